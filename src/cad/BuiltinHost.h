@@ -1,0 +1,194 @@
+// The built-in 2-D drawing host: the embedded default behind the host
+// interfaces. Front ends and tests drive it from outside: they raise the
+// tool's events (clicks, keys, mouse moves) and watch what the tool asks of
+// the host through a HostObserver.
+#pragma once
+
+#include "host/HostFactory.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillane::cad {
+
+class BuiltinDocument;
+class BuiltinTool;
+
+// How the built-in host snaps a picked point.
+enum class SnapMode {
+    Free,      // every point usable as it is
+    Grid,      // rounded to the nearest point of a grid
+    Reject,    // SnapPoint answers false
+    Endpoints, // to the nearest end point of a primitive within the tolerance, else free
+};
+
+struct SnapSettings {
+    SnapMode mode = SnapMode::Free;
+    double grid = 1.0;       // spacing for Grid
+    double tolerance = 0.0;  // drawing units, for Endpoints
+};
+
+// What the tool asks of the host, and what the drawings gain, as it happens.
+// Each call is reported when it is made, before anything it causes.
+class HostObserver {
+public:
+    virtual ~HostObserver() = default;
+    virtual void StartTool() {}
+    virtual void EndTool() {}
+    virtual void SetToolName(std::string_view /*text*/) {}
+    virtual void SetPrompt(std::string_view /*text*/) {}
+    virtual void InitView(const BuiltinDocument& /*document*/) {}
+    virtual void ClearMarks() {}
+    virtual void RemoveLastMark() {}
+    virtual void AddMark(const host::HostPoint& /*position*/) {}
+    virtual void ShowRubber(const host::HostPrimitive& /*shape*/) {}
+    virtual void PrimitiveAdded(const BuiltinDocument& /*document*/,
+                                const std::string& /*operation*/,
+                                const host::HostPrimitive& /*primitive*/) {}
+};
+
+// One drawing's only view.
+class BuiltinView final : public host::HostView {
+public:
+    explicit BuiltinView(std::weak_ptr<BuiltinDocument> document);
+    std::shared_ptr<host::HostDocument> Document() const override;
+
+private:
+    std::weak_ptr<BuiltinDocument> document_;
+};
+
+class BuiltinHost;
+
+// A drawing: name, scale, named layers, current layer, primitives with their
+// operation names.
+class BuiltinDocument final : public host::HostDocument,
+                              public std::enable_shared_from_this<BuiltinDocument> {
+public:
+    // Use BuiltinHost::AddDocument.
+    BuiltinDocument(BuiltinHost& host, std::string name, std::int32_t numerator,
+                    std::int32_t denominator);
+    ~BuiltinDocument() override;
+
+    const std::string& Name() const override;
+    void Activate() override;
+    host::HostPrimitives& Primitives() override;
+    host::HostLayers& Layers() override;
+    host::HostCurrentAttributes& CurrentAttributes() override;
+    host::HostScale& Scale() override;
+    host::HostSnap& Snap() override;
+
+    const host::HostPrimitives& Primitives() const;
+    const host::HostLayers& Layers() const;
+    const host::HostCurrentAttributes& CurrentAttributes() const;
+    const host::HostScale& Scale() const;
+
+    void SetName(std::string name);
+    void SetScale(std::int32_t numerator, std::int32_t denominator);
+    // Layers that have a name, in ascending number.
+    std::vector<std::pair<std::int32_t, std::string>> NamedLayers() const;
+    // The view that shows this drawing.
+    BuiltinView& View();
+    // Removes the last primitive (undo in a front end); returns it, or none.
+    std::shared_ptr<host::HostPrimitive> RemoveLast();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// The tool object. The tool binds its events with SetEvents; front ends
+// raise them with the Raise... calls.
+class BuiltinTool final : public host::RapidTool {
+public:
+    explicit BuiltinTool(BuiltinHost& host);
+
+    void SetEvents(host::ToolEvents* events) override;
+    void StartTool() override;
+    void EndTool() override;
+    void SetToolName(const std::string& name) override;
+    void SetPrompt(std::string_view text) override;
+    void InitView(std::int32_t mode, host::HostView& view) override;
+    void AddMark(std::int32_t kind, const host::HostPoint& point,
+                 host::HostDocument& document) override;
+    void RemoveLastMark() override;
+    void ClearMarks() override;
+    void ShowRubber(host::HostPrimitive& primitive) override;
+
+    // Raising events; each does nothing while the tool is not started.
+    void RaiseConnect(BuiltinView& view);
+    void RaiseLButtonDown(BuiltinView& view, double x, double y);
+    void RaiseLButtonDblck(BuiltinView& view, double x, double y);
+    void RaiseKeyDown(BuiltinView& view, std::int16_t keyCode, std::int16_t shift = 0);
+    void RaiseBackOperation(BuiltinView& view);
+    void RaiseMouseMove(BuiltinView& view, double x, double y);
+    void RaiseRubberDisp(BuiltinView& view);
+
+    bool Started() const { return started_; }
+    const std::string& ToolName() const { return toolName_; }
+    const std::string& Prompt() const { return prompt_; }
+    // The pick marks shown, in the order they were added.
+    const std::vector<host::HostPoint>& Marks() const { return marks_; }
+    // A copy of the shape last shown as rubber band; none before the first.
+    const std::shared_ptr<host::HostPrimitive>& Rubber() const { return rubber_; }
+
+private:
+    BuiltinHost& host_;
+    host::ToolEvents* events_ = nullptr;
+    bool started_ = false;
+    std::string toolName_;
+    std::string prompt_;
+    std::vector<host::HostPoint> marks_;
+    std::shared_ptr<host::HostPrimitive> rubber_;
+};
+
+// The host itself: application, drawings, snapping, the tool object, and the
+// factory of every host object.
+class BuiltinHost final : public host::HostFactory {
+public:
+    BuiltinHost();
+    ~BuiltinHost() override;
+
+    // host::HostFactory
+    std::shared_ptr<host::HostApplication> NewApplication() override;
+    std::shared_ptr<host::RapidTool> NewRapidTool() override;
+    std::shared_ptr<host::HostLine> NewLine() override;
+    std::shared_ptr<host::HostCircle> NewCircle() override;
+    std::shared_ptr<host::HostArc> NewArc() override;
+    std::shared_ptr<host::HostMark> NewMark() override;
+    std::shared_ptr<host::HostPolyline> NewPolyline() override;
+    std::shared_ptr<host::HostGroup> NewGroup() override;
+    std::shared_ptr<host::HostText> NewText() override;
+
+    // Drawings in the order they were opened.
+    const std::vector<std::shared_ptr<BuiltinDocument>>& Documents() const;
+    // Opens a new drawing (scale 1:1 unless given); it becomes the active one.
+    std::shared_ptr<BuiltinDocument> AddDocument(const std::string& name,
+                                                 std::int32_t numerator = 1,
+                                                 std::int32_t denominator = 1);
+    std::shared_ptr<BuiltinDocument> ActiveDocument() const;
+    void SetActiveDocument(const std::shared_ptr<BuiltinDocument>& document);
+    // Closes a drawing; the tool must not be picking in it.
+    void CloseDocument(const std::shared_ptr<BuiltinDocument>& document);
+
+    // The tool object last made by NewRapidTool; none before.
+    BuiltinTool* Tool() const;
+
+    const SnapSettings& Snapping() const;
+    void SetSnapping(const SnapSettings& settings);
+
+    // Observers are not owned; remove one before it goes away.
+    void AddObserver(HostObserver* observer);
+    void RemoveObserver(HostObserver* observer);
+    const std::vector<HostObserver*>& Observers() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace quillane::cad
