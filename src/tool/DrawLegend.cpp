@@ -1,0 +1,168 @@
+// Drawing one legend line from a finished pick: the path, the legend
+// sequence, the cuts, the accompanying lines and the stamped patterns, added
+// to the drawing as one group.
+#include "tool/F_Main.h"
+
+#include "definitions/clsCombination.h"
+#include "definitions/clsIniEdit.h"
+#include "geometry/DividePath.h"
+#include "geometry/OffsetPolyline.h"
+#include "geometry/StampPatterns.h"
+
+#include <stdexcept>
+
+namespace quillane::tool {
+
+namespace {
+
+constexpr std::string_view kLegendLayerName = "保安林凡例";
+constexpr std::string_view kFailedPrompt = "凡例を描けませんでした: ";
+
+// Style codes of the accompanying lines.
+constexpr std::int32_t kCentreLineStyle = 0;
+constexpr std::int32_t kOffsetLine1Style = 4;
+constexpr std::int32_t kOffsetLine2Style = 0;
+
+} // namespace
+
+void F_Main::DrawLegend(host::HostView& vw)
+{
+    SetControlsEnabled(false);
+    try {
+        DrawLegendSteps(vw);
+        lastDrawError_.clear();
+    } catch (const std::exception& e) {
+        // Nothing reached the drawing and no setting was written: the pick
+        // stays, so that the user can choose another kind and finish again.
+        lastDrawError_ = e.what();
+        rapidTool_->SetPrompt(std::string(kFailedPrompt) + lastDrawError_);
+    }
+    SetControlsEnabled(true);
+    MutableControl("cmdStart").enabled = false;
+    Changed();
+}
+
+void F_Main::DrawLegendSteps(host::HostView& vw)
+{
+    definitions::clsIniEdit settings;
+    settings.SetIniFilePath(SettingsPath());
+    SyncMagnification();
+    const auto document = vw.Document();
+
+    // The legend layer. Naming it waits until the legend is complete, so
+    // that a failure on the way leaves the drawing as it was.
+    std::int32_t layer = 0;
+    bool nameLayer = false;
+    if (settings.GetInt("Layer", "Change", 1) == 1) {
+        layer = settings.GetInt("Layer", "Number", 300);
+        nameLayer = document->Layers().QueryLayer(layer) == -1;
+    } else {
+        layer = document->CurrentAttributes().CurrentLayer();
+    }
+
+    const std::int32_t numerator = document->Scale().ScaleNumerator();
+    const std::int32_t denominator = document->Scale().ScaleDenominator();
+    if (numerator == 0) {
+        throw std::domain_error("the drawing's scale " + std::to_string(numerator) + ":" +
+                                std::to_string(denominator) + " has no ratio (numerator 0)");
+    }
+    const double dScale = static_cast<double>(denominator) / static_cast<double>(numerator);
+    const std::int32_t magnification = magValue_;
+    const double dMag = magnification / 100.0;
+
+    auto legendGroup = factory_.NewGroup();
+    auto path = factory_.NewPolyline();
+    host::HostPointList cutPoints;
+
+    const std::int16_t curveType = GetCurveType();
+    path->Build(curveType, *pickedPoints_);
+
+    definitions::clsCombination combination(factory_);
+    combination.SetCombinationFilePath(ProgramFile("Combination.ini"));
+    combination.SetPatternFilePath(ProgramFile("Pattern.ini"));
+    combination.SetLayerNumber(layer);
+    combination.SetdMag(dMag);
+    combination.SetdScale(dScale);
+    if (combination.Count() == 0) {
+        throw std::runtime_error("there is no legend kind to draw (Combination.ini lists none)");
+    }
+    if (listIndex_ < 0 || listIndex_ + 1 > combination.Count()) {
+        throw std::runtime_error("no legend kind is selected");
+    }
+    const std::string name = combination.Item(listIndex_ + 1);
+    std::vector<std::shared_ptr<host::HostGroup>> colGroup;
+    std::vector<double> colWidth;
+    combination.GetCombination(name, colGroup, colWidth);
+
+    // A kind of lines alone has no sequence to walk or stamp.
+    if (!colWidth.empty()) {
+        geometry::DividePath(path->CurvePoints(), colWidth, cutPoints, *rapidTool_);
+    }
+
+    auto lineGroup = factory_.NewGroup();
+    DrawAccompanyingLines(combination.blnAddLine, combination.blnOffsetLine1,
+                          combination.blnOffsetLine2, *path, dScale, layer, *lineGroup);
+
+    if (!colGroup.empty()) {
+        geometry::StampPatterns(*legendGroup, colGroup, cutPoints);
+    }
+    if (lineGroup->Count() > 0) {
+        legendGroup->Add(lineGroup);
+    }
+
+    if (nameLayer) {
+        document->Layers().SetLayerName(layer, std::string(kLegendLayerName), 0);
+    }
+    auto& primitives = document->Primitives();
+    primitives.SetOperationName(window_.caption);
+    primitives.Add(legendGroup);
+
+    ResetPicking();
+
+    settings.WriteString("Main", "Poly", std::to_string(curveType));
+    settings.WriteString("Main", "Mag", std::to_string(magnification));
+    settings.WriteString("Main", "Dir", dirOption_ == 1 ? "1" : "0");
+}
+
+void F_Main::DrawAccompanyingLines(bool addLine, bool offsetLine1, bool offsetLine2,
+                                   const host::HostPolyline& path, double dScale,
+                                   std::int32_t layer, host::HostGroup& lineGroup)
+{
+    // The picked points for a polyline, else the curve points as the cuts
+    // left them.
+    const auto lineSource = [&]() -> const host::HostPointList& {
+        return curveOption_ == 0 ? *pickedPoints_ : path.CurvePoints();
+    };
+    auto scratch = factory_.NewLine();
+    const auto addSegments = [&](const host::HostPointList& points, std::int32_t style) {
+        for (std::int32_t k = 1; k < points.Count(); ++k) {
+            scratch->StartPoint().SetX(points.Item(k - 1).X());
+            scratch->StartPoint().SetY(points.Item(k - 1).Y());
+            scratch->EndPoint().SetX(points.Item(k).X());
+            scratch->EndPoint().SetY(points.Item(k).Y());
+            scratch->SetLayer(layer);
+            scratch->SetStyle1(1);
+            scratch->SetStyle2(style);
+            lineGroup.Add(scratch->Copy());
+        }
+    };
+    const auto addOffset = [&](double factor, std::int32_t style) {
+        const double m = magValue_;
+        const double distance = (dScale * factor) * m / 100.0;
+        host::HostPointList offset;
+        geometry::OffsetPolyline(distance, false, lineSource(), offset);
+        addSegments(offset, style);
+    };
+
+    if (addLine) {
+        addSegments(lineSource(), kCentreLineStyle);
+    }
+    if (offsetLine1) {
+        addOffset(0.8, kOffsetLine1Style);
+    }
+    if (offsetLine2) {
+        addOffset(0.4, kOffsetLine2Style);
+    }
+}
+
+} // namespace quillane::tool

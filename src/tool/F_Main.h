@@ -1,0 +1,143 @@
+// The tool window: its controls and settings, the picking of points through
+// the host's tool events, and the drawing of one legend line per pick.
+#pragma once
+
+#include "host/HostFactory.h"
+#include "tool/Controls.h"
+#include "tool/WindowServices.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillane::tool {
+
+class F_Main final : public host::ToolEvents {
+public:
+    // The most points one line takes: the pick count is a 16-bit number.
+    static constexpr std::int16_t kMaxPoints = 32767;
+    static constexpr int kMagMin = 1;
+    static constexpr int kMagMax = 1000;
+
+    // `programFolder` holds Pattern.ini, Combination.ini and ZudeVava.ini.
+    F_Main(host::HostFactory& factory, WindowServices& services, std::string programFolder);
+    ~F_Main() override;
+    F_Main(const F_Main&) = delete;
+    F_Main& operator=(const F_Main&) = delete;
+
+    // ---- Window events ----
+    // Start-up. False when the window closed at once (another instance).
+    bool Load();
+    void Activate();
+    void ClickStart();
+    void ClickEnd();
+    void ClickHelp();
+    void ClickSet();
+
+    // ---- The user's changes to the controls ----
+    // Entry of lstCombination, 0-based; -1 selects none.
+    void SelectCombination(int index);
+    void SelectCurveType(int index);
+    void SelectDir(int index);
+    // A character typed into txtMag, given as its UTF-8 text (one character)
+    // or as a control key ("\b" for Backspace). Goes through the key filter.
+    void TypeMag(std::string_view character);
+    void ClearMag();
+    // The spin control's arrows.
+    void SpinUp();
+    void SpinDown();
+
+    // The key filter of txtMag: true when the character code reaches the box.
+    static bool MagKeyPasses(std::int16_t keyAscii);
+
+    // ---- Procedures used by drawing ----
+    void SyncMagnification();
+    void SetControlsEnabled(bool enabled);
+    std::int16_t GetCurveType() const;
+
+    // ---- The window's state, for front ends and tests ----
+    const WindowSpec& Window() const { return window_; }
+    const std::vector<Control>& Controls() const { return controls_; }
+    const Control& ControlNamed(std::string_view name) const;
+    const std::vector<std::string>& CombinationEntries() const { return entries_; }
+    int CombinationIndex() const { return listIndex_; }
+    int CurveOption() const { return curveOption_; }
+    int DirOption() const { return dirOption_; }
+    const std::string& MagText() const { return magText_; }
+    int MagValue() const { return magValue_; }
+    bool Started() const;
+    bool Closed() const { return closed_; }
+    std::int16_t PointCount() const { return pointCount_; }
+    const host::HostPointList* PickedPoints() const { return pickedPoints_.get(); }
+    // The message of the last legend line that could not be drawn; empty
+    // after one that was.
+    const std::string& LastDrawError() const { return lastDrawError_; }
+    std::string SettingsPath() const;
+
+    // ---- The host's tool events ----
+    void Connect(host::HostView& vw) override;
+    void DisConnect(host::HostView& vw) override;
+    void IsSnapOperation(bool& bSnap) override;
+    void LButtonDown(host::HostView& vw, host::HostPoint& DownPoint) override;
+    void LButtonDblck(host::HostView& vw, host::HostPoint& DownPoint) override;
+    void KeyDown(host::HostView& vw, std::int16_t KeyCode, std::int16_t Shift) override;
+    void BackOperation(host::HostView& vw) override;
+    void MouseMove(host::HostView& vw, host::HostPoint& MovePoint) override;
+    void RubberDisp(host::HostView& vw) override;
+
+private:
+    // Picking.
+    bool GuardPasses(host::HostView& vw) const;
+    void ResetPicking();
+    void AddPickedPoint(host::HostView& vw, host::HostPoint& DownPoint);
+    static bool IsSamePoint(const host::HostPoint& previous, const host::HostPoint& candidate);
+    void ShowPrompt();
+    void StepBack();
+
+    // Drawing the legend.
+    void DrawLegend(host::HostView& vw);
+    void DrawLegendSteps(host::HostView& vw);
+    void DrawAccompanyingLines(bool addLine, bool offsetLine1, bool offsetLine2,
+                               const host::HostPolyline& path, double dScale,
+                               std::int32_t layer, host::HostGroup& lineGroup);
+
+    // Window.
+    Control& MutableControl(std::string_view name);
+    void SetMagValue(int value);
+    bool SpinAccepts(int value) const { return value >= kMagMin && value <= kMagMax; }
+    void CloseWindow();
+    void Changed();
+    std::string ProgramFile(std::string_view name) const;
+
+    host::HostFactory& factory_;
+    WindowServices& services_;
+    std::string programFolder_;
+    WindowSpec window_;
+    std::vector<Control> controls_;
+
+    std::vector<std::string> entries_;
+    int listIndex_ = -1;
+    int curveOption_ = 2;
+    int dirOption_ = 0;
+    std::string magText_ = "100";
+    int magValue_ = 100;
+    bool closed_ = false;
+    std::string lastDrawError_;
+
+    std::shared_ptr<host::HostApplication> hostApp_;
+    std::shared_ptr<host::RapidTool> rapidTool_;
+    // The tool object after DisConnect: kept until the window goes, since
+    // the host is still inside its call when it disconnects.
+    std::shared_ptr<host::RapidTool> retiredTool_;
+
+    // The pick.
+    std::int16_t pointCount_ = 0;
+    std::shared_ptr<host::HostDocument> pickDocument_;
+    std::unique_ptr<host::HostPointList> pickedPoints_;
+    std::shared_ptr<host::HostPolyline> rubberLine_;
+};
+
+} // namespace quillane::tool

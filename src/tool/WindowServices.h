@@ -1,0 +1,39 @@
+// What the tool window needs of the windowing system it runs in. The desktop
+// program implements these with real windows; headless runs with a few
+// lines each.
+#pragma once
+
+#include <string_view>
+
+namespace quillane::tool {
+
+class WindowServices {
+public:
+    virtual ~WindowServices() = default;
+    // True when another instance of the program is already running.
+    virtual bool AnotherInstanceRunning() = 0;
+    // Puts the window above all other windows.
+    virtual void KeepOnTop() = 0;
+    // Sends keys to the active window as keystrokes, e.g. "{F1}".
+    virtual void SendKeys(std::string_view keys) = 0;
+    // The window has closed; the program ends.
+    virtual void WindowClosed() = 0;
+    // The controls changed (state, text, enabled flags): redraw them.
+    virtual void ControlsChanged() {}
+};
+
+// Headless runs: no other instance counts, nothing to keep on top or send
+// keys to.
+class HeadlessServices : public WindowServices {
+public:
+    bool AnotherInstanceRunning() override { return false; }
+    void KeepOnTop() override {}
+    void SendKeys(std::string_view) override {}
+    void WindowClosed() override { closed_ = true; }
+    bool Closed() const { return closed_; }
+
+private:
+    bool closed_ = false;
+};
+
+} // namespace quillane::tool
