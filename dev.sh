@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Set-up, build and checks of Quillane on Debian 12.
+#   ./dev.sh demo      install what is missing, build, draw a sample legend line
+#   ./dev.sh test      install what is missing, build (warnings as errors), run the tests
+#   ./dev.sh sanitize  the tests again in a build with AddressSanitizer and UBSan
+#   ./dev.sh bench     build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libeigen3-dev nlohmann-json3-dev libcli11-dev
+  qt6-base-dev fonts-ipafont-gothic xvfb xauth
+  libgeos-dev libgdal-dev
+  python3-ezdxf
+)
+
+install_packages() {
+  local missing=()
+  for package in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return
+  fi
+  echo "dev.sh: installing ${missing[*]}" >&2
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake --build "$dir"
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+case "${1:-}" in
+  demo)
+    install_packages
+    configure_and_build build
+    mkdir -p build/demo
+    ./build/quillane draw --kind-index 0 --scale 1:500 --points examples/boundary.txt \
+      --out build/demo/legend.json --out build/demo/legend.dxf --out build/demo/legend.svg
+    echo "dev.sh: drew build/demo/legend.dxf, legend.svg and legend.json" >&2
+    ;;
+  test)
+    install_packages
+    configure_and_build build -DQUILLANE_WERROR=ON
+    ctest --test-dir build --output-on-failure -j "$(jobs)"
+    ;;
+  sanitize)
+    install_packages
+    configure_and_build build-sanitize -DQUILLANE_SANITIZE=ON -DQUILLANE_BENCHMARKS=OFF -DQUILLANE_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest --test-dir build-sanitize --output-on-failure -j "$(jobs)"
+    ;;
+  bench)
+    install_packages
+    configure_and_build build-bench -DCMAKE_BUILD_TYPE=Release
+    for benchmark in build-bench/bench/*; do
+      [ -x "$benchmark" ] && [ -f "$benchmark" ] && "$benchmark"
+    done
+    ;;
+  *)
+    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//' >&2
+    exit 2
+    ;;
+esac

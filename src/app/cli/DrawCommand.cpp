@@ -1,0 +1,86 @@
+// `quillane draw`: one legend line per points file, drawn into a new
+// drawing of the built-in host through the tool's own event path.
+#include "app/cli/Commands.h"
+#include "app/cli/LegendDrawing.h"
+#include "app/cli/ProgramFolder.h"
+#include "cad/DrawingOutput.h"
+
+#include <iostream>
+
+namespace quillane::cli {
+
+namespace {
+
+struct DrawArguments {
+    std::string definitions;
+    std::string kind;
+    int kindIndex = -1;
+    std::vector<std::string> points;
+    int curve = -1;
+    int mag = -1;
+    std::string scale = "1:1";
+    std::vector<std::string> outputs;
+};
+
+const CommandRegistration registration{
+    "draw", "Draw one legend line per points file and write the drawing",
+    [](CLI::App& app) {
+        auto args = std::make_shared<DrawArguments>();
+        app.add_option("--definitions", args->definitions,
+                       "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
+        auto* kind = app.add_option("--kind", args->kind, "The legend kind, by name");
+        auto* kindIndex = app.add_option("--kind-index", args->kindIndex,
+                                         "The legend kind, by its 0-based list position");
+        kind->excludes(kindIndex);
+        app.add_option("--points", args->points, "A points file: one legend line")
+            ->required();
+        app.add_option("--curve", args->curve, "0 polyline, 1 curve near, 2 curve through")
+            ->check(CLI::Range(0, 2));
+        app.add_option("--mag", args->mag, "Magnification in percent, typed into the window")
+            ->check(CLI::Range(1, 1000));
+        app.add_option("--scale", args->scale, "The new drawing's scale NUM:DEN (default 1:1)");
+        app.add_option("--out", args->outputs, "Output file: .json, .dxf, .svg, or - (JSON)")
+            ->required();
+        return [args, kind, kindIndex]() {
+            if (kind->count() == 0 && kindIndex->count() == 0) {
+                throw UsageError("draw needs --kind NAME or --kind-index N");
+            }
+            const std::string folder = DefinitionsFolder(args->definitions);
+            LegendOptions options;
+            if (kind->count() > 0) {
+                options.kindName = args->kind;
+            } else {
+                options.kindIndex = args->kindIndex;
+            }
+            if (args->curve >= 0) {
+                options.curveType = args->curve;
+            }
+            if (args->mag >= 0) {
+                options.magnification = args->mag;
+            }
+            const auto ratio = ParseScale(args->scale);
+            options.scaleNumerator = ratio[0];
+            options.scaleDenominator = ratio[1];
+
+            // Every points file is read before anything is drawn.
+            std::vector<LineToPick> lines;
+            for (const auto& path : args->points) {
+                lines.push_back(ReadPointsFile(path));
+            }
+
+            HeadlessRun run(folder);
+            StartLegendTool(run, options);
+            for (const auto& line : lines) {
+                DrawPickedLine(run, line);
+            }
+            EndLegendTool(run);
+            for (const auto& output : args->outputs) {
+                cad::WriteDrawing(run.Host(), output);
+            }
+            return 0;
+        };
+    }};
+
+} // namespace
+
+} // namespace quillane::cli

@@ -1,0 +1,154 @@
+#include "app/cli/LegendDrawing.h"
+
+#include "app/cli/Commands.h"
+#include "app/cli/ScriptText.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace quillane::cli {
+
+namespace {
+
+constexpr std::string_view kDrawingName = "保安林凡例図面";
+
+std::string_view Trim(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+} // namespace
+
+LineToPick ReadPointsFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw CommandError(path + ": cannot open the points file");
+    }
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (file.bad()) {
+        throw CommandError(path + ": cannot read the points file");
+    }
+    LineToPick line{path, {}};
+    int number = 0;
+    for (const auto& text : SplitLines(content.str())) {
+        ++number;
+        const std::string_view trimmed = Trim(text);
+        if (trimmed.empty() || trimmed.front() == '#') {
+            continue;
+        }
+        // "X Y" or "X,Y": the separator is a comma or a run of blanks.
+        auto split = trimmed.find(',');
+        std::string_view x;
+        std::string_view y;
+        if (split != std::string_view::npos) {
+            x = Trim(trimmed.substr(0, split));
+            y = Trim(trimmed.substr(split + 1));
+        } else {
+            split = trimmed.find_first_of(" \t");
+            if (split != std::string_view::npos) {
+                x = trimmed.substr(0, split);
+                y = Trim(trimmed.substr(split));
+            }
+        }
+        const auto px = ParseNumber(x);
+        const auto py = ParseNumber(y);
+        if (!px || !py) {
+            throw CommandError(path + ":" + std::to_string(number) + ": '" +
+                               std::string(trimmed) +
+                               "' is not a point; write X Y or X,Y in decimal numbers");
+        }
+        line.points.push_back({*px, *py});
+    }
+    return line;
+}
+
+std::array<std::int32_t, 2> ParseScale(const std::string& text)
+{
+    const auto colon = text.find(':');
+    std::array<std::int32_t, 2> ratio{};
+    bool ok = colon != std::string::npos;
+    for (int i = 0; ok && i < 2; ++i) {
+        const std::string_view part = i == 0 ? std::string_view(text).substr(0, colon)
+                                             : std::string_view(text).substr(colon + 1);
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), ratio[i]);
+        ok = !part.empty() && ec == std::errc() && end == part.data() + part.size() &&
+             ratio[i] >= 0;
+    }
+    if (ok && ratio[1] == 0) {
+        throw UsageError("--scale " + text + ": the denominator of a scale cannot be 0");
+    }
+    if (!ok) {
+        throw UsageError("--scale " + text + ": write the scale as NUM:DEN, e.g. 1:500");
+    }
+    return ratio;
+}
+
+void StartLegendTool(HeadlessRun& run, const LegendOptions& options)
+{
+    run.Host().AddDocument(std::string(kDrawingName), options.scaleNumerator,
+                           options.scaleDenominator);
+    auto& window = run.Window();
+    if (!window.Load()) {
+        throw CommandError("the tool window closed at start-up");
+    }
+    const auto& entries = window.CombinationEntries();
+    if (options.kindName) {
+        const auto it = std::find(entries.begin(), entries.end(), *options.kindName);
+        if (it == entries.end()) {
+            throw UsageError("--kind " + *options.kindName +
+                             ": no such legend kind (quillane kinds lists them)");
+        }
+        window.SelectCombination(static_cast<int>(it - entries.begin()));
+    } else if (options.kindIndex) {
+        if (*options.kindIndex < 0 || *options.kindIndex >= static_cast<int>(entries.size())) {
+            throw UsageError("--kind-index " + std::to_string(*options.kindIndex) +
+                             ": the list holds " + std::to_string(entries.size()) +
+                             " legend kinds (0 to " + std::to_string(entries.size()) +
+                             " - 1)");
+        }
+        window.SelectCombination(*options.kindIndex);
+    }
+    if (options.curveType) {
+        window.SelectCurveType(*options.curveType);
+    }
+    if (options.magnification) {
+        run.TypeMag(std::to_string(*options.magnification));
+    }
+    window.ClickStart();
+    if (!run.Tool() || !run.Tool()->Started()) {
+        throw CommandError("the tool did not start");
+    }
+}
+
+void DrawPickedLine(HeadlessRun& run, const LineToPick& line)
+{
+    auto* tool = run.Tool();
+    auto& view = run.Host().ActiveDocument()->View();
+    for (const auto& point : line.points) {
+        tool->RaiseLButtonDown(view, point[0], point[1]);
+    }
+    const int accepted = run.Window().PointCount();
+    if (accepted < 2) {
+        throw CommandError(line.source + ": gives " + std::to_string(accepted) +
+                           (accepted == 1 ? " accepted point" : " accepted points") +
+                           "; a legend line needs two");
+    }
+    tool->RaiseKeyDown(view, 13, 0);
+    if (!run.Window().LastDrawError().empty()) {
+        throw CommandError(line.source + ": " + run.Window().LastDrawError());
+    }
+}
+
+void EndLegendTool(HeadlessRun& run) { run.Window().ClickEnd(); }
+
+} // namespace quillane::cli

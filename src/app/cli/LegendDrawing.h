@@ -1,0 +1,49 @@
+// Drawing legend lines headless, through the same path as a user: the
+// window is loaded, its options set, Start pressed, each point clicked in
+// the drawing and Enter pressed for each line.
+#pragma once
+
+#include "app/cli/HeadlessRun.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillane::cli {
+
+// The points of one line to pick, and where they came from (for messages).
+struct LineToPick {
+    std::string source;
+    std::vector<std::array<double, 2>> points;
+};
+
+struct LegendOptions {
+    std::optional<std::string> kindName;
+    std::optional<int> kindIndex;
+    std::optional<int> curveType;
+    std::optional<int> magnification;
+    std::int32_t scaleNumerator = 1;
+    std::int32_t scaleDenominator = 1;
+};
+
+// Reads a points file: one point a line, "X Y" or "X,Y"; blank lines and
+// lines starting with '#' passed over. Errors name the file and the line.
+LineToPick ReadPointsFile(const std::string& path);
+
+// Parses "NUM:DEN".
+std::array<std::int32_t, 2> ParseScale(const std::string& text);
+
+// Opens the drawing, loads the window, sets the options and presses Start.
+void StartLegendTool(HeadlessRun& run, const LegendOptions& options);
+
+// Picks one line and finishes it with Enter. Throws when it gives fewer
+// than two accepted points or the legend could not be drawn.
+void DrawPickedLine(HeadlessRun& run, const LineToPick& line);
+
+// Ends the tool (End), closing the window.
+void EndLegendTool(HeadlessRun& run);
+
+} // namespace quillane::cli

@@ -1,0 +1,15 @@
+// The program folder: where the definition files and the settings lie.
+#pragma once
+
+#include <string>
+
+namespace quillane::cli {
+
+// The folder of the running executable.
+std::string ProgramFolder();
+
+// `definitions` when given (the --definitions option), else the program
+// folder. A given folder must exist.
+std::string DefinitionsFolder(const std::string& definitions);
+
+} // namespace quillane::cli

@@ -1,0 +1,226 @@
+// `quillane replay`: runs a script of window and host events against the
+// tool and the built-in host, and prints what the tool asked of the host.
+#include "app/cli/Commands.h"
+#include "app/cli/HeadlessRun.h"
+#include "app/cli/ProgramFolder.h"
+#include "app/cli/ScriptText.h"
+#include "base/NumberFormat.h"
+#include "cad/DrawingOutput.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace quillane::cli {
+
+namespace {
+
+// Writes one transcript line for each call the tool makes on the host.
+class Transcript final : public cad::HostObserver {
+public:
+    explicit Transcript(std::ostream& out) : out_(out) {}
+
+    void StartTool() override { Line("StartTool"); }
+    void EndTool() override { Line("EndTool"); }
+    void SetToolName(std::string_view text) override { Line("SetToolName ", text); }
+    void SetPrompt(std::string_view text) override { Line("SetPrompt ", text); }
+    void InitView(const cad::BuiltinDocument&) override { Line("InitView"); }
+    void ClearMarks() override { Line("ClearMarks"); }
+    void RemoveLastMark() override { Line("RemoveLastMark"); }
+    void AddMark(const host::HostPoint& position) override
+    {
+        Line("AddMark " + FormatNumber(position.X()) + " " + FormatNumber(position.Y()));
+    }
+    void ShowRubber(const host::HostPrimitive& shape) override
+    {
+        const auto* polyline = dynamic_cast<const host::HostPolyline*>(&shape);
+        Line("ShowRubber " + std::to_string(polyline ? polyline->SourceCount() : 0));
+    }
+    void PrimitiveAdded(const cad::BuiltinDocument&, const std::string& operation,
+                        const host::HostPrimitive& primitive) override
+    {
+        const auto* group = dynamic_cast<const host::HostGroup*>(&primitive);
+        Line("Add " + operation + " " + std::to_string(group ? group->Count() : 0));
+    }
+    void Closed() { Line("Closed"); }
+
+private:
+    void Line(std::string_view head, std::string_view tail = {})
+    {
+        out_ << head << tail << '\n';
+        out_.flush();
+    }
+    std::ostream& out_;
+};
+
+class ScriptRunner {
+public:
+    ScriptRunner(HeadlessRun& run, std::string scriptName)
+        : run_(run), scriptName_(std::move(scriptName))
+    {
+    }
+
+    void Run(std::istream& in)
+    {
+        std::string text;
+        int lineNumber = 0;
+        while (std::getline(in, text)) {
+            ++lineNumber;
+            ScriptLine line(scriptName_, lineNumber, text);
+            if (!line.Empty()) {
+                Execute(line);
+            }
+        }
+    }
+
+private:
+    void Execute(ScriptLine& line)
+    {
+        const std::string& verb = line.Verb();
+        auto& window = run_.Window();
+        if (verb == "start" || verb == "end" || verb == "back" || verb == "rubber" ||
+            verb == "connect") {
+            line.ExpectArguments(0);
+            if (verb == "start") {
+                window.ClickStart();
+            } else if (verb == "end") {
+                window.ClickEnd();
+            } else {
+                RaiseSimple(verb);
+            }
+        } else if (verb == "click" || verb == "dblclick" || verb == "move") {
+            line.ExpectArguments(2);
+            const double x = line.Number(0);
+            const double y = line.Number(1);
+            if (auto* tool = run_.Tool()) {
+                auto& view = CurrentView();
+                if (verb == "click") {
+                    tool->RaiseLButtonDown(view, x, y);
+                } else if (verb == "dblclick") {
+                    tool->RaiseLButtonDblck(view, x, y);
+                } else {
+                    tool->RaiseMouseMove(view, x, y);
+                }
+            }
+        } else if (verb == "key") {
+            line.ExpectArguments(1);
+            const auto code = static_cast<std::int16_t>(line.Integer(0, -32768, 32767));
+            if (auto* tool = run_.Tool()) {
+                tool->RaiseKeyDown(CurrentView(), code, 0);
+            }
+        } else if (verb == "view") {
+            line.ExpectArguments(1);
+            viewNumber_ = static_cast<int>(line.Integer(0, 1, 1000));
+            run_.ViewOf(viewNumber_);
+        } else if (verb == "snap") {
+            Snap(line);
+        } else if (verb == "select") {
+            line.ExpectArguments(1);
+            window.SelectCombination(static_cast<int>(line.Integer(0, -1, 1 << 30)));
+        } else if (verb == "curve") {
+            line.ExpectArguments(1);
+            window.SelectCurveType(static_cast<int>(line.Integer(0, 0, 2)));
+        } else if (verb == "dir") {
+            line.ExpectArguments(1);
+            window.SelectDir(static_cast<int>(line.Integer(0, 0, 1)));
+        } else if (verb == "mag") {
+            run_.TypeMag(line.Rest());
+        } else {
+            line.Fail("unknown command '" + verb + "'");
+        }
+    }
+
+    void RaiseSimple(const std::string& verb)
+    {
+        auto* tool = run_.Tool();
+        if (!tool) {
+            return;
+        }
+        auto& view = CurrentView();
+        if (verb == "back") {
+            tool->RaiseBackOperation(view);
+        } else if (verb == "rubber") {
+            tool->RaiseRubberDisp(view);
+        } else {
+            tool->RaiseConnect(view);
+        }
+    }
+
+    void Snap(ScriptLine& line)
+    {
+        if (line.ArgumentCount() == 0) {
+            line.Fail("snap needs free, grid G or reject");
+        }
+        const std::string& mode = line.Argument(0);
+        cad::SnapSettings settings;
+        if (mode == "free") {
+            line.ExpectArguments(1);
+            settings.mode = cad::SnapMode::Free;
+        } else if (mode == "reject") {
+            line.ExpectArguments(1);
+            settings.mode = cad::SnapMode::Reject;
+        } else if (mode == "grid") {
+            line.ExpectArguments(2);
+            settings.mode = cad::SnapMode::Grid;
+            settings.grid = line.Number(1);
+            if (!(settings.grid > 0)) {
+                line.Fail("the grid spacing must be a positive number");
+            }
+        } else {
+            line.Fail("snap needs free, grid G or reject, not '" + mode + "'");
+        }
+        run_.Host().SetSnapping(settings);
+    }
+
+    cad::BuiltinView& CurrentView() { return run_.ViewOf(viewNumber_); }
+
+    HeadlessRun& run_;
+    std::string scriptName_;
+    int viewNumber_ = 1;
+};
+
+const CommandRegistration registration{
+    "replay", "Run a script of window and host events and print the transcript",
+    [](CLI::App& app) {
+        auto definitions = std::make_shared<std::string>();
+        auto script = std::make_shared<std::string>("-");
+        auto outputs = std::make_shared<std::vector<std::string>>();
+        app.add_option("--definitions", *definitions,
+                       "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
+        app.add_option("script", *script, "The script file, or - for standard input");
+        app.add_option("--out", *outputs, "Write the drawings to FILE (.json, .dxf, .svg, -)");
+        return [=]() {
+            const std::string folder = DefinitionsFolder(*definitions);
+            std::ifstream file;
+            std::istream* in = &std::cin;
+            if (*script != "-") {
+                file.open(*script, std::ios::binary);
+                if (!file) {
+                    throw CommandError(*script + ": cannot open the script");
+                }
+                in = &file;
+            }
+            HeadlessRun run(folder);
+            Transcript transcript(std::cout);
+            run.Host().AddObserver(&transcript);
+            run.OnClosed([&] { transcript.Closed(); });
+            try {
+                if (run.Window().Load()) {
+                    run.Window().Activate();
+                }
+                ScriptRunner(run, *script == "-" ? "<stdin>" : *script).Run(*in);
+            } catch (...) {
+                run.Host().RemoveObserver(&transcript);
+                throw;
+            }
+            run.Host().RemoveObserver(&transcript);
+            for (const auto& output : *outputs) {
+                cad::WriteDrawing(run.Host(), output);
+            }
+            return 0;
+        };
+    }};
+
+} // namespace
+
+} // namespace quillane::cli

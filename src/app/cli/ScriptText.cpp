@@ -1,0 +1,117 @@
+#include "app/cli/ScriptText.h"
+
+#include "app/cli/Commands.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace quillane::cli {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+} // namespace
+
+std::optional<double> ParseNumber(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                           std::chars_format::general);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
+        !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+ScriptLine::ScriptLine(std::string_view file, int lineNumber, std::string_view text)
+    : where_(std::string(file) + ":" + std::to_string(lineNumber)), text_(text)
+{
+    if (!text_.empty() && text_.back() == '\r') {
+        text_.pop_back();
+    }
+    const std::string_view trimmed = Trim(text_);
+    if (trimmed.empty() || trimmed.front() == '#') {
+        return;
+    }
+    std::string_view rest = trimmed;
+    while (!rest.empty()) {
+        const auto end = std::min(rest.find_first_of(" \t"), rest.size());
+        words_.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(end);
+        while (!rest.empty() && IsBlank(rest.front())) {
+            rest.remove_prefix(1);
+        }
+    }
+    const std::string_view afterVerb = trimmed.substr(words_.front().size());
+    rest_ = std::string(afterVerb.empty() ? afterVerb : afterVerb.substr(1));
+}
+
+void ScriptLine::Fail(const std::string& message) const
+{
+    throw UsageError(where_ + ": " + message + " (line: " + text_ + ")");
+}
+
+void ScriptLine::ExpectArguments(std::size_t count) const
+{
+    if (ArgumentCount() != count) {
+        Fail(Verb() + " takes " + std::to_string(count) +
+             (count == 1 ? " argument" : " arguments") + ", not " +
+             std::to_string(ArgumentCount()));
+    }
+}
+
+double ScriptLine::Number(std::size_t index) const
+{
+    const auto value = ParseNumber(Argument(index));
+    if (!value) {
+        Fail("'" + Argument(index) + "' is not a decimal number");
+    }
+    return *value;
+}
+
+std::int64_t ScriptLine::Integer(std::size_t index, std::int64_t min, std::int64_t max) const
+{
+    const std::string& word = Argument(index);
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || end != word.data() + word.size()) {
+        Fail("'" + word + "' is not a whole number");
+    }
+    if (value < min || value > max) {
+        Fail(word + " is outside " + std::to_string(min) + " to " + std::to_string(max));
+    }
+    return value;
+}
+
+std::vector<std::string> SplitLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const auto end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.emplace_back(line);
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return lines;
+}
+
+} // namespace quillane::cli

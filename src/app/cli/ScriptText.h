@@ -1,0 +1,45 @@
+// Reading the text of a replay script and of a points file: one line at a
+// time, numbers in decimal, errors that name the file and the line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillane::cli {
+
+// A decimal number that fills `text` exactly and is finite.
+std::optional<double> ParseNumber(std::string_view text);
+
+// One line of a script: a verb and its arguments, split at blanks. Blank
+// lines and lines starting with '#' are empty.
+class ScriptLine {
+public:
+    ScriptLine(std::string_view file, int lineNumber, std::string_view text);
+
+    bool Empty() const { return words_.empty(); }
+    const std::string& Verb() const { return words_.front(); }
+    std::size_t ArgumentCount() const { return words_.size() - 1; }
+    const std::string& Argument(std::size_t index) const { return words_.at(index + 1); }
+    // What follows the verb and the one blank after it, as it stands.
+    std::string_view Rest() const { return rest_; }
+
+    void ExpectArguments(std::size_t count) const;
+    double Number(std::size_t index) const;
+    std::int64_t Integer(std::size_t index, std::int64_t min, std::int64_t max) const;
+    // Throws a usage error naming the file and the line.
+    [[noreturn]] void Fail(const std::string& message) const;
+
+private:
+    std::string where_;
+    std::string text_;
+    std::string rest_;
+    std::vector<std::string> words_;
+};
+
+// Splits `text` into lines, without their line ends (LF or CRLF).
+std::vector<std::string> SplitLines(std::string_view text);
+
+} // namespace quillane::cli
