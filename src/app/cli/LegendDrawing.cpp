@@ -111,10 +111,12 @@ void StartLegendTool(HeadlessRun& run, const LegendOptions& options)
         window.SelectCombination(static_cast<int>(it - entries.begin()));
     } else if (options.kindIndex) {
         if (*options.kindIndex < 0 || *options.kindIndex >= static_cast<int>(entries.size())) {
+            const std::string range =
+                entries.empty() ? "no legend kinds"
+                                : std::to_string(entries.size()) + " legend kinds (0 to " +
+                                      std::to_string(entries.size() - 1) + ")";
             throw UsageError("--kind-index " + std::to_string(*options.kindIndex) +
-                             ": the list holds " + std::to_string(entries.size()) +
-                             " legend kinds (0 to " + std::to_string(entries.size()) +
-                             " - 1)");
+                             ": the list holds " + range);
         }
         window.SelectCombination(*options.kindIndex);
     }

@@ -1,0 +1,137 @@
+// `quillane draw` and `quillane kinds` as a user runs them: options, points
+// files, exit statuses, messages, and the drawing that comes out.
+#include "RunCommand.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using quillane::testing::FreshFolder;
+using quillane::testing::ReadText;
+using quillane::testing::RunQuillane;
+using quillane::testing::ShellQuote;
+
+namespace {
+
+class DrawCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        work_ = FreshFolder(std::string("draw-") + info->name());
+        program_ = work_ / "program";
+        fs::create_directories(program_);
+        for (const char* name : {"Pattern.ini", "Combination.ini"}) {
+            fs::copy_file(fs::path(QUILLANE_SOURCE_DIR) / "tests/replay/definitions" / name,
+                          program_ / name);
+        }
+        Write("line.txt", "# a boundary\n0 0\n\n1000,0\r\n 1000 1000 \n");
+    }
+    void TearDown() override { fs::remove_all(work_); }
+
+    void Write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(work_ / name, std::ios::binary) << text;
+    }
+    quillane::testing::CommandResult Draw(const std::string& arguments)
+    {
+        return RunQuillane("draw --definitions " + ShellQuote(program_.string()) + " " + arguments,
+                           work_);
+    }
+
+    fs::path work_;
+    fs::path program_;
+};
+
+TEST_F(DrawCommand, DrawsOneLegendGroupPerPointsFile)
+{
+    Write("second.txt", "0 2000\n3000 2000\n");
+    const auto result = Draw("--kind 試験凡例 --curve 0 --mag 100 --scale 1:2 --points line.txt "
+                             "--points second.txt --out drawing.json --out -");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto drawing = nlohmann::json::parse(ReadText(work_ / "drawing.json"));
+    EXPECT_EQ(nlohmann::json::parse(result.out), drawing);
+    ASSERT_EQ(drawing["documents"].size(), 1u);
+    const auto& document = drawing["documents"][0];
+    EXPECT_EQ(document["scale"], nlohmann::json::array({1, 2}));
+    EXPECT_EQ(document["layers"], nlohmann::json::parse(R"([{"number": 300, "name": "保安林凡例"}])"));
+    ASSERT_EQ(document["primitives"].size(), 2u);
+    for (const auto& legend : document["primitives"]) {
+        EXPECT_EQ(legend["operation"], "Quillane");
+        EXPECT_EQ(legend["type"], "group");
+        // The last member is the line group: centre line and offset line 1.
+        const auto& lines = legend["members"].back();
+        ASSERT_EQ(lines["type"], "group");
+        for (const auto& segment : lines["members"]) {
+            EXPECT_EQ(segment["type"], "line");
+            EXPECT_EQ(segment["layer"], 300);
+        }
+    }
+    // Two segments of centre line and two of offset line 1 for the first
+    // line; the offset lies at 0.8 x 2 = 1.6 to the left.
+    const auto& lines = document["primitives"][0]["members"].back()["members"];
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2]["style2"], 4);
+    EXPECT_DOUBLE_EQ(lines[2]["start"][1].get<double>(), 1.6);
+}
+
+TEST_F(DrawCommand, RefusesBadInputWithAMessageThatNamesIt)
+{
+    Write("one.txt", "5 5\n5 5\n");
+    Write("bad.txt", "0 0\n10 ten\n");
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--kind 試験凡例 --points bad.txt --out a.json", 1, "bad.txt:2: '10 ten' is not a point"},
+        {"--kind 試験凡例 --points one.txt --out a.json", 1,
+         "one.txt: gives 1 accepted point; a legend line needs two"},
+        {"--kind 試験凡例 --points missing.txt --out a.json", 1, "missing.txt: cannot open"},
+        {"--kind 無い凡例 --points line.txt --out a.json", 2, "--kind 無い凡例: no such legend kind"},
+        {"--kind-index 2 --points line.txt --out a.json", 2, "--kind-index 2: the list holds 2"},
+        {"--points line.txt --out a.json", 2, "draw needs --kind NAME or --kind-index N"},
+        {"--kind-index 0 --scale 1-500 --points line.txt --out a.json", 2, "--scale 1-500"},
+        {"--kind-index 0 --mag 0 --points line.txt --out a.json", 2, "--mag"},
+        {"--kind-index 0 --points line.txt --out a.txt", 1, "a.txt"},
+        // The mended failure: a drawing without a scale ratio draws nothing.
+        {"--kind-index 0 --scale 0:500 --points line.txt --out a.json", 1,
+         "line.txt: the drawing's scale 0:500 has no ratio"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const auto result = Draw(c.arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(work_ / "a.json"));
+        EXPECT_FALSE(fs::exists(program_ / "ZudeVava.ini")) << "settings written by a failed run";
+    }
+}
+
+TEST_F(DrawCommand, StoresTheSettingsOfADrawnLegendForTheNextRun)
+{
+    ASSERT_EQ(Draw("--kind-index 1 --curve 1 --mag 120 --points line.txt --out a.json").status, 0);
+    // Without --curve and --mag the stored values apply: the line group of
+    // a curve follows the curve points, more than the three picked points.
+    const auto result = Draw("--kind-index 1 --points line.txt --out -");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto drawing = nlohmann::json::parse(result.out);
+    const auto& lines = drawing["documents"][0]["primitives"][0]["members"].back()["members"];
+    EXPECT_GT(lines.size(), 4u);
+    EXPECT_NE(ReadText(program_ / "ZudeVava.ini").find("Mag=120"), std::string::npos);
+}
+
+TEST(KindsCommand, ListsTheKindsInFileOrder)
+{
+    const auto work = FreshFolder("kinds");
+    const auto result = RunQuillane(
+        "kinds --definitions " +
+            ShellQuote((fs::path(QUILLANE_SOURCE_DIR) / "tests/replay/definitions").string()),
+        work);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "試験凡例\nLinesOnly\n");
+    fs::remove_all(work);
+}
+
+} // namespace

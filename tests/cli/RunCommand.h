@@ -1,0 +1,69 @@
+// Running the built `quillane` command from a test, as a user would.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quillane::testing {
+
+struct CommandResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string ShellQuote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+inline std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs `quillane` with `arguments` (already quoted) in `workDir`.
+inline CommandResult RunQuillane(const std::string& arguments, const std::filesystem::path& workDir,
+                                 const std::string& input = {})
+{
+    const auto outFile = workDir / "stdout.txt";
+    const auto errFile = workDir / "stderr.txt";
+    const auto inFile = workDir / "stdin.txt";
+    std::ofstream(inFile, std::ios::binary) << input;
+    const std::string command = "cd " + ShellQuote(workDir.string()) + " && " +
+                                ShellQuote(std::string(QUILLANE_BINARY_DIR) + "/quillane") + " " +
+                                arguments + " <" + ShellQuote(inFile.string()) + " >" +
+                                ShellQuote(outFile.string()) + " 2>" +
+                                ShellQuote(errFile.string());
+    const int raw = std::system(command.c_str());
+    CommandResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = ReadText(outFile);
+    result.err = ReadText(errFile);
+    return result;
+}
+
+// A fresh empty folder for one test.
+inline std::filesystem::path FreshFolder(const std::string& name)
+{
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("quillane-test-" + std::to_string(::getpid()) + "-" + name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+} // namespace quillane::testing

@@ -1,0 +1,263 @@
+// The tool window model against the built-in host: start-up and settings,
+// the magnification input, the legend layer, and a failed legend.
+#include "cad/BuiltinHost.h"
+#include "tool/F_Main.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using quillane::cad::BuiltinHost;
+using quillane::tool::F_Main;
+
+namespace {
+
+class Services final : public quillane::tool::WindowServices {
+public:
+    bool AnotherInstanceRunning() override { return anotherInstance; }
+    void KeepOnTop() override { ++keptOnTop; }
+    void SendKeys(std::string_view keys) override { sent += keys; }
+    void WindowClosed() override { ++closed; }
+
+    bool anotherInstance = false;
+    int keptOnTop = 0;
+    std::string sent;
+    int closed = 0;
+};
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ToolWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() /
+                  ("quillane-tool-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        for (const char* name : {"Pattern.ini", "Combination.ini"}) {
+            fs::copy_file(fs::path(QUILLANE_SOURCE_DIR) / "tests/replay/definitions" / name,
+                          folder_ / name);
+        }
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        fs::remove_all(folder_);
+    }
+
+    void Settings(const std::string& text)
+    {
+        std::ofstream(folder_ / "ZudeVava.ini", std::ios::binary) << text;
+    }
+    F_Main& Open()
+    {
+        window_ = std::make_unique<F_Main>(host_, services_, folder_.string());
+        window_->Load();
+        return *window_;
+    }
+    // Start, the points as clicks in the active drawing, then Enter.
+    void DrawLine(const std::vector<std::pair<double, double>>& points)
+    {
+        auto& view = host_.ActiveDocument()->View();
+        for (const auto& [x, y] : points) {
+            host_.Tool()->RaiseLButtonDown(view, x, y);
+        }
+        host_.Tool()->RaiseKeyDown(view, 13, 0);
+    }
+
+    fs::path folder_;
+    BuiltinHost host_;
+    Services services_;
+    std::unique_ptr<F_Main> window_;
+};
+
+TEST_F(ToolWindow, TheControlTableDescribesTheWindow)
+{
+    auto& window = Open();
+    EXPECT_EQ(window.Window().caption, "Quillane");
+    EXPECT_EQ(window.Window().clientWidth, 4815);
+    EXPECT_EQ(window.Window().clientHeight, 4920);
+    const auto& start = window.ControlNamed("cmdStart");
+    EXPECT_EQ(start.caption, "開\u3000\u3000始");
+    EXPECT_TRUE(start.isDefault);
+    ASSERT_TRUE(start.font.has_value());
+    EXPECT_EQ(start.font->face, "ＭＳ Ｐゴシック");
+    EXPECT_TRUE(start.font->bold);
+    EXPECT_TRUE(window.ControlNamed("cmdEnd").isCancel);
+    EXPECT_FALSE(window.ControlNamed("frmDir").visible);
+    EXPECT_FALSE(window.ControlNamed("cmdHelp").visible);
+    EXPECT_EQ(window.ControlNamed("txtMag").maxLength, 4);
+    EXPECT_EQ(window.ControlNamed("optPolyLineType(2)").parent, "frmPolyLineType");
+    EXPECT_TRUE(window.ControlNamed("optPolyLineType(2)").graphical);
+}
+
+TEST_F(ToolWindow, StartUpRestoresTheSettingsAndFallsBackOnValuesItCannotShow)
+{
+    struct Case {
+        std::string settings;
+        int curve;
+        int mag;
+        int dir;
+    };
+    const Case cases[] = {
+        {"", 2, 100, 0},
+        {"[main]\r\n poly = 0 \r\nMAG=150\r\ndir=1\r\n", 0, 150, 1},
+        {"[Main]\nPoly=7\nMag=0\nDir=-1\n", 2, 100, 0},
+        {"[Main]\nMag=1001\n", 2, 100, 0},
+        {"[Main]\nMag=1000\n", 2, 1000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        Settings(c.settings);
+        auto& window = Open();
+        EXPECT_EQ(window.CurveOption(), c.curve);
+        EXPECT_EQ(window.MagValue(), c.mag);
+        EXPECT_EQ(window.MagText(), std::to_string(c.mag));
+        EXPECT_EQ(window.DirOption(), c.dir);
+        EXPECT_EQ(window.CombinationEntries(), (std::vector<std::string>{"試験凡例", "LinesOnly"}));
+        EXPECT_EQ(window.CombinationIndex(), 0);
+    }
+}
+
+TEST_F(ToolWindow, ASecondInstanceClosesAtOnceAndReadsNothing)
+{
+    services_.anotherInstance = true;
+    auto& window = Open();
+    EXPECT_TRUE(window.Closed());
+    EXPECT_EQ(services_.closed, 1);
+    EXPECT_TRUE(window.CombinationEntries().empty());
+}
+
+TEST_F(ToolWindow, TheMagnificationTakesDigitsOnlyAndTheSpinKeepsItsBounds)
+{
+    auto& window = Open();
+    window.ClearMag();
+    for (const char* key : {"1", "a", ".", "-", " ", "2", "\b", "5", "0", "0", "9"}) {
+        window.TypeMag(key);
+    }
+    EXPECT_EQ(window.MagText(), "1500");
+    window.SyncMagnification();
+    EXPECT_EQ(window.MagValue(), 100) << "1500 is beyond the spin control";
+
+    // A double-byte character passes the filter, and is then no number.
+    window.ClearMag();
+    window.TypeMag("３");
+    EXPECT_EQ(window.MagText(), "３");
+    window.SyncMagnification();
+    EXPECT_EQ(window.MagValue(), 100);
+
+    window.ClearMag();
+    window.TypeMag("1");
+    window.SpinDown();
+    EXPECT_EQ(window.MagValue(), 1);
+    window.ClearMag();
+    for (const char* key : {"9", "9", "9"}) {
+        window.TypeMag(key);
+    }
+    window.SpinUp();
+    window.SpinUp();
+    EXPECT_EQ(window.MagValue(), 1000);
+    EXPECT_EQ(window.MagText(), "1000");
+}
+
+TEST_F(ToolWindow, TheLegendGoesToTheLegendLayerOrToTheCurrentLayer)
+{
+    struct Case {
+        std::string settings;
+        bool layer300Named;
+        int expectedLayer;
+        std::string expectedName;
+    };
+    const Case cases[] = {
+        {"", false, 300, "保安林凡例"},
+        {"", true, 300, "既存"},
+        {"[Layer]\nChange=0\nNumber=12\n", false, 7, ""},
+        {"[Layer]\nNumber=12\n", false, 12, "保安林凡例"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        host_.AddDocument("図面");
+        auto document = host_.ActiveDocument();
+        document->CurrentAttributes().SetCurrentLayer(7);
+        if (c.layer300Named) {
+            document->Layers().SetLayerName(300, "既存", 0);
+        }
+        Settings(c.settings);
+        auto& window = Open();
+        window.SelectCombination(1); // lines only
+        window.SelectCurveType(0);
+        window.ClickStart();
+        DrawLine({{0, 0}, {1000, 0}});
+        ASSERT_EQ(window.LastDrawError(), "");
+        ASSERT_EQ(document->Primitives().Count(), 1);
+        const auto& legend = dynamic_cast<const quillane::host::HostGroup&>(
+            *document->Primitives().Item(0));
+        const auto& lines = dynamic_cast<const quillane::host::HostGroup&>(*legend.Item(0));
+        EXPECT_EQ(lines.Item(0)->Layer(), c.expectedLayer);
+        const auto named = document->NamedLayers();
+        const bool hasName = std::any_of(named.begin(), named.end(), [&](const auto& layer) {
+            return layer.first == c.expectedLayer && layer.second == c.expectedName;
+        });
+        EXPECT_EQ(hasName, !c.expectedName.empty());
+        window.ClickEnd();
+        window_.reset();
+        host_.CloseDocument(document);
+    }
+}
+
+TEST_F(ToolWindow, AFailedLegendLeavesTheDrawingAndTheSettingsAsTheyWereAndKeepsThePick)
+{
+    host_.AddDocument("図面", 0, 500);
+    auto document = host_.ActiveDocument();
+    auto& window = Open();
+    window.ClickStart();
+    DrawLine({{0, 0}, {1000, 0}});
+    EXPECT_NE(window.LastDrawError().find("scale 0:500"), std::string::npos);
+    EXPECT_EQ(host_.Tool()->Prompt().rfind("凡例を描けませんでした: ", 0), 0u);
+    EXPECT_EQ(document->Primitives().Count(), 0);
+    EXPECT_TRUE(document->NamedLayers().empty());
+    EXPECT_FALSE(fs::exists(folder_ / "ZudeVava.ini"));
+    EXPECT_EQ(window.PointCount(), 2);
+    EXPECT_FALSE(window.ControlNamed("cmdStart").enabled);
+    EXPECT_TRUE(window.ControlNamed("lstCombination").enabled);
+
+    // With a scale, the same pick finishes.
+    document->SetScale(1, 500);
+    host_.Tool()->RaiseKeyDown(document->View(), 13, 0);
+    EXPECT_EQ(window.LastDrawError(), "");
+    EXPECT_EQ(document->Primitives().Count(), 1);
+    EXPECT_EQ(window.PointCount(), 0);
+}
+
+TEST_F(ToolWindow, EndBeforeStartClosesAndAfterStartWaitsForTheHost)
+{
+    auto& window = Open();
+    window.ClickHelp();
+    EXPECT_EQ(services_.sent, "{F1}");
+    window.ClickStart();
+    EXPECT_EQ(host_.Documents().size(), 1u);
+    EXPECT_EQ(host_.Documents()[0]->Name(), "保安林凡例図面");
+    EXPECT_TRUE(window.Started());
+    window.ClickEnd();
+    EXPECT_TRUE(window.Closed()) << "the host disconnects the tool when it ends";
+    EXPECT_EQ(services_.closed, 1);
+
+    F_Main second(host_, services_, folder_.string());
+    second.Load();
+    second.ClickEnd();
+    EXPECT_TRUE(second.Closed());
+}
+
+} // namespace
