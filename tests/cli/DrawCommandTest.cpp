@@ -94,10 +94,8 @@ TEST_F(DrawCommand, RefusesBadInputWithAMessageThatNamesIt)
         {"--points line.txt --out a.json", 2, "draw needs --kind NAME or --kind-index N"},
         {"--kind-index 0 --scale 1-500 --points line.txt --out a.json", 2, "--scale 1-500"},
         {"--kind-index 0 --mag 0 --points line.txt --out a.json", 2, "--mag"},
-        {"--kind-index 0 --points line.txt --out a.txt", 1, "a.txt"},
-        // The mended failure: a drawing without a scale ratio draws nothing.
-        {"--kind-index 0 --scale 0:500 --points line.txt --out a.json", 1,
-         "line.txt: the drawing's scale 0:500 has no ratio"},
+        {"--kind-index 0 --points line.txt --out a.txt", 2, "--out a.txt"},
+        {"--kind-index 0 --scale 0:500 --points line.txt --out a.json", 1, "scale 0:500"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -28,14 +27,6 @@ public:
     std::string sent;
     int closed = 0;
 };
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class ToolWindow : public ::testing::Test {
 protected:
@@ -219,12 +210,16 @@ TEST_F(ToolWindow, TheLegendGoesToTheLegendLayerOrToTheCurrentLayer)
 
 TEST_F(ToolWindow, AFailedLegendLeavesTheDrawingAndTheSettingsAsTheyWereAndKeepsThePick)
 {
-    host_.AddDocument("図面", 0, 500);
+    // A pattern with an odd number of coordinates cannot be drawn.
+    std::ofstream(folder_ / "Pattern.ini", std::ios::binary)
+        << "[Tri]\r\nW1=400\r\nP1=0 0 200\r\n[Dot]\r\nW1=200\r\nC1=100 0 50\r\n";
+    host_.AddDocument("図面", 1, 500);
     auto document = host_.ActiveDocument();
     auto& window = Open();
     window.ClickStart();
     DrawLine({{0, 0}, {1000, 0}});
-    EXPECT_NE(window.LastDrawError().find("scale 0:500"), std::string::npos);
+    EXPECT_NE(window.LastDrawError().find("[Tri] P1: 3 fields, a polyline takes pairs"), std::string::npos)
+        << window.LastDrawError();
     EXPECT_EQ(host_.Tool()->Prompt().rfind("凡例を描けませんでした: ", 0), 0u);
     EXPECT_EQ(document->Primitives().Count(), 0);
     EXPECT_TRUE(document->NamedLayers().empty());
@@ -233,12 +228,13 @@ TEST_F(ToolWindow, AFailedLegendLeavesTheDrawingAndTheSettingsAsTheyWereAndKeeps
     EXPECT_FALSE(window.ControlNamed("cmdStart").enabled);
     EXPECT_TRUE(window.ControlNamed("lstCombination").enabled);
 
-    // With a scale, the same pick finishes.
-    document->SetScale(1, 500);
+    // Another kind, and the same pick finishes.
+    window.SelectCombination(1);
     host_.Tool()->RaiseKeyDown(document->View(), 13, 0);
     EXPECT_EQ(window.LastDrawError(), "");
     EXPECT_EQ(document->Primitives().Count(), 1);
     EXPECT_EQ(window.PointCount(), 0);
+    EXPECT_TRUE(fs::exists(folder_ / "ZudeVava.ini"));
 }
 
 TEST_F(ToolWindow, EndBeforeStartClosesAndAfterStartWaitsForTheHost)

@@ -3,7 +3,10 @@
 #include "app/cli/Commands.h"
 #include "app/cli/ScriptText.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -91,6 +94,19 @@ std::array<std::int32_t, 2> ParseScale(const std::string& text)
         throw UsageError("--scale " + text + ": write the scale as NUM:DEN, e.g. 1:500");
     }
     return ratio;
+}
+
+void CheckOutputPath(const std::string& path)
+{
+    if (path == "-") {
+        return;
+    }
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension != ".json" && extension != ".dxf" && extension != ".svg") {
+        throw UsageError("--out " + path + ": write .json, .dxf, .svg or - (JSON to stdout)");
+    }
 }
 
 void StartLegendTool(HeadlessRun& run, const LegendOptions& options)

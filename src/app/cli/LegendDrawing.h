@@ -36,6 +36,10 @@ LineToPick ReadPointsFile(const std::string& path);
 // Parses "NUM:DEN".
 std::array<std::int32_t, 2> ParseScale(const std::string& text);
 
+// Refuses (as bad usage) an output whose extension names no format, before
+// anything is drawn.
+void CheckOutputPath(const std::string& path);
+
 // Opens the drawing, loads the window, sets the options and presses Start.
 void StartLegendTool(HeadlessRun& run, const LegendOptions& options);
 

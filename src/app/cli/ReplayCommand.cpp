@@ -2,6 +2,7 @@
 // tool and the built-in host, and prints what the tool asked of the host.
 #include "app/cli/Commands.h"
 #include "app/cli/HeadlessRun.h"
+#include "app/cli/LegendDrawing.h"
 #include "app/cli/ProgramFolder.h"
 #include "app/cli/ScriptText.h"
 #include "base/NumberFormat.h"
@@ -191,6 +192,9 @@ const CommandRegistration registration{
         app.add_option("--out", *outputs, "Write the drawings to FILE (.json, .dxf, .svg, -)");
         return [=]() {
             const std::string folder = DefinitionsFolder(*definitions);
+            for (const auto& output : *outputs) {
+                CheckOutputPath(output);
+            }
             std::ifstream file;
             std::istream* in = &std::cin;
             if (*script != "-") {
