@@ -27,8 +27,8 @@ enum class SnapMode {
 
 struct SnapSettings {
     SnapMode mode = SnapMode::Free;
-    double grid = 1.0;       // spacing for Grid
-    double tolerance = 0.0;  // drawing units, for Endpoints
+    double grid = 1.0;      // spacing for Grid
+    double tolerance = 0.0; // drawing units, for Endpoints
 };
 
 // What the tool asks of the host, and what the drawings gain, as it happens.
@@ -45,9 +45,13 @@ public:
     virtual void RemoveLastMark() {}
     virtual void AddMark(const host::HostPoint& /*position*/) {}
     virtual void ShowRubber(const host::HostPrimitive& /*shape*/) {}
+    // Every primitive added to a drawing's Primitives (the tool adds only
+    // groups), once it is in the drawing.
     virtual void PrimitiveAdded(const BuiltinDocument& /*document*/,
                                 const std::string& /*operation*/,
-                                const host::HostPrimitive& /*primitive*/) {}
+                                const host::HostPrimitive& /*primitive*/)
+    {
+    }
 };
 
 // One drawing's only view.
@@ -63,7 +67,10 @@ private:
 class BuiltinHost;
 
 // A drawing: name, scale, named layers, current layer, primitives with their
-// operation names.
+// operation names. Layer numbers are 0 or more; a scale is a ratio of
+// positive numbers; either rule broken raises host::HostError. A drawing may
+// outlive its host: its data stays readable, while Activate and snapping
+// raise host::HostError.
 class BuiltinDocument final : public host::HostDocument,
                               public std::enable_shared_from_this<BuiltinDocument> {
 public:
@@ -97,14 +104,24 @@ public:
     struct Impl;
 
 private:
+    friend class BuiltinHost;
     std::unique_ptr<Impl> impl_;
 };
 
 // The tool object. The tool binds its events with SetEvents; front ends
 // raise them with the Raise... calls.
-class BuiltinTool final : public host::RapidTool {
+//
+// A handler may end the tool (EndTool), unbind itself or release its last
+// reference to the tool from inside any event: a tool owned by a shared_ptr
+// (as NewRapidTool makes it) keeps itself alive until the event call returns.
+// The bound handler must outlive the binding: unbind it (SetEvents(nullptr))
+// before it goes away.
+class BuiltinTool final : public host::RapidTool, public std::enable_shared_from_this<BuiltinTool> {
 public:
     explicit BuiltinTool(BuiltinHost& host);
+    ~BuiltinTool() override;
+    BuiltinTool(const BuiltinTool&) = delete;
+    BuiltinTool& operator=(const BuiltinTool&) = delete;
 
     void SetEvents(host::ToolEvents* events) override;
     void StartTool() override;
@@ -126,6 +143,9 @@ public:
     void RaiseBackOperation(BuiltinView& view);
     void RaiseMouseMove(BuiltinView& view, double x, double y);
     void RaiseRubberDisp(BuiltinView& view);
+    // Asks the tool whether clicks should be snapped; false while not started
+    // or when no handler is bound.
+    bool RaiseIsSnapOperation();
 
     bool Started() const { return started_; }
     const std::string& ToolName() const { return toolName_; }
@@ -134,15 +154,28 @@ public:
     const std::vector<host::HostPoint>& Marks() const { return marks_; }
     // A copy of the shape last shown as rubber band; none before the first.
     const std::shared_ptr<host::HostPrimitive>& Rubber() const { return rubber_; }
+    // The drawing of the last InitView; none before the first or once that
+    // drawing is gone.
+    std::shared_ptr<BuiltinDocument> ViewDocument() const { return viewDocument_.lock(); }
 
 private:
-    BuiltinHost& host_;
+    friend class BuiltinHost;
+    BuiltinHost& Host() const;
+    template <typename Call> void Deliver(Call&& call);
+    template <typename Call> void Notify(Call&& call) const;
+
+    BuiltinHost* host_; // none once the host has gone
     host::ToolEvents* events_ = nullptr;
     bool started_ = false;
     std::string toolName_;
     std::string prompt_;
     std::vector<host::HostPoint> marks_;
     std::shared_ptr<host::HostPrimitive> rubber_;
+    // The drawing of the last Connect: DisConnect is raised in its view.
+    std::weak_ptr<BuiltinDocument> connected_;
+    std::weak_ptr<BuiltinDocument> viewDocument_;
+    // DisConnect's view when the connected drawing has gone.
+    BuiltinView noView_{std::weak_ptr<BuiltinDocument>()};
 };
 
 // The host itself: application, drawings, snapping, the tool object, and the
@@ -166,9 +199,8 @@ public:
     // Drawings in the order they were opened.
     const std::vector<std::shared_ptr<BuiltinDocument>>& Documents() const;
     // Opens a new drawing (scale 1:1 unless given); it becomes the active one.
-    std::shared_ptr<BuiltinDocument> AddDocument(const std::string& name,
-                                                 std::int32_t numerator = 1,
-                                                 std::int32_t denominator = 1);
+    std::shared_ptr<BuiltinDocument>
+    AddDocument(const std::string& name, std::int32_t numerator = 1, std::int32_t denominator = 1);
     std::shared_ptr<BuiltinDocument> ActiveDocument() const;
     void SetActiveDocument(const std::shared_ptr<BuiltinDocument>& document);
     // Closes a drawing; the tool must not be picking in it.
@@ -177,17 +209,35 @@ public:
     // The tool object last made by NewRapidTool; none before.
     BuiltinTool* Tool() const;
 
+    // One setting for every drawing. A grid spacing must be positive and a
+    // tolerance at least 0 (host::HostError otherwise).
     const SnapSettings& Snapping() const;
     void SetSnapping(const SnapSettings& settings);
 
-    // Observers are not owned; remove one before it goes away.
+    // Observers are not owned; remove one before it goes away. An observer
+    // may add or remove observers from inside a notification; one removed
+    // there is not called again.
     void AddObserver(HostObserver* observer);
     void RemoveObserver(HostObserver* observer);
     const std::vector<HostObserver*>& Observers() const;
 
+    // Calls `notify` on each observer, in the order they were added.
+    template <typename Notify> void NotifyObservers(Notify&& notify) const
+    {
+        const auto observers = Observers(); // a copy: the list may change
+        for (HostObserver* observer : observers) {
+            if (IsObserver(observer)) {
+                notify(*observer);
+            }
+        }
+    }
+
     struct Impl;
 
 private:
+    friend class BuiltinDocument;
+    friend class BuiltinTool;
+    bool IsObserver(const HostObserver* observer) const;
     std::unique_ptr<Impl> impl_;
 };
 

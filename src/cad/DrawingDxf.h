@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,9 +56,17 @@ std::span<const LineType> LineTypes();
 // `what` for NaN or infinity.
 std::string FiniteNumber(double value, std::string_view what);
 
+// Decodes the UTF-8 code point at `i` and moves `i` past it; none for a
+// malformed sequence, `i` then having moved one byte.
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i);
+
 // Calls `visit` for every primitive inside `primitive` that is not a group,
 // depth first in member order; a primitive that is no group is visited itself.
 void ForEachLeaf(const host::HostPrimitive& primitive,
                  const std::function<void(const host::HostPrimitive&)>& visit);
+
+// The layer that every leaf of `group` shares; none when they differ or the
+// group holds no leaf.
+std::optional<std::int32_t> SharedLayerOf(const host::HostPrimitive& group);
 
 } // namespace quillane::cad

@@ -1,7 +1,9 @@
 // `quillane draw`: one legend line per points file, drawn into a new
 // drawing of the built-in host through the tool's own event path.
+#include "app/cli/AlongReader.h"
 #include "app/cli/Commands.h"
 #include "app/cli/LegendDrawing.h"
+#include "app/cli/LineProgress.h"
 #include "app/cli/ProgramFolder.h"
 #include "cad/DrawingOutput.h"
 
@@ -16,6 +18,8 @@ struct DrawArguments {
     std::string kind;
     int kindIndex = -1;
     std::vector<std::string> points;
+    std::vector<std::string> along;
+    std::vector<std::string> layers;
     int curve = -1;
     int mag = -1;
     std::string scale = "1:1";
@@ -32,8 +36,12 @@ const CommandRegistration registration{
         auto* kindIndex = app.add_option("--kind-index", args->kindIndex,
                                          "The legend kind, by its 0-based list position");
         kind->excludes(kindIndex);
-        app.add_option("--points", args->points, "A points file: one legend line")
-            ->required();
+        app.add_option("--points", args->points, "A points file: one legend line");
+        auto* along = app.add_option("--along", args->along,
+                                     "A DXF, GeoJSON, GeoPackage or Shapefile: a legend line "
+                                     "along each of its lines");
+        app.add_option("--layer", args->layers, "With --along: only the lines of this layer")
+            ->needs(along);
         app.add_option("--curve", args->curve, "0 polyline, 1 curve near, 2 curve through")
             ->check(CLI::Range(0, 2));
         app.add_option("--mag", args->mag, "Magnification in percent, typed into the window")
@@ -44,6 +52,9 @@ const CommandRegistration registration{
         return [args, kind, kindIndex]() {
             if (kind->count() == 0 && kindIndex->count() == 0) {
                 throw UsageError("draw needs --kind NAME or --kind-index N");
+            }
+            if (args->points.empty() && args->along.empty()) {
+                throw UsageError("draw needs --points FILE or --along FILE");
             }
             const std::string folder = DefinitionsFolder(args->definitions);
             LegendOptions options;
@@ -62,20 +73,30 @@ const CommandRegistration registration{
             options.scaleNumerator = ratio[0];
             options.scaleDenominator = ratio[1];
 
+            for (const auto& output : args->outputs) {
+                CheckOutputPath(output);
+            }
             // Every points file is read before anything is drawn.
             std::vector<LineToPick> lines;
             for (const auto& path : args->points) {
                 lines.push_back(ReadPointsFile(path));
             }
+            std::size_t passedOver = 0;
+            for (const auto& path : args->along) {
+                auto found = ReadAlongFile(path, args->layers);
+                std::move(found.lines.begin(), found.lines.end(), std::back_inserter(lines));
+                passedOver += static_cast<std::size_t>(found.passedOver);
+            }
 
             HeadlessRun run(folder);
             StartLegendTool(run, options);
-            for (const auto& line : lines) {
-                DrawPickedLine(run, line);
-            }
+            DrawLines(run, lines);
             EndLegendTool(run);
             for (const auto& output : args->outputs) {
                 cad::WriteDrawing(run.Host(), output);
+            }
+            if (!args->along.empty()) {
+                std::cerr << DrawSummary(lines.size(), passedOver) << '\n';
             }
             return 0;
         };

@@ -1,0 +1,33 @@
+// Reading existing lines from a CAD or GIS file (DXF, GeoJSON, GeoPackage,
+// Shapefile and whatever else GDAL/OGR reads) as lines to pick, so that a
+// legend can be drawn along boundaries that are already drawn.
+#pragma once
+
+#include "app/cli/LegendDrawing.h"
+
+#include <string>
+#include <vector>
+
+namespace quillane::cli {
+
+struct AlongLines {
+    // One line per line string, ring of a polygon or part of a collection,
+    // its vertices in order (a ring ends on its first vertex again), 2-D.
+    std::vector<LineToPick> lines;
+    // Features that gave no line: points, texts, and lines whose vertices
+    // are all one position.
+    int passedOver = 0;
+};
+
+// True when the build can read such files (it was built with GDAL).
+bool AlongReadingAvailable();
+
+// Reads every line of the file at `path`. With `layers` not empty, only the
+// features of those layers are read: for a DXF the entity's layer, for a
+// GIS format the name of the dataset's layer. Throws CommandError naming
+// the file when it cannot be read, holds no line (on those layers), holds a
+// line with more vertices than one legend line takes, or when the build
+// has no GDAL.
+AlongLines ReadAlongFile(const std::string& path, const std::vector<std::string>& layers);
+
+} // namespace quillane::cli

@@ -1,0 +1,217 @@
+// `quillane catalogue`: the legend sheet, one row per legend kind in list
+// order: the kind's name, and beside it a straight sample of the legend
+// drawn by the same clicks and Enter as any legend line.
+#include "app/cli/Commands.h"
+#include "app/cli/LegendDrawing.h"
+#include "app/cli/ProgramFolder.h"
+#include "base/FileOutput.h"
+#include "cad/DrawingOutput.h"
+#include "cad/DrawingSvg.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace quillane::cli {
+
+namespace {
+
+// Sizes on the sheet, in drawing units at 1:1 and 100 %; a drawing at 1:500
+// has them 500 times as large, so the sheet looks the same on paper.
+constexpr double kSampleLength = 60.0; // with the legend's magnification
+constexpr double kTextHeight = 3.5;    // with the drawing's scale only
+// Where the baseline of a text lies below the middle of its letters, and
+// the part of the text height that letters reach above and below it.
+constexpr double kBaselineDrop = 0.38;
+constexpr double kTextHalf = 0.5;
+
+struct CatalogueArguments {
+    std::string definitions;
+    std::string scale = "1:1";
+    int mag = -1;
+    std::vector<std::string> outputs;
+};
+
+// The sheet changes none of the user's settings: the legend lines it draws
+// store the curve type and magnification as any legend line does, so the
+// settings file is put back as it was found.
+class SettingsKeeper {
+public:
+    explicit SettingsKeeper(std::string path) : path_(std::move(path))
+    {
+        std::ifstream file(path_, std::ios::binary);
+        if (file) {
+            std::ostringstream bytes;
+            bytes << file.rdbuf();
+            bytes_ = bytes.str();
+        }
+    }
+    ~SettingsKeeper()
+    {
+        if (!restored_) {
+            try {
+                Restore();
+            } catch (...) {
+                // Already on the way out with another failure, which is the
+                // one to report.
+            }
+        }
+    }
+    SettingsKeeper(const SettingsKeeper&) = delete;
+    SettingsKeeper& operator=(const SettingsKeeper&) = delete;
+
+    void Restore()
+    {
+        restored_ = true;
+        if (bytes_) {
+            WriteFileAtomically(path_, *bytes_);
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove(path_, ignored);
+        }
+    }
+
+private:
+    std::string path_;
+    std::optional<std::string> bytes_;
+    bool restored_ = false;
+};
+
+// The width of a text on paper, in text heights: full-width letters (kana,
+// kanji) fill a square, the others about half of one. Enough to keep the
+// names clear of the samples.
+double TextWidth(std::string_view utf8)
+{
+    double width = 0.0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        width += length >= 3 ? 1.0 : 0.6;
+        i += length;
+    }
+    return width;
+}
+
+// How far a kind's legend reaches around its line, from a sample drawn
+// along the x axis from 0.
+struct Reach {
+    double left = 0.0; // before the start of the line (0 or more)
+    double below = 0.0;
+    double above = 0.0;
+};
+
+LineToPick SampleLine(const std::string& kind, double x, double y, double length)
+{
+    return LineToPick{"legend kind " + kind, {{x, y}, {x + length, y}}};
+}
+
+// Draws each kind once on a scratch drawing to see how much room it takes.
+std::vector<Reach> MeasureKinds(const std::string& folder, const LegendOptions& options,
+                                double length)
+{
+    HeadlessRun run(folder);
+    StartLegendTool(run, options);
+    const auto& kinds = run.Window().CombinationEntries();
+    std::vector<Reach> reaches;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        run.Window().SelectCombination(static_cast<int>(i));
+        DrawPickedLine(run, SampleLine(kinds[i], 0.0, 0.0, length));
+        auto& drawing = *run.Host().ActiveDocument();
+        Reach reach;
+        if (const auto extent = cad::DrawingExtent(drawing)) {
+            reach = {std::max(0.0, -extent->minX), std::max(0.0, -extent->minY),
+                     std::max(0.0, extent->maxY)};
+        }
+        reaches.push_back(reach);
+        drawing.RemoveLast();
+    }
+    EndLegendTool(run);
+    return reaches;
+}
+
+const CommandRegistration registration{
+    "catalogue", "Draw the legend sheet: a sample and the name of every legend kind",
+    [](CLI::App& app) {
+        auto args = std::make_shared<CatalogueArguments>();
+        app.add_option("--definitions", args->definitions,
+                       "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
+        app.add_option("--scale", args->scale, "The sheet's scale NUM:DEN (default 1:1)");
+        app.add_option("--mag", args->mag, "Magnification of the samples in percent")
+            ->check(CLI::Range(1, 1000));
+        app.add_option("--out", args->outputs, "Output file: .json, .dxf, .svg, or - (JSON)")
+            ->required();
+        return [args]() {
+            const std::string folder = DefinitionsFolder(args->definitions);
+            LegendOptions options;
+            // Straight samples: two points joined by a polyline.
+            options.curveType = 0;
+            if (args->mag >= 0) {
+                options.magnification = args->mag;
+            }
+            const auto ratio = ParseScale(args->scale);
+            options.scaleNumerator = ratio[0];
+            options.scaleDenominator = ratio[1];
+            if (ratio[0] == 0) {
+                throw UsageError("--scale " + args->scale +
+                                 ": the numerator of the sheet's scale cannot be 0");
+            }
+            const double scale = static_cast<double>(ratio[1]) / ratio[0];
+
+            HeadlessRun run(folder);
+            SettingsKeeper settings(run.Window().SettingsPath());
+            StartLegendTool(run, options);
+            const auto kinds = run.Window().CombinationEntries();
+            if (kinds.empty()) {
+                throw CommandError(folder + ": Combination.ini lists no legend kinds");
+            }
+            const int mag = args->mag >= 0 ? args->mag : run.Window().MagValue();
+            const double length = kSampleLength * scale * mag / 100.0;
+            const double height = kTextHeight * scale;
+            const auto reaches = MeasureKinds(folder, options, length);
+
+            // The names in one column, the samples to the right of the
+            // longest, one text height apart.
+            double nameWidth = 0.0;
+            for (const auto& kind : kinds) {
+                nameWidth = std::max(nameWidth, TextWidth(kind) * height);
+            }
+            double reachLeft = 0.0;
+            for (const auto& reach : reaches) {
+                reachLeft = std::max(reachLeft, reach.left);
+            }
+            const double sampleX = nameWidth + height + reachLeft;
+
+            auto& drawing = *run.Host().ActiveDocument();
+            double y = 0.0;
+            for (std::size_t i = 0; i < kinds.size(); ++i) {
+                const double above = std::max(reaches[i].above, kTextHalf * height);
+                const double below = std::max(reaches[i].below, kTextHalf * height);
+                if (i > 0) {
+                    y -= above + height;
+                }
+                run.Window().SelectCombination(static_cast<int>(i));
+                DrawPickedLine(run, SampleLine(kinds[i], sampleX, y, length));
+
+                const auto name = run.Host().NewText();
+                name->SetText(kinds[i]);
+                name->SetHeight(height);
+                name->Position() = host::HostPoint(0.0, y - kBaselineDrop * height);
+                name->SetLayer(drawing.CurrentAttributes().CurrentLayer());
+                drawing.Primitives().SetOperationName(run.Window().Window().caption);
+                drawing.Primitives().Add(name);
+                y -= below;
+            }
+            EndLegendTool(run);
+            settings.Restore();
+            for (const auto& output : args->outputs) {
+                cad::WriteDrawing(run.Host(), output);
+            }
+            return 0;
+        };
+    }};
+
+} // namespace
+
+} // namespace quillane::cli

@@ -1,0 +1,76 @@
+#include "app/cli/LineProgress.h"
+
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace quillane::cli {
+
+namespace {
+
+std::string Counted(std::size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+} // namespace
+
+LineProgress::LineProgress(std::size_t total, std::ostream& out, bool terminal)
+    : total_(total), out_(out), terminal_(terminal)
+{
+}
+
+void LineProgress::LineDone()
+{
+    ++done_;
+    if (total_ < kShownFrom) {
+        return;
+    }
+    // A terminal is rewritten at every thousandth, a log gains a line at
+    // every tenth: neither costs the run noticeable time.
+    const std::size_t steps = terminal_ ? 1000 : 10;
+    const std::size_t step = done_ * steps / total_;
+    if (step == shown_) {
+        return;
+    }
+    shown_ = step;
+    const std::string text = std::to_string(done_) + " of " + std::to_string(total_) +
+                             " lines drawn (" + std::to_string(done_ * 100 / total_) + " %)";
+    if (terminal_) {
+        out_ << '\r' << text << std::flush;
+    } else {
+        out_ << text << '\n' << std::flush;
+    }
+}
+
+void LineProgress::Finish()
+{
+    if (terminal_ && total_ >= kShownFrom && !cleared_) {
+        out_ << "\r\033[K" << std::flush;
+        cleared_ = true;
+    }
+}
+
+void DrawLines(HeadlessRun& run, const std::vector<LineToPick>& lines)
+{
+    LineProgress progress(lines.size(), std::cerr, ::isatty(STDERR_FILENO) == 1);
+    try {
+        for (const auto& line : lines) {
+            DrawPickedLine(run, line);
+            progress.LineDone();
+        }
+    } catch (...) {
+        // The message that follows starts on a line of its own.
+        progress.Finish();
+        throw;
+    }
+    progress.Finish();
+}
+
+std::string DrawSummary(std::size_t drawn, std::size_t passedOver)
+{
+    return Counted(drawn, "line", "lines") + " drawn, " +
+           Counted(passedOver, "feature", "features") + " passed over";
+}
+
+} // namespace quillane::cli

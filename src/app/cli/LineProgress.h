@@ -1,0 +1,40 @@
+// Drawing many legend lines in one run, with word of how far it has got:
+// a run along the boundaries of a whole map takes a while.
+#pragma once
+
+#include "app/cli/LegendDrawing.h"
+
+#include <cstddef>
+#include <ostream>
+#include <vector>
+
+namespace quillane::cli {
+
+// Lines done of the total. On a terminal one line is rewritten in place;
+// elsewhere (a log file) a line is written at every tenth of the run.
+// Runs shorter than kShownFrom lines show nothing.
+class LineProgress {
+public:
+    static constexpr std::size_t kShownFrom = 100;
+
+    LineProgress(std::size_t total, std::ostream& out, bool terminal);
+    void LineDone();
+    // Clears the line rewritten on a terminal.
+    void Finish();
+
+private:
+    std::size_t total_;
+    std::size_t done_ = 0;
+    std::size_t shown_ = 0; // the last tenth (or thousandth, on a terminal) shown
+    std::ostream& out_;
+    bool terminal_;
+    bool cleared_ = false;
+};
+
+// Picks and finishes every line in order, showing the progress on stderr.
+void DrawLines(HeadlessRun& run, const std::vector<LineToPick>& lines);
+
+// "12 lines drawn, 3 features passed over".
+std::string DrawSummary(std::size_t drawn, std::size_t passedOver);
+
+} // namespace quillane::cli

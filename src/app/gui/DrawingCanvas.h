@@ -1,0 +1,91 @@
+// One drawing on screen: its primitives over a grid, the tool's pick marks
+// and rubber band, pan and zoom, and the mouse and keys turned into the
+// built-in host's tool events.
+#pragma once
+
+#include "app/gui/PrimitivePainter.h"
+#include "cad/BuiltinHost.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace quillane::gui {
+
+class DrawingCanvas final : public QWidget {
+    Q_OBJECT
+
+public:
+    DrawingCanvas(cad::BuiltinHost& host, std::shared_ptr<cad::BuiltinDocument> document,
+                  QWidget* parent = nullptr);
+
+    const std::shared_ptr<cad::BuiltinDocument>& Document() const { return document_; }
+
+    // The tool's pick marks and rubber band, when this drawing holds them.
+    void SetMarks(std::vector<host::HostPoint> marks);
+    void SetRubber(std::shared_ptr<host::HostPrimitive> rubber);
+    const std::vector<host::HostPoint>& Marks() const { return marks_; }
+    const std::shared_ptr<host::HostPrimitive>& Rubber() const { return rubber_; }
+
+    // The grid shown; with `snapping` it is the grid that picks snap to.
+    void SetGrid(double spacing, bool snapping);
+
+    const ViewMapping& View() const;
+    // A view of the user's choosing: kept as it is when the widget resizes.
+    void SetView(double centerX, double centerY, double pixelsPerUnit);
+    // Shows every primitive of the drawing, or the default view of an empty
+    // one; fitted again when the widget resizes, until the user moves it.
+    void FitToDrawing();
+    // Zooms by `factor` keeping the drawing point under `pixel` where it is.
+    void ZoomAt(const QPointF& pixel, double factor);
+
+    // The drawing point under a widget pixel.
+    host::HostPoint ToDrawing(const QPointF& pixel) const { return View().ToDrawing(pixel); }
+    QPointF ToScreen(double x, double y) const { return View().ToScreen(x, y); }
+
+    // The grid spacing drawn at the current zoom.
+    double ShownGridSpacing() const;
+
+signals:
+    // Sent just before a tool event is raised from this canvas.
+    void toolEventStarting(quillane::gui::DrawingCanvas* canvas);
+    // The mouse is over this drawing point.
+    void pointerMoved(double x, double y);
+    // A tool event failed; the message names what went wrong.
+    void failed(const QString& message);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    // Raises one tool event; nothing happens before the tool is started.
+    template <typename Raise> void RaiseToolEvent(Raise&& raise);
+    void StepBack();
+    void PaintGrid(QPainter& painter) const;
+    void PaintPick(QPainter& painter) const;
+
+    cad::BuiltinHost& host_;
+    std::shared_ptr<cad::BuiltinDocument> document_;
+    mutable ViewMapping view_;
+    std::vector<host::HostPoint> marks_;
+    std::shared_ptr<host::HostPrimitive> rubber_;
+    double gridSpacing_ = 1.0;
+    bool gridSnapping_ = false;
+    void ApplyView(double centerX, double centerY, double pixelsPerUnit);
+
+    bool autoFit_ = true;
+    bool panning_ = false;
+    QPoint panFrom_;
+};
+
+} // namespace quillane::gui

@@ -1,0 +1,721 @@
+// The drawing window of the built-in host.
+#include "app/gui/DrawingWindow.h"
+
+#include "base/FileOutput.h"
+#include "cad/DrawingDxf.h"
+#include "cad/DrawingJson.h"
+#include "cad/DrawingSvg.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QUndoGroup>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <exception>
+
+namespace quillane::gui {
+
+namespace {
+
+// End points within this many pixels of a click snap to it.
+constexpr double kSnapPixels = 6.0;
+
+QString Text(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+struct DrawingWindow::Tab {
+    std::shared_ptr<cad::BuiltinDocument> document;
+    QString path;
+    QUndoStack* undo = nullptr;
+    DrawingCanvas* canvas = nullptr;
+};
+
+// A primitive that joined a drawing (a legend line): undo takes it out of
+// the drawing again, redo puts the same primitive back.
+class DrawingWindow::AddedPrimitive final : public QUndoCommand {
+public:
+    AddedPrimitive(DrawingWindow& window, std::shared_ptr<cad::BuiltinDocument> document,
+                   const std::string& operation)
+        : QUndoCommand(Text(operation)), window_(window), document_(std::move(document)),
+          operation_(operation)
+    {
+    }
+
+    void redo() override
+    {
+        if (!primitive_) {
+            return; // the first redo: it was added when it was pushed
+        }
+        window_.replaying_ = true;
+        document_->Primitives().SetOperationName(operation_);
+        document_->Primitives().Add(std::move(primitive_));
+        window_.replaying_ = false;
+        Changed();
+    }
+
+    void undo() override
+    {
+        primitive_ = document_->RemoveLast();
+        Changed();
+    }
+
+private:
+    void Changed()
+    {
+        if (Tab* tab = window_.TabOf(document_.get())) {
+            tab->canvas->update();
+        }
+    }
+
+    DrawingWindow& window_;
+    std::shared_ptr<cad::BuiltinDocument> document_;
+    std::string operation_;
+    std::shared_ptr<host::HostPrimitive> primitive_;
+};
+
+DrawingWindow::DrawingWindow(cad::BuiltinHost& host, QWidget* parent)
+    : QMainWindow(parent), host_(host)
+{
+    setObjectName("DrawingWindow");
+    tabWidget_ = new QTabWidget(this);
+    tabWidget_->setTabsClosable(true);
+    tabWidget_->setDocumentMode(true);
+    setCentralWidget(tabWidget_);
+    undoGroup_ = new QUndoGroup(this);
+
+    prompt_ = new QLabel(this);
+    prompt_->setObjectName("prompt");
+    prompt_->setMinimumWidth(300);
+    position_ = new QLabel(this);
+    statusBar()->addWidget(prompt_, 1);
+    statusBar()->addPermanentWidget(position_);
+
+    BuildMenus();
+    BuildSnapBar();
+
+    connect(tabWidget_, &QTabWidget::currentChanged, this, [this](int) {
+        if (Tab* tab = CurrentTab()) {
+            host_.SetActiveDocument(tab->document);
+            undoGroup_->setActiveStack(tab->undo);
+        }
+        RefreshTitles();
+    });
+    connect(tabWidget_, &QTabWidget::tabCloseRequested, this,
+            [this](int index) { CloseTab(index); });
+
+    resize(900, 640);
+    RefreshTitles();
+    host_.AddObserver(this);
+}
+
+DrawingWindow::~DrawingWindow()
+{
+    host_.RemoveObserver(this);
+    // A stack going away reports its clean state once more: not to a window
+    // whose tabs are gone.
+    for (const auto& tab : tabs_) {
+        disconnect(tab->undo, nullptr, this, nullptr);
+        delete tab->undo;
+    }
+    tabs_.clear();
+}
+
+void DrawingWindow::BuildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    file->addAction(QStringLiteral("新規(&N)"), QKeySequence::New, this, [this] { NewDrawing(); });
+    file->addAction(QStringLiteral("開く(&O)..."), QKeySequence::Open, this, [this] {
+        const QString path =
+            QFileDialog::getOpenFileName(this, QStringLiteral("図面を開く"), QString(),
+                                         QStringLiteral("図面 (*.json);;すべてのファイル (*)"));
+        if (!path.isEmpty()) {
+            OpenFile(path);
+        }
+    });
+    file->addAction(QStringLiteral("上書き保存(&S)"), QKeySequence::Save, this,
+                    [this] { SaveCurrent(); });
+    file->addAction(QStringLiteral("名前を付けて保存(&A)..."), QKeySequence::SaveAs, this, [this] {
+        const QString path =
+            QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"),
+                                         PathOf(CurrentCanvas()), QStringLiteral("図面 (*.json)"));
+        if (!path.isEmpty()) {
+            SaveCurrentAs(QFileInfo(path).suffix().isEmpty() ? path + ".json" : path);
+        }
+    });
+    file->addSeparator();
+    const auto exportAs = [this](const QString& title, const QString& filter,
+                                 const QString& suffix) {
+        if (CurrentCanvas() == nullptr) {
+            return;
+        }
+        QString path = QFileDialog::getSaveFileName(this, title, QString(), filter);
+        if (!path.isEmpty()) {
+            ExportCurrent(QFileInfo(path).suffix().isEmpty() ? path + suffix : path);
+        }
+    };
+    file->addAction(QStringLiteral("DXF 形式で書き出し(&D)..."), this, [=] {
+        exportAs(QStringLiteral("DXF 形式で書き出し"), QStringLiteral("DXF (*.dxf)"), ".dxf");
+    });
+    file->addAction(QStringLiteral("SVG 形式で書き出し(&V)..."), this, [=] {
+        exportAs(QStringLiteral("SVG 形式で書き出し"), QStringLiteral("SVG (*.svg)"), ".svg");
+    });
+    file->addSeparator();
+    file->addAction(QStringLiteral("図面を閉じる(&C)"), QKeySequence::Close, this,
+                    [this] { CloseTab(tabWidget_->currentIndex()); });
+    file->addAction(QStringLiteral("ウィンドウを閉じる(&X)"), this, [this] { close(); });
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+    QAction* undo = undoGroup_->createUndoAction(this, QStringLiteral("元に戻す"));
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setObjectName("undo");
+    QAction* redo = undoGroup_->createRedoAction(this, QStringLiteral("やり直し"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo});
+    redo->setObjectName("redo");
+    edit->addAction(undo);
+    edit->addAction(redo);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    view->addAction(QStringLiteral("全体表示(&A)"), QKeySequence(Qt::Key_Home), this, [this] {
+        if (DrawingCanvas* canvas = CurrentCanvas()) {
+            canvas->FitToDrawing();
+        }
+    });
+    const auto zoom = [this](double factor) {
+        if (DrawingCanvas* canvas = CurrentCanvas()) {
+            canvas->ZoomAt(QPointF(canvas->width() / 2.0, canvas->height() / 2.0), factor);
+        }
+    };
+    view->addAction(QStringLiteral("拡大(&I)"), QKeySequence::ZoomIn, this, [=] { zoom(1.5); });
+    view->addAction(QStringLiteral("縮小(&O)"), QKeySequence::ZoomOut, this,
+                    [=] { zoom(1.0 / 1.5); });
+}
+
+void DrawingWindow::BuildSnapBar()
+{
+    QToolBar* bar = addToolBar(QStringLiteral("スナップ"));
+    bar->setObjectName("snapBar");
+    bar->setMovable(false);
+    bar->addWidget(new QLabel(QStringLiteral(" スナップ: "), bar));
+    snapModes_ = new QActionGroup(this);
+    const std::pair<const char*, cad::SnapMode> modes[] = {
+        {"自由", cad::SnapMode::Free},
+        {"グリッド", cad::SnapMode::Grid},
+        {"端点", cad::SnapMode::Endpoints},
+    };
+    for (const auto& [caption, mode] : modes) {
+        QAction* action = bar->addAction(QString::fromUtf8(caption));
+        action->setCheckable(true);
+        action->setData(static_cast<int>(mode));
+        action->setChecked(mode == host_.Snapping().mode);
+        snapModes_->addAction(action);
+    }
+    bar->addSeparator();
+    bar->addWidget(new QLabel(QStringLiteral(" グリッド間隔: "), bar));
+    gridSpacing_ = new QDoubleSpinBox(bar);
+    gridSpacing_->setObjectName("gridSpacing");
+    gridSpacing_->setDecimals(3);
+    gridSpacing_->setRange(0.001, 1e7);
+    gridSpacing_->setValue(host_.Snapping().grid > 0.0 ? host_.Snapping().grid : 1.0);
+    bar->addWidget(gridSpacing_);
+    connect(snapModes_, &QActionGroup::triggered, this, [this] { ApplySnapping(); });
+    connect(gridSpacing_, &QDoubleSpinBox::valueChanged, this, [this] { ApplySnapping(); });
+}
+
+void DrawingWindow::SetSnapping(cad::SnapMode mode, double grid)
+{
+    gridSpacing_->setValue(grid);
+    for (QAction* action : snapModes_->actions()) {
+        if (action->data().toInt() == static_cast<int>(mode)) {
+            action->setChecked(true);
+        }
+    }
+    ApplySnapping();
+}
+
+void DrawingWindow::ApplySnapping()
+{
+    cad::SnapSettings settings;
+    if (QAction* checked = snapModes_->checkedAction()) {
+        settings.mode = static_cast<cad::SnapMode>(checked->data().toInt());
+    }
+    settings.grid = gridSpacing_->value();
+    // The end point tolerance is a few pixels of the drawing the click comes
+    // from, so it follows that drawing's zoom.
+    const DrawingCanvas* canvas = eventDocument_ ? CanvasOf(*eventDocument_) : CurrentCanvas();
+    if (canvas != nullptr) {
+        settings.tolerance = kSnapPixels / canvas->View().pixelsPerUnit;
+    }
+    host_.SetSnapping(settings);
+    for (const auto& tab : tabs_) {
+        tab->canvas->SetGrid(settings.grid, settings.mode == cad::SnapMode::Grid);
+    }
+}
+
+// ---------------------------------------------------------------- tabs
+
+DrawingCanvas* DrawingWindow::AddTab(std::shared_ptr<cad::BuiltinDocument> document,
+                                     const QString& path)
+{
+    auto tab = std::make_unique<Tab>();
+    tab->document = document;
+    tab->path = path;
+    tab->undo = new QUndoStack(this);
+    tab->canvas = new DrawingCanvas(host_, document, tabWidget_);
+    DrawingCanvas* canvas = tab->canvas;
+    undoGroup_->addStack(tab->undo);
+    connect(tab->undo, &QUndoStack::cleanChanged, this, [this] { RefreshTitles(); });
+    connect(canvas, &DrawingCanvas::toolEventStarting, this, [this](DrawingCanvas* source) {
+        eventDocument_ = source->Document().get();
+        ApplySnapping();
+    });
+    connect(canvas, &DrawingCanvas::pointerMoved, this, [this](double x, double y) {
+        position_->setText(QStringLiteral("X %1  Y %2").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3));
+    });
+    connect(canvas, &DrawingCanvas::failed, this, [this](const QString& m) { Report(m); });
+    const cad::SnapSettings& snapping = host_.Snapping();
+    canvas->SetGrid(snapping.grid, snapping.mode == cad::SnapMode::Grid);
+    tabs_.push_back(std::move(tab));
+    tabWidget_->addTab(canvas, document->Name().c_str());
+    RefreshTitles();
+    return canvas;
+}
+
+void DrawingWindow::SyncTabs()
+{
+    for (const auto& document : host_.Documents()) {
+        if (TabOf(document.get()) == nullptr) {
+            AddTab(document, std::exchange(pendingPath_, QString()));
+        }
+    }
+}
+
+bool DrawingWindow::CloseTab(int index)
+{
+    auto* canvas = qobject_cast<DrawingCanvas*>(tabWidget_->widget(index));
+    Tab* tab = TabOf(canvas);
+    if (tab == nullptr) {
+        return false;
+    }
+    if (tab->document.get() == markDocument_) {
+        Report(QStringLiteral(
+            "点を指示している図面は閉じられません。指示を終えるか戻してから閉じて下さい。"));
+        return false;
+    }
+    if (!AskToSave(*tab)) {
+        return false;
+    }
+    const auto document = tab->document;
+    for (const cad::BuiltinDocument** seen : {&eventDocument_, &rubberDocument_}) {
+        if (*seen == document.get()) {
+            *seen = nullptr;
+        }
+    }
+    tabWidget_->removeTab(index);
+    undoGroup_->removeStack(tab->undo);
+    delete tab->undo;
+    canvas->deleteLater();
+    tabs_.erase(
+        std::find_if(tabs_.begin(), tabs_.end(), [&](const auto& t) { return t.get() == tab; }));
+    host_.CloseDocument(document);
+    RefreshTitles();
+    return true;
+}
+
+int DrawingWindow::TabCount() const
+{
+    return static_cast<int>(tabs_.size());
+}
+
+DrawingWindow::Tab* DrawingWindow::TabOf(const cad::BuiltinDocument* document) const
+{
+    for (const auto& tab : tabs_) {
+        if (tab->document.get() == document) {
+            return tab.get();
+        }
+    }
+    return nullptr;
+}
+
+DrawingWindow::Tab* DrawingWindow::TabOf(const DrawingCanvas* canvas) const
+{
+    for (const auto& tab : tabs_) {
+        if (tab->canvas == canvas) {
+            return tab.get();
+        }
+    }
+    return nullptr;
+}
+
+DrawingWindow::Tab* DrawingWindow::CurrentTab() const
+{
+    return TabOf(qobject_cast<const DrawingCanvas*>(tabWidget_->currentWidget()));
+}
+
+DrawingCanvas* DrawingWindow::CurrentCanvas() const
+{
+    const Tab* tab = CurrentTab();
+    return tab != nullptr ? tab->canvas : nullptr;
+}
+
+DrawingCanvas* DrawingWindow::CanvasOf(const cad::BuiltinDocument& document) const
+{
+    const Tab* tab = TabOf(&document);
+    return tab != nullptr ? tab->canvas : nullptr;
+}
+
+QString DrawingWindow::PathOf(const DrawingCanvas* canvas) const
+{
+    const Tab* tab = TabOf(canvas);
+    return tab != nullptr ? tab->path : QString();
+}
+
+bool DrawingWindow::IsModified(const DrawingCanvas* canvas) const
+{
+    const Tab* tab = TabOf(canvas);
+    return tab != nullptr && !tab->undo->isClean();
+}
+
+QString DrawingWindow::PromptText() const
+{
+    return prompt_->text();
+}
+
+QString DrawingWindow::DisplayName(const Tab& tab) const
+{
+    const QString name = Text(tab.document->Name());
+    if (tab.path.isEmpty()) {
+        return name;
+    }
+    const QString file = QFileInfo(tab.path).fileName();
+    const bool shared = std::count_if(tabs_.begin(), tabs_.end(), [&](const auto& other) {
+                            return other->path == tab.path;
+                        }) > 1;
+    return shared ? file + ": " + name : file;
+}
+
+void DrawingWindow::RefreshTitles()
+{
+    for (const auto& tab : tabs_) {
+        const int index = tabWidget_->indexOf(tab->canvas);
+        tabWidget_->setTabText(index, DisplayName(*tab) + (tab->undo->isClean() ? "" : " *"));
+        tabWidget_->setTabToolTip(index, tab->path);
+    }
+    const Tab* tab = CurrentTab();
+    if (tab == nullptr) {
+        setWindowTitle(QStringLiteral("Quillane 図面"));
+        setWindowModified(false);
+        return;
+    }
+    // The file's name; the tab's tool tip has it in full.
+    const QString file =
+        tab->path.isEmpty() ? QStringLiteral("未保存") : QFileInfo(tab->path).fileName();
+    setWindowTitle(
+        QStringLiteral("%1[*] — %2 — Quillane 図面").arg(file, Text(tab->document->Name())));
+    setWindowModified(!tab->undo->isClean());
+}
+
+// ---------------------------------------------------------------- files
+
+bool DrawingWindow::OpenFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Report(QStringLiteral("%1 を開けません: %2").arg(path, file.errorString()));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    std::vector<std::shared_ptr<cad::BuiltinDocument>> documents;
+    // What the file holds is no change to undo, and its drawings get their
+    // tabs (with the file) once they are all read.
+    loading_ = true;
+    try {
+        documents = cad::LoadDrawingJson(
+            host_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+            path.toStdString());
+    } catch (const std::exception& e) {
+        loading_ = false;
+        Report(QString::fromUtf8(e.what()));
+        return false;
+    }
+    loading_ = false;
+    DrawingCanvas* last = nullptr;
+    for (const auto& document : documents) {
+        last = AddTab(document, path);
+    }
+    if (last != nullptr) {
+        tabWidget_->setCurrentWidget(last);
+    }
+    RefreshTitles();
+    return true;
+}
+
+bool DrawingWindow::WriteJson(const QString& path, const std::vector<Tab*>& tabs)
+{
+    std::vector<std::shared_ptr<cad::BuiltinDocument>> documents;
+    for (const Tab* tab : tabs) {
+        documents.push_back(tab->document);
+    }
+    try {
+        WriteFileAtomically(path.toStdString(), cad::DrawingToJson(documents));
+    } catch (const std::exception& e) {
+        Report(QString::fromUtf8(e.what()));
+        return false;
+    }
+    for (Tab* tab : tabs) {
+        tab->path = path;
+        tab->undo->setClean();
+    }
+    RefreshTitles();
+    return true;
+}
+
+bool DrawingWindow::SaveTab(Tab& tab, QString path)
+{
+    if (path.isEmpty()) {
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"), QString(),
+                                            QStringLiteral("図面 (*.json)"));
+        if (path.isEmpty()) {
+            return false;
+        }
+        if (QFileInfo(path).suffix().isEmpty()) {
+            path += ".json";
+        }
+    }
+    // A file holds every drawing that was opened from it: saving one of them
+    // writes them all, so none is lost from the file.
+    std::vector<Tab*> together;
+    for (const auto& other : tabs_) {
+        if (other.get() == &tab || (!other->path.isEmpty() && other->path == path)) {
+            together.push_back(other.get());
+        }
+    }
+    return WriteJson(path, together);
+}
+
+bool DrawingWindow::SaveCurrent()
+{
+    Tab* tab = CurrentTab();
+    return tab != nullptr && SaveTab(*tab, tab->path);
+}
+
+bool DrawingWindow::SaveCurrentAs(const QString& path)
+{
+    Tab* tab = CurrentTab();
+    if (tab == nullptr || path.isEmpty()) {
+        return false;
+    }
+    // Saved under a new name, the drawing leaves its old file's company.
+    if (path != tab->path) {
+        return WriteJson(path, {tab});
+    }
+    return SaveTab(*tab, path);
+}
+
+bool DrawingWindow::ExportCurrent(const QString& path)
+{
+    const Tab* tab = CurrentTab();
+    if (tab == nullptr) {
+        return false;
+    }
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    try {
+        std::string bytes;
+        if (suffix == "dxf") {
+            bytes = cad::DrawingToDxf(*tab->document);
+        } else if (suffix == "svg") {
+            bytes = cad::DrawingToSvg(*tab->document);
+        } else {
+            Report(QStringLiteral("%1: 書き出せるのは .dxf と .svg です。").arg(path));
+            return false;
+        }
+        WriteFileAtomically(path.toStdString(), bytes);
+    } catch (const std::exception& e) {
+        Report(QString::fromUtf8(e.what()));
+        return false;
+    }
+    statusBar()->showMessage(QStringLiteral("%1 に書き出しました。").arg(path), 5000);
+    return true;
+}
+
+void DrawingWindow::NewDrawing()
+{
+    ++newDrawings_;
+    const auto document =
+        host_.AddDocument(QStringLiteral("新規図面%1").arg(newDrawings_).toStdString());
+    tabWidget_->setCurrentWidget(AddTab(document, QString()));
+}
+
+bool DrawingWindow::AskToSave(Tab& tab)
+{
+    if (tab.undo->isClean()) {
+        return true;
+    }
+    const QString name = DisplayName(tab);
+    const QMessageBox::StandardButton answer =
+        askSave_
+            ? askSave_(name)
+            : QMessageBox::question(this, QStringLiteral("Quillane"),
+                                    QStringLiteral("「%1」の変更を保存しますか?").arg(name),
+                                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                    QMessageBox::Save);
+    if (answer == QMessageBox::Save) {
+        return SaveTab(tab, tab.path);
+    }
+    return answer == QMessageBox::Discard;
+}
+
+void DrawingWindow::closeEvent(QCloseEvent* event)
+{
+    for (const auto& tab : tabs_) {
+        if (!AskToSave(*tab)) {
+            event->ignore();
+            return;
+        }
+    }
+    // The host goes away with its window: a running tool is ended, which
+    // closes the tool window too.
+    if (cad::BuiltinTool* tool = host_.Tool(); tool != nullptr && tool->Started()) {
+        try {
+            tool->EndTool();
+        } catch (const std::exception& e) {
+            Report(QString::fromUtf8(e.what()));
+        }
+    }
+    event->accept();
+    emit windowClosed();
+}
+
+void DrawingWindow::Report(const QString& message)
+{
+    statusBar()->showMessage(message, 10000);
+    if (report_) {
+        report_(message);
+    } else {
+        QMessageBox::warning(this, QStringLiteral("Quillane"), message);
+    }
+}
+
+// ---------------------------------------------------------------- host observer
+
+void DrawingWindow::StartTool()
+{
+    toolRunning_ = true;
+    SyncTabs();
+    show();
+    raise();
+    emit toolStarted();
+}
+
+void DrawingWindow::EndTool()
+{
+    toolRunning_ = false;
+    prompt_->clear();
+    statusBar()->showMessage(QStringLiteral("ツールを終了しました。"), 5000);
+}
+
+void DrawingWindow::SetPrompt(std::string_view text)
+{
+    // What the tool says after it ended (its reset on disconnect) asks for
+    // nothing any more.
+    if (toolRunning_) {
+        prompt_->setText(Text(text));
+    }
+}
+
+void DrawingWindow::InitView(const cad::BuiltinDocument& document)
+{
+    SyncTabs();
+    if (DrawingCanvas* canvas = CanvasOf(document)) {
+        tabWidget_->setCurrentWidget(canvas);
+    }
+}
+
+void DrawingWindow::ClearMarks()
+{
+    marks_.clear();
+    markDocument_ = nullptr;
+    rubber_.reset();
+    rubberDocument_ = nullptr;
+    RefreshPick();
+}
+
+void DrawingWindow::RemoveLastMark()
+{
+    if (!marks_.empty()) {
+        marks_.pop_back();
+    }
+    RefreshPick();
+}
+
+void DrawingWindow::AddMark(const host::HostPoint& position)
+{
+    if (markDocument_ == nullptr) {
+        markDocument_ = eventDocument_;
+        if (markDocument_ == nullptr) {
+            if (cad::BuiltinTool* tool = host_.Tool()) {
+                markDocument_ = tool->ViewDocument().get();
+            }
+        }
+    }
+    marks_.push_back(position);
+    RefreshPick();
+}
+
+void DrawingWindow::ShowRubber(const host::HostPrimitive& shape)
+{
+    rubber_ = shape.CopyPrimitive();
+    rubberDocument_ = eventDocument_ != nullptr ? eventDocument_ : markDocument_;
+    RefreshPick();
+}
+
+void DrawingWindow::RefreshPick()
+{
+    if (marks_.empty()) {
+        // No point picked: nothing to stretch a rubber band from.
+        markDocument_ = nullptr;
+        rubber_.reset();
+        rubberDocument_ = nullptr;
+    }
+    for (const auto& tab : tabs_) {
+        const cad::BuiltinDocument* document = tab->document.get();
+        tab->canvas->SetMarks(document == markDocument_ ? marks_ : std::vector<host::HostPoint>{});
+        tab->canvas->SetRubber(document == rubberDocument_ ? rubber_ : nullptr);
+    }
+}
+
+void DrawingWindow::PrimitiveAdded(const cad::BuiltinDocument& document,
+                                   const std::string& operation, const host::HostPrimitive&)
+{
+    if (loading_) {
+        return;
+    }
+    Tab* tab = TabOf(&document);
+    if (tab == nullptr) {
+        SyncTabs();
+        tab = TabOf(&document);
+    }
+    if (tab == nullptr) {
+        return;
+    }
+    if (!replaying_) {
+        tab->undo->push(new AddedPrimitive(*this, tab->document, operation));
+    }
+    tab->canvas->update();
+}
+
+} // namespace quillane::gui

@@ -1,0 +1,137 @@
+// The built-in host's drawing window: one tab per open drawing, the prompt
+// line, snapping, files (JSON, DXF, SVG) and undo of added legend lines.
+#pragma once
+
+#include "app/gui/DrawingCanvas.h"
+#include "cad/BuiltinHost.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QDoubleSpinBox;
+class QLabel;
+class QTabWidget;
+class QUndoGroup;
+class QUndoStack;
+
+namespace quillane::gui {
+
+class DrawingWindow final : public QMainWindow, public cad::HostObserver {
+    Q_OBJECT
+
+public:
+    explicit DrawingWindow(cad::BuiltinHost& host, QWidget* parent = nullptr);
+    ~DrawingWindow() override;
+
+    // The file that the first drawing without a file is saved to (the
+    // drawing named on the command line that does not exist yet).
+    void SetPendingPath(const QString& path) { pendingPath_ = path; }
+
+    // Opens every drawing of a JSON file in tabs of its own; false (with the
+    // reason reported) when the file cannot be read.
+    bool OpenFile(const QString& path);
+    // Saves the current drawing, and every other drawing of the same file,
+    // to that file; asks for a name when it has none. False when not saved.
+    bool SaveCurrent();
+    bool SaveCurrentAs(const QString& path);
+    // Writes the current drawing as DXF or SVG, by the extension of `path`.
+    bool ExportCurrent(const QString& path);
+    void NewDrawing();
+
+    // Adds tabs for the host's drawings that have none yet.
+    void SyncTabs();
+
+    int TabCount() const;
+    DrawingCanvas* CurrentCanvas() const;
+    DrawingCanvas* CanvasOf(const cad::BuiltinDocument& document) const;
+    QString PathOf(const DrawingCanvas* canvas) const;
+    bool IsModified(const DrawingCanvas* canvas) const;
+    QUndoGroup& UndoGroup() const { return *undoGroup_; }
+    QString PromptText() const;
+    void SetSnapping(cad::SnapMode mode, double grid);
+    // Closes a tab, asking to save it first; false when it stays open.
+    bool CloseTab(int index);
+
+    // How the window asks whether to save a changed drawing before it goes
+    // (tests answer without a dialog).
+    using SaveQuestion = std::function<QMessageBox::StandardButton(const QString& name)>;
+    void SetSaveQuestion(SaveQuestion question) { askSave_ = std::move(question); }
+    // How failures reach the user (tests collect them).
+    using FailureReport = std::function<void(const QString& message)>;
+    void SetFailureReport(FailureReport report) { report_ = std::move(report); }
+
+    // cad::HostObserver
+    void StartTool() override;
+    void EndTool() override;
+    void SetPrompt(std::string_view text) override;
+    void InitView(const cad::BuiltinDocument& document) override;
+    void ClearMarks() override;
+    void RemoveLastMark() override;
+    void AddMark(const host::HostPoint& position) override;
+    void ShowRubber(const host::HostPrimitive& shape) override;
+    void PrimitiveAdded(const cad::BuiltinDocument& document, const std::string& operation,
+                        const host::HostPrimitive& primitive) override;
+
+signals:
+    // The tool started: the window is shown with the tool's drawing.
+    void toolStarted();
+    // The window has closed.
+    void windowClosed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Tab;
+    class AddedPrimitive;
+
+    void BuildMenus();
+    void BuildSnapBar();
+    DrawingCanvas* AddTab(std::shared_ptr<cad::BuiltinDocument> document, const QString& path);
+    Tab* TabOf(const cad::BuiltinDocument* document) const;
+    Tab* TabOf(const DrawingCanvas* canvas) const;
+    Tab* CurrentTab() const;
+    bool WriteJson(const QString& path, const std::vector<Tab*>& tabs);
+    bool SaveTab(Tab& tab, QString path);
+    bool AskToSave(Tab& tab);
+    void RefreshTitles();
+    void RefreshPick();
+    void ApplySnapping();
+    void Report(const QString& message);
+    QString DisplayName(const Tab& tab) const;
+
+    cad::BuiltinHost& host_;
+    std::vector<std::unique_ptr<Tab>> tabs_;
+    QTabWidget* tabWidget_ = nullptr;
+    QUndoGroup* undoGroup_ = nullptr;
+    QLabel* prompt_ = nullptr;
+    QLabel* position_ = nullptr;
+    QActionGroup* snapModes_ = nullptr;
+    QDoubleSpinBox* gridSpacing_ = nullptr;
+    QString pendingPath_;
+    SaveQuestion askSave_;
+    FailureReport report_;
+    int newDrawings_ = 0;
+
+    // The drawing from which the current tool event came, and the drawings
+    // that hold the pick marks and the rubber band.
+    const cad::BuiltinDocument* eventDocument_ = nullptr;
+    const cad::BuiltinDocument* markDocument_ = nullptr;
+    const cad::BuiltinDocument* rubberDocument_ = nullptr;
+    std::vector<host::HostPoint> marks_;
+    std::shared_ptr<host::HostPrimitive> rubber_;
+    bool toolRunning_ = false;
+    // Set while the window itself re-adds a primitive (redo).
+    bool replaying_ = false;
+    // Set while a file's drawings are read in.
+    bool loading_ = false;
+};
+
+} // namespace quillane::gui

@@ -1,0 +1,62 @@
+// One run of the desktop program: the built-in host, its drawing window and
+// the tool window, and the program's end when the user is done with both.
+#pragma once
+
+#include "app/gui/DrawingWindow.h"
+#include "app/gui/ToolWindow.h"
+#include "cad/BuiltinHost.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <string>
+
+namespace quillane::gui {
+
+struct GuiOptions {
+    // Folder of Pattern.ini, Combination.ini and ZudeVava.ini.
+    std::string programFolder;
+    // The drawing that Start opens; empty for a new, unsaved one.
+    QString drawingPath;
+    // The file that marks a running instance; empty for the user's default.
+    QString lockPath;
+};
+
+class GuiSession final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit GuiSession(GuiOptions options);
+    ~GuiSession() override;
+
+    // Loads the drawing file (when it exists) and shows the tool window.
+    // False when the program ends at once: another instance runs, or the
+    // drawing file cannot be read.
+    bool Open();
+
+    cad::BuiltinHost& Host() { return *host_; }
+    ToolWindow& Tool() { return *tool_; }
+    DrawingWindow& Drawing() { return *drawing_; }
+    bool Finished() const { return finished_; }
+
+    // Where the single-instance lock lies unless told otherwise.
+    static QString DefaultLockPath();
+
+signals:
+    // Both windows are closed: the program ends.
+    void finished();
+
+private:
+    void CheckFinished();
+
+    GuiOptions options_;
+    std::unique_ptr<cad::BuiltinHost> host_;
+    std::unique_ptr<DrawingWindow> drawing_;
+    std::unique_ptr<ToolWindow> tool_;
+    bool toolClosed_ = false;
+    bool drawingShown_ = false;
+    bool finished_ = false;
+};
+
+} // namespace quillane::gui

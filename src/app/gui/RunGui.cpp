@@ -1,0 +1,35 @@
+// Starting the Qt application of the desktop program.
+#include "app/gui/RunGui.h"
+
+#include "app/gui/FontAliases.h"
+#include "app/gui/GuiSession.h"
+
+#include <QApplication>
+
+namespace quillane::gui {
+
+int RunGui(int argc, char** argv, const std::string& definitions, const std::string& drawingPath)
+{
+    // fontconfig reads its configuration when the application starts.
+    InstallFontAliases();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quillane");
+    // The session decides when the program ends: the tool window may close
+    // while the drawing window stays, and the drawing window is hidden until
+    // Start.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    GuiOptions options;
+    options.programFolder = definitions;
+    options.drawingPath = QString::fromStdString(drawingPath);
+    GuiSession session(std::move(options));
+    QObject::connect(&session, &GuiSession::finished, &app, &QApplication::quit);
+    if (!session.Open()) {
+        // Another instance runs (this one closes at once), or the drawing
+        // could not be read (already reported).
+        return session.Tool().Model().Closed() ? 0 : 1;
+    }
+    return QApplication::exec();
+}
+
+} // namespace quillane::gui

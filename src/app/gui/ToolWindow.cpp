@@ -1,0 +1,409 @@
+// The tool window's widgets, built from the control table and kept in step
+// with the window model.
+#include "app/gui/ToolWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QToolButton>
+
+#include <cmath>
+#include <exception>
+
+namespace quillane::gui {
+
+namespace {
+
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// "optPolyLineType(2)" -> {"optPolyLineType", 2}; a plain name -> {name, -1}.
+std::pair<std::string, int> ArrayName(const std::string& name)
+{
+    const auto open = name.find('(');
+    if (open == std::string::npos || name.back() != ')') {
+        return {name, -1};
+    }
+    return {name.substr(0, open), std::stoi(name.substr(open + 1))};
+}
+
+QFont FontOf(const tool::FontSpec& spec, const QFont& base)
+{
+    QFont font = base;
+    font.setFamily(Text(spec.face));
+    font.setPointSizeF(spec.points);
+    font.setBold(spec.bold);
+    return font;
+}
+
+} // namespace
+
+int TwipsToPixels(int twips, double dpi)
+{
+    return static_cast<int>(std::lround(twips * dpi / 1440.0));
+}
+
+ToolWindow::ToolWindow(host::HostFactory& factory, const std::string& programFolder,
+                       QString lockPath)
+    : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+      model_(std::make_unique<tool::F_Main>(factory, *this, programFolder)),
+      lockPath_(std::move(lockPath))
+{
+    setObjectName("F_Main");
+    setModal(false);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        dpi_ = screen->logicalDotsPerInch();
+    }
+    BuildControls();
+}
+
+ToolWindow::~ToolWindow()
+{
+    // The model's handlers may still report changes while it goes.
+    closing_ = true;
+    model_.reset();
+}
+
+template <typename Handler> void ToolWindow::Guarded(Handler&& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        emit failed(QString::fromUtf8(e.what()));
+    }
+}
+
+void ToolWindow::BuildControls()
+{
+    const tool::WindowSpec& spec = model_->Window();
+    setWindowTitle(Text(spec.caption));
+    setFixedSize(TwipsToPixels(spec.clientWidth, dpi_), TwipsToPixels(spec.clientHeight, dpi_));
+    QPoint origin;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        origin = screen->geometry().topLeft();
+    }
+    move(origin + QPoint(TwipsToPixels(spec.left, dpi_), TwipsToPixels(spec.top, dpi_)));
+
+    curveButtons_ = new QButtonGroup(this);
+    dirButtons_ = new QButtonGroup(this);
+    // Frames come before their contents in the table, so a parent is always
+    // made before its children.
+    for (const tool::Control& control : model_->Controls()) {
+        QWidget* parent = this;
+        if (!control.parent.empty()) {
+            parent = widgets_.at(control.parent);
+        }
+        QWidget* widget = MakeControl(control, parent);
+        widget->setObjectName(Text(control.name));
+        widget->setGeometry(TwipsToPixels(control.left, dpi_), TwipsToPixels(control.top, dpi_),
+                            TwipsToPixels(control.width, dpi_),
+                            TwipsToPixels(control.height, dpi_));
+        if (control.font) {
+            widget->setFont(FontOf(*control.font, widget->font()));
+        }
+        if (!control.toolTip.empty()) {
+            widget->setToolTip(Text(control.toolTip));
+        }
+        widgets_[control.name] = widget;
+    }
+    connect(curveButtons_, &QButtonGroup::idClicked, this,
+            [this](int id) { Guarded([&] { model_->SelectCurveType(id); }); });
+    connect(dirButtons_, &QButtonGroup::idClicked, this,
+            [this](int id) { Guarded([&] { model_->SelectDir(id); }); });
+    Refresh();
+}
+
+QWidget* ToolWindow::MakeControl(const tool::Control& control, QWidget* parent)
+{
+    using K = tool::ControlKind;
+    switch (control.kind) {
+    case K::Frame:
+        return new QGroupBox(Text(control.caption), parent);
+    case K::List: {
+        list_ = new QListWidget(parent);
+        list_->setSelectionMode(QAbstractItemView::SingleSelection);
+        connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+            if (!refreshing_) {
+                Guarded([&] { model_->SelectCombination(row); });
+            }
+        });
+        return list_;
+    }
+    case K::OptionButton: {
+        auto* button = new QPushButton(Text(control.caption), parent);
+        // A graphical option: a push button that stays down while selected.
+        button->setCheckable(true);
+        button->setAutoDefault(false);
+        const auto [array, index] = ArrayName(control.name);
+        (array == "optDir" ? dirButtons_ : curveButtons_)->addButton(button, index);
+        return button;
+    }
+    case K::TextBox: {
+        magText_ = new QLineEdit(Text(control.caption), parent);
+        if (control.maxLength > 0) {
+            magText_->setMaxLength(control.maxLength);
+        }
+        // The model holds the text: every change goes through its key filter.
+        magText_->setContextMenuPolicy(Qt::NoContextMenu);
+        magText_->setDragEnabled(false);
+        magText_->setAcceptDrops(false);
+        magText_->installEventFilter(this);
+        return magText_;
+    }
+    case K::SpinControl: {
+        // The spin control's two arrows, one above the other.
+        auto* spin = new QWidget(parent);
+        const int width = TwipsToPixels(control.width, dpi_);
+        const int height = TwipsToPixels(control.height, dpi_);
+        auto* up = new QToolButton(spin);
+        auto* down = new QToolButton(spin);
+        up->setObjectName("updMagUp");
+        down->setObjectName("updMagDown");
+        up->setArrowType(Qt::UpArrow);
+        down->setArrowType(Qt::DownArrow);
+        up->setGeometry(0, 0, width, height / 2);
+        down->setGeometry(0, height / 2, width, height - height / 2);
+        for (QToolButton* arrow : {up, down}) {
+            arrow->setAutoRepeat(true);
+            arrow->setFocusPolicy(Qt::NoFocus);
+        }
+        connect(up, &QToolButton::clicked, this, [this] { Guarded([&] { model_->SpinUp(); }); });
+        connect(down, &QToolButton::clicked, this,
+                [this] { Guarded([&] { model_->SpinDown(); }); });
+        return spin;
+    }
+    case K::Button: {
+        auto* button = new QPushButton(Text(control.caption), parent);
+        button->setDefault(control.isDefault);
+        button->setAutoDefault(control.isDefault);
+        if (control.hasPicture) {
+            button->setIcon(style()->standardIcon(QStyle::SP_TitleBarContextHelpButton));
+            button->setIconSize(QSize(16, 16));
+        }
+        const std::string name = control.name;
+        connect(button, &QPushButton::clicked, this, [this, name] {
+            Guarded([&] {
+                if (name == "cmdStart") {
+                    model_->ClickStart();
+                } else if (name == "cmdEnd") {
+                    model_->ClickEnd();
+                } else if (name == "cmdHelp") {
+                    model_->ClickHelp();
+                } else if (name == "cmdSet") {
+                    model_->ClickSet();
+                }
+            });
+        });
+        return button;
+    }
+    }
+    return new QWidget(parent);
+}
+
+bool ToolWindow::Load()
+{
+    bool loaded = false;
+    Guarded([&] { loaded = model_->Load(); });
+    return loaded && !model_->Closed();
+}
+
+QWidget* ToolWindow::ControlWidget(const std::string& name) const
+{
+    const auto it = widgets_.find(name);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+void ToolWindow::Refresh()
+{
+    if (closing_ || !model_) {
+        return;
+    }
+    refreshing_ = true;
+    for (const tool::Control& control : model_->Controls()) {
+        QWidget* widget = ControlWidget(control.name);
+        if (widget == nullptr) {
+            continue;
+        }
+        widget->setEnabled(control.enabled);
+        widget->setVisible(control.visible);
+    }
+
+    // The list's entries change only at start-up; rebuild them then.
+    const auto& entries = model_->CombinationEntries();
+    bool sameEntries = list_->count() == static_cast<int>(entries.size());
+    for (int i = 0; sameEntries && i < list_->count(); ++i) {
+        sameEntries = list_->item(i)->text() == Text(entries[static_cast<std::size_t>(i)]);
+    }
+    {
+        const QSignalBlocker blocker(list_);
+        if (!sameEntries) {
+            list_->clear();
+            for (const auto& entry : entries) {
+                list_->addItem(Text(entry));
+            }
+        }
+        list_->setCurrentRow(model_->CombinationIndex());
+    }
+
+    auto check = [](QButtonGroup* group, int id) {
+        if (QAbstractButton* button = group->button(id)) {
+            const QSignalBlocker blocker(button);
+            button->setChecked(true);
+        }
+    };
+    check(curveButtons_, model_->CurveOption());
+    check(dirButtons_, model_->DirOption());
+
+    const QString mag = Text(model_->MagText());
+    if (magText_->text() != mag) {
+        magText_->setText(mag);
+    }
+    magText_->setCursorPosition(static_cast<int>(mag.size()));
+    refreshing_ = false;
+}
+
+void ToolWindow::TypeText(const QString& text)
+{
+    // One character at a time, as the key filter sees typed characters.
+    for (const uint codePoint : text.toUcs4()) {
+        const char32_t unit = codePoint;
+        const QString character = QString::fromUcs4(&unit, 1);
+        Guarded([&] { model_->TypeMag(character.toStdString()); });
+    }
+}
+
+bool ToolWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != magText_) {
+        return QDialog::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        // Focus moves and the window's default and cancel buttons.
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            return false;
+        case Qt::Key_Backspace:
+            Guarded([&] { model_->TypeMag("\b"); });
+            return true;
+        default:
+            break;
+        }
+        if (key->matches(QKeySequence::Copy)) {
+            return false;
+        }
+        // Printable characters go through the filter; editing keys that
+        // would change the text behind the model's back are swallowed.
+        if (!key->text().isEmpty() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            key->text().at(0).isPrint()) {
+            TypeText(key->text());
+        }
+        return true;
+    }
+    if (event->type() == QEvent::InputMethod) {
+        auto* input = static_cast<QInputMethodEvent*>(event);
+        TypeText(input->commitString());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool ToolWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && model_ && !model_->Closed()) {
+        Guarded([&] { model_->Activate(); });
+    }
+    return QDialog::event(event);
+}
+
+void ToolWindow::reject()
+{
+    // Escape presses the cancel button, cmdEnd.
+    if (QWidget* end = ControlWidget("cmdEnd"); end != nullptr && end->isEnabled()) {
+        Guarded([&] { model_->ClickEnd(); });
+    }
+}
+
+void ToolWindow::closeEvent(QCloseEvent* event)
+{
+    if (closing_ || model_->Closed()) {
+        event->accept();
+        return;
+    }
+    // The title bar's close box works as End: before Start the window
+    // closes; while the tool runs it ends the tool and closes when the host
+    // disconnects.
+    event->ignore();
+    Guarded([&] { model_->ClickEnd(); });
+}
+
+// ---------------------------------------------------------------- services
+
+bool ToolWindow::AnotherInstanceRunning()
+{
+    lock_ = std::make_unique<QLockFile>(lockPath_);
+    // A lock left by a program that died is taken over.
+    lock_->setStaleLockTime(0);
+    if (lock_->tryLock(0)) {
+        return false;
+    }
+    lock_.reset();
+    return true;
+}
+
+void ToolWindow::KeepOnTop()
+{
+    // The window carries the stays-on-top hint from the start; bring it up
+    // again without taking the focus away from where the user is.
+    raise();
+}
+
+void ToolWindow::SendKeys(std::string_view keys)
+{
+    if (keys != "{F1}") {
+        return;
+    }
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr) {
+        target = QApplication::activeWindow();
+    }
+    if (target != nullptr) {
+        QApplication::postEvent(target,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier));
+        QApplication::postEvent(target,
+                                new QKeyEvent(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier));
+    }
+}
+
+void ToolWindow::WindowClosed()
+{
+    closing_ = true;
+    lock_.reset();
+    close();
+    emit windowClosed();
+}
+
+void ToolWindow::ControlsChanged()
+{
+    Refresh();
+}
+
+} // namespace quillane::gui

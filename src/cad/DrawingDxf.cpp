@@ -1,0 +1,561 @@
+// DXF R12 writer of a built-in drawing. Debian's C++ DXF library is GPL-only
+// and cannot write blocks for groups, so the few sections R12 needs are
+// written here; the tests read the result back with an independent reader.
+#include "cad/DrawingDxf.h"
+
+#include "base/Cp932.h"
+#include "base/NumberFormat.h"
+#include "cad/BuiltinHost.h"
+#include "cad/DrawingSvg.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+namespace quillane::cad {
+
+namespace {
+
+constexpr std::array<double, 2> kDashed{6.0, -2.0};
+constexpr std::array<double, 2> kDotted{0.0, -1.5};
+constexpr std::array<double, 4> kDashDot{8.0, -2.0, 0.0, -2.0};
+constexpr std::array<double, 6> kDashDotDot{8.0, -2.0, 0.0, -2.0, 0.0, -2.0};
+
+// Dash lengths are paper millimetres: $LTSCALE brings them to drawing size.
+constexpr std::array<LineType, 5> kLineTypes{{
+    {"CONTINUOUS", "Solid line", {}},
+    {"DASHED", "Dashed __ __ __", kDashed},
+    {"DOT", "Dotted . . . .", kDotted},
+    {"DASHDOT", "Dash dot __ . __ .", kDashDot},
+    {"DIVIDE", "Dash dot dot __ . . __", kDashDotDot},
+}};
+
+// Characters that no DXF symbol name may hold.
+constexpr std::string_view kForbiddenInNames = "<>/\\\":;?*|=`";
+
+// Text of a TEXT entity in CP932. A character that CP932 cannot hold is
+// written as \U+XXXX, which DXF readers turn back into that character, and a
+// control character in caret notation (^J for a line feed): a raw line break
+// would end the group value and corrupt everything after it.
+std::string EncodeText(std::string_view utf8)
+{
+    bool plain = true;
+    for (const char c : utf8) {
+        plain = plain && static_cast<unsigned char>(c) >= 0x20;
+    }
+    if (plain) {
+        if (auto converted = Utf8ToCp932(utf8)) {
+            return *converted;
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t begin = i;
+        const auto cp = DecodeUtf8(utf8, i);
+        if (!cp) {
+            out += '?';
+        } else if (*cp < 0x20) {
+            out += '^';
+            out += static_cast<char>(*cp + 0x40);
+        } else if (auto converted = Utf8ToCp932(utf8.substr(begin, i - begin))) {
+            out += *converted;
+        } else {
+            char escape[16];
+            std::snprintf(escape, sizeof escape, "\\U+%04X", static_cast<unsigned>(*cp));
+            out += escape;
+        }
+    }
+    return out;
+}
+
+// The layer's name as a DXF name in CP932: forbidden characters become "_";
+// none when nothing is left or CP932 cannot hold it.
+std::optional<std::string> DxfLayerName(std::string_view utf8)
+{
+    std::string name;
+    for (const char c : utf8) {
+        const bool forbidden = static_cast<unsigned char>(c) < 0x20 ||
+                               kForbiddenInNames.find(c) != std::string_view::npos;
+        name += forbidden ? '_' : c;
+    }
+    const auto first = name.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return std::nullopt;
+    }
+    name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+    return Utf8ToCp932(name);
+}
+
+// DXF compares symbol names without regard to ASCII case.
+std::string NameKey(std::string_view name)
+{
+    std::string key(name);
+    for (char& c : key) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return key;
+}
+
+// DXF layer names (CP932) of every host layer the drawing uses. DXF's own
+// layer "0" always exists; the host's layer 0 takes it unless it has a name.
+std::map<std::int32_t, std::string> LayerNames(const BuiltinDocument& document,
+                                               const std::set<std::int32_t>& used)
+{
+    std::map<std::int32_t, std::string> named;
+    for (const auto& [number, name] : document.NamedLayers()) {
+        named[number] = name;
+    }
+    std::set<std::int32_t> numbers = used;
+    for (const auto& entry : named) {
+        numbers.insert(entry.first);
+    }
+    std::set<std::string> taken{"0"};
+    std::map<std::int32_t, std::string> names;
+    const auto take = [&](std::int32_t number, const std::string& name) {
+        taken.insert(NameKey(name));
+        names[number] = name;
+    };
+    for (const std::int32_t number : numbers) {
+        const auto found = named.find(number);
+        if (found != named.end()) {
+            auto name = DxfLayerName(found->second);
+            if (name && !taken.contains(NameKey(*name))) {
+                take(number, *name);
+                continue;
+            }
+        }
+        const std::string digits = std::to_string(number);
+        if (number == 0 && !names.contains(0)) {
+            names[0] = "0";
+        } else if (!taken.contains(digits)) {
+            take(number, digits);
+        } else {
+            std::string name = "LAYER_" + digits;
+            while (taken.contains(NameKey(name))) {
+                name += "_";
+            }
+            take(number, name);
+        }
+    }
+    return names;
+}
+
+class DxfWriter {
+public:
+    void Text(int code, std::string_view value)
+    {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "%3d", code);
+        out_ += buffer;
+        out_ += "\r\n";
+        out_ += value;
+        out_ += "\r\n";
+    }
+    void Integer(int code, long long value) { Text(code, std::to_string(value)); }
+    void Number(int code, double value) { Text(code, FiniteNumber(value, "DXF value")); }
+    // A point: X, Y and Z 0 under codes base, base + 10, base + 20.
+    void Point(int base, double x, double y)
+    {
+        Number(base, x);
+        Number(base + 10, y);
+        Text(base + 20, "0");
+    }
+    void Point(int base, const host::HostPoint& p) { Point(base, p.X(), p.Y()); }
+    void Variable(std::string_view name) { Text(9, name); }
+    void BeginSection(std::string_view name)
+    {
+        Text(0, "SECTION");
+        Text(2, name);
+    }
+    void EndSection() { Text(0, "ENDSEC"); }
+    void BeginTable(std::string_view name, std::size_t count)
+    {
+        Text(0, "TABLE");
+        Text(2, name);
+        Integer(70, static_cast<long long>(count));
+    }
+    void EndTable() { Text(0, "ENDTAB"); }
+
+    std::string Take() { return std::move(out_); }
+
+private:
+    std::string out_;
+};
+
+double DegreesOf(const host::HostPoint& center, const host::HostPoint& p)
+{
+    double degrees = std::atan2(p.Y() - center.Y(), p.X() - center.X()) * 180.0 / std::numbers::pi;
+    if (degrees < 0.0) {
+        degrees += 360.0;
+    }
+    return degrees >= 360.0 ? 0.0 : degrees;
+}
+
+class EntityWriter {
+public:
+    EntityWriter(DxfWriter& dxf, const std::map<std::int32_t, std::string>& layers)
+        : dxf_(dxf), layers_(layers)
+    {
+    }
+
+    void Write(const host::HostPrimitive& primitive)
+    {
+        using host::PrimitiveKind;
+        switch (primitive.Kind()) {
+        case PrimitiveKind::Line: {
+            const auto& line = dynamic_cast<const host::HostLine&>(primitive);
+            Begin("LINE", primitive);
+            dxf_.Point(10, line.StartPoint());
+            dxf_.Point(11, line.EndPoint());
+            break;
+        }
+        case PrimitiveKind::Circle: {
+            const auto& circle = dynamic_cast<const host::HostCircle&>(primitive);
+            Begin("CIRCLE", primitive);
+            dxf_.Point(10, circle.Center());
+            dxf_.Number(40, circle.Radius());
+            break;
+        }
+        case PrimitiveKind::Arc: {
+            // The host's arc runs counter-clockwise from its start point to
+            // its end point, as DXF's does from start angle to end angle.
+            const auto& arc = dynamic_cast<const host::HostArc&>(primitive);
+            Begin("ARC", primitive);
+            dxf_.Point(10, arc.Center());
+            dxf_.Number(40, arc.Radius());
+            dxf_.Number(50, DegreesOf(arc.Center(), arc.StartPoint()));
+            dxf_.Number(51, DegreesOf(arc.Center(), arc.EndPoint()));
+            break;
+        }
+        case PrimitiveKind::Mark: {
+            const auto& mark = dynamic_cast<const host::HostMark&>(primitive);
+            Begin("POINT", primitive);
+            dxf_.Point(10, mark.Position());
+            break;
+        }
+        case PrimitiveKind::Polyline: {
+            const auto& points =
+                dynamic_cast<const host::HostPolyline&>(primitive).CurvePoints().Points();
+            if (points.empty()) {
+                return; // nothing to draw, and a POLYLINE needs vertices
+            }
+            Begin("POLYLINE", primitive);
+            dxf_.Integer(66, 1);
+            dxf_.Point(10, 0.0, 0.0);
+            dxf_.Integer(70, 0);
+            for (const auto& p : points) {
+                Begin("VERTEX", primitive);
+                dxf_.Point(10, p);
+            }
+            dxf_.Text(0, "SEQEND");
+            dxf_.Text(8, layers_.at(primitive.Layer()));
+            break;
+        }
+        case PrimitiveKind::Text: {
+            const auto& text = dynamic_cast<const host::HostText&>(primitive);
+            Begin("TEXT", primitive);
+            dxf_.Point(10, text.Position());
+            dxf_.Number(40, text.Height());
+            dxf_.Text(1, EncodeText(text.Text()));
+            dxf_.Text(7, "STANDARD");
+            break;
+        }
+        case PrimitiveKind::Group:
+            ForEachLeaf(primitive, [this](const host::HostPrimitive& leaf) { Write(leaf); });
+            break;
+        }
+    }
+
+private:
+    void Begin(std::string_view type, const host::HostPrimitive& primitive)
+    {
+        dxf_.Text(0, type);
+        dxf_.Text(8, layers_.at(primitive.Layer()));
+        const LineType& lineType = LineTypeOfStyle(primitive.Style2());
+        if (!lineType.pattern.empty()) {
+            dxf_.Text(6, lineType.name);
+        }
+        if (primitive.Style1() >= 2 && primitive.Style1() <= 255) {
+            dxf_.Integer(62, primitive.Style1());
+        }
+    }
+
+    DxfWriter& dxf_;
+    const std::map<std::int32_t, std::string>& layers_;
+};
+
+void WriteHeader(DxfWriter& dxf, const BuiltinDocument& document, double lineTypeScale,
+                 std::optional<double> markSize, const std::string& currentLayer)
+{
+    dxf.BeginSection("HEADER");
+    dxf.Variable("$ACADVER");
+    dxf.Text(1, "AC1009");
+    dxf.Variable("$DWGCODEPAGE");
+    dxf.Text(3, "ANSI_932");
+    dxf.Variable("$INSBASE");
+    dxf.Point(10, 0.0, 0.0);
+    if (const auto extent = DrawingExtent(document)) {
+        dxf.Variable("$EXTMIN");
+        dxf.Point(10, extent->minX, extent->minY);
+        dxf.Variable("$EXTMAX");
+        dxf.Point(10, extent->maxX, extent->maxY);
+    }
+    dxf.Variable("$LTSCALE");
+    dxf.Number(40, lineTypeScale);
+    dxf.Variable("$CLAYER");
+    dxf.Text(8, currentLayer);
+    dxf.Variable("$TEXTSTYLE");
+    dxf.Text(7, "STANDARD");
+    // Marks show as crosses of the first mark's size: R12 has one point
+    // display for the whole drawing.
+    dxf.Variable("$PDMODE");
+    dxf.Integer(70, 3);
+    if (markSize && *markSize > 0.0) {
+        dxf.Variable("$PDSIZE");
+        dxf.Number(40, *markSize);
+    }
+    dxf.Variable("$HANDLING");
+    dxf.Integer(70, 0);
+    dxf.EndSection();
+}
+
+void WriteTables(DxfWriter& dxf, const std::map<std::int32_t, std::string>& layers)
+{
+    dxf.BeginSection("TABLES");
+    dxf.BeginTable("LTYPE", kLineTypes.size());
+    for (const LineType& type : kLineTypes) {
+        dxf.Text(0, "LTYPE");
+        dxf.Text(2, type.name);
+        dxf.Integer(70, 0);
+        dxf.Text(3, type.description);
+        dxf.Integer(72, 65);
+        dxf.Integer(73, static_cast<long long>(type.pattern.size()));
+        double total = 0.0;
+        for (const double element : type.pattern) {
+            total += std::abs(element);
+        }
+        dxf.Number(40, total);
+        for (const double element : type.pattern) {
+            dxf.Number(49, element);
+        }
+    }
+    dxf.EndTable();
+
+    std::set<std::string> names{"0"};
+    for (const auto& entry : layers) {
+        names.insert(entry.second);
+    }
+    dxf.BeginTable("LAYER", names.size());
+    for (const std::string& name : names) {
+        dxf.Text(0, "LAYER");
+        dxf.Text(2, name);
+        dxf.Integer(70, 0);
+        dxf.Integer(62, 7);
+        dxf.Text(6, "CONTINUOUS");
+    }
+    dxf.EndTable();
+
+    dxf.BeginTable("STYLE", 1);
+    dxf.Text(0, "STYLE");
+    dxf.Text(2, "STANDARD");
+    dxf.Integer(70, 0);
+    dxf.Number(40, 0.0);
+    dxf.Number(41, 1.0);
+    dxf.Number(50, 0.0);
+    dxf.Integer(71, 0);
+    dxf.Number(42, 2.5);
+    dxf.Text(3, "txt");
+    dxf.EndTable();
+    dxf.EndSection();
+}
+
+// The insert of a group goes on the layer its members share, so that it goes
+// with the legend line when that layer is switched off or frozen; else on 0.
+std::int32_t CommonLayer(const host::HostPrimitive& group)
+{
+    return SharedLayerOf(group).value_or(0);
+}
+
+// Block of the n-th top-level group, counted from 1.
+std::string BlockName(std::size_t n)
+{
+    return "QL_" + std::to_string(n);
+}
+
+} // namespace
+
+std::span<const LineType> LineTypes()
+{
+    return kLineTypes;
+}
+
+const LineType& LineTypeOfStyle(std::int32_t style2)
+{
+    if (style2 >= 0 && static_cast<std::size_t>(style2) < kLineTypes.size()) {
+        return kLineTypes[static_cast<std::size_t>(style2)];
+    }
+    return kLineTypes[0];
+}
+
+std::string FiniteNumber(double value, std::string_view what)
+{
+    if (!std::isfinite(value)) {
+        throw std::runtime_error(std::string(what) + " is not a finite number");
+    }
+    return FormatNumber(value);
+}
+
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    char32_t cp = 0;
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        cp = lead & 0x1Fu;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        cp = lead & 0x0Fu;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        cp = lead & 0x07u;
+    } else {
+        ++i;
+        return std::nullopt;
+    }
+    if (i + length > text.size()) {
+        ++i;
+        return std::nullopt;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return std::nullopt;
+        }
+        cp = (cp << 6) | (byte(i + k) & 0x3Fu);
+    }
+    // Overlong forms, surrogates and values beyond Unicode are malformed too.
+    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kSmallest[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+        ++i;
+        return std::nullopt;
+    }
+    i += length;
+    return cp;
+}
+
+void ForEachLeaf(const host::HostPrimitive& primitive,
+                 const std::function<void(const host::HostPrimitive&)>& visit)
+{
+    if (primitive.Kind() != host::PrimitiveKind::Group) {
+        visit(primitive);
+        return;
+    }
+    const auto& group = dynamic_cast<const host::HostGroup&>(primitive);
+    for (std::int32_t i = 0; i < group.Count(); ++i) {
+        if (const auto& member = group.Item(i)) {
+            ForEachLeaf(*member, visit);
+        }
+    }
+}
+
+std::optional<std::int32_t> SharedLayerOf(const host::HostPrimitive& group)
+{
+    std::optional<std::int32_t> shared;
+    bool mixed = false;
+    ForEachLeaf(group, [&](const host::HostPrimitive& leaf) {
+        mixed = mixed || (shared && *shared != leaf.Layer());
+        shared = leaf.Layer();
+    });
+    return mixed ? std::nullopt : shared;
+}
+
+std::string DrawingToDxf(const BuiltinDocument& document)
+{
+    std::vector<const host::HostPrimitive*> topLevel;
+    const host::HostPrimitives& primitives = document.Primitives();
+    for (std::int32_t i = 0; i < primitives.Count(); ++i) {
+        if (const auto& primitive = primitives.Item(i)) {
+            topLevel.push_back(primitive.get());
+        }
+    }
+    const auto isGroup = [](const host::HostPrimitive* p) {
+        return p->Kind() == host::PrimitiveKind::Group;
+    };
+
+    const std::int32_t currentLayer = document.CurrentAttributes().CurrentLayer();
+    std::set<std::int32_t> used{currentLayer};
+    std::optional<double> markSize;
+    for (const host::HostPrimitive* primitive : topLevel) {
+        ForEachLeaf(*primitive, [&](const host::HostPrimitive& leaf) {
+            used.insert(leaf.Layer());
+            if (leaf.Kind() == host::PrimitiveKind::Mark && !markSize) {
+                markSize = dynamic_cast<const host::HostMark&>(leaf).Size();
+            }
+        });
+        if (isGroup(primitive)) {
+            used.insert(CommonLayer(*primitive));
+        }
+    }
+    const auto layers = LayerNames(document, used);
+
+    const host::HostScale& scale = document.Scale();
+    const double lineTypeScale =
+        scale.ScaleNumerator() > 0 && scale.ScaleDenominator() > 0
+            ? static_cast<double>(scale.ScaleDenominator()) / scale.ScaleNumerator()
+            : 1.0;
+
+    DxfWriter dxf;
+    WriteHeader(dxf, document, lineTypeScale, markSize, layers.at(currentLayer));
+    WriteTables(dxf, layers);
+
+    EntityWriter entities(dxf, layers);
+    dxf.BeginSection("BLOCKS");
+    std::size_t blocks = 0;
+    for (const host::HostPrimitive* primitive : topLevel) {
+        if (!isGroup(primitive)) {
+            continue;
+        }
+        const std::string name = BlockName(++blocks);
+        dxf.Text(0, "BLOCK");
+        dxf.Text(8, "0");
+        dxf.Text(2, name);
+        dxf.Integer(70, 0);
+        dxf.Point(10, 0.0, 0.0);
+        dxf.Text(3, name);
+        entities.Write(*primitive);
+        dxf.Text(0, "ENDBLK");
+        dxf.Text(8, "0");
+    }
+    dxf.EndSection();
+
+    dxf.BeginSection("ENTITIES");
+    blocks = 0;
+    for (const host::HostPrimitive* primitive : topLevel) {
+        if (!isGroup(primitive)) {
+            entities.Write(*primitive);
+            continue;
+        }
+        dxf.Text(0, "INSERT");
+        dxf.Text(8, layers.at(CommonLayer(*primitive)));
+        dxf.Text(2, BlockName(++blocks));
+        dxf.Point(10, 0.0, 0.0);
+    }
+    dxf.EndSection();
+    dxf.Text(0, "EOF");
+    return dxf.Take();
+}
+
+} // namespace quillane::cad

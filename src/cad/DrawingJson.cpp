@@ -1,0 +1,589 @@
+// Drawings as JSON. Writing is done by hand so that numbers come out in the
+// shortest round-trip form (nlohmann's dump is not always the shortest) and
+// one primitive stands on a line; nlohmann escapes strings and parses.
+#include "cad/DrawingJson.h"
+
+#include "cad/Primitives.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace quillane::cad {
+
+namespace {
+
+constexpr std::string_view kFormat = "quillane-drawing";
+constexpr int kVersion = 1;
+
+// ------------------------------------------------------------------ writing
+
+class JsonWriter {
+public:
+    std::string Take() { return std::move(out_); }
+
+    JsonWriter& Raw(std::string_view text)
+    {
+        out_.append(text);
+        return *this;
+    }
+
+    JsonWriter& Number(double value)
+    {
+        if (!std::isfinite(value)) {
+            throw std::runtime_error(Where() + "holds a value that is not a finite number");
+        }
+        // to_chars without a precision gives the shortest round-trip text.
+        char buffer[32];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out_.append(buffer, result.ptr);
+        return *this;
+    }
+
+    JsonWriter& Integer(std::int64_t value)
+    {
+        char buffer[24];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out_.append(buffer, result.ptr);
+        return *this;
+    }
+
+    JsonWriter& String(const std::string& text)
+    {
+        try {
+            out_.append(nlohmann::json(text).dump());
+        } catch (const nlohmann::json::exception&) {
+            throw std::runtime_error(Where() + "holds text that is not valid UTF-8");
+        }
+        return *this;
+    }
+
+    JsonWriter& Point(const host::HostPoint& p)
+    {
+        Raw("[").Number(p.X()).Raw(", ").Number(p.Y()).Raw("]");
+        return *this;
+    }
+
+    void Indent(int depth) { out_.append(static_cast<std::size_t>(depth), ' '); }
+
+    // Where the writer is, for error messages.
+    void SetPlace(std::string place) { place_ = std::move(place); }
+
+private:
+    std::string Where() const { return place_.empty() ? "the drawing " : place_ + " "; }
+
+    std::string out_;
+    std::string place_;
+};
+
+// The type and the fields that every primitive but a group has.
+void WriteHead(JsonWriter& w, std::string_view type, const host::HostPrimitive& p)
+{
+    w.Raw("\"type\": \"").Raw(type).Raw("\"");
+    w.Raw(", \"layer\": ").Integer(p.Layer());
+    w.Raw(", \"style1\": ").Integer(p.Style1());
+    w.Raw(", \"style2\": ").Integer(p.Style2());
+}
+
+void WritePrimitive(JsonWriter& w, const host::HostPrimitive& primitive, int depth);
+
+void WriteMembers(JsonWriter& w, const host::HostGroup& group, int depth)
+{
+    w.Raw(", \"members\": [");
+    if (group.Count() == 0) {
+        w.Raw("]}");
+        return;
+    }
+    for (std::int32_t i = 0; i < group.Count(); ++i) {
+        w.Raw(i == 0 ? "\n" : ",\n");
+        w.Indent(depth + 2);
+        w.Raw("{");
+        WritePrimitive(w, *group.Item(i), depth + 2);
+    }
+    w.Raw("\n");
+    w.Indent(depth + 1);
+    w.Raw("]}");
+}
+
+// The fields of one primitive after its opening brace (and operation), up to
+// and with its closing brace.
+void WritePrimitive(JsonWriter& w, const host::HostPrimitive& primitive, int depth)
+{
+    switch (primitive.Kind()) {
+    case host::PrimitiveKind::Line: {
+        const auto& line = static_cast<const host::HostLine&>(primitive);
+        WriteHead(w, "line", line);
+        w.Raw(", \"start\": ").Point(line.StartPoint());
+        w.Raw(", \"end\": ").Point(line.EndPoint());
+        break;
+    }
+    case host::PrimitiveKind::Polyline: {
+        const auto& polyline = static_cast<const host::HostPolyline&>(primitive);
+        WriteHead(w, "polyline", polyline);
+        w.Raw(", \"curveType\": ").Integer(polyline.CurveType());
+        w.Raw(", \"points\": [");
+        bool first = true;
+        for (const auto& p : polyline.CurvePoints().Points()) {
+            w.Raw(first ? "" : ", ").Point(p);
+            first = false;
+        }
+        w.Raw("]");
+        break;
+    }
+    case host::PrimitiveKind::Circle: {
+        const auto& circle = static_cast<const host::HostCircle&>(primitive);
+        WriteHead(w, "circle", circle);
+        w.Raw(", \"center\": ").Point(circle.Center());
+        w.Raw(", \"radius\": ").Number(circle.Radius());
+        break;
+    }
+    case host::PrimitiveKind::Arc: {
+        const auto& arc = static_cast<const host::HostArc&>(primitive);
+        WriteHead(w, "arc", arc);
+        w.Raw(", \"center\": ").Point(arc.Center());
+        w.Raw(", \"start\": ").Point(arc.StartPoint());
+        w.Raw(", \"end\": ").Point(arc.EndPoint());
+        w.Raw(", \"radius\": ").Number(arc.Radius());
+        break;
+    }
+    case host::PrimitiveKind::Mark: {
+        const auto& mark = static_cast<const host::HostMark&>(primitive);
+        WriteHead(w, "mark", mark);
+        w.Raw(", \"position\": ").Point(mark.Position());
+        w.Raw(", \"size\": ").Number(mark.Size());
+        break;
+    }
+    case host::PrimitiveKind::Text: {
+        const auto& text = static_cast<const host::HostText&>(primitive);
+        WriteHead(w, "text", text);
+        w.Raw(", \"position\": ").Point(text.Position());
+        w.Raw(", \"height\": ").Number(text.Height());
+        w.Raw(", \"text\": ").String(text.Text());
+        break;
+    }
+    case host::PrimitiveKind::Group:
+        w.Raw("\"type\": \"group\"");
+        WriteMembers(w, static_cast<const host::HostGroup&>(primitive), depth);
+        return;
+    }
+    w.Raw("}");
+}
+
+void WriteDocument(JsonWriter& w, const BuiltinDocument& document)
+{
+    const std::string name = "drawing \"" + document.Name() + "\"";
+    w.SetPlace(name);
+    w.Raw("  {\"name\": ").String(document.Name());
+    w.Raw(", \"scale\": [").Integer(document.Scale().ScaleNumerator());
+    w.Raw(", ").Integer(document.Scale().ScaleDenominator()).Raw("]");
+    w.Raw(", \"currentLayer\": ").Integer(document.CurrentAttributes().CurrentLayer());
+    w.Raw(",\n   \"layers\": [");
+    bool first = true;
+    for (const auto& [number, layerName] : document.NamedLayers()) {
+        w.Raw(first ? "{\"number\": " : ", {\"number\": ").Integer(number);
+        w.Raw(", \"name\": ").String(layerName).Raw("}");
+        first = false;
+    }
+    w.Raw("],\n   \"primitives\": [");
+    const auto& primitives = document.Primitives();
+    for (std::int32_t i = 0; i < primitives.Count(); ++i) {
+        w.SetPlace(name + ", primitive " + std::to_string(i) + ",");
+        w.Raw(i == 0 ? "\n" : ",\n");
+        w.Indent(4);
+        w.Raw("{\"operation\": ").String(primitives.OperationName(i)).Raw(", ");
+        WritePrimitive(w, *primitives.Item(i), 4);
+    }
+    w.Raw(primitives.Count() == 0 ? "]}" : "\n   ]}");
+}
+
+// ------------------------------------------------------------------ loading
+
+using Json = nlohmann::json;
+
+// Reads one JSON value of a drawing, knowing where it stands in the drawing
+// for the messages of its faults.
+class Node {
+public:
+    Node(const Json& value, std::string path, std::string_view source)
+        : value_(value), path_(std::move(path)), source_(source)
+    {
+    }
+
+    [[noreturn]] void Fail(const std::string& what) const
+    {
+        throw DrawingFormatError(std::string(source_) + ": " +
+                                 (path_.empty() ? std::string("top level") : path_) + ": " + what);
+    }
+
+    const Json& Value() const { return value_; }
+    const std::string& Path() const { return path_; }
+
+    Node Field(const char* key) const
+    {
+        const Json& object = Object();
+        const auto it = object.find(key);
+        if (it == object.end()) {
+            Fail(std::string("missing \"") + key + "\"");
+        }
+        return Child(*it, path_.empty() ? key : path_ + "." + key);
+    }
+    std::optional<Node> OptionalField(const char* key) const
+    {
+        const Json& object = Object();
+        const auto it = object.find(key);
+        if (it == object.end()) {
+            return std::nullopt;
+        }
+        return Child(*it, path_.empty() ? key : path_ + "." + key);
+    }
+
+    const Json& Object() const
+    {
+        if (!value_.is_object()) {
+            Fail("expected an object");
+        }
+        return value_;
+    }
+    std::size_t ArraySize() const
+    {
+        if (!value_.is_array()) {
+            Fail("expected an array");
+        }
+        return value_.size();
+    }
+    Node Element(std::size_t i) const
+    {
+        return Child(value_.at(i), path_ + "[" + std::to_string(i) + "]");
+    }
+
+    std::string String() const
+    {
+        if (!value_.is_string()) {
+            Fail("expected a string");
+        }
+        return value_.get<std::string>();
+    }
+    double Number() const
+    {
+        if (!value_.is_number()) {
+            Fail("expected a number");
+        }
+        const double v = value_.get<double>();
+        if (!std::isfinite(v)) {
+            Fail("the number is out of range");
+        }
+        return v;
+    }
+    std::int32_t Int32() const
+    {
+        if (!value_.is_number_integer()) {
+            Fail("expected a whole number");
+        }
+        if (value_.is_number_unsigned()) {
+            const auto v = value_.get<std::uint64_t>();
+            if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+                Fail("the number is out of range");
+            }
+            return static_cast<std::int32_t>(v);
+        }
+        const auto v = value_.get<std::int64_t>();
+        if (v < std::numeric_limits<std::int32_t>::min() ||
+            v > std::numeric_limits<std::int32_t>::max()) {
+            Fail("the number is out of range");
+        }
+        return static_cast<std::int32_t>(v);
+    }
+    std::int32_t NonNegative() const
+    {
+        const auto v = Int32();
+        if (v < 0) {
+            Fail("expected a number of at least 0, not " + std::to_string(v));
+        }
+        return v;
+    }
+    host::HostPoint Point() const
+    {
+        if (!value_.is_array() || value_.size() != 2) {
+            Fail("expected a point [x, y]");
+        }
+        return host::HostPoint(Element(0).Number(), Element(1).Number());
+    }
+
+private:
+    Node Child(const Json& value, std::string path) const { return Node(value, path, source_); }
+
+    const Json& value_;
+    std::string path_;
+    std::string_view source_;
+};
+
+template <typename T> std::shared_ptr<T> WithAttributes(const Node& node)
+{
+    auto primitive = std::make_shared<T>();
+    if (const auto layer = node.OptionalField("layer")) {
+        primitive->SetLayer(layer->NonNegative());
+    }
+    if (const auto style1 = node.OptionalField("style1")) {
+        primitive->SetStyle1(style1->Int32());
+    }
+    if (const auto style2 = node.OptionalField("style2")) {
+        primitive->SetStyle2(style2->Int32());
+    }
+    return primitive;
+}
+
+double Radius(const Node& node)
+{
+    const auto field = node.Field("radius");
+    const double r = field.Number();
+    if (r < 0) {
+        field.Fail("a radius cannot be negative");
+    }
+    return r;
+}
+
+std::shared_ptr<host::HostPrimitive> ReadPrimitive(const Node& node)
+{
+    node.Object();
+    const auto typeNode = node.Field("type");
+    const std::string type = typeNode.String();
+    if (type == "line") {
+        auto line = WithAttributes<Line>(node);
+        line->StartPoint() = node.Field("start").Point();
+        line->EndPoint() = node.Field("end").Point();
+        return line;
+    }
+    if (type == "polyline") {
+        auto polyline = WithAttributes<Polyline>(node);
+        const auto curveNode = node.Field("curveType");
+        const auto curveType = curveNode.Int32();
+        if (curveType < 0 || curveType > 2) {
+            curveNode.Fail("a curve type is 0, 1 or 2, not " + std::to_string(curveType));
+        }
+        const auto points = node.Field("points");
+        host::HostPointList curve;
+        curve.Reserve(points.ArraySize());
+        for (std::size_t i = 0; i < points.ArraySize(); ++i) {
+            const auto p = points.Element(i).Point();
+            curve.Add(p.X(), p.Y());
+        }
+        polyline->SetCurve(curveType, std::move(curve));
+        return polyline;
+    }
+    if (type == "circle") {
+        auto circle = WithAttributes<Circle>(node);
+        circle->Center() = node.Field("center").Point();
+        circle->SetRadius(Radius(node));
+        return circle;
+    }
+    if (type == "arc") {
+        auto arc = WithAttributes<Arc>(node);
+        arc->Center() = node.Field("center").Point();
+        arc->StartPoint() = node.Field("start").Point();
+        arc->EndPoint() = node.Field("end").Point();
+        arc->SetRadius(Radius(node));
+        return arc;
+    }
+    if (type == "mark") {
+        auto mark = WithAttributes<Mark>(node);
+        const auto sizeNode = node.Field("size");
+        const double size = sizeNode.Number();
+        if (size < 0) {
+            sizeNode.Fail("a mark size cannot be negative");
+        }
+        mark->Place(0, node.Field("position").Point(), size, "");
+        return mark;
+    }
+    if (type == "text") {
+        auto text = WithAttributes<Label>(node);
+        text->Position() = node.Field("position").Point();
+        text->SetHeight(node.Field("height").Number());
+        text->SetText(node.Field("text").String());
+        return text;
+    }
+    if (type == "group") {
+        auto group = std::make_shared<Group>();
+        const auto members = node.Field("members");
+        group->Reserve(members.ArraySize());
+        for (std::size_t i = 0; i < members.ArraySize(); ++i) {
+            group->Add(ReadPrimitive(members.Element(i)));
+        }
+        return group;
+    }
+    typeNode.Fail("unknown primitive type \"" + type +
+                  "\" (line, polyline, circle, arc, mark, text or group)");
+}
+
+struct LoadedDocument {
+    std::string name;
+    std::int32_t numerator = 1;
+    std::int32_t denominator = 1;
+    std::int32_t currentLayer = 0;
+    std::vector<std::pair<std::int32_t, std::string>> layers;
+    std::vector<std::pair<std::string, std::shared_ptr<host::HostPrimitive>>> primitives;
+};
+
+LoadedDocument ReadDocument(const Node& node)
+{
+    LoadedDocument document;
+    node.Object();
+    document.name = node.Field("name").String();
+
+    const auto scale = node.Field("scale");
+    if (scale.ArraySize() != 2) {
+        scale.Fail("expected [numerator, denominator]");
+    }
+    document.numerator = scale.Element(0).Int32();
+    document.denominator = scale.Element(1).Int32();
+    if (document.numerator <= 0 || document.denominator <= 0) {
+        scale.Fail("a scale is a ratio of positive whole numbers");
+    }
+    document.currentLayer = node.Field("currentLayer").NonNegative();
+
+    const auto layers = node.Field("layers");
+    std::set<std::int32_t> seen;
+    for (std::size_t i = 0; i < layers.ArraySize(); ++i) {
+        const auto layer = layers.Element(i);
+        const auto number = layer.Field("number").NonNegative();
+        const auto nameNode = layer.Field("name");
+        auto name = nameNode.String();
+        if (name.empty()) {
+            nameNode.Fail("a listed layer has a name; this one is empty");
+        }
+        if (!seen.insert(number).second) {
+            layer.Fail("layer " + std::to_string(number) + " is listed twice");
+        }
+        document.layers.emplace_back(number, std::move(name));
+    }
+
+    const auto primitives = node.Field("primitives");
+    document.primitives.reserve(primitives.ArraySize());
+    for (std::size_t i = 0; i < primitives.ArraySize(); ++i) {
+        const auto primitive = primitives.Element(i);
+        primitive.Object();
+        auto operation = primitive.Field("operation").String();
+        document.primitives.emplace_back(std::move(operation), ReadPrimitive(primitive));
+    }
+    return document;
+}
+
+std::vector<LoadedDocument> ReadDrawing(const Json& json, std::string_view source)
+{
+    const Node top(json, "", source);
+    top.Object();
+    const auto format = top.Field("format");
+    if (format.String() != kFormat) {
+        format.Fail("\"" + format.String() + "\" is not a drawing of this program (expected \"" +
+                    std::string(kFormat) + "\")");
+    }
+    const auto version = top.Field("version");
+    if (version.Int32() != kVersion) {
+        version.Fail("version " + version.Value().dump() + " cannot be read; this program reads " +
+                     std::to_string(kVersion));
+    }
+    const auto documents = top.Field("documents");
+    std::vector<LoadedDocument> loaded;
+    loaded.reserve(documents.ArraySize());
+    for (std::size_t i = 0; i < documents.ArraySize(); ++i) {
+        loaded.push_back(ReadDocument(documents.Element(i)));
+    }
+    return loaded;
+}
+
+// nlohmann's messages begin with "[json.exception.parse_error.101] ", which
+// tells the reader nothing.
+std::string WithoutExceptionTag(const std::string& message)
+{
+    if (!message.empty() && message.front() == '[') {
+        const auto end = message.find("] ");
+        if (end != std::string::npos) {
+            return message.substr(end + 2);
+        }
+    }
+    return message;
+}
+
+// A number too large for a double is reported without a place ("number
+// overflow parsing '1e999'"); the place is found from the number's text.
+std::string WhereTheNumberIs(std::string_view json, const std::string& message)
+{
+    const std::string lead = "parsing '";
+    const auto start = message.find(lead);
+    const auto end = start == std::string::npos ? start : message.find('\'', start + lead.size());
+    if (end == std::string::npos) {
+        return "";
+    }
+    const auto token = message.substr(start + lead.size(), end - start - lead.size());
+    const auto at = json.find(token);
+    if (token.empty() || at == std::string_view::npos) {
+        return "";
+    }
+    const auto before = json.substr(0, at);
+    const auto line = std::count(before.begin(), before.end(), '\n') + 1;
+    const auto lineStart = before.rfind('\n');
+    const auto column = at - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+}
+
+} // namespace
+
+std::string DrawingToJson(const std::vector<std::shared_ptr<BuiltinDocument>>& documents)
+{
+    JsonWriter w;
+    w.Raw("{\"format\": \"").Raw(kFormat).Raw("\", \"version\": ").Integer(kVersion);
+    w.Raw(",\n \"documents\": [");
+    bool first = true;
+    for (const auto& document : documents) {
+        w.Raw(first ? "\n" : ",\n");
+        WriteDocument(w, *document);
+        first = false;
+    }
+    w.Raw(documents.empty() ? "]}\n" : "\n ]}\n");
+    return w.Take();
+}
+
+std::string DrawingToJson(const BuiltinHost& host)
+{
+    return DrawingToJson(host.Documents());
+}
+
+std::vector<std::shared_ptr<BuiltinDocument>>
+LoadDrawingJson(BuiltinHost& host, std::string_view json, std::string_view source)
+{
+    Json parsed;
+    try {
+        parsed = Json::parse(json);
+    } catch (const Json::out_of_range& e) {
+        throw DrawingFormatError(std::string(source) + ": not readable as JSON: " +
+                                 WhereTheNumberIs(json, e.what()) + WithoutExceptionTag(e.what()));
+    } catch (const Json::exception& e) {
+        throw DrawingFormatError(std::string(source) +
+                                 ": not readable as JSON: " + WithoutExceptionTag(e.what()));
+    }
+    auto loaded = ReadDrawing(parsed, source);
+
+    std::vector<std::shared_ptr<BuiltinDocument>> opened;
+    opened.reserve(loaded.size());
+    for (auto& document : loaded) {
+        auto drawing = host.AddDocument(document.name, document.numerator, document.denominator);
+        drawing->CurrentAttributes().SetCurrentLayer(document.currentLayer);
+        for (const auto& [number, name] : document.layers) {
+            drawing->Layers().SetLayerName(number, name, 0);
+        }
+        auto& primitives = drawing->Primitives();
+        for (auto& [operation, primitive] : document.primitives) {
+            primitives.SetOperationName(operation);
+            primitives.Add(std::move(primitive));
+        }
+        opened.push_back(std::move(drawing));
+    }
+    return opened;
+}
+
+} // namespace quillane::cad

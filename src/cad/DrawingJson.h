@@ -1,0 +1,43 @@
+// Drawings of the built-in host saved as JSON and loaded back: the format
+// "quillane-drawing", version 1, that tests and scripts read.
+#pragma once
+
+#include "cad/BuiltinHost.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillane::cad {
+
+// JSON that is not a drawing this program can load. The message names the
+// source, where in the drawing the fault lies (such as
+// "documents[0].primitives[2].members[1].start") and what is wrong.
+class DrawingFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The drawings as one JSON text: every document of the host in the order
+// they were opened, each with its name, scale, current layer, named layers
+// and primitives (with the operation name each was added under). Numbers
+// are written in the shortest form that reads back to the same double, so
+// integral values come out as "10", not "10.0".
+//
+// Throws std::runtime_error when a drawing holds something JSON cannot carry:
+// a coordinate that is not a finite number, text that is not UTF-8.
+std::string DrawingToJson(const BuiltinHost& host);
+std::string DrawingToJson(const std::vector<std::shared_ptr<BuiltinDocument>>& documents);
+
+// Loads every document of `json` into `host` as new drawings, in order; the
+// last one becomes the active drawing. The whole text is checked before any
+// drawing is opened, so a fault leaves the host as it was. `source` (a file
+// name) leads every error message. Returns the drawings opened.
+//
+// Throws DrawingFormatError.
+std::vector<std::shared_ptr<BuiltinDocument>>
+LoadDrawingJson(BuiltinHost& host, std::string_view json, std::string_view source = "drawing");
+
+} // namespace quillane::cad

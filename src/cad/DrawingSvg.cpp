@@ -1,0 +1,337 @@
+// SVG writer of a built-in drawing. The y axis is turned by writing -y
+// rather than by a transform, so text stays upright and readable.
+#include "cad/DrawingSvg.h"
+
+#include "cad/BuiltinHost.h"
+#include "cad/DrawingDxf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+
+namespace quillane::cad {
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+// Angle of p about center in [0, 2π).
+double AngleOf(const host::HostPoint& center, const host::HostPoint& p)
+{
+    const double a = std::atan2(p.Y() - center.Y(), p.X() - center.X());
+    return a < 0.0 ? a + kTwoPi : a;
+}
+
+// The counter-clockwise sweep of an arc from its start to its end point; a
+// start equal to the end is a full turn.
+double SweepOf(const host::HostArc& arc)
+{
+    double sweep = AngleOf(arc.Center(), arc.EndPoint()) - AngleOf(arc.Center(), arc.StartPoint());
+    return sweep <= 0.0 ? sweep + kTwoPi : sweep;
+}
+
+class ExtentBuilder {
+public:
+    void Add(double x, double y)
+    {
+        if (!extent_) {
+            extent_ = Extent{x, y, x, y};
+            return;
+        }
+        extent_->minX = std::min(extent_->minX, x);
+        extent_->minY = std::min(extent_->minY, y);
+        extent_->maxX = std::max(extent_->maxX, x);
+        extent_->maxY = std::max(extent_->maxY, y);
+    }
+    void Add(const host::HostPoint& p) { Add(p.X(), p.Y()); }
+
+    void Add(const host::HostPrimitive& primitive)
+    {
+        using host::PrimitiveKind;
+        switch (primitive.Kind()) {
+        case PrimitiveKind::Line: {
+            const auto& line = dynamic_cast<const host::HostLine&>(primitive);
+            Add(line.StartPoint());
+            Add(line.EndPoint());
+            break;
+        }
+        case PrimitiveKind::Circle: {
+            const auto& circle = dynamic_cast<const host::HostCircle&>(primitive);
+            const double r = std::abs(circle.Radius());
+            Add(circle.Center().X() - r, circle.Center().Y() - r);
+            Add(circle.Center().X() + r, circle.Center().Y() + r);
+            break;
+        }
+        case PrimitiveKind::Arc: {
+            const auto& arc = dynamic_cast<const host::HostArc&>(primitive);
+            const double r = std::abs(arc.Radius());
+            const double start = AngleOf(arc.Center(), arc.StartPoint());
+            const double sweep = SweepOf(arc);
+            const auto addAt = [&](double angle) {
+                Add(arc.Center().X() + r * std::cos(angle), arc.Center().Y() + r * std::sin(angle));
+            };
+            addAt(start);
+            addAt(start + sweep);
+            for (int quadrant = 0; quadrant < 8; ++quadrant) {
+                const double axis = quadrant * std::numbers::pi / 2.0;
+                if (axis > start && axis < start + sweep) {
+                    addAt(axis);
+                }
+            }
+            break;
+        }
+        case PrimitiveKind::Mark: {
+            const auto& mark = dynamic_cast<const host::HostMark&>(primitive);
+            const double half = std::abs(mark.Size()) / 2.0;
+            Add(mark.Position().X() - half, mark.Position().Y() - half);
+            Add(mark.Position().X() + half, mark.Position().Y() + half);
+            break;
+        }
+        case PrimitiveKind::Polyline:
+            for (const auto& p :
+                 dynamic_cast<const host::HostPolyline&>(primitive).CurvePoints().Points()) {
+                Add(p);
+            }
+            break;
+        case PrimitiveKind::Text: {
+            const auto& text = dynamic_cast<const host::HostText&>(primitive);
+            Add(text.Position());
+            Add(text.Position().X(), text.Position().Y() + text.Height());
+            break;
+        }
+        case PrimitiveKind::Group:
+            ForEachLeaf(primitive, [this](const host::HostPrimitive& leaf) { Add(leaf); });
+            break;
+        }
+    }
+
+    const std::optional<Extent>& Result() const { return extent_; }
+
+private:
+    std::optional<Extent> extent_;
+};
+
+// Text and attribute values: markup characters escaped, characters that XML
+// cannot hold at all (most control characters, broken UTF-8) replaced, so the
+// file stays well-formed whatever a drawing's text holds.
+std::string EscapeXml(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t begin = i;
+        const auto cp = DecodeUtf8(text, i);
+        if (!cp || (*cp < 0x20 && *cp != '\t' && *cp != '\n' && *cp != '\r') || *cp == 0xFFFE ||
+            *cp == 0xFFFF) {
+            out += "\xEF\xBF\xBD"; // U+FFFD
+            continue;
+        }
+        switch (*cp) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '\t':
+        case '\n':
+        case '\r':
+            out += "&#" + std::to_string(static_cast<unsigned>(*cp)) + ';';
+            break;
+        default:
+            out.append(text.substr(begin, i - begin));
+        }
+    }
+    return out;
+}
+
+class SvgWriter {
+public:
+    SvgWriter(const BuiltinDocument& document, double size) : size_(size)
+    {
+        for (const auto& [number, name] : document.NamedLayers()) {
+            layerNames_[number] = name;
+        }
+    }
+
+    std::string LayerName(std::int32_t layer) const
+    {
+        const auto found = layerNames_.find(layer);
+        return found != layerNames_.end() ? found->second : std::to_string(layer);
+    }
+
+    void Write(std::string& out, const host::HostPrimitive& primitive) const
+    {
+        using host::PrimitiveKind;
+        switch (primitive.Kind()) {
+        case PrimitiveKind::Line: {
+            const auto& line = dynamic_cast<const host::HostLine&>(primitive);
+            out += "<line" + Attributes(primitive) + " x1=\"" + X(line.StartPoint()) + "\" y1=\"" +
+                   Y(line.StartPoint()) + "\" x2=\"" + X(line.EndPoint()) + "\" y2=\"" +
+                   Y(line.EndPoint()) + "\"/>\n";
+            break;
+        }
+        case PrimitiveKind::Circle: {
+            const auto& circle = dynamic_cast<const host::HostCircle&>(primitive);
+            out += "<circle" + Attributes(primitive) + " cx=\"" + X(circle.Center()) + "\" cy=\"" +
+                   Y(circle.Center()) + "\" r=\"" + Number(std::abs(circle.Radius())) + "\"/>\n";
+            break;
+        }
+        case PrimitiveKind::Arc:
+            out += "<path" + Attributes(primitive) + " d=\"" +
+                   ArcPath(dynamic_cast<const host::HostArc&>(primitive)) + "\"/>\n";
+            break;
+        case PrimitiveKind::Mark: {
+            const auto& mark = dynamic_cast<const host::HostMark&>(primitive);
+            const double half = std::max(std::abs(mark.Size()) / 2.0, StrokeWidth() * 2.0);
+            const host::HostPoint& p = mark.Position();
+            out += "<path class=\"mark\"" + Attributes(primitive) + " d=\"M" +
+                   Number(p.X() - half) + ' ' + Number(0.0 - p.Y() - half) + 'L' +
+                   Number(p.X() + half) + ' ' + Number(0.0 - p.Y() + half) + 'M' +
+                   Number(p.X() - half) + ' ' + Number(0.0 - p.Y() + half) + 'L' +
+                   Number(p.X() + half) + ' ' + Number(0.0 - p.Y() - half) + "\"/>\n";
+            break;
+        }
+        case PrimitiveKind::Polyline: {
+            const auto& points =
+                dynamic_cast<const host::HostPolyline&>(primitive).CurvePoints().Points();
+            out += "<polyline" + Attributes(primitive) + " points=\"";
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                out += (i == 0 ? "" : " ") + X(points[i]) + ',' + Y(points[i]);
+            }
+            out += "\"/>\n";
+            break;
+        }
+        case PrimitiveKind::Text: {
+            const auto& text = dynamic_cast<const host::HostText&>(primitive);
+            out += "<text" + Attributes(primitive) + " x=\"" + X(text.Position()) + "\" y=\"" +
+                   Y(text.Position()) + "\" font-size=\"" + Number(std::abs(text.Height())) +
+                   "\" fill=\"black\" stroke=\"none\">" + EscapeXml(text.Text()) + "</text>\n";
+            break;
+        }
+        case PrimitiveKind::Group:
+            ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) { Write(out, leaf); });
+            break;
+        }
+    }
+
+    double StrokeWidth() const { return size_ / 500.0; }
+
+    static std::string Number(double value) { return FiniteNumber(value, "SVG coordinate"); }
+
+private:
+    static std::string X(const host::HostPoint& p) { return Number(p.X()); }
+    // 0 - y rather than -y: no "-0" for points on the x axis.
+    static std::string Y(const host::HostPoint& p) { return Number(0.0 - p.Y()); }
+
+    std::string Attributes(const host::HostPrimitive& primitive) const
+    {
+        std::string attributes = " data-layer=\"" + EscapeXml(LayerName(primitive.Layer())) + '"';
+        const LineType& lineType = LineTypeOfStyle(primitive.Style2());
+        if (!lineType.pattern.empty()) {
+            // Dots are zero-length dashes, drawn by the round line caps.
+            const double unit = size_ / 250.0;
+            attributes += " stroke-dasharray=\"";
+            for (std::size_t i = 0; i < lineType.pattern.size(); ++i) {
+                attributes += (i == 0 ? "" : " ") + Number(std::abs(lineType.pattern[i]) * unit);
+            }
+            attributes += '"';
+        }
+        return attributes;
+    }
+
+    // The arc from the points at the radius in the directions of its start and
+    // end, as DXF draws it; a full turn as two halves, which one SVG arc
+    // command cannot draw.
+    static std::string ArcPath(const host::HostArc& arc)
+    {
+        const double r = std::abs(arc.Radius());
+        const double start = AngleOf(arc.Center(), arc.StartPoint());
+        const double sweep = SweepOf(arc);
+        const auto at = [&](double angle) {
+            return Number(arc.Center().X() + r * std::cos(angle)) + ' ' +
+                   Number(0.0 - (arc.Center().Y() + r * std::sin(angle)));
+        };
+        const std::string radii = Number(r) + ' ' + Number(r) + " 0 ";
+        // Counter-clockwise in the drawing is counter-clockwise on screen,
+        // which is sweep flag 0 once y points down.
+        if (sweep >= kTwoPi) {
+            return "M" + at(start) + " A" + radii + "0 0 " + at(start + std::numbers::pi) + " A" +
+                   radii + "0 0 " + at(start);
+        }
+        return "M" + at(start) + " A" + radii + (sweep > std::numbers::pi ? "1" : "0") + " 0 " +
+               at(start + sweep);
+    }
+
+    double size_;
+    std::map<std::int32_t, std::string> layerNames_;
+};
+
+} // namespace
+
+std::optional<Extent> DrawingExtent(const BuiltinDocument& document)
+{
+    ExtentBuilder builder;
+    const host::HostPrimitives& primitives = document.Primitives();
+    for (std::int32_t i = 0; i < primitives.Count(); ++i) {
+        if (const auto& primitive = primitives.Item(i)) {
+            builder.Add(*primitive);
+        }
+    }
+    return builder.Result();
+}
+
+std::string DrawingToSvg(const BuiltinDocument& document)
+{
+    const Extent extent = DrawingExtent(document).value_or(Extent{});
+    double size = std::max(extent.maxX - extent.minX, extent.maxY - extent.minY);
+    if (!(size > 0.0)) {
+        size = 1.0;
+    }
+    const double margin = size * 0.05;
+    const double width = extent.maxX - extent.minX + 2.0 * margin;
+    const double height = extent.maxY - extent.minY + 2.0 * margin;
+    const SvgWriter writer(document, size);
+    const auto number = &SvgWriter::Number;
+
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + number(extent.minX - margin) +
+           ' ' + number(0.0 - extent.maxY - margin) + ' ' + number(width) + ' ' + number(height) +
+           "\" width=\"" + number(std::round(width / (size + 2.0 * margin) * 1000.0)) +
+           "\" height=\"" + number(std::round(height / (size + 2.0 * margin) * 1000.0)) + "\">\n";
+    out += "<title>" + EscapeXml(document.Name()) + "</title>\n";
+    out += "<g fill=\"none\" stroke=\"black\" stroke-width=\"" + number(writer.StrokeWidth()) +
+           "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
+    const host::HostPrimitives& primitives = document.Primitives();
+    for (std::int32_t i = 0; i < primitives.Count(); ++i) {
+        const auto& primitive = primitives.Item(i);
+        if (!primitive) {
+            continue;
+        }
+        if (primitive->Kind() != host::PrimitiveKind::Group) {
+            writer.Write(out, *primitive);
+            continue;
+        }
+        out += "<g class=\"legend\"";
+        if (const auto layer = SharedLayerOf(*primitive)) {
+            out += " data-layer=\"" + EscapeXml(writer.LayerName(*layer)) + '"';
+        }
+        out += " data-operation=\"" + EscapeXml(primitives.OperationName(i)) + "\">\n";
+        writer.Write(out, *primitive);
+        out += "</g>\n";
+    }
+    out += "</g>\n</svg>\n";
+    return out;
+}
+
+} // namespace quillane::cad

@@ -1,0 +1,32 @@
+// SVG output of a drawing, for a quick look in a browser or a document.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quillane::cad {
+
+class BuiltinDocument;
+
+// A standalone SVG of the drawing. The view box holds every primitive with a
+// margin; y is turned so that up in the drawing is up in the picture; stroke
+// widths follow the size of the drawing. Each top-level group is one <g>
+// (class "legend", data-layer with the layer's name or number when its
+// members share one layer); every element carries data-layer. Marks are small
+// crosses, text is <text>.
+//
+// Throws std::runtime_error when a coordinate is not a finite number.
+std::string DrawingToSvg(const BuiltinDocument& document);
+
+// The smallest axis-aligned box around every primitive of a drawing (arcs by
+// their actual sweep, text by its position and height); none for a drawing
+// without primitives.
+struct Extent {
+    double minX = 0.0;
+    double minY = 0.0;
+    double maxX = 0.0;
+    double maxY = 0.0;
+};
+std::optional<Extent> DrawingExtent(const BuiltinDocument& document);
+
+} // namespace quillane::cad

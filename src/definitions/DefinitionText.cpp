@@ -1,0 +1,155 @@
+// Strict reading of definition values: fields, numbers and their messages.
+#include "definitions/DefinitionText.h"
+
+#include "definitions/DefinitionError.h"
+
+#include "base/NumberFormat.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+namespace quillane::definitions {
+
+namespace {
+
+std::string FileName(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
+}
+
+std::vector<std::string_view> SplitFields(std::string_view value)
+{
+    std::vector<std::string_view> fields;
+    if (value.empty()) {
+        return fields;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t space = value.find(' ', start);
+        fields.push_back(
+            value.substr(start, space == std::string_view::npos ? space : space - start));
+        if (space == std::string_view::npos) {
+            return fields;
+        }
+        start = space + 1;
+    }
+}
+
+// An optional sign, digits and at most one decimal point, with at least one
+// digit: no exponent, no "inf" or "nan", no thousands separators.
+bool IsDecimalNumber(std::string_view text)
+{
+    std::size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    bool digit = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            digit = true;
+        } else if (text[i] == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
+std::string Quoted(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
+}
+
+std::string FieldName(std::size_t index, std::size_t count)
+{
+    return "field " + std::to_string(index + 1) + " of " + std::to_string(count);
+}
+
+} // namespace
+
+void DefinitionEntry::Fail(const std::string& fault) const
+{
+    std::string where = FileName(ini.IniFilePath());
+    if (const std::int32_t line = ini.EntryLine(section, key); line > 0) {
+        where += ":" + std::to_string(line);
+    }
+    throw DefinitionError(where + " [" + std::string(section) + "] " + std::string(key) + ": " +
+                          fault);
+}
+
+std::vector<double> DefinitionEntry::Numbers(std::size_t least, bool pairs,
+                                             std::string_view what) const
+{
+    const std::string value = ini.GetString(section, key, "");
+    const auto fields = SplitFields(value);
+    const std::string count =
+        std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields");
+    if (pairs && fields.size() % 2 != 0) {
+        Fail(count + ", " + std::string(what) + " takes pairs");
+    }
+    if (fields.size() < least) {
+        Fail(count + ", " + std::string(what) + " takes " + std::to_string(least));
+    }
+    const std::size_t used = pairs ? fields.size() : least;
+    std::vector<double> numbers;
+    numbers.reserve(used);
+    for (std::size_t i = 0; i < used; ++i) {
+        std::string_view field = fields[i];
+        if (field.empty()) {
+            Fail(FieldName(i, fields.size()) + " is empty (two spaces in a row)");
+        }
+        if (!IsDecimalNumber(field)) {
+            Fail(FieldName(i, fields.size()) + " " + Quoted(field) + " is not a number");
+        }
+        if (field.front() == '+') {
+            field.remove_prefix(1); // from_chars takes no plus sign
+        }
+        double number = 0.0;
+        const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number,
+                                                  std::chars_format::fixed);
+        if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(number)) {
+            Fail(FieldName(i, fields.size()) + " " + Quoted(fields[i]) + " is out of range");
+        }
+        numbers.push_back(number);
+    }
+    return numbers;
+}
+
+std::int32_t DefinitionEntry::WholeNumber() const
+{
+    const std::string value = ini.GetString(section, key, "");
+    const std::size_t digits = (!value.empty() && (value[0] == '+' || value[0] == '-')) ? 1 : 0;
+    if (digits >= value.size() || value[digits] < '0' || value[digits] > '9') {
+        Fail(Quoted(value) + " is not a whole number");
+    }
+    return ini.GetInt(section, key, 0);
+}
+
+double DefinitionEntry::Scaled(double value, double factor) const
+{
+    const double product = value * factor;
+    if (!std::isfinite(product)) {
+        Fail("a length of " + FormatNumber(value) + " is out of range at this scale");
+    }
+    return product;
+}
+
+void SectionList::Read(clsIniEdit& ini, std::string path)
+{
+    path_ = std::move(path);
+    names_.clear();
+    ini.SetIniFilePath(path_);
+    count_ = ini.GetSectionNames(names_);
+}
+
+const std::string& SectionList::Item(std::int32_t num) const
+{
+    if (num < 1 || num > count_ || static_cast<std::size_t>(num) > names_.size()) {
+        throw std::out_of_range("entry " + std::to_string(num) + " of " + FileName(path_) +
+                                " is outside 1.." + std::to_string(count_));
+    }
+    return names_[static_cast<std::size_t>(num) - 1];
+}
+
+} // namespace quillane::definitions

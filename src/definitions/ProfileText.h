@@ -1,0 +1,105 @@
+// The text of one INI file in its own bytes (CP932), read and edited the way
+// the Windows private-profile functions read and edit such a file.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillane::definitions {
+
+// True for the first byte of a CP932 double-byte character. Its second byte
+// may be any of 0x40-0xFC, which takes in ASCII '[', ']', '\\' and the
+// letters: every scan of the text steps over whole characters so that the
+// second half of a kanji is never taken for a bracket or folded as a letter.
+constexpr bool IsCp932LeadByte(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// The length of the longest start of `text` that is at most `limit` bytes and
+// ends between two characters.
+std::size_t Cp932Prefix(std::string_view text, std::size_t limit);
+
+// Names compared as Windows compares section and key names: ASCII letters
+// without regard to case, every other character exactly.
+bool SameName(std::string_view a, std::string_view b);
+
+// `text` without the blanks (space, tab, CR, VT, FF) at either end.
+std::string_view TrimBlanks(std::string_view text);
+
+// The syntax, as the Windows private-profile functions read it:
+// - Lines end in LF or CR LF; a file may mix them, and a write keeps each
+//   line's own ending.
+// - Blanks around a line, a section name, a key name and a value do not count.
+// - "[name]" starts a section; the name runs to the last "]" of the line.
+// - A line whose first character is ";" is a comment.
+// - "key=value" is an entry: the key runs to the first "=". A line without
+//   "=", with an empty key, or before the first section is not an entry.
+// - A value enclosed in a pair of double or single quotes is read without
+//   them.
+// - Of two sections, or two keys of one section, that have the same name the
+//   first is the one read and written; name lists still show both, one name
+//   per line, in file order.
+class ProfileText {
+public:
+    enum class LoadResult { Loaded, Missing, Unreadable };
+
+    ProfileText() = default;
+    explicit ProfileText(std::string_view bytes);
+
+    // Reads the file at `path`. `Missing` when it does not exist; `Unreadable`
+    // when it exists but cannot be read (a folder, no permission), which a
+    // write must not mistake for a file it may create afresh.
+    static LoadResult Load(const std::string& path, ProfileText& text);
+
+    std::vector<std::string_view> SectionNames() const;
+    // None when the file has no section of that name.
+    std::optional<std::vector<std::string_view>> KeyNames(std::string_view section) const;
+    // None when there is no such section or entry.
+    std::optional<std::string_view> Value(std::string_view section, std::string_view key) const;
+    // The 1-based line number of the entry; 0 when there is none.
+    std::size_t EntryLine(std::string_view section, std::string_view key) const;
+
+    // Replaces the value of an existing entry in place, or adds the entry at
+    // the end of its section, or adds the section at the end of the file.
+    // Every other line stays as it was, ending included.
+    void Set(std::string_view section, std::string_view key, std::string_view value);
+    // Each returns whether anything was removed.
+    bool RemoveKey(std::string_view section, std::string_view key);
+    bool RemoveSection(std::string_view section);
+
+    std::string Bytes() const;
+
+private:
+    enum class LineKind { Other, Section, Entry };
+
+    struct Line {
+        std::string text;   // without its ending
+        std::string ending; // "\n", "\r\n", or "" for a last line without one
+        LineKind kind = LineKind::Other;
+        // Where the section name or key, and the value, stand in `text`.
+        std::size_t nameBegin = 0;
+        std::size_t nameLength = 0;
+        std::size_t valueBegin = 0;
+        std::size_t valueLength = 0;
+
+        std::string_view Name() const;
+        std::string_view RawValue() const;
+    };
+
+    static void Classify(Line& line);
+    std::optional<std::size_t> FindSection(std::string_view section) const;
+    // One past the last line of the section whose header is at `header`.
+    std::size_t SectionEnd(std::size_t header) const;
+    std::optional<std::size_t> FindEntry(std::string_view section, std::string_view key) const;
+    // The line ending that new lines get: the file's first, else CR LF.
+    std::string NewLineEnding() const;
+    Line MakeLine(std::string text) const;
+
+    std::vector<Line> lines_;
+};
+
+} // namespace quillane::definitions

@@ -1,0 +1,311 @@
+// INI access in the manner of the Windows private-profile functions, on
+// CP932 files.
+#include "definitions/clsIniEdit.h"
+
+#include "base/Cp932.h"
+#include "base/FileOutput.h"
+#include "definitions/ProfileText.h"
+
+#include <cerrno>
+#include <exception>
+#include <iconv.h>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace quillane::definitions {
+
+namespace {
+
+// A name or value as the file holds it; none when CP932 cannot hold it.
+std::optional<std::string> ToFileText(std::string_view utf8)
+{
+    return Utf8ToCp932(utf8);
+}
+
+// Text read from the file. Bytes that are not CP932 (a file saved in another
+// encoding, a damaged file) each become U+FFFD, so that one bad byte does not
+// lose the whole name or value. One conversion runs over the whole text and
+// steps over each bad character, however many there are.
+std::string FromFileText(std::string_view cp932)
+{
+    if (auto whole = Cp932ToUtf8(cp932)) {
+        return *std::move(whole);
+    }
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return std::string();
+    }
+    std::string out;
+    std::vector<char> buffer(cp932.size() * 3 + 16);
+    char* in = const_cast<char*>(cp932.data());
+    std::size_t inLeft = cp932.size();
+    while (inLeft > 0) {
+        char* outPtr = buffer.data();
+        std::size_t outLeft = buffer.size();
+        const std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer.data(), static_cast<std::size_t>(outPtr - buffer.data()));
+        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            // EILSEQ or EINVAL: one character that does not convert.
+            const auto second = inLeft > 1 ? static_cast<unsigned char>(in[1]) : 0;
+            const bool pair =
+                IsCp932LeadByte(static_cast<unsigned char>(*in)) &&
+                ((second >= 0x40 && second <= 0x7E) || (second >= 0x80 && second <= 0xFC));
+            const std::size_t bad = pair ? 2 : 1;
+            out += "\xEF\xBF\xBD";
+            in += bad;
+            inLeft -= bad;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+// A name list as the platform hands it over: every name followed by a NUL,
+// one more NUL at the end, all within the buffer. A name that does not fit
+// whole is left out with all after it, so that no name is seen that is not
+// in the file. An empty name (a "[]" header) is left out too: it would end
+// the list there.
+std::string NullList(const std::vector<std::string_view>& names)
+{
+    std::string list;
+    for (const std::string_view name : names) {
+        if (name.empty()) {
+            continue;
+        }
+        if (list.size() + name.size() + 2 > clsIniEdit::kBufferSize) {
+            break;
+        }
+        list += name;
+        list += '\0';
+    }
+    list += '\0';
+    return list;
+}
+
+bool HasLineBreakOrNul(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// Names and values that would read back as something else are refused
+// rather than written.
+bool WritableSection(std::string_view section)
+{
+    return !section.empty() && !HasLineBreakOrNul(section);
+}
+
+bool WritableKey(std::string_view key)
+{
+    return !key.empty() && !HasLineBreakOrNul(key) && key.find('=') == std::string_view::npos &&
+           key.front() != '[' && key.front() != ';';
+}
+
+bool WritableValue(std::string_view value)
+{
+    return !HasLineBreakOrNul(value);
+}
+
+struct FileNames {
+    std::string section;
+    std::string key;
+};
+
+std::optional<FileNames> ToFileNames(std::string_view section, std::string_view key)
+{
+    auto s = ToFileText(TrimBlanks(section));
+    auto k = ToFileText(TrimBlanks(key));
+    if (!s || !k) {
+        return std::nullopt;
+    }
+    return FileNames{*std::move(s), *std::move(k)};
+}
+
+// The value's bytes as a read through the buffer sees them: up to a NUL in
+// the value, and no more than fits in front of the terminating NUL.
+std::optional<std::string> ReadRaw(const std::string& path, std::string_view section,
+                                   std::string_view key)
+{
+    const auto names = ToFileNames(section, key);
+    if (!names) {
+        return std::nullopt;
+    }
+    ProfileText text;
+    if (ProfileText::Load(path, text) != ProfileText::LoadResult::Loaded) {
+        return std::nullopt;
+    }
+    auto value = text.Value(names->section, names->key);
+    if (!value) {
+        return std::nullopt;
+    }
+    std::string_view bytes = *value;
+    bytes = bytes.substr(0, bytes.find('\0'));
+    return std::string(bytes.substr(0, Cp932Prefix(bytes, clsIniEdit::kBufferSize - 1)));
+}
+
+// Loads the file, applies `change` and writes the result whole, through a
+// temporary file, only when it differs. `create`: a missing file counts as
+// empty; otherwise there is nothing to change in it.
+template <typename Change> std::int32_t Rewrite(const std::string& path, bool create, Change change)
+{
+    ProfileText text;
+    switch (ProfileText::Load(path, text)) {
+    case ProfileText::LoadResult::Unreadable:
+        return 0;
+    case ProfileText::LoadResult::Missing:
+        if (!create) {
+            return 1;
+        }
+        break;
+    case ProfileText::LoadResult::Loaded:
+        break;
+    }
+    const std::string before = text.Bytes();
+    change(text);
+    const std::string after = text.Bytes();
+    if (after == before) {
+        return 1;
+    }
+    try {
+        WriteFileAtomically(path, after);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace
+
+std::int32_t clsIniEdit::WriteString(std::string_view SectionName, std::string_view KeyName,
+                                     std::string_view WriteData)
+{
+    if (KeyName.empty() || WriteData.empty()) {
+        return 0;
+    }
+    const auto names = ToFileNames(SectionName, KeyName);
+    const auto value = ToFileText(WriteData);
+    if (!names || !value || !WritableSection(names->section) || !WritableKey(names->key) ||
+        !WritableValue(*value)) {
+        return 0;
+    }
+    return Rewrite(iniFilePath_, true,
+                   [&](ProfileText& text) { text.Set(names->section, names->key, *value); });
+}
+
+std::string clsIniEdit::GetString(std::string_view SectionName, std::string_view KeyName,
+                                  std::string_view Default) const
+{
+    const auto raw = ReadRaw(iniFilePath_, SectionName, KeyName);
+    return raw ? FromFileText(*raw) : std::string(Default);
+}
+
+std::int32_t clsIniEdit::GetInt(std::string_view SectionName, std::string_view KeyName,
+                                std::int32_t Default) const
+{
+    const auto raw = ReadRaw(iniFilePath_, SectionName, KeyName);
+    if (!raw) {
+        return Default;
+    }
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < raw->size() && ((*raw)[i] == '-' || (*raw)[i] == '+')) {
+        negative = (*raw)[i] == '-';
+        ++i;
+    }
+    // Held to the 32-bit range rather than wrapped, so that an overlong
+    // number never reads as some unrelated small one.
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+    std::int64_t value = 0;
+    for (; i < raw->size() && (*raw)[i] >= '0' && (*raw)[i] <= '9'; ++i) {
+        value = value * 10 + ((*raw)[i] - '0');
+        if (value > -kMin) {
+            value = -kMin;
+        }
+    }
+    if (negative) {
+        value = -value;
+    }
+    return static_cast<std::int32_t>(value > kMax ? kMax : (value < kMin ? kMin : value));
+}
+
+std::int32_t clsIniEdit::GetSectionNames(std::vector<std::string>& SectionBuffer) const
+{
+    ProfileText text;
+    if (ProfileText::Load(iniFilePath_, text) != ProfileText::LoadResult::Loaded) {
+        return 0;
+    }
+    return SplitNullList(FromFileText(NullList(text.SectionNames())), SectionBuffer);
+}
+
+std::int32_t clsIniEdit::GetKeyNames(std::string_view SectionName,
+                                     std::vector<std::string>& KeyBuffer) const
+{
+    const auto section = ToFileText(TrimBlanks(SectionName));
+    ProfileText text;
+    if (!section || ProfileText::Load(iniFilePath_, text) != ProfileText::LoadResult::Loaded) {
+        return 0;
+    }
+    const auto keys = text.KeyNames(*section);
+    if (!keys) {
+        return 0;
+    }
+    return SplitNullList(FromFileText(NullList(*keys)), KeyBuffer);
+}
+
+std::int32_t clsIniEdit::DeleteSection(std::string_view SectionName)
+{
+    const auto section = ToFileText(TrimBlanks(SectionName));
+    if (!section) {
+        return 1; // no such section can be in the file
+    }
+    return Rewrite(iniFilePath_, false, [&](ProfileText& text) { text.RemoveSection(*section); });
+}
+
+std::int32_t clsIniEdit::DeleteKey(std::string_view SectionName, std::string_view KeyName)
+{
+    if (KeyName.empty()) {
+        return 0;
+    }
+    const auto names = ToFileNames(SectionName, KeyName);
+    if (!names) {
+        return 1; // no such entry can be in the file
+    }
+    return Rewrite(iniFilePath_, false,
+                   [&](ProfileText& text) { text.RemoveKey(names->section, names->key); });
+}
+
+std::int32_t clsIniEdit::EntryLine(std::string_view SectionName, std::string_view KeyName) const
+{
+    const auto names = ToFileNames(SectionName, KeyName);
+    ProfileText text;
+    if (!names || ProfileText::Load(iniFilePath_, text) != ProfileText::LoadResult::Loaded) {
+        return 0;
+    }
+    const std::size_t line = text.EntryLine(names->section, names->key);
+    return line > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
+               ? 0
+               : static_cast<std::int32_t>(line);
+}
+
+std::int32_t clsIniEdit::SplitNullList(std::string_view text, std::vector<std::string>& list)
+{
+    std::int32_t count = 0;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        std::size_t nul = text.find('\0', position);
+        if (nul == std::string_view::npos) {
+            nul = text.size();
+        }
+        if (nul == position) {
+            break;
+        }
+        list.emplace_back(text.substr(position, nul - position));
+        ++count;
+        position = nul + 1;
+    }
+    return count;
+}
+
+} // namespace quillane::definitions

@@ -1,0 +1,68 @@
+// Access to one INI file: the settings file and the two definition files are
+// all read and written through this class.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillane::definitions {
+
+// Every member reads or writes the file at the moment it is called; nothing
+// of the file is kept between calls. Names and values are UTF-8 here and
+// CP932 in the file. Section and key names are matched without regard to
+// case, and the blanks around them and around values do not count.
+class clsIniEdit {
+public:
+    // Every read works through one buffer of this many CP932 bytes, its
+    // terminating NUL included; what does not fit is not seen.
+    static constexpr std::size_t kBufferSize = 32767;
+
+    void SetIniFilePath(std::string path) { iniFilePath_ = std::move(path); }
+    const std::string& IniFilePath() const { return iniFilePath_; }
+
+    // Sets the entry, creating the file, the section and the entry as
+    // needed; non-zero when written. 0, and the file as it was, when
+    // KeyName or WriteData is empty, when a name or the value holds a
+    // character that CP932 cannot hold or that would not read back as
+    // written (a line break, "=" in a key, a key starting with "[" or ";"),
+    // or when the file cannot be read or written.
+    std::int32_t WriteString(std::string_view SectionName, std::string_view KeyName,
+                             std::string_view WriteData);
+
+    // The value as stored (without enclosing quotes), cut to what fits in
+    // the buffer; Default when the file, the section or the entry is missing.
+    std::string GetString(std::string_view SectionName, std::string_view KeyName,
+                          std::string_view Default) const;
+
+    // The whole number at the start of the value: an optional sign and the
+    // digits that follow it ("12.5" gives 12, "abc" and "" give 0), held to
+    // the 32-bit range; Default when the file, the section or the entry is
+    // missing.
+    std::int32_t GetInt(std::string_view SectionName, std::string_view KeyName,
+                        std::int32_t Default) const;
+
+    // Append the names in file order and return how many were appended.
+    std::int32_t GetSectionNames(std::vector<std::string>& SectionBuffer) const;
+    std::int32_t GetKeyNames(std::string_view SectionName,
+                             std::vector<std::string>& KeyBuffer) const;
+
+    // Non-zero on success, removing nothing included; 0 when the file
+    // cannot be read or written, or KeyName is empty.
+    std::int32_t DeleteSection(std::string_view SectionName);
+    std::int32_t DeleteKey(std::string_view SectionName, std::string_view KeyName);
+
+    // The 1-based line of the entry in the file, for messages about its
+    // value; 0 when there is none.
+    std::int32_t EntryLine(std::string_view SectionName, std::string_view KeyName) const;
+
+private:
+    // Turns a list of names, each ended by a NUL and the list by one more,
+    // into entries of `list`; the list ends at its first empty name.
+    static std::int32_t SplitNullList(std::string_view text, std::vector<std::string>& list);
+
+    std::string iniFilePath_;
+};
+
+} // namespace quillane::definitions

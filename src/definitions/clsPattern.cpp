@@ -1,0 +1,106 @@
+// Patterns of the pattern file made into host primitives.
+#include "definitions/clsPattern.h"
+
+#include "definitions/DefinitionText.h"
+
+namespace quillane::definitions {
+
+void clsPattern::SetPatternFilePath(std::string FilePath)
+{
+    sections_.Read(ini_, std::move(FilePath));
+}
+
+std::int32_t clsPattern::Count() const
+{
+    return sections_.Count();
+}
+
+const std::string& clsPattern::Item(std::int32_t Num) const
+{
+    return sections_.Item(Num);
+}
+
+double clsPattern::GetPattern(std::string_view Name,
+                              std::vector<std::shared_ptr<host::HostPrimitive>>& colPrim)
+{
+    const double f = dMag_ * dScale_ / 100.0;
+    double width = 0.0;
+    std::vector<std::string> keys;
+    ini_.GetKeyNames(Name, keys);
+
+    // Built apart and handed over whole, so that a bad entry leaves the
+    // caller's list as it was.
+    std::vector<std::shared_ptr<host::HostPrimitive>> made;
+    for (const std::string& key : keys) {
+        if (key.empty()) {
+            continue;
+        }
+        const DefinitionEntry entry{ini_, Name, key};
+        const auto at = [&](double value) { return entry.Scaled(value, f); };
+        switch (key.front()) {
+        case 'W':
+            width = at(entry.WholeNumber());
+            break;
+        case 'P': {
+            const auto v = entry.Numbers(0, true, "a polyline");
+            host::HostPointList points;
+            points.Reserve(v.size() / 2);
+            for (std::size_t i = 0; i < v.size(); i += 2) {
+                points.Add(at(v[i]), at(v[i + 1]));
+            }
+            auto polyline = factory_.NewPolyline();
+            polyline->Build(0, points);
+            made.push_back(std::move(polyline));
+            break;
+        }
+        case 'L': {
+            const auto v = entry.Numbers(4, false, "a line");
+            auto line = factory_.NewLine();
+            line->StartPoint().SetX(at(v[0]));
+            line->StartPoint().SetY(at(v[1]));
+            line->EndPoint().SetX(at(v[2]));
+            line->EndPoint().SetY(at(v[3]));
+            made.push_back(std::move(line));
+            break;
+        }
+        case 'C': {
+            const auto v = entry.Numbers(3, false, "a circle");
+            auto circle = factory_.NewCircle();
+            circle->Center().SetX(at(v[0]));
+            circle->Center().SetY(at(v[1]));
+            circle->SetRadius(at(v[2]));
+            made.push_back(std::move(circle));
+            break;
+        }
+        case 'A': {
+            const auto v = entry.Numbers(7, false, "an arc");
+            auto arc = factory_.NewArc();
+            arc->Center().SetX(at(v[0]));
+            arc->Center().SetY(at(v[1]));
+            arc->StartPoint().SetX(at(v[2]));
+            arc->StartPoint().SetY(at(v[3]));
+            arc->EndPoint().SetX(at(v[4]));
+            arc->EndPoint().SetY(at(v[5]));
+            arc->SetRadius(at(v[6]));
+            made.push_back(std::move(arc));
+            break;
+        }
+        case 'R': {
+            const auto v = entry.Numbers(3, false, "a mark");
+            auto mark = factory_.NewMark();
+            const host::HostPoint position(at(v[0]), at(v[1]));
+            mark->Place(0, position, at(v[2]), "");
+            made.push_back(std::move(mark));
+            break;
+        }
+        default:
+            // Only these upper-case letters name an element; every other key
+            // (lower case included) is a note for the reader of the file.
+            break;
+        }
+    }
+    colPrim.insert(colPrim.end(), made.begin(), made.end());
+    return width;
+}
+
+} // namespace quillane::definitions

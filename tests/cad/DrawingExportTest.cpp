@@ -1,0 +1,584 @@
+// DXF, SVG and output-by-extension of built-in drawings. The DXF is read back
+// by ezdxf (an independent reader), the SVG by Python's XML parser.
+#include "base/Cp932.h"
+#include "cad/BuiltinHost.h"
+#include "cad/DrawingDxf.h"
+#include "cad/DrawingOutput.h"
+#include "cad/DrawingSvg.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace quillane::cad {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr const char* kLegendLayer = "保安林凡例";
+
+template <typename T>
+std::shared_ptr<T> OnLayer(std::shared_ptr<T> primitive, std::int32_t layer,
+                           std::int32_t style2 = 0)
+{
+    primitive->SetLayer(layer);
+    primitive->SetStyle1(1);
+    primitive->SetStyle2(style2);
+    return primitive;
+}
+
+std::shared_ptr<host::HostLine> MakeLine(BuiltinHost& host, double x1, double y1, double x2,
+                                         double y2, std::int32_t layer, std::int32_t style2 = 0)
+{
+    auto line = host.NewLine();
+    line->StartPoint() = host::HostPoint(x1, y1);
+    line->EndPoint() = host::HostPoint(x2, y2);
+    return OnLayer(line, layer, style2);
+}
+
+std::shared_ptr<host::HostText> MakeText(BuiltinHost& host, double x, double y,
+                                         const std::string& text, std::int32_t layer)
+{
+    auto label = host.NewText();
+    label->Position() = host::HostPoint(x, y);
+    label->SetHeight(3);
+    label->SetText(text);
+    return OnLayer(label, layer);
+}
+
+// One drawing at 1:500 as a legend line leaves it: a legend group holding a
+// pattern copy (line, polyline, circle, quarter arc, mark), a line group
+// (a continuous and a style-4 line) and a text, all on layer 300
+// "保安林凡例"; then a loose line on unnamed layer 7, and a second group whose
+// members lie on different layers, one drawn with pen 3.
+struct LegendDrawing {
+    BuiltinHost host;
+    std::shared_ptr<BuiltinDocument> document;
+
+    LegendDrawing()
+    {
+        document = host.AddDocument("保安林凡例図面", 1, 500);
+        document->Layers().SetLayerName(300, kLegendLayer, 0);
+
+        auto pattern = host.NewGroup();
+        pattern->Add(MakeLine(host, 0, 0, 10, 0, 300));
+        auto polyline = host.NewPolyline();
+        polyline->Build(0, host::HostPointList({{0, 10}, {10, 12}, {20, 10}}));
+        pattern->Add(OnLayer(polyline, 300));
+        auto circle = host.NewCircle();
+        circle->Center() = host::HostPoint(5, 5);
+        circle->SetRadius(2);
+        pattern->Add(OnLayer(circle, 300));
+        auto arc = host.NewArc();
+        arc->Center() = host::HostPoint(20, 0);
+        arc->StartPoint() = host::HostPoint(22, 0);
+        arc->EndPoint() = host::HostPoint(20, 2);
+        arc->SetRadius(2);
+        pattern->Add(OnLayer(arc, 300));
+        auto mark = host.NewMark();
+        mark->Place(0, host::HostPoint(30, 1), 1, "");
+        pattern->Add(OnLayer(mark, 300));
+
+        auto lines = host.NewGroup();
+        lines->Add(MakeLine(host, 0, -5, 40, -5, 300, 0));
+        lines->Add(MakeLine(host, 0, -8, 40, -8, 300, 4));
+
+        auto legend = host.NewGroup();
+        legend->Add(pattern);
+        legend->Add(lines);
+        legend->Add(MakeText(host, 0, 20, "凡例 <A&B>", 300));
+        Add("Quillane", legend);
+
+        Add("other", MakeLine(host, 100, 100, 101, 101, 7));
+
+        auto mixed = host.NewGroup();
+        auto coloured = MakeLine(host, 50, 0, 60, 0, 5);
+        coloured->SetStyle1(3); // pen 3
+        mixed->Add(coloured);
+        mixed->Add(MakeLine(host, 50, 1, 60, 1, 300));
+        Add("Quillane", mixed);
+    }
+
+    void Add(const std::string& operation, std::shared_ptr<host::HostPrimitive> primitive)
+    {
+        document->Primitives().SetOperationName(operation);
+        document->Primitives().Add(std::move(primitive));
+    }
+};
+
+std::string Cp932(const std::string& utf8)
+{
+    return Utf8ToCp932(utf8).value();
+}
+
+// Group code / value pairs of a DXF text, checking the CRLF line ends.
+std::vector<std::pair<int, std::string>> DxfPairs(const std::string& dxf)
+{
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    while (begin < dxf.size()) {
+        const std::size_t end = dxf.find("\r\n", begin);
+        EXPECT_NE(end, std::string::npos) << "line without CRLF at byte " << begin;
+        if (end == std::string::npos) {
+            break;
+        }
+        lines.push_back(dxf.substr(begin, end - begin));
+        begin = end + 2;
+    }
+    EXPECT_EQ(lines.size() % 2, 0u);
+    std::vector<std::pair<int, std::string>> pairs;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        pairs.emplace_back(std::stoi(lines[i]), lines[i + 1]);
+    }
+    return pairs;
+}
+
+// Values of `code` in the entity of type `type` starting at each occurrence.
+std::vector<std::string> ValuesOf(const std::vector<std::pair<int, std::string>>& pairs,
+                                  const std::string& type, int code)
+{
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i] != std::pair<int, std::string>(0, type)) {
+            continue;
+        }
+        for (std::size_t k = i + 1; k < pairs.size() && pairs[k].first != 0; ++k) {
+            if (pairs[k].first == code) {
+                values.push_back(pairs[k].second);
+            }
+        }
+    }
+    return values;
+}
+
+// The value that follows header variable `name`.
+std::string HeaderValue(const std::vector<std::pair<int, std::string>>& pairs,
+                        const std::string& name)
+{
+    for (std::size_t i = 0; i + 1 < pairs.size(); ++i) {
+        if (pairs[i] == std::pair<int, std::string>(9, name)) {
+            return pairs[i + 1].second;
+        }
+    }
+    return "(missing)";
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "quillane-export-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = pattern;
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+CommandResult RunCommand(const std::string& command)
+{
+    CommandResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        result.output.append(buffer, n);
+    }
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool HaveEzdxf()
+{
+    return fs::exists("/usr/bin/python3") &&
+           RunCommand("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null").status == 0;
+}
+
+// check_dxf.py on `file`, wanting the layers named in `layers` (shell words).
+CommandResult CheckDxf(const fs::path& file, const std::string& layers = "")
+{
+    return RunCommand("/usr/bin/python3 " QUILLANE_SOURCE_DIR "/tests/cad/check_dxf.py '" +
+                      file.string() + "' " + layers);
+}
+
+// ---- DXF -------------------------------------------------------------------
+
+TEST(DrawingDxf, HeaderTablesAndSectionsAreR12InCp932)
+{
+    LegendDrawing drawing;
+    const std::string dxf = DrawingToDxf(*drawing.document);
+    const auto pairs = DxfPairs(dxf);
+
+    EXPECT_EQ(HeaderValue(pairs, "$ACADVER"), "AC1009");
+    EXPECT_EQ(HeaderValue(pairs, "$DWGCODEPAGE"), "ANSI_932");
+    EXPECT_EQ(HeaderValue(pairs, "$LTSCALE"), "500");
+
+    std::vector<std::string> sections;
+    for (std::size_t i = 0; i + 1 < pairs.size(); ++i) {
+        if (pairs[i] == std::pair<int, std::string>(0, "SECTION")) {
+            sections.push_back(pairs[i + 1].second);
+        }
+    }
+    EXPECT_THAT(sections, ElementsAre("HEADER", "TABLES", "BLOCKS", "ENTITIES"));
+    EXPECT_EQ(pairs.back(), (std::pair<int, std::string>(0, "EOF")));
+
+    // The layer name is CP932 in the file, never UTF-8.
+    EXPECT_THAT(ValuesOf(pairs, "LAYER", 2), ElementsAre("0", "5", "7", Cp932(kLegendLayer)));
+    EXPECT_EQ(dxf.find(kLegendLayer), std::string::npos);
+    EXPECT_THAT(ValuesOf(pairs, "LTYPE", 2),
+                ElementsAre("CONTINUOUS", "DASHED", "DOT", "DASHDOT", "DIVIDE"));
+
+    EXPECT_THAT(ValuesOf(pairs, "BLOCK", 2), ElementsAre("QL_1", "QL_2"));
+    EXPECT_THAT(ValuesOf(pairs, "INSERT", 2), ElementsAre("QL_1", "QL_2"));
+    // The mixed group's insert goes on layer 0, the legend's on its layer.
+    EXPECT_THAT(ValuesOf(pairs, "INSERT", 8), ElementsAre(Cp932(kLegendLayer), "0"));
+    EXPECT_THAT(ValuesOf(pairs, "TEXT", 1), ElementsAre(Cp932("凡例 <A&B>")));
+    EXPECT_THAT(ValuesOf(pairs, "ARC", 50), ElementsAre("0"));
+    EXPECT_THAT(ValuesOf(pairs, "ARC", 51), ElementsAre("90"));
+    EXPECT_THAT(ValuesOf(pairs, "LINE", 6), ElementsAre("DIVIDE"));
+    EXPECT_THAT(ValuesOf(pairs, "POINT", 10), ElementsAre("30"));
+}
+
+TEST(DrawingDxf, ReadsBackInEzdxfWithoutAuditErrors)
+{
+    if (!HaveEzdxf()) {
+        GTEST_SKIP() << "/usr/bin/python3 with ezdxf is not installed";
+    }
+    LegendDrawing drawing;
+    TempDir dir;
+    const fs::path file = dir / "legend.dxf";
+    WriteFile(file, DrawingToDxf(*drawing.document));
+
+    const auto result = CheckDxf(file, kLegendLayer);
+    ASSERT_EQ(result.status, 0) << result.output;
+    const auto summary = nlohmann::json::parse(result.output);
+
+    EXPECT_EQ(summary["version"], "AC1009");
+    EXPECT_EQ(summary["encoding"], "cp932");
+    EXPECT_EQ(summary["ltscale"], 500);
+    for (const auto& fix : summary["auditFixes"]) {
+        EXPECT_THAT(fix.get<std::string>(), HasSubstr("SEQEND")) << "ezdxf had to fix the file";
+    }
+
+    const auto& legend = summary["blocks"]["QL_1"];
+    std::vector<std::string> types;
+    for (const auto& entity : legend) {
+        types.push_back(entity["type"]);
+        EXPECT_EQ(entity["layer"], kLegendLayer);
+    }
+    EXPECT_THAT(types,
+                ElementsAre("LINE", "POLYLINE", "CIRCLE", "ARC", "POINT", "LINE", "LINE", "TEXT"));
+    EXPECT_EQ(legend[0]["start"], nlohmann::json::parse("[0, 0]"));
+    EXPECT_EQ(legend[0]["end"], nlohmann::json::parse("[10, 0]"));
+    EXPECT_EQ(legend[1]["vertices"], nlohmann::json::parse("[[0, 10], [10, 12], [20, 10]]"));
+    EXPECT_EQ(legend[2]["center"], nlohmann::json::parse("[5, 5]"));
+    EXPECT_EQ(legend[2]["radius"], 2);
+    EXPECT_EQ(legend[3]["center"], nlohmann::json::parse("[20, 0]"));
+    EXPECT_EQ(legend[3]["startAngle"], 0);
+    EXPECT_EQ(legend[3]["endAngle"], 90);
+    EXPECT_EQ(legend[4]["position"], nlohmann::json::parse("[30, 1]"));
+    EXPECT_FALSE(legend[5].contains("linetype")); // by layer: continuous
+    EXPECT_EQ(legend[6]["linetype"], "DIVIDE");
+    EXPECT_EQ(legend[6]["start"], nlohmann::json::parse("[0, -8]"));
+    EXPECT_EQ(legend[7]["text"], "凡例 <A&B>");
+    EXPECT_EQ(legend[7]["position"], nlohmann::json::parse("[0, 20]"));
+    EXPECT_FALSE(legend[0].contains("color")); // pen 1: the layer's colour
+    ASSERT_EQ(summary["blocks"]["QL_2"].size(), 2u);
+    EXPECT_EQ(summary["blocks"]["QL_2"][0]["color"], 3);
+
+    const auto& model = summary["modelspace"];
+    ASSERT_EQ(model.size(), 3u);
+    EXPECT_EQ(model[0]["type"], "INSERT");
+    EXPECT_EQ(model[0]["name"], "QL_1");
+    EXPECT_EQ(model[0]["layer"], kLegendLayer);
+    EXPECT_EQ(model[0]["insert"], nlohmann::json::parse("[0, 0]"));
+    EXPECT_EQ(model[1]["type"], "LINE");
+    EXPECT_EQ(model[1]["layer"], "7");
+    EXPECT_EQ(model[2]["name"], "QL_2");
+}
+
+// Layer names that DXF cannot hold as they are.
+TEST(DrawingDxf, LayerNamesFallBackToTheNumberWhenUnusable)
+{
+    struct Case {
+        std::int32_t number;
+        const char* name; // nullptr: unnamed
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {300, kLegendLayer, Cp932(kLegendLayer)},
+        {2, "a/b:c", "a_b_c"}, // forbidden characters replaced
+        {3, "😀", "3"},         // not in CP932
+        {4, "dup", "dup"},
+        {6, "DUP", "6"}, // DXF names ignore case
+        {8, "   ", "8"}, // nothing left
+        {5, nullptr, "5"},
+        {9, "5", "9"}, // taken by layer 5's number
+        {0, nullptr, "0"},
+    };
+    BuiltinHost host;
+    auto document = host.AddDocument("layers");
+    auto group = host.NewGroup();
+    for (const Case& c : cases) {
+        if (c.name != nullptr) {
+            document->Layers().SetLayerName(c.number, c.name, 0);
+        }
+        group->Add(MakeLine(host, 0, 0, 1, c.number, c.number));
+    }
+    document->Primitives().Add(group);
+
+    const auto pairs = DxfPairs(DrawingToDxf(*document));
+    const auto layers = ValuesOf(pairs, "LINE", 8);
+    ASSERT_EQ(layers.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(layers[i], cases[i].expected) << "layer " << cases[i].number;
+        EXPECT_THAT(ValuesOf(pairs, "LAYER", 2), ::testing::Contains(cases[i].expected));
+    }
+}
+
+TEST(DrawingDxf, TextKeepsCharactersOutsideCp932AndLineBreaksAsEscapes)
+{
+    BuiltinHost host;
+    auto document = host.AddDocument("text");
+    document->Primitives().Add(MakeText(host, 0, 0, "a\nb😀保", 0));
+    const auto pairs = DxfPairs(DrawingToDxf(*document));
+    EXPECT_THAT(ValuesOf(pairs, "TEXT", 1), ElementsAre("a^Jb\\U+1F600" + Cp932("保")));
+}
+
+// Drawings with nothing in them, or with shapes that draw nothing, still
+// make files that read back: an empty drawing; an empty group, a polyline
+// never built, one of a single vertex, an arc whose ends meet (a full turn).
+TEST(DrawingDxf, EmptyAndDegenerateDrawingsStillReadBack)
+{
+    BuiltinHost host;
+    auto empty = host.AddDocument("empty");
+    auto degenerate = host.AddDocument("degenerate");
+    auto group = host.NewGroup();
+    group->Add(host.NewPolyline());
+    auto single = host.NewPolyline();
+    single->Build(0, host::HostPointList({{1, 1}}));
+    group->Add(single);
+    auto arc = host.NewArc();
+    arc->StartPoint() = arc->EndPoint() = host::HostPoint(1, 0);
+    arc->SetRadius(1);
+    group->Add(arc);
+    degenerate->Primitives().Add(host.NewGroup());
+    degenerate->Primitives().Add(group);
+
+    TempDir dir;
+    for (const auto& document : {empty, degenerate}) {
+        const std::string dxf = DrawingToDxf(*document);
+        const auto pairs = DxfPairs(dxf);
+        EXPECT_EQ(pairs.back(), (std::pair<int, std::string>(0, "EOF")));
+        EXPECT_EQ(ValuesOf(pairs, "BLOCK", 2).size(), document == empty ? 0u : 2u);
+        if (HaveEzdxf()) {
+            const fs::path file = dir / (document->Name() + ".dxf");
+            WriteFile(file, dxf);
+            const auto result = CheckDxf(file);
+            EXPECT_EQ(result.status, 0) << document->Name() << ": " << result.output;
+        }
+    }
+}
+
+TEST(DrawingExport, NonFiniteCoordinatesAreRefused)
+{
+    BuiltinHost host;
+    auto document = host.AddDocument("broken");
+    auto group = host.NewGroup();
+    group->Add(MakeLine(host, 0, 0, std::numeric_limits<double>::quiet_NaN(), 1, 0));
+    document->Primitives().Add(group);
+    EXPECT_THROW(DrawingToDxf(*document), std::runtime_error);
+    EXPECT_THROW(DrawingToSvg(*document), std::runtime_error);
+}
+
+// ---- SVG -------------------------------------------------------------------
+
+TEST(DrawingSvg, ViewBoxHoldsTheDrawingWithYTurnedUp)
+{
+    BuiltinHost host;
+    auto document = host.AddDocument("box");
+    document->Primitives().Add(MakeLine(host, 0, 0, 100, 50, 0));
+    const std::string svg = DrawingToSvg(*document);
+    // 100 × 50 with a 5 % margin of the larger side; y runs from -55 (top,
+    // drawing y 55) down to 5.
+    EXPECT_THAT(svg, HasSubstr("viewBox=\"-5 -55 110 60\""));
+    EXPECT_THAT(svg, HasSubstr("x1=\"0\" y1=\"0\" x2=\"100\" y2=\"-50\""));
+    EXPECT_THAT(svg, HasSubstr("stroke-width=\"0.2\""));
+}
+
+TEST(DrawingSvg, LegendIsWellFormedWithOneGroupPerLegendLine)
+{
+    LegendDrawing drawing;
+    const std::string svg = DrawingToSvg(*drawing.document);
+    EXPECT_THAT(svg, HasSubstr("凡例 &lt;A&amp;B&gt;</text>"));
+    EXPECT_THAT(svg, HasSubstr("points=\"0,-10 10,-12 20,-10\""));
+    // The quarter arc from angle 0 to 90, counter-clockwise on screen.
+    EXPECT_THAT(svg, HasSubstr("d=\"M22 0 A2 2 0 0 0 20 -2\""));
+
+    if (!fs::exists("/usr/bin/python3")) {
+        GTEST_SKIP() << "/usr/bin/python3 is not installed";
+    }
+    TempDir dir;
+    WriteFile(dir / "legend.svg", svg);
+    const auto result = RunCommand(
+        "/usr/bin/python3 -c '"
+        "import json, sys, xml.etree.ElementTree as ET\n"
+        "ns = \"{http://www.w3.org/2000/svg}\"\n"
+        "root = ET.parse(sys.argv[1]).getroot()\n"
+        "groups = root.findall(ns + \"g/\" + ns + \"g\")\n"
+        "print(json.dumps({\"groups\": [[g.get(\"data-layer\"), g.get(\"data-operation\"), "
+        "len(g)] for g in groups], \"text\": root.find(\".//\" + ns + \"text\").text}, "
+        "ensure_ascii=False))' " +
+        (dir / "legend.svg").string());
+    ASSERT_EQ(result.status, 0) << result.output;
+    const auto summary = nlohmann::json::parse(result.output);
+    EXPECT_EQ(summary["text"], "凡例 <A&B>");
+    EXPECT_EQ(summary["groups"],
+              nlohmann::json::parse(R"([["保安林凡例", "Quillane", 8], [null, "Quillane", 2]])"));
+}
+
+// Control characters, broken and overlong UTF-8 would make the file
+// unreadable to any XML parser.
+TEST(DrawingSvg, TextThatXmlCannotHoldIsReplaced)
+{
+    BuiltinHost host;
+    auto document = host.AddDocument("a & \"b\"");
+    document->Primitives().Add(MakeText(host, 0, 0, "x\x01y\xff'\xC0\xAF", 0));
+    const std::string svg = DrawingToSvg(*document);
+    EXPECT_THAT(svg, HasSubstr("<title>a &amp; &quot;b&quot;</title>"));
+    EXPECT_THAT(svg, HasSubstr(">x\xEF\xBF\xBDy\xEF\xBF\xBD&apos;\xEF\xBF\xBD\xEF\xBF\xBD</text>"));
+}
+
+// ---- Output by extension ---------------------------------------------------
+
+TEST(WriteDrawing, FormatFollowsTheExtension)
+{
+    struct Case {
+        std::string file;
+        std::string starts;
+    };
+    const std::vector<Case> cases{
+        {"out.json", "{"},
+        {"out.dxf", "  0\r\nSECTION\r\n  2\r\nHEADER\r\n"},
+        {"OUT.DXF", "  0\r\nSECTION\r\n"},
+        {"out.svg", "<?xml"},
+    };
+    LegendDrawing drawing;
+    TempDir dir;
+    for (const Case& c : cases) {
+        WriteDrawing(drawing.host, (dir / c.file).string());
+        const std::string written = ReadFile(dir / c.file);
+        EXPECT_EQ(written.substr(0, c.starts.size()), c.starts) << c.file;
+    }
+    const auto json = nlohmann::json::parse(ReadFile(dir / "out.json"));
+    EXPECT_EQ(json["format"], "quillane-drawing");
+    EXPECT_EQ(json["documents"].size(), 1u);
+    EXPECT_EQ(ReadFile(dir / "out.dxf"), DrawingToDxf(*drawing.document));
+}
+
+TEST(WriteDrawing, DashWritesJsonToStandardOutput)
+{
+    LegendDrawing drawing;
+    ::testing::internal::CaptureStdout();
+    WriteDrawing(drawing.host, "-");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nlohmann::json::parse(out)["format"], "quillane-drawing");
+}
+
+TEST(WriteDrawing, DxfAndSvgAreOfTheActiveDrawing)
+{
+    LegendDrawing drawing;
+    auto second = drawing.host.AddDocument("second");
+    second->Layers().SetLayerName(12, "second layer", 0);
+    second->Primitives().Add(MakeLine(drawing.host, 0, 0, 1, 1, 12));
+    drawing.host.SetActiveDocument(drawing.document);
+    TempDir dir;
+    WriteDrawing(drawing.host, (dir / "a.dxf").string());
+    EXPECT_THAT(ReadFile(dir / "a.dxf"), HasSubstr(Cp932(kLegendLayer)));
+
+    drawing.host.SetActiveDocument(second);
+    WriteDrawing(drawing.host, (dir / "b.svg").string());
+    EXPECT_THAT(ReadFile(dir / "b.svg"), HasSubstr("second layer"));
+}
+
+TEST(WriteDrawing, FailuresLeaveNoFileOrTheOldOne)
+{
+    TempDir dir;
+    LegendDrawing drawing;
+
+    try {
+        WriteDrawing(drawing.host, (dir / "out.txt").string());
+        ADD_FAILURE() << "no error for .txt";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_THAT(e.what(), HasSubstr("\".txt\""));
+    }
+    EXPECT_THROW(WriteDrawing(drawing.host, (dir / "noextension").string()), std::invalid_argument);
+    EXPECT_THROW(WriteDrawing(drawing.host, (dir / "missing" / "out.dxf").string()),
+                 std::runtime_error);
+    EXPECT_TRUE(dir.Names().empty());
+
+    // A drawing that cannot be written leaves the file as it was.
+    WriteFile(dir / "old.dxf", "old");
+    auto broken = drawing.host.NewGroup();
+    broken->Add(MakeLine(drawing.host, 0, 0, INFINITY, 0, 0));
+    drawing.document->Primitives().Add(broken);
+    EXPECT_THROW(WriteDrawing(drawing.host, (dir / "old.dxf").string()), std::runtime_error);
+    EXPECT_EQ(ReadFile(dir / "old.dxf"), "old");
+    EXPECT_THAT(dir.Names(), ElementsAre("old.dxf"));
+
+    BuiltinHost empty;
+    EXPECT_THROW(WriteDrawing(empty, (dir / "none.svg").string()), std::runtime_error);
+    EXPECT_THAT(dir.Names(), ElementsAre("old.dxf"));
+}
+
+} // namespace
+} // namespace quillane::cad

@@ -1,0 +1,246 @@
+// Drawings as JSON: what is written, reading it back, and faulty input.
+#include "cad/DrawingJson.h"
+#include "cad/CurveBuilder.h"
+#include "cad/Primitives.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace quillane::cad {
+namespace {
+
+using nlohmann::json;
+
+// One drawing with every kind of primitive, a nested group, named layers and
+// a second, empty drawing.
+void FillHost(BuiltinHost& host)
+{
+    const auto doc = host.AddDocument("保安林凡例図面", 1, 500);
+    doc->Layers().SetLayerName(300, "保安林凡例", 0);
+    doc->Layers().SetLayerName(2, "base", 0);
+    doc->CurrentAttributes().SetCurrentLayer(2);
+
+    auto line = host.NewLine();
+    line->StartPoint() = {10, 0.5};
+    line->EndPoint() = {390.244647954925, -1e-7};
+    line->SetLayer(300);
+    line->SetStyle1(1);
+    line->SetStyle2(4);
+    auto circle = host.NewCircle();
+    circle->Center() = {1, 2};
+    circle->SetRadius(0.25);
+    auto arc = host.NewArc();
+    arc->Center() = {0, 0};
+    arc->StartPoint() = {1, 0};
+    arc->EndPoint() = {0, 1};
+    arc->SetRadius(1);
+    auto mark = host.NewMark();
+    mark->Place(0, {3, 4}, 2, "");
+    auto polyline = host.NewPolyline();
+    polyline->Build(2, host::HostPointList({{0, 0}, {5, 5}, {10, 0}}));
+    auto text = host.NewText();
+    text->Position() = {-3, 7};
+    text->SetHeight(2.5);
+    text->SetText("凡例 \"A\"\n");
+
+    auto inner = host.NewGroup();
+    inner->Add(circle);
+    inner->Add(arc);
+    auto legend = host.NewGroup();
+    legend->Add(line);
+    legend->Add(inner);
+    legend->Add(host.NewGroup());
+    legend->Add(mark);
+
+    doc->Primitives().SetOperationName("Quillane");
+    doc->Primitives().Add(legend);
+    doc->Primitives().SetOperationName("other");
+    doc->Primitives().Add(polyline);
+    doc->Primitives().Add(text);
+
+    host.AddDocument("empty");
+}
+
+TEST(DrawingJson, WritesTheDocumentedLayout)
+{
+    BuiltinHost host;
+    FillHost(host);
+    const std::string text = DrawingToJson(host);
+    const json j = json::parse(text);
+
+    EXPECT_EQ(j["format"], "quillane-drawing");
+    EXPECT_EQ(j["version"], 1);
+    ASSERT_EQ(j["documents"].size(), 2u);
+    const auto& doc = j["documents"][0];
+    EXPECT_EQ(doc["name"], "保安林凡例図面");
+    EXPECT_EQ(doc["scale"], json::parse("[1, 500]"));
+    EXPECT_EQ(doc["currentLayer"], 2);
+    EXPECT_EQ(doc["layers"], json::parse(R"([{"number": 2, "name": "base"},
+                                              {"number": 300, "name": "保安林凡例"}])"));
+    ASSERT_EQ(doc["primitives"].size(), 3u);
+    const auto& legend = doc["primitives"][0];
+    EXPECT_EQ(legend["operation"], "Quillane");
+    EXPECT_EQ(legend["type"], "group");
+    EXPECT_FALSE(legend.contains("layer"));
+    EXPECT_EQ(legend["members"][0], json::parse(R"({"type": "line", "layer": 300, "style1": 1,
+        "style2": 4, "start": [10, 0.5], "end": [390.244647954925, -1e-07]})"));
+    EXPECT_FALSE(legend["members"][0].contains("operation"));
+    EXPECT_EQ(legend["members"][1]["members"][1]["type"], "arc");
+    EXPECT_EQ(legend["members"][2]["members"], json::array());
+    EXPECT_EQ(legend["members"][3], json::parse(R"({"type": "mark", "layer": 0, "style1": 0,
+        "style2": 0, "position": [3, 4], "size": 2})"));
+    EXPECT_EQ(doc["primitives"][1]["operation"], "other");
+    EXPECT_EQ(doc["primitives"][1]["curveType"], 2);
+    EXPECT_EQ(doc["primitives"][1]["points"].size(), 2u * kSegmentsPerSpan + 1);
+    EXPECT_EQ(doc["primitives"][2]["text"], "凡例 \"A\"\n");
+    EXPECT_EQ(j["documents"][1]["primitives"], json::array());
+
+    // Shortest round-trip numbers: integral values without ".0", and the
+    // shortest digits where a plain dump would give more.
+    EXPECT_NE(text.find("\"start\": [10, 0.5]"), std::string::npos);
+    EXPECT_NE(text.find("390.244647954925,"), std::string::npos);
+    EXPECT_EQ(text.find(".0,"), std::string::npos);
+    EXPECT_EQ(text.find(".0]"), std::string::npos);
+}
+
+TEST(DrawingJson, ReadsBackWhatItWrote)
+{
+    BuiltinHost host;
+    FillHost(host);
+    const std::string written = DrawingToJson(host);
+
+    BuiltinHost loaded;
+    const auto opened = LoadDrawingJson(loaded, written);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(loaded.ActiveDocument(), opened[1]);
+    EXPECT_EQ(DrawingToJson(loaded), written);
+
+    const auto& doc = *opened[0];
+    EXPECT_EQ(doc.Scale().ScaleDenominator(), 500);
+    EXPECT_EQ(doc.Layers().QueryLayer(300), 0);
+    EXPECT_EQ(doc.Primitives().OperationName(1), "other");
+    const auto& line = static_cast<const host::HostLine&>(
+        *static_cast<const host::HostGroup&>(*doc.Primitives().Item(0)).Item(0));
+    EXPECT_EQ(line.EndPoint().X(), 390.244647954925);
+    EXPECT_EQ(line.EndPoint().Y(), -1e-7);
+}
+
+TEST(DrawingJson, RefusesWhatJsonCannotCarry)
+{
+    BuiltinHost host;
+    const auto doc = host.AddDocument("d");
+    auto circle = host.NewCircle();
+    circle->SetRadius(std::numeric_limits<double>::infinity());
+    doc->Primitives().Add(host.NewLine());
+    doc->Primitives().Add(circle);
+    try {
+        DrawingToJson(host);
+        FAIL() << "an infinite radius was written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "drawing \"d\", primitive 1, holds a value that is not a finite "
+                               "number");
+    }
+
+    BuiltinHost other;
+    other.AddDocument("\xff\xfe");
+    EXPECT_THROW(DrawingToJson(other), std::runtime_error);
+}
+
+struct BadDrawing {
+    const char* name;
+    const char* json;
+    const char* message;
+};
+
+class DrawingJsonErrors : public ::testing::TestWithParam<BadDrawing> {};
+
+TEST_P(DrawingJsonErrors, NameWhatIsWrongAndLoadNothing)
+{
+    const auto& c = GetParam();
+    BuiltinHost host;
+    host.AddDocument("before");
+    try {
+        LoadDrawingJson(host, c.json, "in.json");
+        FAIL() << "loaded";
+    } catch (const DrawingFormatError& e) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(host.Documents().size(), 1u);
+    EXPECT_EQ(host.ActiveDocument()->Name(), "before");
+}
+
+#define DOC(primitives)                                                                            \
+    R"({"format": "quillane-drawing", "version": 1, "documents": [{"name": "d", "scale": [1, 1],)" \
+    R"( "currentLayer": 0, "layers": [], "primitives": [)" primitives "]}]}"
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawingJsonErrors,
+    ::testing::Values(
+        BadDrawing{"NotJson", "{\"format\": ",
+                   "in.json: not readable as JSON: parse error at "
+                   "line 1, column 12: syntax error while parsing "
+                   "value - unexpected end of input; expected '[', "
+                   "'{', or a literal"},
+        BadDrawing{"NotAnObject", "[]", "in.json: top level: expected an object"},
+        BadDrawing{"OtherFormat", R"({"format": "x", "version": 1, "documents": []})",
+                   "in.json: format: \"x\" is not a drawing of this program (expected "
+                   "\"quillane-drawing\")"},
+        BadDrawing{"LaterVersion",
+                   R"({"format": "quillane-drawing", "version": 2, "documents": []})",
+                   "in.json: version: version 2 cannot be read; this program reads 1"},
+        BadDrawing{"NoDocuments", R"({"format": "quillane-drawing", "version": 1})",
+                   "in.json: top level: missing \"documents\""},
+        BadDrawing{"BadScale",
+                   R"({"format": "quillane-drawing", "version": 1, "documents": [{"name": "d",)"
+                   R"( "scale": [1, 0], "currentLayer": 0, "layers": [], "primitives": []}]})",
+                   "in.json: documents[0].scale: a scale is a ratio of positive whole numbers"},
+        BadDrawing{"FractionalLayer",
+                   R"({"format": "quillane-drawing", "version": 1, "documents": [{"name": "d",)"
+                   R"( "scale": [1, 1], "currentLayer": 1.5, "layers": [], "primitives": []}]})",
+                   "in.json: documents[0].currentLayer: expected a whole number"},
+        BadDrawing{"LayerTwice",
+                   R"({"format": "quillane-drawing", "version": 1, "documents": [{"name": "d",)"
+                   R"( "scale": [1, 1], "currentLayer": 0, "layers": [{"number": 3, "name": "a"},)"
+                   R"( {"number": 3, "name": "b"}], "primitives": []}]})",
+                   "in.json: documents[0].layers[1]: layer 3 is listed twice"},
+        BadDrawing{"NoOperation", DOC(R"({"type": "line", "start": [0, 0], "end": [1, 1]})"),
+                   "in.json: documents[0].primitives[0]: missing \"operation\""},
+        BadDrawing{"UnknownType", DOC(R"({"operation": "", "type": "spline"})"),
+                   "in.json: documents[0].primitives[0].type: unknown primitive type \"spline\" "
+                   "(line, polyline, circle, arc, mark, text or group)"},
+        BadDrawing{"ShortPoint",
+                   DOC(R"({"operation": "", "type": "group", "members": [{"type": "group",)"
+                       R"( "members": [{"type": "line", "start": [0, 0], "end": [1]}]}]})"),
+                   "in.json: documents[0].primitives[0].members[0].members[0].end: expected a "
+                   "point [x, y]"},
+        BadDrawing{"TextCoordinate",
+                   DOC(R"({"operation": "", "type": "mark", "position": [0, "1"], "size": 1})"),
+                   "in.json: documents[0].primitives[0].position[1]: expected a number"},
+        BadDrawing{"HugeNumber",
+                   DOC(R"({"operation": "", "type": "circle", "center": [1e999, 0], "radius": 1})"),
+                   "in.json: not readable as JSON: line 1, column 186: number overflow "
+                   "parsing '1e999'"},
+        BadDrawing{"NegativeRadius",
+                   DOC(R"({"operation": "", "type": "circle", "center": [0, 0], "radius": -1})"),
+                   "in.json: documents[0].primitives[0].radius: a radius cannot be negative"},
+        BadDrawing{"CurveType",
+                   DOC(R"({"operation": "", "type": "polyline", "curveType": 3, "points": []})"),
+                   "in.json: documents[0].primitives[0].curveType: a curve type is 0, 1 or 2, "
+                   "not 3"},
+        BadDrawing{"LayerOutOfRange",
+                   DOC(R"({"operation": "", "type": "line", "layer": 4294967296,)"
+                       R"( "start": [0, 0], "end": [1, 1]})"),
+                   "in.json: documents[0].primitives[0].layer: the number is out of range"},
+        BadDrawing{"SecondDocumentBad",
+                   R"({"format": "quillane-drawing", "version": 1, "documents": [{"name": "d",)"
+                   R"( "scale": [1, 1], "currentLayer": 0, "layers": [], "primitives": []}, 7]})",
+                   "in.json: documents[1]: expected an object"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#undef DOC
+
+} // namespace
+} // namespace quillane::cad

@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""Reads a DXF file with ezdxf, an independent reader, and checks it.
+
+Usage: check_dxf.py FILE.dxf [LAYER ...]
+
+Fails (exit 1) when ezdxf cannot read the file, when its audit finds errors,
+when a named LAYER is missing or when an INSERT names a block that does not
+exist. Otherwise prints a JSON summary on stdout: version, encoding, layers,
+line types, header values, the entities of every QL_ block and of the model
+space, in file order, with their coordinates.
+"""
+import json
+import sys
+
+import ezdxf
+
+
+def point(p):
+    return [p[0], p[1]]
+
+
+def describe(entity):
+    d = {"type": entity.dxftype(), "layer": entity.dxf.layer}
+    if entity.dxf.hasattr("linetype"):
+        d["linetype"] = entity.dxf.linetype
+    if entity.dxf.hasattr("color"):
+        d["color"] = entity.dxf.color
+    kind = entity.dxftype()
+    if kind == "LINE":
+        d["start"] = point(entity.dxf.start)
+        d["end"] = point(entity.dxf.end)
+    elif kind == "CIRCLE":
+        d["center"] = point(entity.dxf.center)
+        d["radius"] = entity.dxf.radius
+    elif kind == "ARC":
+        d["center"] = point(entity.dxf.center)
+        d["radius"] = entity.dxf.radius
+        d["startAngle"] = entity.dxf.start_angle
+        d["endAngle"] = entity.dxf.end_angle
+    elif kind == "POINT":
+        d["position"] = point(entity.dxf.location)
+    elif kind == "POLYLINE":
+        d["vertices"] = [point(v.dxf.location) for v in entity.vertices]
+    elif kind == "TEXT":
+        d["position"] = point(entity.dxf.insert)
+        d["height"] = entity.dxf.height
+        d["text"] = entity.dxf.text
+    elif kind == "INSERT":
+        d["name"] = entity.dxf.name
+        d["insert"] = point(entity.dxf.insert)
+    return d
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    doc = ezdxf.readfile(sys.argv[1])
+    auditor = doc.audit()
+    problems = []
+    if auditor.has_errors:
+        problems += ["audit error: %s" % e.message for e in auditor.errors]
+    layers = [layer.dxf.name for layer in doc.layers]
+    for wanted in sys.argv[2:]:
+        if wanted not in layers:
+            problems.append("layer %r missing (have %r)" % (wanted, layers))
+    msp = doc.modelspace()
+    for insert in msp.query("INSERT"):
+        if insert.dxf.name not in doc.blocks:
+            problems.append("INSERT of missing block %r" % insert.dxf.name)
+    if problems:
+        print("\n".join(problems), file=sys.stderr)
+        return 1
+    summary = {
+        "version": doc.dxfversion,
+        "encoding": doc.encoding,
+        # ezdxf 0.18 "fixes" the SEQEND of every POLYLINE inside a block of
+        # an R12 file, its own R12 files included; any other fix is a fault.
+        "auditFixes": [f.message for f in auditor.fixes],
+        "layers": layers,
+        "linetypes": [lt.dxf.name for lt in doc.linetypes],
+        "ltscale": doc.header.get("$LTSCALE", None),
+        "blocks": {
+            block.name: [describe(e) for e in block]
+            for block in doc.blocks
+            if block.name.startswith("QL_")
+        },
+        "modelspace": [describe(e) for e in msp],
+    }
+    json.dump(summary, sys.stdout, ensure_ascii=False)
+    print()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

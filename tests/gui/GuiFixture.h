@@ -1,0 +1,28 @@
+// Shared by the desktop program's tests and its screenshot: a definitions
+// folder to run against, and clicks at drawing coordinates.
+#pragma once
+
+#include "app/gui/DrawingCanvas.h"
+
+#include <QString>
+
+class QTemporaryDir;
+
+namespace quillane::gui::testing {
+
+// Installs the program's font aliases into `config` rather than the user's
+// configuration folder; before the QApplication is made.
+void InstallFontAliasesIn(const QTemporaryDir& config);
+
+// Fills `folder` with the shipped definition files (the repository's data/),
+// or, while there are none, with a small legend kind of its own.
+void WriteDefinitions(const QString& folder);
+
+// The widget pixel of drawing point (x, y).
+QPoint PixelOf(const DrawingCanvas& canvas, double x, double y);
+
+void ClickAt(DrawingCanvas& canvas, double x, double y);
+void DoubleClickAt(DrawingCanvas& canvas, double x, double y);
+void MoveTo(DrawingCanvas& canvas, double x, double y);
+
+} // namespace quillane::gui::testing
