@@ -237,6 +237,27 @@ TEST_F(ToolWindow, AFailedLegendLeavesTheDrawingAndTheSettingsAsTheyWereAndKeeps
     EXPECT_TRUE(fs::exists(folder_ / "ZudeVava.ini"));
 }
 
+TEST_F(ToolWindow, TheRubberBandTakesTheCurveTypeAtTheNextMove)
+{
+    auto& window = Open();
+    window.ClickStart();
+    auto& view = host_.ActiveDocument()->View();
+    auto& tool = *host_.Tool();
+    tool.RaiseLButtonDown(view, 0, 0);
+    tool.RaiseLButtonDown(view, 100, 0);
+    const auto rubberType = [&] {
+        tool.RaiseRubberDisp(view);
+        return dynamic_cast<const quillane::host::HostPolyline&>(*tool.Rubber()).CurveType();
+    };
+    tool.RaiseMouseMove(view, 150, 80);
+    EXPECT_EQ(rubberType(), 2);
+    window.SelectCurveType(0);
+    EXPECT_EQ(rubberType(), 2) << "the shape changes at the next move, not before";
+    tool.RaiseMouseMove(view, 160, 80);
+    EXPECT_EQ(rubberType(), 0);
+    EXPECT_EQ(window.PickedPoints()->Count(), 2) << "the mouse position is not kept";
+}
+
 TEST_F(ToolWindow, EndBeforeStartClosesAndAfterStartWaitsForTheHost)
 {
     auto& window = Open();
