@@ -1,5 +1,6 @@
 // Dividing a fine path of a million vertices, prompts included, beside the
 // same walk as a plain loop over an array of doubles.
+#include "WavePath.h"
 #include "geometry/DividePath.h"
 
 #include <benchmark/benchmark.h>
@@ -19,12 +20,7 @@ const std::vector<double> kPitches{12.0, 6.0, 9.0};
 // A gentle wave about 0.9 units a vertex: about 100,000 cuts for the pitches.
 HostPointList WavePath()
 {
-    HostPointList path;
-    path.Reserve(kVertices);
-    for (int i = 0; i < kVertices; ++i) {
-        path.Add(0.9 * i, 30.0 * std::sin(0.002 * i));
-    }
-    return path;
+    return quillane::bench::WavePath(kVertices, 0.9, 30.0, 0.002);
 }
 
 // A prompt line that keeps the text it was shown, as a host's does.

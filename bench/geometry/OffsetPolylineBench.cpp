@@ -1,5 +1,6 @@
 // The offset line of a million vertices, beside GEOS's offset curve with
 // mitre joins on the same line.
+#include "WavePath.h"
 #include "geometry/OffsetPolyline.h"
 
 #include <benchmark/benchmark.h>
@@ -21,12 +22,7 @@ constexpr double kDistance = 0.8;
 // A wave that turns at every vertex, so every join is a real crossing.
 HostPointList WavePath()
 {
-    HostPointList path;
-    path.Reserve(kVertices);
-    for (int i = 0; i < kVertices; ++i) {
-        path.Add(0.5 * i, 20.0 * std::sin(0.01 * i));
-    }
-    return path;
+    return quillane::bench::WavePath(kVertices, 0.5, 20.0, 0.01);
 }
 
 void BM_OffsetPolyline(benchmark::State& state)

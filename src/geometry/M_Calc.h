@@ -47,9 +47,8 @@ public:
     // cos(π/2) is not. Two equal points fail as in Direction.
     static Turn Along(double x1, double y1, double x2, double y2);
 
-    // The turn by the negative angle. The cosine is even and the sine odd,
-    // in the maths library as in mathematics, so this is Turn(-angle) without
-    // working them out again.
+    // The turn by the negative angle: the cosine is even and the sine odd,
+    // so nothing needs working out again.
     Turn Opposite() const { return Turn(-angle_, cos_, -sin_); }
 
     void Apply(double cx, double cy, double px, double py, double& outX, double& outY) const

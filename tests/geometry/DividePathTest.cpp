@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <ostream>
 #include <stdexcept>
@@ -65,6 +66,15 @@ TEST_P(DividePathTest, CutsAtTheStraightPitchDistance)
 
 const double kRoot44 = std::sqrt(44.0);
 
+std::vector<HostPoint> OnXAxis(std::initializer_list<double> xs)
+{
+    std::vector<HostPoint> points;
+    for (const double x : xs) {
+        points.emplace_back(x, 0);
+    }
+    return points;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Walks, DividePathTest,
     testing::Values(
@@ -72,48 +82,19 @@ INSTANTIATE_TEST_SUITE_P(
         DivideCase{"EndsOnAPitch",
                    {{0, 0}, {100, 0}},
                    {10},
-                   {{0, 0},
-                    {10, 0},
-                    {20, 0},
-                    {30, 0},
-                    {40, 0},
-                    {50, 0},
-                    {60, 0},
-                    {70, 0},
-                    {80, 0},
-                    {90, 0},
-                    {100, 0}},
+                   OnXAxis({0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}),
                    {{90, 0}, {100, 0}}},
         // 5 left, more than 10 / 3: the end vertex closes a short piece.
         DivideCase{"ShortLastPiece",
                    {{0, 0}, {95, 0}},
                    {10},
-                   {{0, 0},
-                    {10, 0},
-                    {20, 0},
-                    {30, 0},
-                    {40, 0},
-                    {50, 0},
-                    {60, 0},
-                    {70, 0},
-                    {80, 0},
-                    {90, 0},
-                    {95, 0}},
+                   OnXAxis({0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 95}),
                    {{90, 0}, {95, 0}}},
         // 3 left, not more than 10 / 3: the rest gets nothing.
         DivideCase{"RestTooShort",
                    {{0, 0}, {93, 0}},
                    {10},
-                   {{0, 0},
-                    {10, 0},
-                    {20, 0},
-                    {30, 0},
-                    {40, 0},
-                    {50, 0},
-                    {60, 0},
-                    {70, 0},
-                    {80, 0},
-                    {90, 0}},
+                   OnXAxis({0, 10, 20, 30, 40, 50, 60, 70, 80, 90}),
                    {{90, 0}, {93, 0}}},
         DivideCase{
             "WithinAThird", {{0, 0}, {2, 0}, {1, 3}}, {10}, {{0, 0}}, {{0, 0}, {2, 0}, {1, 3}}},
