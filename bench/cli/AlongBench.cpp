@@ -24,7 +24,9 @@ constexpr int kVertices = 100;
 // A folder with the shipped library and the generated file, made once.
 class Map {
 public:
-    Map() : folder_(fs::temp_directory_path() / ("quillane-along-bench-" + std::to_string(::getpid())))
+    Map()
+        : folder_(fs::temp_directory_path() /
+                  ("quillane-along-bench-" + std::to_string(::getpid())))
     {
         fs::create_directories(folder_);
         for (const char* name : {"Pattern.ini", "Combination.ini"}) {
@@ -36,14 +38,13 @@ public:
         std::ofstream out(File(), std::ios::binary);
         out << R"({"type": "FeatureCollection", "features": [)" << '\n';
         for (int line = 0; line < kLines; ++line) {
-            out << (line == 0 ? "" : ",\n")
-                << R"({"type": "Feature", "properties": {"n": )" << line
+            out << (line == 0 ? "" : ",\n") << R"({"type": "Feature", "properties": {"n": )" << line
                 << R"(}, "geometry": {"type": "LineString", "coordinates": [)";
             const double x0 = (line % 100) * 120.0;
             const double y0 = (line / 100) * 30.0;
             for (int v = 0; v < kVertices; ++v) {
-                out << (v == 0 ? "" : ", ") << '[' << x0 + v << ", " << y0 + (v % 4 == 1 ? 0.5 : 0.0)
-                    << ']';
+                out << (v == 0 ? "" : ", ") << '[' << x0 + v << ", "
+                    << y0 + (v % 4 == 1 ? 0.5 : 0.0) << ']';
             }
             out << "]}}";
         }

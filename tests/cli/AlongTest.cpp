@@ -6,6 +6,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
+#ifdef QUILLANE_HAVE_GDAL
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+#endif
+
 namespace fs = std::filesystem;
 using quillane::testing::CommandResult;
 using quillane::testing::FreshFolder;
@@ -30,6 +37,17 @@ msp.add_lwpolyline([(200, 0), (260, 0), (260, 60), (200, 60)], close=True,
                    dxfattribs={"layer": "Ridges"})
 msp.add_point((7, 7), dxfattribs={"layer": "Ridges"})
 msp.add_line((30, 30), (30, 30), dxfattribs={"layer": "Roads"})
+doc.saveas(sys.argv[1])
+)";
+
+// An ARC, an LWPOLYLINE with a bulge (a half circle round (150, 0)) and an
+// old-style POLYLINE.
+constexpr const char* kCurvesScript = R"(import sys, ezdxf
+doc = ezdxf.new("R2000")
+msp = doc.modelspace()
+msp.add_arc((0, 0), 50, 0, 90)
+msp.add_lwpolyline([(100, 0, 0, 0, 1), (200, 0)])
+msp.add_polyline2d([(300, 0), (350, 20), (400, 0)])
 doc.saveas(sys.argv[1])
 )";
 
@@ -63,6 +81,34 @@ const std::vector<std::pair<std::string, std::string>> kGeoJsonLines = {
     {"g5.txt", "0 700\n50 750\n100 700\n"},
 };
 
+#ifdef QUILLANE_HAVE_GDAL
+// Writes a GIS file with GDAL itself: one layer per entry, each feature a
+// geometry in WKT.
+void WriteGis(const fs::path& path, const char* driverName,
+              const std::vector<std::pair<std::string, std::vector<std::string>>>& layers)
+{
+    GDALAllRegister();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
+    ASSERT_NE(driver, nullptr) << driverName;
+    GDALDataset* dataset = driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(dataset, nullptr) << path;
+    for (const auto& [name, shapes] : layers) {
+        OGRLayer* layer = dataset->CreateLayer(name.c_str(), nullptr, wkbUnknown, nullptr);
+        ASSERT_NE(layer, nullptr) << name;
+        for (const auto& wkt : shapes) {
+            OGRFeature feature(layer->GetLayerDefn());
+            OGRGeometry* geometry = nullptr;
+            ASSERT_EQ(OGRGeometryFactory::createFromWkt(wkt.c_str(), nullptr, &geometry),
+                      OGRERR_NONE)
+                << wkt;
+            feature.SetGeometryDirectly(geometry);
+            ASSERT_EQ(layer->CreateFeature(&feature), OGRERR_NONE) << wkt;
+        }
+    }
+    GDALClose(dataset);
+}
+#endif
+
 class Along : public ::testing::Test {
 protected:
     void SetUp() override
@@ -90,11 +136,12 @@ protected:
     {
         std::ofstream(work_ / name, std::ios::binary) << text;
     }
-    void WriteDxf(const std::string& name)
+    void WriteDxf(const std::string& name, const char* script = kDxfScript)
     {
-        Write("make_dxf.py", kDxfScript);
-        const std::string command = "/usr/bin/python3 " + ShellQuote((work_ / "make_dxf.py").string()) +
-                                    " " + ShellQuote((work_ / name).string());
+        Write("make_dxf.py", script);
+        const std::string command = "/usr/bin/python3 " +
+                                    ShellQuote((work_ / "make_dxf.py").string()) + " " +
+                                    ShellQuote((work_ / name).string());
         ASSERT_EQ(std::system(command.c_str()), 0) << "ezdxf could not write the DXF";
     }
     CommandResult Draw(const std::string& arguments)
@@ -138,6 +185,32 @@ TEST_F(Along, DxfLinesGiveTheLegendsOfTheirPickedPoints)
     // The text, the point and the line of no length.
     EXPECT_NE(result.err.find("3 lines drawn, 3 features passed over\n"), std::string::npos)
         << result.err;
+}
+
+// Centre line first, then offset line 1, each one segment per picked
+// segment: the first half of the line group follows the picked points.
+void ExpectCentreLineOnCircle(const nlohmann::json& legend, double cx, double cy, double r)
+{
+    const auto& lines = legend["members"].back()["members"];
+    const std::size_t centre = lines.size() / 2;
+    EXPECT_GT(centre, 4u) << "the arc is not flattened into pieces";
+    for (std::size_t i = 0; i < centre; ++i) {
+        for (const char* end : {"start", "end"}) {
+            const double x = lines[i][end][0];
+            const double y = lines[i][end][1];
+            EXPECT_NEAR(std::hypot(x - cx, y - cy), r, 1e-6) << i << " " << end;
+        }
+    }
+}
+
+TEST_F(Along, DxfArcsAndBulgesBecomeStraightPieces)
+{
+    WriteDxf("curves.dxf", kCurvesScript);
+    const auto legends = Legends(Draw("--along curves.dxf --out -"));
+    ASSERT_EQ(legends.size(), 3u);
+    ExpectCentreLineOnCircle(legends[0], 0, 0, 50);
+    ExpectCentreLineOnCircle(legends[1], 150, 0, 50);
+    EXPECT_EQ(legends[2], PickedLegends({{"p.txt", "300 0\n350 20\n400 0\n"}})[0]);
 }
 
 TEST_F(Along, GeoJsonLinesRingsAndPartsGiveTheLegendsOfTheirPickedPoints)
@@ -185,6 +258,25 @@ TEST_F(Along, LayerKeepsTheLinesOfTheNamedLayersOnly)
     }
 }
 
+#ifdef QUILLANE_HAVE_GDAL
+TEST_F(Along, GeoPackageLayersAndShapefilesAreReadToo)
+{
+    WriteGis(work_ / "map.gpkg", "GPKG",
+             {{"roads", {"LINESTRING (0 0, 100 0, 100 50)", "POINT (1 1)"}},
+              {"parcels", {"POLYGON ((0 100, 80 100, 80 180, 0 100))"}}});
+    WriteGis(work_ / "lines.shp", "ESRI Shapefile", {{"lines", {"LINESTRING (5 5, 60 5)"}}});
+    const std::pair<std::string, std::string> road{"road.txt", "0 0\n100 0\n100 50\n"};
+    const std::pair<std::string, std::string> parcel{"parcel.txt",
+                                                     "0 100\n80 100\n80 180\n0 100\n"};
+    const auto all = Draw("--along map.gpkg --out -");
+    EXPECT_EQ(Legends(all), PickedLegends({road, parcel}));
+    EXPECT_NE(all.err.find("2 lines drawn, 1 feature passed over"), std::string::npos) << all.err;
+    EXPECT_EQ(Legends(Draw("--along map.gpkg --layer parcels --out -")), PickedLegends({parcel}));
+    EXPECT_EQ(Legends(Draw("--along lines.shp --out -")),
+              PickedLegends({{"shp.txt", "5 5\n60 5\n"}}));
+}
+#endif
+
 TEST_F(Along, RefusesFilesWithoutLinesWithAMessageThatNamesThem)
 {
     WriteDxf("map.dxf");
@@ -193,6 +285,16 @@ TEST_F(Along, RefusesFilesWithoutLinesWithAMessageThatNamesThem)
     ]})");
     Write("garbage.dxf", "this is not a drawing\n");
     Write("line.txt", "0 0\n10 0\n");
+    // One legend line takes at most 32767 points.
+    std::string coordinates;
+    for (int i = 0; i < 32768; ++i) {
+        coordinates += (i == 0 ? "[" : ", [") + std::to_string(i) + ", 0]";
+    }
+    Write("long.geojson", R"({"type": "FeatureCollection", "features": [
+        {"type": "Feature", "properties": {}, "geometry": {"type": "Point", "coordinates": [1, 2]}},
+        {"type": "Feature", "properties": {}, "geometry": {"type": "MultiLineString",
+         "coordinates": [[[0, 5], [1, 5]], [)" +
+                              coordinates + "]]}}]}");
     struct Case {
         std::string arguments;
         int status;
@@ -203,6 +305,9 @@ TEST_F(Along, RefusesFilesWithoutLinesWithAMessageThatNamesThem)
         {"--along garbage.dxf", 1, "garbage.dxf: cannot be read"},
         {"--along points.geojson", 1, "points.geojson: holds no line"},
         {"--along map.dxf --layer Rivers", 1, "map.dxf: holds no line on layer Rivers"},
+        {"--along long.geojson", 1,
+         "long.geojson: feature 1, part 2: has 32768 vertices; one legend line takes at most "
+         "32767"},
         // A bad file spoils the run before anything is drawn.
         {"--points line.txt --along garbage.dxf", 1, "garbage.dxf"},
         {"--layer Roads --points line.txt", 2, "--layer"},

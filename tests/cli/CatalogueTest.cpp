@@ -72,9 +72,8 @@ protected:
     }
     CommandResult Run(const std::string& command, const std::string& arguments)
     {
-        return RunQuillane(command + " --definitions " + ShellQuote(program_.string()) + " " +
-                               arguments,
-                           work_);
+        return RunQuillane(
+            command + " --definitions " + ShellQuote(program_.string()) + " " + arguments, work_);
     }
     std::vector<std::string> Kinds()
     {
@@ -97,7 +96,8 @@ protected:
 
     // Checks the sheet's rows: legend group, then its name; and that each
     // row lies wholly below the one before. Returns the texts' heights.
-    std::vector<double> CheckRows(const nlohmann::json& sheet, const std::vector<std::string>& kinds)
+    std::vector<double> CheckRows(const nlohmann::json& sheet,
+                                  const std::vector<std::string>& kinds)
     {
         std::vector<double> heights;
         const auto& primitives = sheet["primitives"];

@@ -206,8 +206,7 @@ const BadCase kBadCases[] = {
     {"BadPattern", "C2=悪い", "Pattern.ini:2 [悪い] L1: 3 fields, a line takes 4"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, BadCombination, ::testing::ValuesIn(kBadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, BadCombination, ::testing::ValuesIn(kBadCases), testing::RowName());
 
 } // namespace
 } // namespace quillane::definitions

@@ -93,8 +93,7 @@ const ReadCase kReadCases[] = {
     {"TextAfterHeaderIgnored", "[S] ; note\nK=1\n", "S", "K", "1"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, GetStringCase, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, GetStringCase, ::testing::ValuesIn(kReadCases), testing::RowName());
 
 TEST_F(IniFile, MissingFileGivesDefaults)
 {
@@ -147,8 +146,7 @@ const IntCase kIntCases[] = {
     {"Smallest", "-2147483648", INT_MIN},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, GetIntCase, ::testing::ValuesIn(kIntCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, GetIntCase, ::testing::ValuesIn(kIntCases), testing::RowName());
 
 TEST_F(IniFile, GetIntOfMissingEntryGivesDefault)
 {
@@ -300,7 +298,7 @@ const WriteCase kWriteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, WriteStringCase, ::testing::ValuesIn(kWriteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::RowName());
 
 struct RefusedCase {
     const char* name;
@@ -337,7 +335,7 @@ const RefusedCase kRefusedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, RefusedWrite, ::testing::ValuesIn(kRefusedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::RowName());
 
 TEST_F(IniFile, WriteLeavesNoTemporaryFileBehind)
 {

@@ -247,8 +247,7 @@ const BadCase kBadCases[] = {
     {"WidthEmpty", "W2=", "Pattern.ini:5 [三角] W2: \"\" is not a whole number"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, BadPattern, ::testing::ValuesIn(kBadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, BadPattern, ::testing::ValuesIn(kBadCases), testing::RowName());
 
 TEST_F(PatternFile, NumbersBeyondRangeAreRefused)
 {

@@ -19,7 +19,10 @@ namespace quillane::cli {
 
 #ifndef QUILLANE_HAVE_GDAL
 
-bool AlongReadingAvailable() { return false; }
+bool AlongReadingAvailable()
+{
+    return false;
+}
 
 AlongLines ReadAlongFile(const std::string& path, const std::vector<std::string>&)
 {
@@ -165,7 +168,10 @@ bool LayerIsAField(const GDALDataset& dataset)
 
 } // namespace
 
-bool AlongReadingAvailable() { return true; }
+bool AlongReadingAvailable()
+{
+    return true;
+}
 
 AlongLines ReadAlongFile(const std::string& path, const std::vector<std::string>& layers)
 {
@@ -213,8 +219,7 @@ AlongLines ReadAlongFile(const std::string& path, const std::vector<std::string>
                 continue;
             }
             const OGRGeometry* geometry = feature->GetGeometryRef();
-            if (geometry == nullptr ||
-                !collector.Add(*geometry, prefix + std::to_string(number))) {
+            if (geometry == nullptr || !collector.Add(*geometry, prefix + std::to_string(number))) {
                 ++result.passedOver;
             }
         }

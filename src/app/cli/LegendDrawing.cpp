@@ -150,6 +150,17 @@ void StartLegendTool(HeadlessRun& run, const LegendOptions& options)
 
 void DrawPickedLine(HeadlessRun& run, const LineToPick& line)
 {
+    // The window takes at most kMaxPoints points a line and refuses the
+    // rest; a longer line would come out cut short.
+    std::size_t distinct = 0;
+    for (std::size_t i = 0; i < line.points.size(); ++i) {
+        distinct += i == 0 || line.points[i] != line.points[i - 1] ? 1 : 0;
+    }
+    if (distinct > static_cast<std::size_t>(tool::F_Main::kMaxPoints)) {
+        throw CommandError(line.source + ": " + std::to_string(distinct) +
+                           " points; a legend line takes at most " +
+                           std::to_string(tool::F_Main::kMaxPoints));
+    }
     auto* tool = run.Tool();
     auto& view = run.Host().ActiveDocument()->View();
     for (const auto& point : line.points) {
