@@ -55,9 +55,11 @@ TEST_P(ReplayCase, GivesItsTranscript)
     const fs::path caseDir = kCases / GetParam();
     const fs::path work = FreshFolder("replay-" + GetParam());
     const fs::path program = DefinitionsFor(caseDir, work);
-    const auto result = RunQuillane("replay --definitions " + ShellQuote(program.string()) + " " +
-                                        ShellQuote((caseDir / "script.replay").string()),
-                                    work);
+    // The script runs from the work folder, so that messages naming it read
+    // the same wherever the sources are.
+    fs::copy_file(caseDir / "script.replay", work / "script.replay");
+    const auto result =
+        RunQuillane("replay --definitions " + ShellQuote(program.string()) + " script.replay", work);
     const std::string actual =
         result.out + "--- exit " + std::to_string(result.status) + "\n" + result.err;
     const std::string expected = ReadText(caseDir / "expected.txt");
