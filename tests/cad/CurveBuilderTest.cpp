@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -155,31 +156,84 @@ TEST(CurveBuilder, NearCurveStaysInsideItsControlPolygonsBox)
     EXPECT_EQ(PositionsOf({{3, 9}}, curve), std::vector<int>{-1});
 }
 
+using Spline2 = Eigen::Spline<double, 2>;
+
+Eigen::Matrix2Xd ToMatrix(const std::vector<HostPoint>& points)
+{
+    Eigen::Matrix2Xd data(2, static_cast<Eigen::DenseIndex>(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        data(0, static_cast<Eigen::DenseIndex>(i)) = points[i].X();
+        data(1, static_cast<Eigen::DenseIndex>(i)) = points[i].Y();
+    }
+    return data;
+}
+
+// Points along a wave whose spacing changes from very close to far apart, so
+// that spans of very different lengths follow one another.
+std::vector<HostPoint> UnevenWave(int count)
+{
+    std::vector<HostPoint> points;
+    double x = 0;
+    for (int i = 0; i < count; ++i) {
+        x += 0.05 + 40 * (1 + std::sin(i * 0.9)) * (i % 7 == 0 ? 0.01 : 1);
+        points.emplace_back(x, 30 * std::sin(i * 0.37) + (i % 4));
+    }
+    return points;
+}
+
+void ExpectSamplesOf(const HostPointList& curve, const Spline2& reference,
+                     const Spline2::KnotVectorType& spanEnds)
+{
+    const auto spans = spanEnds.size() - 1;
+    ASSERT_EQ(curve.Count(), spans * kSegmentsPerSpan + 1);
+    for (Eigen::DenseIndex i = 0; i < spans; ++i) {
+        for (int k = 0; k < kSegmentsPerSpan; ++k) {
+            const auto expected =
+                reference(spanEnds(i) + (spanEnds(i + 1) - spanEnds(i)) * k / kSegmentsPerSpan);
+            const auto& actual = curve.Item(static_cast<std::int32_t>(i * kSegmentsPerSpan + k));
+            ASSERT_NEAR(actual.X(), expected(0), 1e-9) << "span " << i << " sample " << k;
+            ASSERT_NEAR(actual.Y(), expected(1), 1e-9) << "span " << i << " sample " << k;
+        }
+    }
+}
+
 // The curve through the points is the spline that Eigen's own dense fitting
-// gives for the same chord-length parameters.
+// gives for the same chord-length parameters, sampled evenly between the
+// parameters of consecutive points; cubic, or quadratic for three points.
 TEST(CurveBuilder, ThroughCurveMatchesEigensInterpolation)
 {
-    const std::vector<HostPoint> points{{0, 0}, {2, 3}, {5, 4}, {7, 1}, {9, -2}, {12, 0}, {13, 5}};
-    const auto curve = BuildCurve(2, HostPointList(points));
-    const auto n = static_cast<Eigen::DenseIndex>(points.size());
-    ASSERT_EQ(curve.Count(), (n - 1) * kSegmentsPerSpan + 1);
-
-    Eigen::Matrix2Xd data(2, n);
-    for (Eigen::DenseIndex i = 0; i < n; ++i) {
-        data(0, i) = points[static_cast<std::size_t>(i)].X();
-        data(1, i) = points[static_cast<std::size_t>(i)].Y();
+    const std::vector<std::vector<HostPoint>> cases{
+        {{0, 0}, {2, 3}, {5, 4}, {7, 1}, {9, -2}, {12, 0}, {13, 5}},
+        {{0, 0}, {10, 10}, {25, -3}},
+        UnevenWave(300),
+    };
+    for (const auto& points : cases) {
+        SCOPED_TRACE(points.size());
+        const auto data = ToMatrix(points);
+        Spline2::KnotVectorType u;
+        Eigen::ChordLengths(data, u);
+        const auto degree = std::min<Eigen::DenseIndex>(3, data.cols() - 1);
+        ExpectSamplesOf(BuildCurve(2, HostPointList(points)),
+                        Eigen::SplineFitting<Spline2>::Interpolate(data, degree, u), u);
     }
-    using Spline2 = Eigen::Spline<double, 2>;
-    Spline2::KnotVectorType u;
-    Eigen::ChordLengths(data, u);
-    const auto reference = Eigen::SplineFitting<Spline2>::Interpolate(data, 3, u);
-    for (Eigen::DenseIndex i = 0; i + 1 < n; ++i) {
-        for (int k = 0; k < kSegmentsPerSpan; ++k) {
-            const auto expected = reference(u(i) + (u(i + 1) - u(i)) * k / kSegmentsPerSpan);
-            const auto& actual = curve.Item(static_cast<std::int32_t>(i * kSegmentsPerSpan + k));
-            EXPECT_NEAR(actual.X(), expected(0), 1e-9) << "span " << i << " sample " << k;
-            EXPECT_NEAR(actual.Y(), expected(1), 1e-9) << "span " << i << " sample " << k;
+}
+
+// The curve near the points is Eigen's clamped B-spline with the points as
+// control polygon and uniform knots, sampled evenly in every knot span.
+TEST(CurveBuilder, NearCurveMatchesEigensSpline)
+{
+    for (const auto& points : {UnevenWave(5), UnevenWave(300)}) {
+        SCOPED_TRACE(points.size());
+        const auto n = static_cast<Eigen::DenseIndex>(points.size());
+        const Eigen::DenseIndex spans = n - 3;
+        Spline2::KnotVectorType knots(n + 4);
+        for (Eigen::DenseIndex i = 0; i < knots.size(); ++i) {
+            knots(i) = static_cast<double>(std::clamp<Eigen::DenseIndex>(i - 3, 0, spans)) /
+                       static_cast<double>(spans);
         }
+        const Spline2::KnotVectorType spanEnds = knots.segment(3, spans + 1);
+        ExpectSamplesOf(BuildCurve(1, HostPointList(points)), Spline2(knots, ToMatrix(points)),
+                        spanEnds);
     }
 }
 
