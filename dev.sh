@@ -13,7 +13,7 @@ PACKAGES=(
   libeigen3-dev nlohmann-json3-dev libcli11-dev
   qt6-base-dev fonts-ipafont-gothic xvfb xauth
   libgeos-dev libgdal-dev
-  python3-ezdxf
+  python3-ezdxf librecad
 )
 
 install_packages() {

@@ -120,6 +120,53 @@ TEST_F(DrawCommand, StoresTheSettingsOfADrawnLegendForTheNextRun)
     EXPECT_NE(ReadText(program_ / "ZudeVava.ini").find("Mag=120"), std::string::npos);
 }
 
+// The drawing of the shipped library opens in another CAD: LibreCAD reads
+// the DXF and prints it.
+TEST(DxfOutput, OpensInLibreCad)
+{
+    if (std::system("command -v librecad >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "librecad is not installed";
+    }
+    const auto work = FreshFolder("librecad");
+    const fs::path program = work / "program";
+    fs::create_directories(program);
+    for (const char* name : {"Pattern.ini", "Combination.ini"}) {
+        fs::copy_file(fs::path(QUILLANE_SOURCE_DIR) / "data" / name, program / name);
+    }
+    const auto drawn = RunQuillane(
+        "draw --definitions " + ShellQuote(program.string()) +
+            " --kind-index 0 --scale 1:500 --points " +
+            ShellQuote((fs::path(QUILLANE_SOURCE_DIR) / "examples/boundary.txt").string()) +
+            " --out legend.dxf",
+        work);
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    const std::string command = "cd " + ShellQuote(work.string()) +
+                                " && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" +
+                                ShellQuote(work.string()) +
+                                " timeout 120 librecad dxf2pdf -a -o legend.pdf legend.dxf"
+                                " >librecad.log 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(work / "librecad.log");
+    ASSERT_TRUE(fs::exists(work / "legend.pdf")) << ReadText(work / "librecad.log");
+    // The printed page holds the legend's strokes, not an empty sheet.
+    std::ofstream(work / "strokes.py")
+        << "import re, sys, zlib\n"
+           "data = open(sys.argv[1], 'rb').read()\n"
+           "count = 0\n"
+           "for stream in re.findall(rb'stream\\r?\\n(.*?)endstream', data, re.S):\n"
+           "    try:\n"
+           "        count += len(re.findall(rb' l\\s', zlib.decompress(stream)))\n"
+           "    except zlib.error:\n"
+           "        pass\n"
+           "print(count)\n";
+    const std::string count = "/usr/bin/python3 " + ShellQuote((work / "strokes.py").string()) +
+                              " " + ShellQuote((work / "legend.pdf").string()) + " >" +
+                              ShellQuote((work / "strokes.txt").string());
+    ASSERT_EQ(std::system(count.c_str()), 0);
+    EXPECT_GT(std::stoi(ReadText(work / "strokes.txt")), 50);
+    fs::remove_all(work);
+}
+
 TEST(KindsCommand, ListsTheKindsInFileOrder)
 {
     const auto work = FreshFolder("kinds");
