@@ -8,8 +8,8 @@ namespace {
 const char* const kGothic = "ＭＳ ゴシック";
 const char* const kPGothic = "ＭＳ Ｐゴシック";
 
-Control Make(std::string name, ControlKind kind, std::string caption, std::string parent,
-             int left, int top, int width, int height)
+Control Make(std::string name, ControlKind kind, std::string caption, std::string parent, int left,
+             int top, int width, int height)
 {
     Control c;
     c.name = std::move(name);

@@ -62,11 +62,8 @@ std::int16_t KeyCodeOf(std::string_view character)
 } // namespace
 
 F_Main::F_Main(host::HostFactory& factory, WindowServices& services, std::string programFolder)
-    : factory_(factory),
-      services_(services),
-      programFolder_(std::move(programFolder)),
-      window_(DesignWindow()),
-      controls_(DesignControls())
+    : factory_(factory), services_(services), programFolder_(std::move(programFolder)),
+      window_(DesignWindow()), controls_(DesignControls())
 {
 }
 
@@ -87,7 +84,10 @@ std::string F_Main::ProgramFile(std::string_view name) const
     return path;
 }
 
-std::string F_Main::SettingsPath() const { return ProgramFile("ZudeVava.ini"); }
+std::string F_Main::SettingsPath() const
+{
+    return ProgramFile("ZudeVava.ini");
+}
 
 // ---------------------------------------------------------------- window
 
@@ -119,7 +119,10 @@ bool F_Main::Load()
     return true;
 }
 
-void F_Main::Activate() { services_.KeepOnTop(); }
+void F_Main::Activate()
+{
+    services_.KeepOnTop();
+}
 
 void F_Main::ClickStart()
 {
@@ -151,7 +154,10 @@ void F_Main::ClickEnd()
     }
 }
 
-void F_Main::ClickHelp() { services_.SendKeys("{F1}"); }
+void F_Main::ClickHelp()
+{
+    services_.SendKeys("{F1}");
+}
 
 void F_Main::ClickSet() {}
 
@@ -164,7 +170,10 @@ void F_Main::CloseWindow()
     services_.WindowClosed();
 }
 
-void F_Main::Changed() { services_.ControlsChanged(); }
+void F_Main::Changed()
+{
+    services_.ControlsChanged();
+}
 
 const Control& F_Main::ControlNamed(std::string_view name) const
 {
@@ -181,7 +190,10 @@ Control& F_Main::MutableControl(std::string_view name)
     return const_cast<Control&>(std::as_const(*this).ControlNamed(name));
 }
 
-bool F_Main::Started() const { return !ControlNamed("cmdStart").enabled; }
+bool F_Main::Started() const
+{
+    return !ControlNamed("cmdStart").enabled;
+}
 
 void F_Main::SelectCombination(int index)
 {
@@ -237,7 +249,8 @@ void F_Main::TypeMag(std::string_view character)
         PopCharacter(magText_);
     } else if (code >= 0 && code < 32) {
         return; // other control keys change no text
-    } else if (CharacterCount(magText_) < static_cast<std::size_t>(ControlNamed("txtMag").maxLength)) {
+    } else if (CharacterCount(magText_) <
+               static_cast<std::size_t>(ControlNamed("txtMag").maxLength)) {
         magText_ += character;
     }
     Changed();
@@ -267,8 +280,8 @@ void F_Main::SyncMagnification()
     while (!text.empty() && text.back() == ' ') {
         text.remove_suffix(1);
     }
-    if (text.empty() || !std::all_of(text.begin(), text.end(),
-                                     [](char c) { return c >= '0' && c <= '9'; })) {
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return;
     }
     int value = 0;
@@ -328,7 +341,10 @@ void F_Main::DisConnect(host::HostView&)
     CloseWindow();
 }
 
-void F_Main::IsSnapOperation(bool& bSnap) { bSnap = true; }
+void F_Main::IsSnapOperation(bool& bSnap)
+{
+    bSnap = true;
+}
 
 bool F_Main::GuardPasses(host::HostView& vw) const
 {

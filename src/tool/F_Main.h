@@ -101,8 +101,8 @@ private:
     void DrawLegend(host::HostView& vw);
     void DrawLegendSteps(host::HostView& vw);
     void DrawAccompanyingLines(bool addLine, bool offsetLine1, bool offsetLine2,
-                               const host::HostPolyline& path, double dScale,
-                               std::int32_t layer, host::HostGroup& lineGroup);
+                               const host::HostPolyline& path, double dScale, std::int32_t layer,
+                               host::HostGroup& lineGroup);
 
     // Window.
     Control& MutableControl(std::string_view name);

@@ -54,7 +54,8 @@ TEST_F(DrawCommand, DrawsOneLegendGroupPerPointsFile)
     ASSERT_EQ(drawing["documents"].size(), 1u);
     const auto& document = drawing["documents"][0];
     EXPECT_EQ(document["scale"], nlohmann::json::array({1, 2}));
-    EXPECT_EQ(document["layers"], nlohmann::json::parse(R"([{"number": 300, "name": "保安林凡例"}])"));
+    EXPECT_EQ(document["layers"],
+              nlohmann::json::parse(R"([{"number": 300, "name": "保安林凡例"}])"));
     ASSERT_EQ(document["primitives"].size(), 2u);
     for (const auto& legend : document["primitives"]) {
         EXPECT_EQ(legend["operation"], "Quillane");
@@ -89,7 +90,8 @@ TEST_F(DrawCommand, RefusesBadInputWithAMessageThatNamesIt)
         {"--kind 試験凡例 --points one.txt --out a.json", 1,
          "one.txt: gives 1 accepted point; a legend line needs two"},
         {"--kind 試験凡例 --points missing.txt --out a.json", 1, "missing.txt: cannot open"},
-        {"--kind 無い凡例 --points line.txt --out a.json", 2, "--kind 無い凡例: no such legend kind"},
+        {"--kind 無い凡例 --points line.txt --out a.json", 2,
+         "--kind 無い凡例: no such legend kind"},
         {"--kind-index 2 --points line.txt --out a.json", 2, "--kind-index 2: the list holds 2"},
         {"--points line.txt --out a.json", 2, "draw needs --kind NAME or --kind-index N"},
         {"--kind-index 0 --scale 1-500 --points line.txt --out a.json", 2, "--scale 1-500"},
@@ -140,11 +142,11 @@ TEST(DxfOutput, OpensInLibreCad)
             " --out legend.dxf",
         work);
     ASSERT_EQ(drawn.status, 0) << drawn.err;
-    const std::string command = "cd " + ShellQuote(work.string()) +
-                                " && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" +
-                                ShellQuote(work.string()) +
-                                " timeout 120 librecad dxf2pdf -a -o legend.pdf legend.dxf"
-                                " >librecad.log 2>&1";
+    const std::string command =
+        "cd " + ShellQuote(work.string()) +
+        " && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + ShellQuote(work.string()) +
+        " timeout 120 librecad dxf2pdf -a -o legend.pdf legend.dxf"
+        " >librecad.log 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadText(work / "librecad.log");
     ASSERT_TRUE(fs::exists(work / "legend.pdf")) << ReadText(work / "librecad.log");

@@ -58,8 +58,8 @@ TEST_P(ReplayCase, GivesItsTranscript)
     // The script runs from the work folder, so that messages naming it read
     // the same wherever the sources are.
     fs::copy_file(caseDir / "script.replay", work / "script.replay");
-    const auto result =
-        RunQuillane("replay --definitions " + ShellQuote(program.string()) + " script.replay", work);
+    const auto result = RunQuillane(
+        "replay --definitions " + ShellQuote(program.string()) + " script.replay", work);
     const std::string actual =
         result.out + "--- exit " + std::to_string(result.status) + "\n" + result.err;
     const std::string expected = ReadText(caseDir / "expected.txt");

@@ -46,8 +46,7 @@ inline CommandResult RunQuillane(const std::string& arguments, const std::filesy
     const std::string command = "cd " + ShellQuote(workDir.string()) + " && " +
                                 ShellQuote(std::string(QUILLANE_BINARY_DIR) + "/quillane") + " " +
                                 arguments + " <" + ShellQuote(inFile.string()) + " >" +
-                                ShellQuote(outFile.string()) + " 2>" +
-                                ShellQuote(errFile.string());
+                                ShellQuote(outFile.string()) + " 2>" + ShellQuote(errFile.string());
     const int raw = std::system(command.c_str());
     CommandResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -1,7 +1,7 @@
 // The tool window model against the built-in host: start-up and settings,
 // the magnification input, the legend layer, and a failed legend.
-#include "cad/BuiltinHost.h"
 #include "tool/F_Main.h"
+#include "cad/BuiltinHost.h"
 
 #include <gtest/gtest.h>
 
@@ -193,8 +193,8 @@ TEST_F(ToolWindow, TheLegendGoesToTheLegendLayerOrToTheCurrentLayer)
         DrawLine({{0, 0}, {1000, 0}});
         ASSERT_EQ(window.LastDrawError(), "");
         ASSERT_EQ(document->Primitives().Count(), 1);
-        const auto& legend = dynamic_cast<const quillane::host::HostGroup&>(
-            *document->Primitives().Item(0));
+        const auto& legend =
+            dynamic_cast<const quillane::host::HostGroup&>(*document->Primitives().Item(0));
         const auto& lines = dynamic_cast<const quillane::host::HostGroup&>(*legend.Item(0));
         EXPECT_EQ(lines.Item(0)->Layer(), c.expectedLayer);
         const auto named = document->NamedLayers();
@@ -218,7 +218,8 @@ TEST_F(ToolWindow, AFailedLegendLeavesTheDrawingAndTheSettingsAsTheyWereAndKeeps
     auto& window = Open();
     window.ClickStart();
     DrawLine({{0, 0}, {1000, 0}});
-    EXPECT_NE(window.LastDrawError().find("[Tri] P1: 3 fields, a polyline takes pairs"), std::string::npos)
+    EXPECT_NE(window.LastDrawError().find("[Tri] P1: 3 fields, a polyline takes pairs"),
+              std::string::npos)
         << window.LastDrawError();
     EXPECT_EQ(host_.Tool()->Prompt().rfind("凡例を描けませんでした: ", 0), 0u);
     EXPECT_EQ(document->Primitives().Count(), 0);

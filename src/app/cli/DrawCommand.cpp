@@ -27,8 +27,7 @@ struct DrawArguments {
 };
 
 const CommandRegistration registration{
-    "draw", "Draw one legend line per points file and write the drawing",
-    [](CLI::App& app) {
+    "draw", "Draw one legend line per points file and write the drawing", [](CLI::App& app) {
         auto args = std::make_shared<DrawArguments>();
         app.add_option("--definitions", args->definitions,
                        "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");

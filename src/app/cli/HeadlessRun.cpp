@@ -29,7 +29,10 @@ HeadlessRun::HeadlessRun(const std::string& programFolder)
 }
 
 // The window goes before the host whose objects it holds.
-HeadlessRun::~HeadlessRun() { window_.reset(); }
+HeadlessRun::~HeadlessRun()
+{
+    window_.reset();
+}
 
 cad::BuiltinView& HeadlessRun::ViewOf(int number)
 {

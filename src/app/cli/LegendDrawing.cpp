@@ -66,8 +66,7 @@ LineToPick ReadPointsFile(const std::string& path)
         const auto px = ParseNumber(x);
         const auto py = ParseNumber(y);
         if (!px || !py) {
-            throw CommandError(path + ":" + std::to_string(number) + ": '" +
-                               std::string(trimmed) +
+            throw CommandError(path + ":" + std::to_string(number) + ": '" + std::string(trimmed) +
                                "' is not a point; write X Y or X,Y in decimal numbers");
         }
         line.points.push_back({*px, *py});
@@ -84,8 +83,8 @@ std::array<std::int32_t, 2> ParseScale(const std::string& text)
         const std::string_view part = i == 0 ? std::string_view(text).substr(0, colon)
                                              : std::string_view(text).substr(colon + 1);
         const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), ratio[i]);
-        ok = !part.empty() && ec == std::errc() && end == part.data() + part.size() &&
-             ratio[i] >= 0;
+        ok =
+            !part.empty() && ec == std::errc() && end == part.data() + part.size() && ratio[i] >= 0;
     }
     if (ok && ratio[1] == 0) {
         throw UsageError("--scale " + text + ": the denominator of a scale cannot be 0");
@@ -178,6 +177,9 @@ void DrawPickedLine(HeadlessRun& run, const LineToPick& line)
     }
 }
 
-void EndLegendTool(HeadlessRun& run) { run.Window().ClickEnd(); }
+void EndLegendTool(HeadlessRun& run)
+{
+    run.Window().ClickEnd();
+}
 
 } // namespace quillane::cli

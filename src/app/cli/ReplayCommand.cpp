@@ -181,8 +181,7 @@ private:
 };
 
 const CommandRegistration registration{
-    "replay", "Run a script of window and host events and print the transcript",
-    [](CLI::App& app) {
+    "replay", "Run a script of window and host events and print the transcript", [](CLI::App& app) {
         auto definitions = std::make_shared<std::string>();
         auto script = std::make_shared<std::string>("-");
         auto outputs = std::make_shared<std::vector<std::string>>();
