@@ -1,6 +1,7 @@
 // Curve building of the built-in host: clamped B-splines of degree 2 or 3,
 // evaluated and fitted with fixed-size arithmetic so that the rubber band of a
-// long pick can be rebuilt on every mouse move.
+// long pick can be rebuilt on every mouse move, and drawn with as many
+// straight pieces per span as its bending needs.
 #include "cad/CurveBuilder.h"
 
 #include <algorithm>
@@ -41,6 +42,19 @@ std::vector<host::HostPoint> WithoutRepeats(const host::HostPointList& points)
 {
     throw host::HostError("the curve through the points cannot be computed");
 }
+
+// The derivatives of a spline of degree Degree, for judging how much each of
+// its spans bends.
+struct SplineDerivatives {
+    // The control points of C', a B-spline of degree Degree − 1 on the knots
+    // without the first and last; on span s (knots s and s + 1) C' stays
+    // inside the convex hull of first[s − Degree .. s − 1].
+    std::vector<host::HostPoint> first;
+    // C'' at both ends of every span, span Degree first. C'' is a B-spline of
+    // degree Degree − 2: on one span of a cubic it runs linearly from one value
+    // to the other, on one of a quadratic it is constant.
+    std::vector<std::array<host::HostPoint, 2>> secondAtEnds;
+};
 
 // A clamped B-spline of a fixed degree in the plane. The curve builder asks
 // for its points (and for the basis functions of the fitting) at parameters
@@ -124,9 +138,39 @@ public:
         return {x, y};
     }
 
+    // Both by differencing the control points (de Boor's derivative formula).
+    SplineDerivatives Differentiate() const
+    {
+        static_assert(Degree >= 2);
+        const std::size_t n = controls_.size();
+        SplineDerivatives d;
+        d.first.resize(n - 1);
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            const double f = Degree / (knots_[i + Degree + 1] - knots_[i + 1]);
+            d.first[i] = {f * (controls_[i + 1].X() - controls_[i].X()),
+                          f * (controls_[i + 1].Y() - controls_[i].Y())};
+        }
+        std::vector<host::HostPoint> second(n - 2);
+        for (std::size_t i = 0; i + 2 < n; ++i) {
+            const double f = (Degree - 1) / (knots_[i + Degree + 1] - knots_[i + 2]);
+            second[i] = {f * (d.first[i + 1].X() - d.first[i].X()),
+                         f * (d.first[i + 1].Y() - d.first[i].Y())};
+        }
+        // Span s holds the basis functions of C'' from s − Degree on: for a
+        // cubic the hats that peak at its two ends, for a quadratic the single
+        // step that covers it.
+        d.secondAtEnds.resize(count_ - Degree);
+        for (std::size_t s = Degree; s < count_; ++s) {
+            d.secondAtEnds[s - Degree] = {second[s - Degree], second[s - 2]};
+        }
+        return d;
+    }
+
     // Starts the next walk over the parameters from the first span.
     void Restart() { span_ = Degree; }
     double Knot(std::size_t i) const { return knots_[i]; }
+    // Knot spans of nonzero width, from knot Degree to knot controls.
+    std::size_t Spans() const { return count_ - Degree; }
 
 private:
     std::vector<double> knots_;
@@ -166,8 +210,154 @@ private:
     host::HostPointList list_;
 };
 
+double BoxDiagonal(const std::vector<host::HostPoint>& points)
+{
+    if (points.empty()) {
+        return 0.0;
+    }
+    double minX = points.front().X(), maxX = minX;
+    double minY = points.front().Y(), maxY = minY;
+    for (const auto& p : points) {
+        minX = std::min(minX, p.X());
+        maxX = std::max(maxX, p.X());
+        minY = std::min(minY, p.Y());
+        maxY = std::max(maxY, p.Y());
+    }
+    return std::hypot(maxX - minX, maxY - minY);
+}
+
+// The number of equal parameter steps for a stretch of curve of parameter
+// width `width` whose pieces stray from their chords by at most
+// bend · h² / 8 for a piece of parameter length h (see BendBound): the fewest
+// that keep within `tolerance`, n ≥ width · sqrt(bend / (8 · tolerance)).
+int SegmentsFor(double width, double bend, double tolerance)
+{
+    if (bend == 0.0) {
+        return 1;
+    }
+    const double pieces = width * std::sqrt(bend / (8.0 * tolerance));
+    // Also catches NaN from an overflowed bend or a vanishing tolerance.
+    if (!(pieces < kMaxSegmentsPerSpan)) {
+        return kMaxSegmentsPerSpan;
+    }
+    return std::max(1, static_cast<int>(std::ceil(pieces)));
+}
+
+// A bound B on how far the pieces of a parameter range may stray from the
+// curve, in the form SegmentsFor takes: a piece of parameter length h strays
+// from its chord by at most B · h² / 8.
+//
+// Always valid is B = max |C''| over the range: at parameter t of a piece, the
+// curve minus the point its chord has there is the integral of C'' against a
+// nonnegative kernel of total weight t (h − t) / 2 ≤ h² / 8 (the error of
+// straight-line interpolation). The maximum is found exactly: C'' is linear
+// inside each knot span, so over any part of a span its length is largest at
+// one of the part's ends. The bound overestimates where the curve only speeds
+// up or slows down along its way (the clamped ends of a curve near the points
+// do), so a range whose direction hardly turns gets a closer bound: split C''
+// along a direction d and across it, C'' = a d + b n. When every C' of the range lies
+// within an angle θ < 45° of d (checked on the control points of C', whose
+// hull holds C'), every piece's chord, the mean of C' over the piece, lies
+// within θ of d and the piece moves forward along its chord, so its distance
+// from the chord is at most (|a| sin θ + |b|) h² / 8. d is the mean direction
+// of those control points, and the smaller of the two bounds is taken.
+//
+// Ranges are asked for in increasing order; the walk over the knot spans
+// continues from the last one.
+class BendBound {
+public:
+    template <std::size_t Degree>
+    explicit BendBound(const ClampedSpline<Degree>& spline)
+        : derivatives_(spline.Differentiate()), hull_(Degree)
+    {
+        // Span s runs from knot s + Degree to knot s + Degree + 1.
+        starts_.reserve(spline.Spans() + 1);
+        for (std::size_t s = 0; s <= spline.Spans(); ++s) {
+            starts_.push_back(spline.Knot(s + Degree));
+        }
+    }
+
+    double Over(double a, double b)
+    {
+        const std::size_t spans = derivatives_.secondAtEnds.size();
+        while (span_ + 1 < spans && starts_[span_ + 1] <= a) {
+            ++span_;
+        }
+        std::size_t last = span_;
+        while (last + 1 < spans && starts_[last + 1] < b) {
+            ++last;
+        }
+        // C' of the range lies in the hull of first[span_ .. last + hull_ − 1].
+        const auto& first = derivatives_.first;
+        double dx = 0.0, dy = 0.0;
+        for (std::size_t i = span_; i < last + hull_; ++i) {
+            dx += first[i].X();
+            dy += first[i].Y();
+        }
+        const double length = std::hypot(dx, dy);
+        double cosine = length > 0.0 ? 1.0 : -1.0;
+        if (length > 0.0) {
+            dx /= length;
+            dy /= length;
+            for (std::size_t i = span_; i < last + hull_; ++i) {
+                const double q = std::hypot(first[i].X(), first[i].Y());
+                const double along = first[i].X() * dx + first[i].Y() * dy;
+                cosine = std::min(cosine, q > 0.0 ? along / q : -1.0);
+            }
+        }
+
+        double whole = 0.0, along = 0.0, across = 0.0;
+        for (std::size_t s = span_; s <= last; ++s) {
+            for (double u : {std::max(a, starts_[s]), std::min(b, starts_[s + 1])}) {
+                const host::HostPoint c = SecondAt(s, u);
+                whole = std::max(whole, std::hypot(c.X(), c.Y()));
+                along = std::max(along, std::abs(c.X() * dx + c.Y() * dy));
+                across = std::max(across, std::abs(c.Y() * dx - c.X() * dy));
+            }
+        }
+        // cos 45° = sqrt(1/2)
+        if (!(cosine > std::sqrt(0.5))) {
+            return whole;
+        }
+        const double sine = std::sqrt(std::max(0.0, 1.0 - cosine * cosine));
+        return std::min(whole, along * sine + across);
+    }
+
+private:
+    host::HostPoint SecondAt(std::size_t s, double u) const
+    {
+        const double w = (u - starts_[s]) / (starts_[s + 1] - starts_[s]);
+        const auto& [left, right] = derivatives_.secondAtEnds[s];
+        return {left.X() + (right.X() - left.X()) * w, left.Y() + (right.Y() - left.Y()) * w};
+    }
+
+    SplineDerivatives derivatives_;
+    std::size_t hull_;           // control points of C' per span: the degree
+    std::vector<double> starts_; // span starts, then the end of the last span
+    std::size_t span_ = 0;
+};
+
+// The pieces for each span between consecutive breaks (increasing
+// parameters within [0, 1]) of the spline, and their total.
+template <std::size_t Degree>
+std::pair<std::vector<int>, std::size_t> PiecesPerSpan(const ClampedSpline<Degree>& spline,
+                                                       const std::vector<double>& breaks,
+                                                       double tolerance)
+{
+    BendBound bends(spline);
+    std::vector<int> pieces(breaks.size() - 1);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
+        pieces[i] =
+            SegmentsFor(breaks[i + 1] - breaks[i], bends.Over(breaks[i], breaks[i + 1]), tolerance);
+        total += static_cast<std::size_t>(pieces[i]);
+    }
+    return {std::move(pieces), total};
+}
+
 template <std::size_t Degree> host::HostPointList NearCurve(std::vector<host::HostPoint> points)
 {
+    const double tolerance = kCurveTolerance * BoxDiagonal(points);
     const std::size_t n = points.size();
     const std::size_t spans = n - Degree;
 
@@ -180,16 +370,19 @@ template <std::size_t Degree> host::HostPointList NearCurve(std::vector<host::Ho
     }
     const host::HostPoint first = points.front();
     const host::HostPoint last = points.back();
+    // The spans drawn are the knot spans.
+    const std::vector<double> breaks(knots.begin() + Degree, knots.end() - Degree);
     ClampedSpline<Degree> spline(std::move(knots));
     spline.SetControls(std::move(points));
+    const auto [segments, total] = PiecesPerSpan(spline, breaks, tolerance);
 
-    Samples samples(spans * kSegmentsPerSpan + 1);
+    Samples samples(total + 1);
     samples.Add(first);
     for (std::size_t s = 0; s < spans; ++s) {
         const double u0 = spline.Knot(s + Degree);
         const double u1 = spline.Knot(s + Degree + 1);
-        for (int k = s == 0 ? 1 : 0; k < kSegmentsPerSpan; ++k) {
-            samples.Add(spline.At(u0 + (u1 - u0) * k / kSegmentsPerSpan));
+        for (int k = s == 0 ? 1 : 0; k < segments[s]; ++k) {
+            samples.Add(spline.At(u0 + (u1 - u0) * k / segments[s]));
         }
     }
     return samples.Finish(last);
@@ -365,16 +558,22 @@ host::HostPointList ThroughCurve(const std::vector<host::HostPoint>& points,
                                  const std::vector<double>& parameters)
 {
     auto spline = InterpolatingSpline<Degree>(points, parameters);
+    const double tolerance = kCurveTolerance * BoxDiagonal(points);
+
+    // The spans drawn run between picked points; each straddles knots (they
+    // are averages of the parameters), and its bend is looked for over every
+    // knot span it meets.
+    const auto [segments, total] = PiecesPerSpan(spline, parameters, tolerance);
 
     // Every picked point is a vertex of its own, exactly as picked; the
     // samples between them come from the spline.
-    Samples samples((points.size() - 1) * kSegmentsPerSpan + 1);
+    Samples samples(total + 1);
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         samples.Add(points[i]);
         const double u0 = parameters[i];
         const double u1 = parameters[i + 1];
-        for (int k = 1; k < kSegmentsPerSpan; ++k) {
-            samples.Add(spline.At(u0 + (u1 - u0) * k / kSegmentsPerSpan));
+        for (int k = 1; k < segments[i]; ++k) {
+            samples.Add(spline.At(u0 + (u1 - u0) * k / segments[i]));
         }
     }
     return samples.Finish(points.back());
@@ -392,6 +591,11 @@ host::HostPointList ThroughCurve(std::vector<host::HostPoint> points)
 }
 
 } // namespace
+
+double CurveTolerance(const host::HostPointList& points)
+{
+    return kCurveTolerance * BoxDiagonal(points.Points());
+}
 
 host::HostPointList BuildCurve(std::int32_t curveType, const host::HostPointList& points)
 {

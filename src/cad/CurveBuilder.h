@@ -8,11 +8,28 @@
 
 namespace quillane::cad {
 
-// Segments drawn for each span of a spline curve (between two knots for type
-// 1, between two picked points for type 2). Picked points of a legend line lie
-// some way apart on the screen, so sixteen straight pieces per span turn by a
-// few degrees each even at a sharp bend, which reads as smooth at map scale.
-inline constexpr int kSegmentsPerSpan = 16;
+// How finely a spline curve is drawn. Each span (between two knots for type
+// 1, between two picked points for type 2) is cut into equal parameter steps,
+// as few as keep every straight piece within the tolerance of the curve it
+// stands for: a nearly straight span is one or two pieces, a sharp bend many.
+// The count comes from an exact bound on the second derivative of the spline
+// over the span (a piece of parameter length h strays by at most that bound
+// times h² / 8), so it needs no trial sampling.
+// The tolerance is relative to the size of the picks (the diagonal of their
+// bounding box), so the drawn shape does not depend on the units, the position
+// or the scale of the drawing. Picks spread over 60,000 units (60 m in
+// millimetres) are drawn to 6 units, 0.012 mm on paper at 1:500, far below
+// what the eye or a plotter pen resolves; a bend as wide as the picks turns by
+// about 2.3 degrees per piece (a tighter one turns more per piece, its pieces
+// being shorter, but strays no further).
+inline constexpr double kCurveTolerance = 1e-4;
+// A span is never cut into more pieces than this, however sharp the bend (a
+// near-cusp of a badly parameterised curve would otherwise ask for thousands).
+inline constexpr int kMaxSegmentsPerSpan = 64;
+
+// The absolute tolerance BuildCurve works to for these points:
+// kCurveTolerance times the diagonal of their bounding box.
+double CurveTolerance(const host::HostPointList& points);
 
 // 0: exactly the given points.
 // 1: a clamped cubic B-spline with the points as its control polygon
@@ -25,7 +42,10 @@ inline constexpr int kSegmentsPerSpan = 16;
 // dropped first (they add nothing to the shape and make type 2's system
 // singular). The result of types 1 and 2 starts exactly at the first point
 // and ends exactly at the last, type 2 holds every point exactly, and no two
-// consecutive vertices are equal.
+// consecutive vertices are equal. Between the points, every vertex lies on
+// the spline and every straight piece stays within CurveTolerance of the
+// stretch of spline it replaces (unless the span reached kMaxSegmentsPerSpan).
+// The result depends on the points only, never on earlier calls.
 //
 // Throws host::HostError for another curve type, for a point that is not a
 // finite number, and when the spline cannot be computed (overflow).

@@ -124,28 +124,35 @@ TEST(CurveBuilder, RepeatedPointsAreDropped)
 }
 
 // With three points the curve near them is the quadratic Bézier curve, with
-// four the cubic one: the degree follows the number of points.
+// four the cubic one: the degree follows the number of points. A single span
+// is drawn at equal parameter steps, so vertex k of m lies at u = k / m.
 TEST(CurveBuilder, NearCurveLowersItsDegreeForFewPoints)
 {
     const HostPoint p0(0, 0), p1(10, 20), p2(20, 0), p3(30, 20);
     const auto quadratic = BuildCurve(1, HostPointList({p0, p1, p2}));
-    ASSERT_EQ(quadratic.Count(), kSegmentsPerSpan + 1);
-    const auto& mid2 = quadratic.Item(kSegmentsPerSpan / 2);
-    EXPECT_NEAR(mid2.X(), 0.25 * p0.X() + 0.5 * p1.X() + 0.25 * p2.X(), 1e-12);
-    EXPECT_NEAR(mid2.Y(), 0.25 * p0.Y() + 0.5 * p1.Y() + 0.25 * p2.Y(), 1e-12);
-
+    ASSERT_GE(quadratic.Count(), 3);
     const auto cubic = BuildCurve(1, HostPointList({p0, p1, p2, p3}));
-    ASSERT_EQ(cubic.Count(), kSegmentsPerSpan + 1);
-    const auto& mid3 = cubic.Item(kSegmentsPerSpan / 2);
-    EXPECT_NEAR(mid3.X(), (p0.X() + 3 * p1.X() + 3 * p2.X() + p3.X()) / 8, 1e-12);
-    EXPECT_NEAR(mid3.Y(), (p0.Y() + 3 * p1.Y() + 3 * p2.Y() + p3.Y()) / 8, 1e-12);
+    ASSERT_GE(cubic.Count(), 3);
+    for (int k = 0; k < quadratic.Count(); ++k) {
+        const double u = static_cast<double>(k) / (quadratic.Count() - 1), v = 1 - u;
+        const auto& p = quadratic.Item(k);
+        EXPECT_NEAR(p.X(), v * v * p0.X() + 2 * u * v * p1.X() + u * u * p2.X(), 1e-12) << k;
+        EXPECT_NEAR(p.Y(), v * v * p0.Y() + 2 * u * v * p1.Y() + u * u * p2.Y(), 1e-12) << k;
+    }
+    for (int k = 0; k < cubic.Count(); ++k) {
+        const double u = static_cast<double>(k) / (cubic.Count() - 1), v = 1 - u;
+        const auto& p = cubic.Item(k);
+        const double b0 = v * v * v, b1 = 3 * u * v * v, b2 = 3 * u * u * v, b3 = u * u * u;
+        EXPECT_NEAR(p.X(), b0 * p0.X() + b1 * p1.X() + b2 * p2.X() + b3 * p3.X(), 1e-12) << k;
+        EXPECT_NEAR(p.Y(), b0 * p0.Y() + b1 * p1.Y() + b2 * p2.Y() + b3 * p3.Y(), 1e-12) << k;
+    }
 }
 
 TEST(CurveBuilder, NearCurveStaysInsideItsControlPolygonsBox)
 {
     const HostPointList points({{0, 0}, {3, 9}, {6, -4}, {9, 7}, {12, 1}, {15, 3}});
     const auto curve = BuildCurve(1, points);
-    EXPECT_EQ(curve.Count(), 3 * kSegmentsPerSpan + 1); // six points, cubic: three spans
+    ASSERT_GE(curve.Count(), 4); // six points, cubic: three spans of at least one piece
     for (const auto& p : curve.Points()) {
         EXPECT_GE(p.X(), 0);
         EXPECT_LE(p.X(), 15);
@@ -181,25 +188,98 @@ std::vector<HostPoint> UnevenWave(int count)
     return points;
 }
 
-void ExpectSamplesOf(const HostPointList& curve, const Spline2& reference,
-                     const Spline2::KnotVectorType& spanEnds)
+double DistanceToSegment(const Eigen::Vector2d& p, const HostPoint& a, const HostPoint& b)
 {
-    const auto spans = spanEnds.size() - 1;
-    ASSERT_EQ(curve.Count(), spans * kSegmentsPerSpan + 1);
-    for (Eigen::DenseIndex i = 0; i < spans; ++i) {
-        for (int k = 0; k < kSegmentsPerSpan; ++k) {
-            const auto expected =
-                reference(spanEnds(i) + (spanEnds(i + 1) - spanEnds(i)) * k / kSegmentsPerSpan);
-            const auto& actual = curve.Item(static_cast<std::int32_t>(i * kSegmentsPerSpan + k));
-            ASSERT_NEAR(actual.X(), expected(0), 1e-9) << "span " << i << " sample " << k;
-            ASSERT_NEAR(actual.Y(), expected(1), 1e-9) << "span " << i << " sample " << k;
+    const Eigen::Vector2d from(a.X(), a.Y());
+    const Eigen::Vector2d d = Eigen::Vector2d(b.X(), b.Y()) - from;
+    const double t = std::clamp((p - from).dot(d) / d.squaredNorm(), 0.0, 1.0);
+    return (p - from - t * d).norm();
+}
+
+// Checks that the curve is the reference spline drawn span by span: each span
+// (between consecutive spanEnds) at equal parameter steps, of 1 to
+// kMaxSegmentsPerSpan pieces, every piece within `tolerance` of the stretch
+// of spline it stands for (looked at at many points in between). Returns the
+// pieces of each span.
+std::vector<int> ExpectSamplesOf(const HostPointList& curve, const Spline2& reference,
+                                 const Spline2::KnotVectorType& spanEnds, double tolerance)
+{
+    constexpr double kExact = 1e-9;
+    const auto near = [&](const HostPoint& p, double u) {
+        const auto expected = reference(u);
+        return std::abs(p.X() - expected(0)) <= kExact && std::abs(p.Y() - expected(1)) <= kExact;
+    };
+    std::vector<int> pieces;
+    int first = 0; // the vertex at the span's start
+    EXPECT_TRUE(near(curve.Item(0), spanEnds(0)));
+    for (Eigen::DenseIndex i = 0; i + 1 < spanEnds.size(); ++i) {
+        const double u0 = spanEnds(i);
+        const double u1 = spanEnds(i + 1);
+        int m = 1;
+        while (m <= kMaxSegmentsPerSpan && first + m < curve.Count() &&
+               !near(curve.Item(first + m), u1)) {
+            ++m;
         }
+        if (m > kMaxSegmentsPerSpan || first + m >= curve.Count()) {
+            ADD_FAILURE() << "span " << i << ": no vertex at its end";
+            return pieces;
+        }
+        pieces.push_back(m);
+        for (int k = 0; k < m; ++k) {
+            const HostPoint& a = curve.Item(first + k);
+            const HostPoint& b = curve.Item(first + k + 1);
+            EXPECT_TRUE(near(a, u0 + (u1 - u0) * k / m)) << "span " << i << " sample " << k;
+            if (m == kMaxSegmentsPerSpan) {
+                continue; // capped: the tolerance need not hold
+            }
+            double worst = 0;
+            for (int j = 1; j < 32; ++j) {
+                const double u = u0 + (u1 - u0) * (k + j / 32.0) / m;
+                worst = std::max(worst, DistanceToSegment(reference(u), a, b));
+            }
+            EXPECT_LE(worst, tolerance) << "span " << i << " piece " << k << " of " << m;
+        }
+        first += m;
     }
+    EXPECT_EQ(first, curve.Count() - 1) << "vertices after the last span";
+    return pieces;
+}
+
+// The curve through the points, checked against Eigen's dense fitting of the
+// same chord-length parameters; returns the pieces of each span.
+std::vector<int> ExpectThroughCurve(const std::vector<HostPoint>& points)
+{
+    const auto data = ToMatrix(points);
+    Spline2::KnotVectorType u;
+    Eigen::ChordLengths(data, u);
+    const auto degree = std::min<Eigen::DenseIndex>(3, data.cols() - 1);
+    const HostPointList list(points);
+    return ExpectSamplesOf(BuildCurve(2, list),
+                           Eigen::SplineFitting<Spline2>::Interpolate(data, degree, u), u,
+                           CurveTolerance(list));
+}
+
+// The curve near the points (at least four), checked against Eigen's clamped
+// B-spline with the points as control polygon and uniform knots; returns the
+// pieces of each knot span.
+std::vector<int> ExpectNearCurve(const std::vector<HostPoint>& points)
+{
+    const auto n = static_cast<Eigen::DenseIndex>(points.size());
+    const Eigen::DenseIndex spans = n - 3;
+    Spline2::KnotVectorType knots(n + 4);
+    for (Eigen::DenseIndex i = 0; i < knots.size(); ++i) {
+        knots(i) = static_cast<double>(std::clamp<Eigen::DenseIndex>(i - 3, 0, spans)) /
+                   static_cast<double>(spans);
+    }
+    const Spline2::KnotVectorType spanEnds = knots.segment(3, spans + 1);
+    const HostPointList list(points);
+    return ExpectSamplesOf(BuildCurve(1, list), Spline2(knots, ToMatrix(points)), spanEnds,
+                           CurveTolerance(list));
 }
 
 // The curve through the points is the spline that Eigen's own dense fitting
-// gives for the same chord-length parameters, sampled evenly between the
-// parameters of consecutive points; cubic, or quadratic for three points.
+// gives for the same chord-length parameters, drawn at equal steps between
+// the parameters of consecutive points; cubic, or quadratic for three points.
 TEST(CurveBuilder, ThroughCurveMatchesEigensInterpolation)
 {
     const std::vector<std::vector<HostPoint>> cases{
@@ -209,31 +289,78 @@ TEST(CurveBuilder, ThroughCurveMatchesEigensInterpolation)
     };
     for (const auto& points : cases) {
         SCOPED_TRACE(points.size());
-        const auto data = ToMatrix(points);
-        Spline2::KnotVectorType u;
-        Eigen::ChordLengths(data, u);
-        const auto degree = std::min<Eigen::DenseIndex>(3, data.cols() - 1);
-        ExpectSamplesOf(BuildCurve(2, HostPointList(points)),
-                        Eigen::SplineFitting<Spline2>::Interpolate(data, degree, u), u);
+        ExpectThroughCurve(points);
     }
 }
 
 // The curve near the points is Eigen's clamped B-spline with the points as
-// control polygon and uniform knots, sampled evenly in every knot span.
+// control polygon and uniform knots, drawn at equal steps in every knot span.
 TEST(CurveBuilder, NearCurveMatchesEigensSpline)
 {
     for (const auto& points : {UnevenWave(5), UnevenWave(300)}) {
         SCOPED_TRACE(points.size());
-        const auto n = static_cast<Eigen::DenseIndex>(points.size());
-        const Eigen::DenseIndex spans = n - 3;
-        Spline2::KnotVectorType knots(n + 4);
-        for (Eigen::DenseIndex i = 0; i < knots.size(); ++i) {
-            knots(i) = static_cast<double>(std::clamp<Eigen::DenseIndex>(i - 3, 0, spans)) /
-                       static_cast<double>(spans);
+        ExpectNearCurve(points);
+    }
+}
+
+// The density follows the bending: a hairpin turn is cut finely and still
+// keeps within the tolerance, while the long straight stretches around it,
+// and a line that hardly bends at all, get a piece or two per span.
+TEST(CurveBuilder, PiecesFollowTheBending)
+{
+    std::vector<HostPoint> hairpin;
+    for (int i = 0; i <= 10; ++i) {
+        hairpin.emplace_back(i * 100.0, 0);
+    }
+    hairpin.emplace_back(1010, 10);
+    for (int i = 10; i >= 0; --i) {
+        hairpin.emplace_back(i * 100.0, 20);
+    }
+    std::vector<HostPoint> almostStraight;
+    for (int i = 0; i < 30; ++i) {
+        almostStraight.emplace_back(i * 50.0, (i % 3) * 0.02);
+    }
+    // A ten-thousandth of the size of the picks.
+    EXPECT_DOUBLE_EQ(CurveTolerance(HostPointList(hairpin)), 1e-4 * std::hypot(1010.0, 20.0));
+    for (int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        const auto expect = type == 1 ? ExpectNearCurve : ExpectThroughCurve;
+
+        const auto bent = expect(hairpin);
+        ASSERT_FALSE(bent.empty());
+        const int most = *std::max_element(bent.begin(), bent.end());
+        EXPECT_GE(most, 8) << "the turn is cut finely";
+        EXPECT_LT(most, kMaxSegmentsPerSpan) << "the tolerance was checked, not capped";
+        EXPECT_LE(bent.front(), 2) << "the straight stretch far from the turn";
+        EXPECT_LE(bent.back(), 2) << "the straight stretch far from the turn";
+
+        for (int pieces : expect(almostStraight)) {
+            EXPECT_LE(pieces, 2);
         }
-        const Spline2::KnotVectorType spanEnds = knots.segment(3, spans + 1);
-        ExpectSamplesOf(BuildCurve(1, HostPointList(points)), Spline2(knots, ToMatrix(points)),
-                        spanEnds);
+    }
+}
+
+// Points on a straight line give the straight line: the curve through them
+// is just the points, with nothing added between them.
+TEST(CurveBuilder, ThroughCurveOfCollinearPointsIsThePoints)
+{
+    const HostPointList points({{0, 0}, {10, 5}, {30, 15}, {36, 18}, {80, 40}});
+    EXPECT_EQ(BuildCurve(2, points), points);
+}
+
+// The drawing does not depend on where the curve lies or on its units: a
+// moved and scaled copy of the points gives the same number of vertices.
+TEST(CurveBuilder, PiecesDoNotDependOnPositionOrSize)
+{
+    const auto points = UnevenWave(40);
+    std::vector<HostPoint> moved;
+    for (const auto& p : points) {
+        moved.emplace_back(5e5 + p.X() * 1000, -3e4 + p.Y() * 1000);
+    }
+    for (int type : {1, 2}) {
+        EXPECT_EQ(BuildCurve(type, HostPointList(points)).Count(),
+                  BuildCurve(type, HostPointList(moved)).Count())
+            << "type " << type;
     }
 }
 
@@ -257,7 +384,7 @@ TEST(CurveBuilder, PolylineRemembersWhatItWasBuiltFrom)
     polyline.Build(2, HostPointList({{0, 0}, {0, 0}, {4, 4}, {8, 0}}));
     EXPECT_EQ(polyline.CurveType(), 2);
     EXPECT_EQ(polyline.SourceCount(), 4);
-    EXPECT_EQ(polyline.CurvePoints().Count(), 2 * kSegmentsPerSpan + 1);
+    EXPECT_EQ(polyline.CurvePoints(), BuildCurve(2, HostPointList({{0, 0}, {4, 4}, {8, 0}})));
 
     // A failed build leaves the polyline as it was.
     EXPECT_THROW(polyline.Build(7, HostPointList({{0, 0}, {1, 1}})), host::HostError);

@@ -94,7 +94,9 @@ TEST(DrawingJson, WritesTheDocumentedLayout)
         "style2": 0, "position": [3, 4], "size": 2})"));
     EXPECT_EQ(doc["primitives"][1]["operation"], "other");
     EXPECT_EQ(doc["primitives"][1]["curveType"], 2);
-    EXPECT_EQ(doc["primitives"][1]["points"].size(), 2u * kSegmentsPerSpan + 1);
+    EXPECT_EQ(doc["primitives"][1]["points"].size(),
+              static_cast<std::size_t>(
+                  BuildCurve(2, host::HostPointList({{0, 0}, {5, 5}, {10, 0}})).Count()));
     EXPECT_EQ(doc["primitives"][2]["text"], "凡例 \"A\"\n");
     EXPECT_EQ(j["documents"][1]["primitives"], json::array());
 
