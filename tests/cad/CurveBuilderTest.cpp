@@ -148,16 +148,45 @@ TEST(CurveBuilder, NearCurveLowersItsDegreeForFewPoints)
     }
 }
 
-TEST(CurveBuilder, NearCurveStaysInsideItsControlPolygonsBox)
+// The convex hull of `points`, anticlockwise (monotone chain).
+std::vector<HostPoint> ConvexHull(std::vector<HostPoint> points)
 {
-    const HostPointList points({{0, 0}, {3, 9}, {6, -4}, {9, 7}, {12, 1}, {15, 3}});
-    const auto curve = BuildCurve(1, points);
+    std::sort(points.begin(), points.end(), [](const HostPoint& a, const HostPoint& b) {
+        return a.X() < b.X() || (a.X() == b.X() && a.Y() < b.Y());
+    });
+    const auto cross = [](const HostPoint& o, const HostPoint& a, const HostPoint& b) {
+        return (a.X() - o.X()) * (b.Y() - o.Y()) - (a.Y() - o.Y()) * (b.X() - o.X());
+    };
+    std::vector<HostPoint> hull;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::size_t start = hull.size();
+        for (const auto& p : points) {
+            while (hull.size() >= start + 2 && cross(hull[hull.size() - 2], hull.back(), p) <= 0) {
+                hull.pop_back();
+            }
+            hull.push_back(p);
+        }
+        hull.pop_back();
+        std::reverse(points.begin(), points.end());
+    }
+    return hull;
+}
+
+TEST(CurveBuilder, NearCurveStaysInsideItsControlPolygonsHull)
+{
+    const std::vector<HostPoint> controls{{0, 0}, {3, 9}, {6, -4}, {9, 7}, {12, 1}, {15, 3}};
+    const auto curve = BuildCurve(1, HostPointList(controls));
     ASSERT_GE(curve.Count(), 4); // six points, cubic: three spans of at least one piece
+    const auto hull = ConvexHull(controls);
+    ASSERT_EQ(hull.size(), 5u); // every control point but (12, 1)
     for (const auto& p : curve.Points()) {
-        EXPECT_GE(p.X(), 0);
-        EXPECT_LE(p.X(), 15);
-        EXPECT_GE(p.Y(), -4);
-        EXPECT_LE(p.Y(), 9);
+        for (std::size_t i = 0; i < hull.size(); ++i) {
+            const auto& a = hull[i];
+            const auto& b = hull[(i + 1) % hull.size()];
+            const double side =
+                (b.X() - a.X()) * (p.Y() - a.Y()) - (b.Y() - a.Y()) * (p.X() - a.X());
+            EXPECT_GE(side, -1e-9) << "(" << p.X() << ", " << p.Y() << ") outside the hull";
+        }
     }
     // Passing near, not through: the second point is not on the curve.
     EXPECT_EQ(PositionsOf({{3, 9}}, curve), std::vector<int>{-1});
