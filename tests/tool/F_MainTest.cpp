@@ -259,6 +259,29 @@ TEST_F(ToolWindow, TheRubberBandTakesTheCurveTypeAtTheNextMove)
     EXPECT_EQ(window.PickedPoints()->Count(), 2) << "the mouse position is not kept";
 }
 
+TEST_F(ToolWindow, ALineTakesAtMost32767PointsAndSaysSo)
+{
+    auto& window = Open();
+    window.SelectCurveType(0);
+    window.ClickStart();
+    auto& view = host_.ActiveDocument()->View();
+    auto& tool = *host_.Tool();
+    for (int i = 0; i < F_Main::kMaxPoints; ++i) {
+        tool.RaiseLButtonDown(view, i, (i % 2) * 10.0);
+    }
+    EXPECT_EQ(window.PointCount(), F_Main::kMaxPoints);
+    EXPECT_EQ(tool.Prompt(), "32768点目を指示して下さい。");
+    tool.RaiseLButtonDown(view, -5, -5);
+    EXPECT_EQ(window.PointCount(), F_Main::kMaxPoints);
+    EXPECT_EQ(window.PickedPoints()->Count(), F_Main::kMaxPoints);
+    EXPECT_EQ(tool.Marks().size(), static_cast<std::size_t>(F_Main::kMaxPoints));
+    EXPECT_EQ(tool.Prompt(),
+              "この線にはこれ以上点を指示できません。(最大32767点) Enterで確定して下さい。");
+    tool.RaiseKeyDown(view, 13, 0);
+    EXPECT_EQ(window.LastDrawError(), "");
+    EXPECT_EQ(host_.ActiveDocument()->Primitives().Count(), 1);
+}
+
 TEST_F(ToolWindow, EndBeforeStartClosesAndAfterStartWaitsForTheHost)
 {
     auto& window = Open();
