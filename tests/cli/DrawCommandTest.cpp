@@ -122,6 +122,30 @@ TEST_F(DrawCommand, StoresTheSettingsOfADrawnLegendForTheNextRun)
     EXPECT_NE(ReadText(program_ / "ZudeVava.ini").find("Mag=120"), std::string::npos);
 }
 
+TEST_F(DrawCommand, ReplayWritesTheDrawingItMade)
+{
+    Write("session.replay", "start\nclick 0 0\nclick 1000 0\nkey 13\nview 2\nend\n");
+    const auto result = RunQuillane("replay --definitions " + ShellQuote(program_.string()) +
+                                        " session.replay --out drawing.json --out drawing.svg",
+                                    work_);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto drawing = nlohmann::json::parse(ReadText(work_ / "drawing.json"));
+    ASSERT_EQ(drawing["documents"].size(), 2u);
+    EXPECT_EQ(drawing["documents"][0]["primitives"].size(), 1u);
+    EXPECT_TRUE(drawing["documents"][1]["primitives"].empty());
+    EXPECT_TRUE(fs::exists(work_ / "drawing.svg"));
+
+    // A script that stops on a bad line writes nothing.
+    Write("bad.replay", "start\nclick 0 0\nclick 1000 0\nkey 13\nwobble\n");
+    const auto bad = RunQuillane("replay --definitions " + ShellQuote(program_.string()) +
+                                     " bad.replay --out bad.json",
+                                 work_);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("bad.replay:5: unknown command 'wobble'"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.out.find("Add Quillane"), std::string::npos) << "what ran stays printed";
+    EXPECT_FALSE(fs::exists(work_ / "bad.json"));
+}
+
 // The drawing of the shipped library opens in another CAD: LibreCAD reads
 // the DXF and prints it.
 TEST(DxfOutput, OpensInLibreCad)
