@@ -193,6 +193,19 @@ TEST(DxfOutput, OpensInLibreCad)
     fs::remove_all(work);
 }
 
+TEST(Usage, BadUsageIsOneLineAndStatusTwo)
+{
+    const auto work = FreshFolder("usage");
+    for (const std::string arguments : {"frob", "draw --kind-index 0 --mag 0", "kinds --bogus"}) {
+        SCOPED_TRACE(arguments);
+        const auto result = RunQuillane(arguments, work);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.err.rfind("quillane: ", 0), 0u) << result.err;
+    }
+    fs::remove_all(work);
+}
+
 TEST(KindsCommand, ListsTheKindsInFileOrder)
 {
     const auto work = FreshFolder("kinds");

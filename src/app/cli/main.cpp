@@ -42,11 +42,23 @@ int main(int argc, char** argv)
         CLI::App* sub = app.add_subcommand(name, entry.description);
         commands.emplace_back(sub, entry.setup(*sub));
     }
+    if (argc > 1 && argv[1][0] != '-' && Registry().count(argv[1]) == 0) {
+        std::string names;
+        for (const auto& [name, entry] : Registry()) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        std::cerr << "quillane: unknown command '" << argv[1] << "' (commands: " << names << ")\n";
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int status = app.exit(e);
-        return status == 0 ? 0 : 2;
+        if (e.get_exit_code() == 0) {
+            return app.exit(e); // --help and the like
+        }
+        // One line that names what was wrong, as for every other failure.
+        std::cerr << "quillane: " << e.what() << '\n';
+        return 2;
     }
     try {
         for (auto& [sub, command] : commands) {
