@@ -26,8 +26,10 @@ void RotatePoint(double cx, double cy, double angle, double px, double py, doubl
                  double& outY);
 
 // The point on the line through (x1, y1) and (x2, y2) at straight distance
-// r from the anchor (ax, ay): of the two candidates, the nearer to P1 when
-// the anchor's foot lies beyond the segment's midpoint, else the farther.
+// r from the anchor (ax, ay). Of the two candidates, at s - w and s + w
+// from P1 along the line (s the anchor's foot, w the half chord), the one
+// at s - w when the foot lies beyond the segment's midpoint, else the one
+// at s + w.
 // Not clamped to the segment. A line farther than r from the anchor:
 // InvalidOperation; coinciding ends: DivisionByZero. Nothing is written on
 // failure.

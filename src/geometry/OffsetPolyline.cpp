@@ -108,8 +108,8 @@ void OffsetPolyline(double distance, bool side, const host::HostPointList& sourc
     std::size_t i0 = 0;
     std::size_t i1 = nextKept(i0);
     Segment first = OffsetOf(distance, side, points[i0], points[i1]);
-    result.Add(first.ax, first.ay);
     if (n == 2) {
+        result.Add(first.ax, first.ay);
         result.Add(first.bx, first.by);
         return;
     }
@@ -119,6 +119,11 @@ void OffsetPolyline(double distance, bool side, const host::HostPointList& sourc
     for (std::size_t pass = 0; pass + 2 < n; ++pass) {
         const std::size_t i2 = nextKept(i1);
         const Segment second = OffsetOf(distance, side, points[i1], points[i2]);
+        // The first point follows only once both segments of the first pass
+        // are offset: a failure there leaves the caller's list as it was.
+        if (pass == 0) {
+            result.Add(first.ax, first.ay);
+        }
         double jx = 0.0;
         double jy = 0.0;
         // Where the path runs straight on, the two offset lines are one

@@ -29,10 +29,13 @@ void StampPatterns(host::HostGroup& legendGroup,
     for (std::int32_t j = 0; j <= last; ++j) {
         const std::shared_ptr<host::HostGroup>& entry = colGroup[i];
         if (entry) {
+            // The copy comes first and the piece's direction after it: a
+            // direction that fails leaves its copy made but outside the
+            // legend group.
+            std::shared_ptr<host::HostGroup> copy = entry->Copy();
             const host::HostPoint& from = cutPoints.Item(j);
             const host::HostPoint& to = cutPoints.Item(j + 1);
             const double a = Direction(from.X(), from.Y(), to.X(), to.Y());
-            std::shared_ptr<host::HostGroup> copy = entry->Copy();
             copy->Rotate(centre, angle.FromRadians(a));
             copy->Move(from.X(), from.Y());
             legendGroup.Add(std::move(copy));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <string>
@@ -120,6 +121,39 @@ TEST(OffsetPolylineTest, AppendsAfterWhatTheResultHolds)
     OffsetPolyline(1, false, HostPointList({{3, 3}}), untouched);
     EXPECT_EQ(untouched, HostPointList({{7, 7}}));
 }
+
+struct FailingCase {
+    const char* name;
+    std::vector<HostPoint> path;
+    std::vector<HostPoint> kept; // what the result holds when the error arrives
+    friend void PrintTo(const FailingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OffsetPolylineFailureTest : public testing::TestWithParam<FailingCase> {};
+
+// A pass appends its points only once both of its segments are offset, so
+// a failing segment leaves the points of the passes before it and no more.
+TEST_P(OffsetPolylineFailureTest, KeepsThePointsOfThePassesBeforeTheError)
+{
+    const auto& c = GetParam();
+    HostPointList result({{7, 7}});
+    EXPECT_THROW(OffsetPolyline(1, false, HostPointList(c.path), result), ArithmeticError);
+    std::vector<HostPoint> expected{{7, 7}};
+    expected.insert(expected.end(), c.kept.begin(), c.kept.end());
+    EXPECT_EQ(result, HostPointList(expected));
+}
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(Errors, OffsetPolylineFailureTest,
+                         testing::Values(FailingCase{"OnlySegment", {{0, 0}, {kInfinity, 0}}, {}},
+                                         FailingCase{"SecondSegmentOfTheFirstPass",
+                                                     {{0, 0}, {10, 0}, {kInfinity, 0}},
+                                                     {}},
+                                         FailingCase{"SecondSegmentOfTheSecondPass",
+                                                     {{0, 0}, {10, 0}, {10, 10}, {kInfinity, 0}},
+                                                     {{0, 1}, {9, 1}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The offset as the two-segments-a-pass procedure with every segment worked
 // out afresh; the polyline must give the very same doubles.

@@ -197,6 +197,9 @@ TEST(StampPatternsTest, EqualCutPointsFailAndKeepTheCopiesMadeSoFar)
     EXPECT_THROW(StampPatterns(legend, {a}, HostPointList({{0, 0}, {10, 0}, {10, 0}})),
                  ArithmeticError);
     EXPECT_EQ(legend.Count(), 1);
+    // The failing piece's copy was made before its direction was asked for,
+    // and was not added.
+    EXPECT_EQ(a->copiesMade, 2);
 }
 
 TEST(StampPatternsTest, BlankPiecesNeedNoDirection)
