@@ -79,7 +79,10 @@ double Direction(double x1, double y1, double x2, double y2)
     } else {
         theta = Pi() / 2.0 - std::atan(r.a / r.b);
     }
-    return r.q * (Pi() / 2.0) + theta;
+    // A vector a hair below the +X axis sums to exactly 2π in doubles; the
+    // direction of a full turn is 0, so every result stays in [0, 2π).
+    const double angle = r.q * (Pi() / 2.0) + theta;
+    return angle >= 2.0 * Pi() ? 0.0 : angle;
 }
 
 double DirectionKey(double x1, double y1, double x2, double y2)

@@ -54,7 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // b > a: the other branch of the arctangent.
                     DirectionCase{"SteepFirst", 2, 3, 3, 3 + std::sqrt(3.0), kPi / 3},
                     DirectionCase{"SteepFourth", 0, 0, 1, -std::sqrt(3.0), 5 * kPi / 3},
-                    DirectionCase{"ShallowSecond", 0, 0, -std::sqrt(3.0), 1, 5 * kPi / 6}),
+                    DirectionCase{"ShallowSecond", 0, 0, -std::sqrt(3.0), 1, 5 * kPi / 6},
+                    // Just below +X the quadrant sum rounds to a full turn.
+                    DirectionCase{"HairBelowPlusX", 0, 0, 1, -1e-17, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DirectionTest, ExactAngles)
