@@ -2,7 +2,9 @@
 // reader of the definitions and then written to, checking that a write
 // changes what it should and nothing else.
 #include "FakeHost.h"
+#include "base/Cp932.h"
 #include "definitions/DefinitionError.h"
+#include "definitions/ProfileText.h"
 #include "definitions/clsCombination.h"
 #include "definitions/clsIniEdit.h"
 #include "definitions/clsPattern.h"
@@ -40,15 +42,12 @@ void Check(bool condition, const char* what)
     }
 }
 
-// Names as the file matches them: ASCII letters without regard to case.
-std::string Folded(std::string name)
+// Names as the file matches them: letters without regard to case.
+bool SameName(const std::string& a, const std::string& b)
 {
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return name;
+    const auto fileA = Utf8ToCp932(a);
+    const auto fileB = Utf8ToCp932(b);
+    return fileA && fileB ? definitions::SameName(*fileA, *fileB) : a == b;
 }
 
 // Every call reads the whole file again, so a few names of each list are
@@ -146,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Values changed = ReadAll(ini, after);
     Check(after.size() >= sections.size(), "a write lost a section");
     for (const auto& [where, value] : before) {
-        if (Folded(where.first) == Folded(section) && Folded(where.second) == Folded(key)) {
+        if (SameName(where.first, section) && SameName(where.second, key)) {
             continue;
         }
         const auto it = changed.find(where);

@@ -56,6 +56,16 @@ bool IsDecimalNumber(std::string_view text)
     return digit;
 }
 
+// True for a decimal number whose whole part is 0.
+bool IsBelowOne(std::string_view number)
+{
+    if (!number.empty() && (number.front() == '-' || number.front() == '+')) {
+        number.remove_prefix(1);
+    }
+    const std::size_t point = number.find('.');
+    return number.substr(0, point).find_first_not_of('0') == std::string_view::npos;
+}
+
 std::string Quoted(std::string_view text)
 {
     return "\"" + std::string(text) + "\"";
@@ -106,8 +116,14 @@ std::vector<double> DefinitionEntry::Numbers(std::size_t least, bool pairs,
             field.remove_prefix(1); // from_chars takes no plus sign
         }
         double number = 0.0;
-        const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number,
-                                                  std::chars_format::fixed);
+        auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number,
+                                            std::chars_format::fixed);
+        if (error == std::errc::result_out_of_range && IsBelowOne(field)) {
+            // Too small for a double rather than too large: as a length it
+            // is nothing at all.
+            number = fields[i].front() == '-' ? -0.0 : 0.0;
+            error = std::errc();
+        }
         if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(number)) {
             Fail(FieldName(i, fields.size()) + " " + Quoted(fields[i]) + " is out of range");
         }

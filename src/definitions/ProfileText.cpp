@@ -43,6 +43,26 @@ std::size_t FindChar(std::string_view text, std::size_t begin, std::size_t end, 
     return found;
 }
 
+// The double-byte letters of CP932 that come in upper and lower case: the
+// full-width Latin, Greek and Cyrillic alphabets. Each upper-case letter is
+// taken as its lower-case partner, so that "ＫＥＹ" and "ｋｅｙ" name the same
+// entry just as "KEY" and "key" do.
+unsigned Fold(unsigned char lead, unsigned char trail)
+{
+    const unsigned code = (static_cast<unsigned>(lead) << 8) | trail;
+    if (code >= 0x8260 && code <= 0x8279) { // Ａ-Ｚ to ａ-ｚ
+        return code + 0x21;
+    }
+    if (code >= 0x839F && code <= 0x83B6) { // Α-Ω to α-ω
+        return code + 0x20;
+    }
+    if (code >= 0x8440 && code <= 0x8460) { // А-Я to а-я, which step over 0x847F
+        const unsigned lower = code + 0x30;
+        return lower >= 0x847F ? lower + 1 : lower;
+    }
+    return code;
+}
+
 } // namespace
 
 std::size_t Cp932Prefix(std::string_view text, std::size_t limit)
@@ -66,7 +86,9 @@ bool SameName(std::string_view a, std::string_view b)
     for (std::size_t i = 0; i < a.size();) {
         const std::size_t n = CharLength(a, i);
         if (n == 2) {
-            if (a.substr(i, 2) != b.substr(i, 2)) {
+            if (CharLength(b, i) != 2 ||
+                Fold(static_cast<unsigned char>(a[i]), static_cast<unsigned char>(a[i + 1])) !=
+                    Fold(static_cast<unsigned char>(b[i]), static_cast<unsigned char>(b[i + 1]))) {
                 return false;
             }
         } else if (Fold(a[i]) != Fold(b[i])) {

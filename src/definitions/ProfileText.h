@@ -23,8 +23,9 @@ constexpr bool IsCp932LeadByte(unsigned char c)
 // ends between two characters.
 std::size_t Cp932Prefix(std::string_view text, std::size_t limit);
 
-// Names compared as Windows compares section and key names: ASCII letters
-// without regard to case, every other character exactly.
+// Names compared as Windows compares section and key names: letters without
+// regard to case (ASCII and the full-width Latin, Greek and Cyrillic letters),
+// every other character exactly.
 bool SameName(std::string_view a, std::string_view b);
 
 // `text` without the blanks (space, tab, CR, VT, FF) at either end.

@@ -122,8 +122,15 @@ std::optional<FileNames> ToFileNames(std::string_view section, std::string_view 
     return FileNames{*std::move(s), *std::move(k)};
 }
 
-// The value's bytes as a read through the buffer sees them: up to a NUL in
-// the value, and no more than fits in front of the terminating NUL.
+// Text as a read through the buffer sees it: up to a NUL in it, and no more
+// than fits in front of the terminating NUL.
+std::string BufferText(std::string_view bytes)
+{
+    bytes = bytes.substr(0, bytes.find('\0'));
+    return std::string(bytes.substr(0, Cp932Prefix(bytes, clsIniEdit::kBufferSize - 1)));
+}
+
+// The value's bytes as a read through the buffer sees them.
 std::optional<std::string> ReadRaw(const std::string& path, std::string_view section,
                                    std::string_view key)
 {
@@ -139,9 +146,7 @@ std::optional<std::string> ReadRaw(const std::string& path, std::string_view sec
     if (!value) {
         return std::nullopt;
     }
-    std::string_view bytes = *value;
-    bytes = bytes.substr(0, bytes.find('\0'));
-    return std::string(bytes.substr(0, Cp932Prefix(bytes, clsIniEdit::kBufferSize - 1)));
+    return BufferText(*value);
 }
 
 // Loads the file, applies `change` and writes the result whole, through a
@@ -196,8 +201,16 @@ std::int32_t clsIniEdit::WriteString(std::string_view SectionName, std::string_v
 std::string clsIniEdit::GetString(std::string_view SectionName, std::string_view KeyName,
                                   std::string_view Default) const
 {
-    const auto raw = ReadRaw(iniFilePath_, SectionName, KeyName);
-    return raw ? FromFileText(*raw) : std::string(Default);
+    if (const auto raw = ReadRaw(iniFilePath_, SectionName, KeyName)) {
+        return FromFileText(*raw);
+    }
+    // The default comes back through the same buffer as a value, and is cut
+    // the same way. One that CP932 cannot hold comes back as it was given.
+    const auto bytes = ToFileText(Default);
+    if (!bytes) {
+        return std::string(Default);
+    }
+    return FromFileText(BufferText(*bytes));
 }
 
 std::int32_t clsIniEdit::GetInt(std::string_view SectionName, std::string_view KeyName,

@@ -32,7 +32,8 @@ public:
                              std::string_view WriteData);
 
     // The value as stored (without enclosing quotes), cut to what fits in
-    // the buffer; Default when the file, the section or the entry is missing.
+    // the buffer; Default, cut the same way, when the file, the section or
+    // the entry is missing.
     std::string GetString(std::string_view SectionName, std::string_view KeyName,
                           std::string_view Default) const;
 

@@ -89,6 +89,13 @@ const ReadCase kReadCases[] = {
     // "ア" (83 41) and "ヂ" (83 61) differ like "A" and "a" in the second
     // byte only: not the same name.
     {"SecondByteNotFolded", "[ア]\nK=1\n", "ヂ", "K", kMissing},
+    {"FullWidthLettersIgnoreCase", "[ＭａｉＮ]\nＰｏｌｙ=1\n", "ｍＡＩｎ", "ｐＯＬＹ", "1"},
+    {"GreekLettersIgnoreCase", "[ΑβΓω]\nK=2\n", "αΒγΩ", "k", "2"},
+    {"CyrillicLettersIgnoreCase", "[АЁНОПЯ]\nK=3\n", "аёноПя", "K", "3"},
+    // Lower-case Cyrillic skips 84 7F: "П" (84 50) pairs with "п" (84 81),
+    // not with "о" (84 80).
+    {"CyrillicPairsStepOverTheGap", "[П]\nK=1\n", "о", "K", kMissing},
+    {"FullWidthAndAsciiDiffer", "[ＡＢ]\nK=1\n", "ab", "K", kMissing},
     {"HeaderNeedsItsBracket", "[a‐\nK=1\n", "a‐", "K", kMissing},
     {"TextAfterHeaderIgnored", "[S] ; note\nK=1\n", "S", "K", "1"},
 };
@@ -105,6 +112,17 @@ TEST_F(IniFile, MissingFileGivesDefaults)
     EXPECT_EQ(ini_.GetKeyNames("S", names), 0);
     EXPECT_THAT(names, ElementsAre("kept"));
     EXPECT_FALSE(std::filesystem::exists(folder_.File("None.ini")));
+}
+
+TEST_F(IniFile, DefaultComesBackThroughTheBuffer)
+{
+    Given("[S]\nK=1\n");
+    EXPECT_EQ(ini_.GetString("S", "J", std::string(40000, 'd')),
+              std::string(clsIniEdit::kBufferSize - 1, 'd'));
+    EXPECT_EQ(ini_.GetString("S", "J", std::string("a\0b", 3)), "a");
+    EXPECT_EQ(ini_.GetString("S", "J", "保安林"), "保安林");
+    // CP932 cannot hold it, so no buffer could change it either.
+    EXPECT_EQ(ini_.GetString("S", "J", "\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
 }
 
 TEST_F(IniFile, BytesThatAreNotCp932ReadAsReplacementCharacters)

@@ -160,6 +160,16 @@ TEST_F(PatternFile, NumberNotations)
     pattern_.GetPattern("k", prims_);
     EXPECT_THAT(PointsOf(*prims_[0]),
                 ElementsAre(std::pair(1.5, -2.0), std::pair(0.5, 3.0), std::pair(-0.25, 7.0)));
+
+    // Too small for a double, not too large: a length of 0.
+    prims_.clear();
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    Load("[k]\nC1=-" + tiny + " " + tiny + " 5\n", 100.0, 1.0);
+    pattern_.GetPattern("k", prims_);
+    ASSERT_EQ(prims_.size(), 1u);
+    const auto& circle = static_cast<const FakeCircle&>(*prims_[0]);
+    EXPECT_EQ(circle.center, host::HostPoint(0, 0));
+    EXPECT_DOUBLE_EQ(circle.radius, 5.0);
 }
 
 TEST_F(PatternFile, ScaleNeverSetGivesZeroLengths)
