@@ -10,6 +10,7 @@
 #include "geometry/StampPatterns.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace quillane::tool {
 
@@ -34,12 +35,21 @@ void F_Main::DrawLegend(host::HostView& vw)
     } catch (const std::exception& e) {
         // Nothing reached the drawing and no setting was written: the pick
         // stays, so that the user can choose another kind and finish again.
-        lastDrawError_ = e.what();
-        rapidTool_->SetPrompt(std::string(kFailedPrompt) + lastDrawError_);
+        DrawFailed(e.what());
+    } catch (...) {
+        // A host may raise what is no standard exception; the window must
+        // come back usable all the same.
+        DrawFailed("an unknown failure");
     }
     SetControlsEnabled(true);
     MutableControl("cmdStart").enabled = false;
     Changed();
+}
+
+void F_Main::DrawFailed(std::string reason)
+{
+    lastDrawError_ = std::move(reason);
+    rapidTool_->SetPrompt(std::string(kFailedPrompt) + lastDrawError_);
 }
 
 void F_Main::DrawLegendSteps(host::HostView& vw)

@@ -100,6 +100,7 @@ private:
     // Drawing the legend.
     void DrawLegend(host::HostView& vw);
     void DrawLegendSteps(host::HostView& vw);
+    void DrawFailed(std::string reason);
     void DrawAccompanyingLines(bool addLine, bool offsetLine1, bool offsetLine2,
                                const host::HostPolyline& path, double dScale, std::int32_t layer,
                                host::HostGroup& lineGroup);

@@ -89,6 +89,9 @@ TEST_F(DrawCommand, RefusesBadInputWithAMessageThatNamesIt)
         {"--kind 試験凡例 --points bad.txt --out a.json", 1, "bad.txt:2: '10 ten' is not a point"},
         {"--kind 試験凡例 --points one.txt --out a.json", 1,
          "one.txt: gives 1 accepted point; a legend line needs two"},
+        // Found before the first line is drawn, which would store settings.
+        {"--kind 試験凡例 --points line.txt --points one.txt --out a.json", 1,
+         "one.txt: gives 1 accepted point; a legend line needs two"},
         {"--kind 試験凡例 --points missing.txt --out a.json", 1, "missing.txt: cannot open"},
         {"--kind 無い凡例 --points line.txt --out a.json", 2,
          "--kind 無い凡例: no such legend kind"},
@@ -97,7 +100,10 @@ TEST_F(DrawCommand, RefusesBadInputWithAMessageThatNamesIt)
         {"--kind-index 0 --scale 1-500 --points line.txt --out a.json", 2, "--scale 1-500"},
         {"--kind-index 0 --mag 0 --points line.txt --out a.json", 2, "--mag"},
         {"--kind-index 0 --points line.txt --out a.txt", 2, "--out a.txt"},
-        {"--kind-index 0 --scale 0:500 --points line.txt --out a.json", 1, "scale 0:500"},
+        {"--kind-index 0 --scale 0:500 --points line.txt --out a.json", 2,
+         "--scale 0:500: the numerator"},
+        {"--kind-index 0 --scale 1:0 --points line.txt --out a.json", 2,
+         "--scale 1:0: the denominator"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -238,6 +238,65 @@ TEST_F(ToolWindow, AFailedLegendLeavesTheDrawingAndTheSettingsAsTheyWereAndKeeps
     EXPECT_TRUE(fs::exists(folder_ / "ZudeVava.ini"));
 }
 
+// The built-in host, but its lines cannot be made while `failing` is set,
+// and it says so with something that is no standard exception.
+class FailingLines final : public quillane::host::HostFactory {
+public:
+    explicit FailingLines(BuiltinHost& host) : host_(host) {}
+    std::shared_ptr<quillane::host::HostApplication> NewApplication() override
+    {
+        return host_.NewApplication();
+    }
+    std::shared_ptr<quillane::host::RapidTool> NewRapidTool() override
+    {
+        return host_.NewRapidTool();
+    }
+    std::shared_ptr<quillane::host::HostLine> NewLine() override
+    {
+        if (failing) {
+            throw 42;
+        }
+        return host_.NewLine();
+    }
+    std::shared_ptr<quillane::host::HostCircle> NewCircle() override { return host_.NewCircle(); }
+    std::shared_ptr<quillane::host::HostArc> NewArc() override { return host_.NewArc(); }
+    std::shared_ptr<quillane::host::HostMark> NewMark() override { return host_.NewMark(); }
+    std::shared_ptr<quillane::host::HostPolyline> NewPolyline() override
+    {
+        return host_.NewPolyline();
+    }
+    std::shared_ptr<quillane::host::HostGroup> NewGroup() override { return host_.NewGroup(); }
+    std::shared_ptr<quillane::host::HostText> NewText() override { return host_.NewText(); }
+
+    bool failing = true;
+
+private:
+    BuiltinHost& host_;
+};
+
+TEST_F(ToolWindow, AFailureThatIsNoStandardExceptionStillLeavesTheWindowUsable)
+{
+    FailingLines factory(host_);
+    F_Main window(factory, services_, folder_.string());
+    window.Load();
+    window.SelectCombination(1); // lines only: the scratch line is the first line made
+    window.ClickStart();
+    DrawLine({{0, 0}, {1000, 0}});
+    EXPECT_EQ(window.LastDrawError(), "an unknown failure");
+    EXPECT_EQ(host_.Tool()->Prompt(), "凡例を描けませんでした: an unknown failure");
+    EXPECT_EQ(host_.ActiveDocument()->Primitives().Count(), 0);
+    EXPECT_EQ(window.PointCount(), 2);
+    EXPECT_FALSE(window.ControlNamed("cmdStart").enabled);
+    EXPECT_TRUE(window.ControlNamed("lstCombination").enabled);
+    EXPECT_FALSE(fs::exists(folder_ / "ZudeVava.ini"));
+
+    factory.failing = false;
+    host_.Tool()->RaiseKeyDown(host_.ActiveDocument()->View(), 13, 0);
+    EXPECT_EQ(window.LastDrawError(), "");
+    EXPECT_EQ(host_.ActiveDocument()->Primitives().Count(), 1);
+    window.ClickEnd();
+}
+
 TEST_F(ToolWindow, TheRubberBandTakesTheCurveTypeAtTheNextMove)
 {
     auto& window = Open();

@@ -75,10 +75,12 @@ const CommandRegistration registration{
             for (const auto& output : args->outputs) {
                 CheckOutputPath(output);
             }
-            // Every points file is read before anything is drawn.
+            // Every points file is read and checked before anything is drawn,
+            // so that a bad one leaves the settings as they were.
             std::vector<LineToPick> lines;
             for (const auto& path : args->points) {
                 lines.push_back(ReadPointsFile(path));
+                CheckPickable(lines.back());
             }
             std::size_t passedOver = 0;
             for (const auto& path : args->along) {

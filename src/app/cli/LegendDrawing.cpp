@@ -28,6 +28,11 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
+std::string AcceptedPoints(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " accepted point" : " accepted points");
+}
+
 } // namespace
 
 LineToPick ReadPointsFile(const std::string& path)
@@ -86,8 +91,13 @@ std::array<std::int32_t, 2> ParseScale(const std::string& text)
         ok =
             !part.empty() && ec == std::errc() && end == part.data() + part.size() && ratio[i] >= 0;
     }
+    // A drawing's scale is a ratio of positive numbers; a 0 on either side
+    // is a bad argument, not a drawing that cannot be made.
     if (ok && ratio[1] == 0) {
         throw UsageError("--scale " + text + ": the denominator of a scale cannot be 0");
+    }
+    if (ok && ratio[0] == 0) {
+        throw UsageError("--scale " + text + ": the numerator of a scale cannot be 0");
     }
     if (!ok) {
         throw UsageError("--scale " + text + ": write the scale as NUM:DEN, e.g. 1:500");
@@ -147,28 +157,40 @@ void StartLegendTool(HeadlessRun& run, const LegendOptions& options)
     }
 }
 
-void DrawPickedLine(HeadlessRun& run, const LineToPick& line)
+void CheckPickable(const LineToPick& line)
 {
-    // The window takes at most kMaxPoints points a line and refuses the
-    // rest; a longer line would come out cut short.
+    // Picking drops a click that repeats the point before it; what stays
+    // is what the window accepts with the built-in host's free snapping.
     std::size_t distinct = 0;
     for (std::size_t i = 0; i < line.points.size(); ++i) {
         distinct += i == 0 || line.points[i] != line.points[i - 1] ? 1 : 0;
     }
+    if (distinct < 2) {
+        throw CommandError(line.source + ": gives " + AcceptedPoints(distinct) +
+                           "; a legend line needs two");
+    }
+    // The window takes at most kMaxPoints points a line and refuses the
+    // rest; a longer line would come out cut short.
     if (distinct > static_cast<std::size_t>(tool::F_Main::kMaxPoints)) {
         throw CommandError(line.source + ": " + std::to_string(distinct) +
                            " points; a legend line takes at most " +
                            std::to_string(tool::F_Main::kMaxPoints));
     }
+}
+
+void DrawPickedLine(HeadlessRun& run, const LineToPick& line)
+{
+    CheckPickable(line);
     auto* tool = run.Tool();
     auto& view = run.Host().ActiveDocument()->View();
     for (const auto& point : line.points) {
         tool->RaiseLButtonDown(view, point[0], point[1]);
     }
+    // A snapping that moves points together can still leave fewer.
     const int accepted = run.Window().PointCount();
     if (accepted < 2) {
-        throw CommandError(line.source + ": gives " + std::to_string(accepted) +
-                           (accepted == 1 ? " accepted point" : " accepted points") +
+        throw CommandError(line.source + ": gives " +
+                           AcceptedPoints(static_cast<std::size_t>(accepted)) +
                            "; a legend line needs two");
     }
     tool->RaiseKeyDown(view, 13, 0);

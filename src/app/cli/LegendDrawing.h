@@ -43,6 +43,10 @@ void CheckOutputPath(const std::string& path);
 // Opens the drawing, loads the window, sets the options and presses Start.
 void StartLegendTool(HeadlessRun& run, const LegendOptions& options);
 
+// Refuses a line that gives fewer than two accepted points or more than
+// one line takes, so that a run can check every line before it draws any.
+void CheckPickable(const LineToPick& line);
+
 // Picks one line and finishes it with Enter. Throws when it gives fewer
 // than two accepted points or the legend could not be drawn.
 void DrawPickedLine(HeadlessRun& run, const LineToPick& line);
