@@ -2,6 +2,7 @@
 // sequence, the cuts, the accompanying lines and the stamped patterns, added
 // to the drawing as one group.
 #include "tool/F_Main.h"
+#include "tool/ScaleRatio.h"
 
 #include "definitions/clsCombination.h"
 #include "definitions/clsIniEdit.h"
@@ -72,11 +73,7 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
 
     const std::int32_t numerator = document->Scale().ScaleNumerator();
     const std::int32_t denominator = document->Scale().ScaleDenominator();
-    if (numerator == 0) {
-        throw std::domain_error("the drawing's scale " + std::to_string(numerator) + ":" +
-                                std::to_string(denominator) + " has no ratio (numerator 0)");
-    }
-    const double dScale = static_cast<double>(denominator) / static_cast<double>(numerator);
+    const double dScale = ScaleRatio(numerator, denominator);
     const std::int32_t magnification = magValue_;
     const double dMag = magnification / 100.0;
 

@@ -2,6 +2,7 @@
 // the magnification input, the legend layer, and a failed legend.
 #include "tool/F_Main.h"
 #include "cad/BuiltinHost.h"
+#include "tool/ScaleRatio.h"
 
 #include <gtest/gtest.h>
 
@@ -358,6 +359,20 @@ TEST_F(ToolWindow, EndBeforeStartClosesAndAfterStartWaitsForTheHost)
     second.Load();
     second.ClickEnd();
     EXPECT_TRUE(second.Closed());
+}
+
+TEST(ScaleRatio, IsDenominatorOverNumeratorAndNeedsANumerator)
+{
+    EXPECT_EQ(quillane::tool::ScaleRatio(1, 500), 500.0);
+    EXPECT_EQ(quillane::tool::ScaleRatio(2, 1), 0.5);
+    // A host may hold a drawing without a ratio; the legend then fails with
+    // a message instead of dividing by zero.
+    try {
+        quillane::tool::ScaleRatio(0, 500);
+        FAIL() << "no error";
+    } catch (const std::domain_error& e) {
+        EXPECT_STREQ(e.what(), "the drawing's scale 0:500 has no ratio (numerator 0)");
+    }
 }
 
 } // namespace
