@@ -11,7 +11,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev nlohmann-json3-dev libcli11-dev
-  qt6-base-dev fonts-ipafont-gothic xvfb xauth
+  qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic xvfb xauth
   libgeos-dev libgdal-dev
   python3-ezdxf librecad
 )

@@ -4,6 +4,7 @@
 
 #include "app/gui/FontAliases.h"
 #include "app/gui/GuiSession.h"
+#include "app/gui/QtTranslations.h"
 #include "cad/BuiltinHost.h"
 
 #include <QAbstractButton>
@@ -15,15 +16,23 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QUndoGroup>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace quillane;
 using namespace quillane::gui;
@@ -53,11 +62,16 @@ private slots:
 
     void toolWindowFollowsTheControlTable();
     void toolWindowFontsResolveToIpaFonts();
+    void framesHoldTheirControlsClearOfTheBorder();
+    void magnificationBoxShowsFourDigits();
+    void qtTextsAreJapanese();
+    void lockFileIsPerUserWithoutRuntimeFolder();
     void optionButtonsAndListFollowTheModel();
     void magnificationGoesThroughTheKeyFilter();
     void spinArrowsStepTheMagnification();
     void secondInstanceClosesAtOnce();
     void endBeforeStartClosesTheProgram();
+    void unreadableDrawingEndsWithItsReason();
 
     void startClicksAndEnterDrawOneLegend();
     void doubleClickFinishesTheLine();
@@ -68,6 +82,7 @@ private slots:
     void undoAndRedoTheLegend();
     void saveToTheNamedFileAndOpenItAgain();
     void closingWithChangesAsksToSave();
+    void closingShowsTheDrawingItAsksAbout();
     void exportsDxfAndSvg();
 
 private:
@@ -244,6 +259,85 @@ void GuiTest::toolWindowFontsResolveToIpaFonts()
     QCOMPARE(QFontInfo(start->font()).family(), QString("IPAPGothic"));
 }
 
+void GuiTest::framesHoldTheirControlsClearOfTheBorder()
+{
+    QVERIFY(Session().Open());
+    ToolWindow& window = Session().Tool();
+    int frames = 0;
+    for (const tool::Control& control : window.Model().Controls()) {
+        const auto* frame = dynamic_cast<const FrameBox*>(window.ControlWidget(control.name));
+        if (control.kind != tool::ControlKind::Frame) {
+            continue;
+        }
+        const QString name = Text(control.name);
+        QVERIFY2(frame != nullptr, qPrintable(name));
+        ++frames;
+        const QRect caption = frame->CaptionRect();
+        const QRect border = frame->BorderRect();
+        // The caption sits on the border and fits the frame.
+        QVERIFY2(caption.top() < border.top() && border.top() < caption.bottom(), qPrintable(name));
+        QVERIFY2(frame->rect().contains(caption), qPrintable(name));
+        for (const QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            QVERIFY2(child->geometry().top() > border.top() + 1,
+                     qPrintable(name + " / " + child->objectName()));
+        }
+    }
+    QVERIFY(frames > 0);
+}
+
+void GuiTest::magnificationBoxShowsFourDigits()
+{
+    QVERIFY(Session().Open());
+    const auto* mag = qobject_cast<QLineEdit*>(Session().Tool().ControlWidget("txtMag"));
+    QStyleOptionFrame option;
+    option.initFrom(mag);
+    option.rect = mag->rect();
+    option.lineWidth = mag->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, mag);
+    // The text's room: the box's contents less the margins that QLineEdit
+    // keeps on either side (2 pixels each).
+    const QMargins margins = mag->textMargins();
+    const int room =
+        mag->style()->subElementRect(QStyle::SE_LineEditContents, &option, mag).width() -
+        margins.left() - margins.right() - 2 * 2;
+    // The spin control's upper bound: with less room, its first digit is cut.
+    QVERIFY2(mag->fontMetrics().horizontalAdvance("1000") <= room,
+             qPrintable(QString::number(room)));
+}
+
+void GuiTest::qtTextsAreJapanese()
+{
+    if (!InstallQtTranslations(*QCoreApplication::instance())) {
+        QSKIP("Qt's Japanese translations (qt6-translations-l10n) are not installed");
+    }
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    for (const auto button : {QMessageBox::Save, QMessageBox::Discard, QMessageBox::Cancel}) {
+        const QString text = box.button(button)->text();
+        QVERIFY2(
+            std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0x3000; }),
+            qPrintable(text));
+    }
+}
+
+void GuiTest::lockFileIsPerUserWithoutRuntimeFolder()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    QTest::failOnWarning(QRegularExpression("XDG_RUNTIME_DIR"));
+    const QString path = GuiSession::DefaultLockPath();
+    QVERIFY2(path.contains(QString::number(::getuid())), qPrintable(path));
+
+    const QTemporaryDir folder;
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", folder.path().toLocal8Bit());
+    QCOMPARE(GuiSession::DefaultLockPath(), folder.filePath("quillane-gui.lock"));
+    if (runtime.isEmpty()) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    }
+}
+
 void GuiTest::optionButtonsAndListFollowTheModel()
 {
     QVERIFY(Session().Open());
@@ -323,6 +417,21 @@ void GuiTest::endBeforeStartClosesTheProgram()
     QVERIFY(Session().Tool().Model().Closed());
     QVERIFY(!Session().Tool().isVisible());
     QCOMPARE(finished.count(), 1);
+}
+
+void GuiTest::unreadableDrawingEndsWithItsReason()
+{
+    const QString path = folder_->filePath("broken.json");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("{\"format\": ");
+    file.close();
+    options_.drawingPath = path;
+    QVERIFY(!Session().Open());
+    QVERIFY(!Session().Tool().Model().Closed());
+    QVERIFY2(Session().Drawing().LastFailure().contains(path),
+             qPrintable(Session().Drawing().LastFailure()));
+    failures_.clear();
 }
 
 // ---------------------------------------------------------------- picking
@@ -420,6 +529,8 @@ void GuiTest::clicksInAnotherDrawingAreIgnoredWhilePicking()
     DrawingCanvas& second = *drawing.CurrentCanvas();
     QVERIFY(&second != &first);
     ClickAt(second, 5, 5);
+    QVERIFY2(drawing.StatusMessage().contains(Text(first.Document()->Name())),
+             qPrintable(drawing.StatusMessage()));
     QTest::keyClick(&second, Qt::Key_Escape);
     QCOMPARE(Session().Tool().Model().PointCount(), 1);
     QVERIFY(second.Marks().empty());
@@ -495,6 +606,8 @@ void GuiTest::saveToTheNamedFileAndOpenItAgain()
     QVERIFY(!QFile::exists(path));
     DrawLine(canvas);
     QVERIFY(drawing.windowTitle().contains("legend.json"));
+    // Exports are offered beside the drawing's file, under its name.
+    QCOMPARE(drawing.ExportSuggestion(".svg"), folder_->filePath("legend.svg"));
     QTest::keyClick(&drawing, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(QFile::exists(path));
     QVERIFY(!drawing.IsModified(&canvas));
@@ -538,15 +651,41 @@ void GuiTest::closingWithChangesAsksToSave()
     QCOMPARE(finished.count(), 1);
 }
 
+void GuiTest::closingShowsTheDrawingItAsksAbout()
+{
+    DrawingCanvas& first = Start();
+    DrawingWindow& drawing = Session().Drawing();
+    drawing.NewDrawing();
+    DrawingCanvas* changed = drawing.CurrentCanvas();
+    DrawLine(*changed);
+    drawing.SetSaveQuestion([&](const QString&) {
+        // Asked about the drawing in view.
+        saveQuestions_ << Text(drawing.CurrentCanvas()->Document()->Name());
+        return QMessageBox::Cancel;
+    });
+    QTest::mouseClick(drawing.findChild<QTabBar*>(), Qt::LeftButton, Qt::NoModifier,
+                      drawing.findChild<QTabBar*>()->tabRect(0).center());
+    QCOMPARE(drawing.CurrentCanvas(), &first);
+    drawing.close();
+    QCOMPARE(saveQuestions_, QStringList{Text(changed->Document()->Name())});
+    QCOMPARE(drawing.CurrentCanvas(), changed);
+}
+
 void GuiTest::exportsDxfAndSvg()
 {
     DrawingCanvas& canvas = Start();
     DrawLine(canvas);
     DrawingWindow& drawing = Session().Drawing();
+    // A drawing without a file is offered under its own name.
+    QCOMPARE(drawing.ExportSuggestion(".dxf"), QString("保安林凡例図面.dxf"));
     const QString dxf = folder_->filePath("legend.dxf");
     const QString svg = folder_->filePath("legend.svg");
     QVERIFY(drawing.ExportCurrent(dxf));
     QVERIFY(drawing.ExportCurrent(svg));
+    // The note beside the prompt line leaves the prompt in view.
+    QVERIFY(drawing.StatusMessage().contains("legend.svg"));
+    QVERIFY(drawing.PromptShown());
+    QCOMPARE(drawing.PromptText(), QString(kStartPrompt));
     QFile dxfFile(dxf);
     QVERIFY(dxfFile.open(QIODevice::ReadOnly));
     QVERIFY(dxfFile.readAll().contains("INSERT"));

@@ -248,6 +248,7 @@ void DrawingCanvas::mousePressEvent(QMouseEvent* event)
         RaiseToolEvent([&](cad::BuiltinTool& tool, cad::BuiltinView& view) {
             tool.RaiseLButtonDown(view, p.X(), p.Y());
         });
+        emit clicked(this);
     }
 }
 

@@ -51,6 +51,8 @@ public:
 signals:
     // Sent just before a tool event is raised from this canvas.
     void toolEventStarting(quillane::gui::DrawingCanvas* canvas);
+    // A left click went to the tool from this canvas.
+    void clicked(quillane::gui::DrawingCanvas* canvas);
     // The mouse is over this drawing point.
     void pointerMoved(double x, double y);
     // A tool event failed; the message names what went wrong.

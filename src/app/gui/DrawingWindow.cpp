@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QUndoGroup>
 #include <QUndoStack>
@@ -102,7 +104,16 @@ DrawingWindow::DrawingWindow(cad::BuiltinHost& host, QWidget* parent)
     prompt_->setObjectName("prompt");
     prompt_->setMinimumWidth(300);
     position_ = new QLabel(this);
+    // Passing notes get a place of their own: the status bar's own message
+    // would cover the prompt line while the user is asked for a point.
+    message_ = new QLabel(this);
+    message_->setObjectName("message");
+    message_->setContentsMargins(0, 0, 12, 0);
+    messageTimer_ = new QTimer(this);
+    messageTimer_->setSingleShot(true);
+    connect(messageTimer_, &QTimer::timeout, message_, &QLabel::clear);
     statusBar()->addWidget(prompt_, 1);
+    statusBar()->addPermanentWidget(message_);
     statusBar()->addPermanentWidget(position_);
 
     BuildMenus();
@@ -163,7 +174,7 @@ void DrawingWindow::BuildMenus()
         if (CurrentCanvas() == nullptr) {
             return;
         }
-        QString path = QFileDialog::getSaveFileName(this, title, QString(), filter);
+        QString path = QFileDialog::getSaveFileName(this, title, ExportSuggestion(suffix), filter);
         if (!path.isEmpty()) {
             ExportCurrent(QFileInfo(path).suffix().isEmpty() ? path + suffix : path);
         }
@@ -283,6 +294,15 @@ DrawingCanvas* DrawingWindow::AddTab(std::shared_ptr<cad::BuiltinDocument> docum
         eventDocument_ = source->Document().get();
         ApplySnapping();
     });
+    connect(canvas, &DrawingCanvas::clicked, this, [this](DrawingCanvas* source) {
+        // The tool passes over clicks in another drawing than the one of
+        // the pick without a word; say where the pick is.
+        const Tab* pick = markDocument_ != nullptr ? TabOf(markDocument_) : nullptr;
+        if (toolRunning_ && pick != nullptr && pick->canvas != source) {
+            ShowMessage(QStringLiteral("点は「%1」で指示しています。").arg(DisplayName(*pick)),
+                        5000);
+        }
+    });
     connect(canvas, &DrawingCanvas::pointerMoved, this, [this](double x, double y) {
         position_->setText(QStringLiteral("X %1  Y %2").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3));
     });
@@ -393,6 +413,22 @@ bool DrawingWindow::IsModified(const DrawingCanvas* canvas) const
 QString DrawingWindow::PromptText() const
 {
     return prompt_->text();
+}
+
+bool DrawingWindow::PromptShown() const
+{
+    return prompt_->isVisible();
+}
+
+QString DrawingWindow::StatusMessage() const
+{
+    return message_->text();
+}
+
+void DrawingWindow::ShowMessage(const QString& message, int milliseconds)
+{
+    message_->setText(message);
+    messageTimer_->start(milliseconds);
 }
 
 QString DrawingWindow::DisplayName(const Tab& tab) const
@@ -548,8 +584,21 @@ bool DrawingWindow::ExportCurrent(const QString& path)
         Report(QString::fromUtf8(e.what()));
         return false;
     }
-    statusBar()->showMessage(QStringLiteral("%1 に書き出しました。").arg(path), 5000);
+    ShowMessage(QStringLiteral("%1 に書き出しました。").arg(QFileInfo(path).fileName()), 5000);
     return true;
+}
+
+QString DrawingWindow::ExportSuggestion(const QString& suffix) const
+{
+    const Tab* tab = CurrentTab();
+    if (tab == nullptr) {
+        return {};
+    }
+    if (tab->path.isEmpty()) {
+        return Text(tab->document->Name()) + suffix;
+    }
+    const QFileInfo file(tab->path);
+    return file.dir().filePath(file.completeBaseName() + suffix);
 }
 
 void DrawingWindow::NewDrawing()
@@ -565,6 +614,8 @@ bool DrawingWindow::AskToSave(Tab& tab)
     if (tab.undo->isClean()) {
         return true;
     }
+    // The user sees the drawing that the question is about.
+    tabWidget_->setCurrentWidget(tab.canvas);
     const QString name = DisplayName(tab);
     const QMessageBox::StandardButton answer =
         askSave_
@@ -602,7 +653,7 @@ void DrawingWindow::closeEvent(QCloseEvent* event)
 
 void DrawingWindow::Report(const QString& message)
 {
-    statusBar()->showMessage(message, 10000);
+    lastFailure_ = message;
     if (report_) {
         report_(message);
     } else {
@@ -625,7 +676,7 @@ void DrawingWindow::EndTool()
 {
     toolRunning_ = false;
     prompt_->clear();
-    statusBar()->showMessage(QStringLiteral("ツールを終了しました。"), 5000);
+    ShowMessage(QStringLiteral("ツールを終了しました。"), 5000);
 }
 
 void DrawingWindow::SetPrompt(std::string_view text)

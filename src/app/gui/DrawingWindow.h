@@ -18,6 +18,7 @@ class QActionGroup;
 class QDoubleSpinBox;
 class QLabel;
 class QTabWidget;
+class QTimer;
 class QUndoGroup;
 class QUndoStack;
 
@@ -43,6 +44,9 @@ public:
     bool SaveCurrentAs(const QString& path);
     // Writes the current drawing as DXF or SVG, by the extension of `path`.
     bool ExportCurrent(const QString& path);
+    // Where an export of the current drawing is offered: its file's folder
+    // and name with `suffix`, or the drawing's name.
+    QString ExportSuggestion(const QString& suffix) const;
     void NewDrawing();
 
     // Adds tabs for the host's drawings that have none yet.
@@ -55,6 +59,11 @@ public:
     bool IsModified(const DrawingCanvas* canvas) const;
     QUndoGroup& UndoGroup() const { return *undoGroup_; }
     QString PromptText() const;
+    // The prompt line stays visible while a passing message shows beside it.
+    bool PromptShown() const;
+    QString StatusMessage() const;
+    // The last failure reported to the user.
+    const QString& LastFailure() const { return lastFailure_; }
     void SetSnapping(cad::SnapMode mode, double grid);
     // Closes a tab, asking to save it first; false when it stays open.
     bool CloseTab(int index);
@@ -105,6 +114,8 @@ private:
     void RefreshPick();
     void ApplySnapping();
     void Report(const QString& message);
+    // A passing note beside the prompt line, gone after `milliseconds`.
+    void ShowMessage(const QString& message, int milliseconds);
     QString DisplayName(const Tab& tab) const;
 
     cad::BuiltinHost& host_;
@@ -113,6 +124,9 @@ private:
     QUndoGroup* undoGroup_ = nullptr;
     QLabel* prompt_ = nullptr;
     QLabel* position_ = nullptr;
+    QLabel* message_ = nullptr;
+    QTimer* messageTimer_ = nullptr;
+    QString lastFailure_;
     QActionGroup* snapModes_ = nullptr;
     QDoubleSpinBox* gridSpacing_ = nullptr;
     QString pendingPath_;

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace quillane::gui {
 
 GuiSession::GuiSession(GuiOptions options)
@@ -44,11 +46,16 @@ GuiSession::~GuiSession()
 
 QString GuiSession::DefaultLockPath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
+    // Without XDG_RUNTIME_DIR Qt would warn on stderr and pick a folder of
+    // its own; the shared temporary folder serves, with the user in the
+    // name so that one user's program does not stop another's.
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!folder.isEmpty()) {
+            return folder + "/quillane-gui.lock";
+        }
     }
-    return folder + "/quillane-gui.lock";
+    return QDir::tempPath() + QStringLiteral("/quillane-gui-%1.lock").arg(::getuid());
 }
 
 bool GuiSession::Open()

@@ -3,8 +3,11 @@
 
 #include "app/gui/FontAliases.h"
 #include "app/gui/GuiSession.h"
+#include "app/gui/QtTranslations.h"
 
 #include <QApplication>
+
+#include <stdexcept>
 
 namespace quillane::gui {
 
@@ -14,6 +17,7 @@ int RunGui(int argc, char** argv, const std::string& definitions, const std::str
     InstallFontAliases();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quillane");
+    InstallQtTranslations(app);
     // The session decides when the program ends: the tool window may close
     // while the drawing window stays, and the drawing window is hidden until
     // Start.
@@ -25,9 +29,17 @@ int RunGui(int argc, char** argv, const std::string& definitions, const std::str
     GuiSession session(std::move(options));
     QObject::connect(&session, &GuiSession::finished, &app, &QApplication::quit);
     if (!session.Open()) {
-        // Another instance runs (this one closes at once), or the drawing
-        // could not be read (already reported).
-        return session.Tool().Model().Closed() ? 0 : 1;
+        // Another instance runs: this one closes at once, which is no
+        // failure.
+        if (session.Tool().Model().Closed()) {
+            return 0;
+        }
+        // The window or the drawing could not be read: shown to the user
+        // already, and the one line on stderr that every failing command
+        // gives.
+        const QString failure = session.Drawing().LastFailure();
+        throw std::runtime_error(failure.isEmpty() ? std::string("the tool window could not start")
+                                                   : failure.toStdString());
     }
     return QApplication::exec();
 }

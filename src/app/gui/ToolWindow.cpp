@@ -10,11 +10,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
+#include <qdrawutil.h>
 
 #include <cmath>
 #include <exception>
@@ -38,6 +40,20 @@ std::pair<std::string, int> ArrayName(const std::string& name)
     return {name.substr(0, open), std::stoi(name.substr(open + 1))};
 }
 
+// The font of every control that names none: the system font of the
+// Japanese Windows the window was laid out on.
+const char* const kWindowFont = "ＭＳ Ｐゴシック";
+constexpr double kWindowFontPoints = 9.0;
+// The magnification box is laid out for four half-width digits of that
+// font; the proportional IPA font's digits are wider, the fixed one's as
+// wide as the original's, so the box shows its whole number.
+const char* const kDigitsFont = "ＭＳ ゴシック";
+
+// The frame's caption: this far in from the frame's left, with this much
+// room either side of its text.
+constexpr int kCaptionIndent = 6;
+constexpr int kCaptionPadding = 2;
+
 QFont FontOf(const tool::FontSpec& spec, const QFont& base)
 {
     QFont font = base;
@@ -48,6 +64,32 @@ QFont FontOf(const tool::FontSpec& spec, const QFont& base)
 }
 
 } // namespace
+
+QRect FrameBox::CaptionRect() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    return {kCaptionIndent, 0, metrics.horizontalAdvance(title()) + 2 * kCaptionPadding,
+            metrics.height()};
+}
+
+QRect FrameBox::BorderRect() const
+{
+    return rect().adjusted(0, CaptionRect().center().y(), 0, 0);
+}
+
+void FrameBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    // An etched line, broken where the caption stands. (The style's own
+    // group box frame keeps below the caption.)
+    painter.save();
+    painter.setClipRegion(QRegion(rect()) - CaptionRect());
+    qDrawShadeRect(&painter, BorderRect(), palette(), true, 1, 0);
+    painter.restore();
+    style()->drawItemText(&painter, CaptionRect().adjusted(kCaptionPadding, 0, -kCaptionPadding, 0),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(),
+                          isEnabled(), title(), QPalette::WindowText);
+}
 
 int TwipsToPixels(int twips, double dpi)
 {
@@ -64,6 +106,12 @@ ToolWindow::ToolWindow(host::HostFactory& factory, const std::string& programFol
 {
     setObjectName("F_Main");
     setModal(false);
+    // The tips tell what may be changed while the user picks in the drawing
+    // window, that is while this window is not the active one.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    QFont base(QString::fromUtf8(kWindowFont));
+    base.setPointSizeF(kWindowFontPoints);
+    setFont(base);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         dpi_ = screen->logicalDotsPerInch();
     }
@@ -131,7 +179,7 @@ QWidget* ToolWindow::MakeControl(const tool::Control& control, QWidget* parent)
     using K = tool::ControlKind;
     switch (control.kind) {
     case K::Frame:
-        return new QGroupBox(Text(control.caption), parent);
+        return new FrameBox(Text(control.caption), parent);
     case K::List: {
         list_ = new QListWidget(parent);
         list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -153,6 +201,9 @@ QWidget* ToolWindow::MakeControl(const tool::Control& control, QWidget* parent)
     }
     case K::TextBox: {
         magText_ = new QLineEdit(Text(control.caption), parent);
+        QFont digits(QString::fromUtf8(kDigitsFont));
+        digits.setPointSizeF(kWindowFontPoints);
+        magText_->setFont(digits);
         if (control.maxLength > 0) {
             magText_->setMaxLength(control.maxLength);
         }

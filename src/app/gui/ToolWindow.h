@@ -5,6 +5,7 @@
 #include "tool/F_Main.h"
 
 #include <QDialog>
+#include <QGroupBox>
 #include <QLockFile>
 #include <QString>
 
@@ -18,6 +19,21 @@ class QListWidget;
 class QWidget;
 
 namespace quillane::gui {
+
+// A frame as the window was laid out: its caption sits on the top border,
+// so the controls placed a caption's height below the frame's top lie
+// inside it, clear of the border.
+class FrameBox final : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+    QRect CaptionRect() const;
+    // The border, its top line through the middle of the caption.
+    QRect BorderRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // Pixels for a length in twips at the given dots per inch: 1440 twips an
 // inch, so 15 twips a pixel at 96 dpi.
