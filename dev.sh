@@ -60,7 +60,7 @@ case "${1:-}" in
     ;;
   sanitize)
     install_packages
-    configure_and_build build-sanitize -DQUILLANE_SANITIZE=ON -DQUILLANE_BENCHMARKS=OFF -DQUILLANE_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
+    configure_and_build build-sanitize -DQUILLANE_SANITIZE=ON -DQUILLANE_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --test-dir build-sanitize --output-on-failure -j "$(jobs)"
     ;;
