@@ -25,9 +25,9 @@ Control Make(std::string name, ControlKind kind, std::string caption, std::strin
 
 } // namespace
 
-WindowSpec DesignWindow()
+WindowDesign DesignWindow()
 {
-    WindowSpec w;
+    WindowDesign w;
     w.caption = "Quillane";
     w.left = 150;
     w.top = 2460;
@@ -44,7 +44,7 @@ std::vector<Control> DesignControls()
     controls.push_back(Make("frmType", K::Frame, "保安林凡例の種類", "", 120, 120, 4575, 3255));
     {
         Control c = Make("lstCombination", K::List, "", "frmType", 120, 240, 4335, 2940);
-        c.font = FontSpec{kGothic, 9.0, false, 128};
+        c.font = ControlFont{kGothic, 9.0, false, 128};
         c.toolTip = "開始ボタンを押した後でも切り替え可能です";
         controls.push_back(c);
     }
@@ -86,7 +86,7 @@ std::vector<Control> DesignControls()
     {
         Control c = Make("cmdStart", K::Button, "開\u3000\u3000始", "", 3000, 3600, 1695, 615);
         c.isDefault = true;
-        c.font = FontSpec{kPGothic, 9.0, true, 128};
+        c.font = ControlFont{kPGothic, 9.0, true, 128};
         controls.push_back(c);
     }
     {

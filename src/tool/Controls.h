@@ -11,7 +11,7 @@ namespace quillane::tool {
 
 enum class ControlKind { Frame, List, OptionButton, TextBox, SpinControl, Button };
 
-struct FontSpec {
+struct ControlFont {
     std::string face;
     double points = 9.0;
     bool bold = false;
@@ -30,7 +30,7 @@ struct Control {
     int top = 0;
     int width = 0;
     int height = 0;
-    std::optional<FontSpec> font;
+    std::optional<ControlFont> font;
     std::string toolTip;
     bool visible = true;
     bool enabled = true;
@@ -43,7 +43,7 @@ struct Control {
 };
 
 // The window itself.
-struct WindowSpec {
+struct WindowDesign {
     std::string caption;
     int left = 0; // twips from the screen's left
     int top = 0;  // twips from the screen's top
@@ -55,7 +55,7 @@ struct WindowSpec {
 };
 
 // The window and its controls as they stand at design time.
-WindowSpec DesignWindow();
+WindowDesign DesignWindow();
 std::vector<Control> DesignControls();
 
 } // namespace quillane::tool

@@ -59,7 +59,7 @@ public:
     std::int16_t GetCurveType() const;
 
     // ---- The window's state, for front ends and tests ----
-    const WindowSpec& Window() const { return window_; }
+    const WindowDesign& Window() const { return window_; }
     const std::vector<Control>& Controls() const { return controls_; }
     const Control& ControlNamed(std::string_view name) const;
     const std::vector<std::string>& CombinationEntries() const { return entries_; }
@@ -116,7 +116,7 @@ private:
     host::HostFactory& factory_;
     WindowServices& services_;
     std::string programFolder_;
-    WindowSpec window_;
+    WindowDesign window_;
     std::vector<Control> controls_;
 
     std::vector<std::string> entries_;

@@ -54,12 +54,12 @@ const char* const kDigitsFont = "ＭＳ ゴシック";
 constexpr int kCaptionIndent = 6;
 constexpr int kCaptionPadding = 2;
 
-QFont FontOf(const tool::FontSpec& spec, const QFont& base)
+QFont FontOf(const tool::ControlFont& design, const QFont& base)
 {
     QFont font = base;
-    font.setFamily(Text(spec.face));
-    font.setPointSizeF(spec.points);
-    font.setBold(spec.bold);
+    font.setFamily(Text(design.face));
+    font.setPointSizeF(design.points);
+    font.setBold(design.bold);
     return font;
 }
 
@@ -136,14 +136,14 @@ template <typename Handler> void ToolWindow::Guarded(Handler&& handler)
 
 void ToolWindow::BuildControls()
 {
-    const tool::WindowSpec& spec = model_->Window();
-    setWindowTitle(Text(spec.caption));
-    setFixedSize(TwipsToPixels(spec.clientWidth, dpi_), TwipsToPixels(spec.clientHeight, dpi_));
+    const tool::WindowDesign& design = model_->Window();
+    setWindowTitle(Text(design.caption));
+    setFixedSize(TwipsToPixels(design.clientWidth, dpi_), TwipsToPixels(design.clientHeight, dpi_));
     QPoint origin;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         origin = screen->geometry().topLeft();
     }
-    move(origin + QPoint(TwipsToPixels(spec.left, dpi_), TwipsToPixels(spec.top, dpi_)));
+    move(origin + QPoint(TwipsToPixels(design.left, dpi_), TwipsToPixels(design.top, dpi_)));
 
     curveButtons_ = new QButtonGroup(this);
     dirButtons_ = new QButtonGroup(this);
