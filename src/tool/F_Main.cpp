@@ -18,7 +18,6 @@ constexpr std::string_view kStartPrompt = "開始点を指示して下さい。"
 constexpr std::string_view kNextPointPrompt = "点目を指示して下さい。";
 constexpr std::string_view kFullPrompt =
     "この線にはこれ以上点を指示できません。(最大32767点) Enterで確定して下さい。";
-constexpr std::string_view kNewDrawingName = "保安林凡例図面";
 
 // Removes the last UTF-8 character of `text`.
 void PopCharacter(std::string& text)

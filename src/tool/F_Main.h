@@ -21,6 +21,8 @@ public:
     static constexpr std::int16_t kMaxPoints = 32767;
     static constexpr int kMagMin = 1;
     static constexpr int kMagMax = 1000;
+    // The drawing that Start opens when the host has none.
+    static constexpr std::string_view kNewDrawingName = "保安林凡例図面";
 
     // `programFolder` holds Pattern.ini, Combination.ini and ZudeVava.ini.
     F_Main(host::HostFactory& factory, WindowServices& services, std::string programFolder);

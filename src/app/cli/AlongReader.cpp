@@ -134,20 +134,15 @@ private:
     {
         LineToPick line{source, {}};
         line.points.reserve(static_cast<std::size_t>(curve.getNumPoints()));
-        // Picking drops a point that repeats the one before; counting the
-        // points that stay tells a line that is only one position apart.
-        int distinct = 0;
         for (int i = 0; i < curve.getNumPoints(); ++i) {
-            const std::array<double, 2> point{curve.getX(i), curve.getY(i)};
-            if (distinct == 0 || point != line.points.back()) {
-                ++distinct;
-            }
-            line.points.push_back(point);
+            line.points.push_back({curve.getX(i), curve.getY(i)});
         }
+        // A line whose vertices are all one position is passed over.
+        const std::size_t distinct = DistinctPointCount(line);
         if (distinct < 2) {
             return;
         }
-        if (distinct > tool::F_Main::kMaxPoints) {
+        if (distinct > static_cast<std::size_t>(tool::F_Main::kMaxPoints)) {
             throw CommandError(source + ": has " + std::to_string(distinct) +
                                " vertices; one legend line takes at most " +
                                std::to_string(tool::F_Main::kMaxPoints));

@@ -4,8 +4,6 @@ namespace quillane::cli {
 
 namespace {
 
-constexpr std::string_view kNewDrawingName = "保安林凡例図面";
-
 std::size_t CharacterLength(unsigned char lead)
 {
     if (lead >= 0xF0) {
@@ -39,8 +37,8 @@ cad::BuiltinView& HeadlessRun::ViewOf(int number)
     while (static_cast<int>(host_->Documents().size()) < number) {
         const auto active = host_->ActiveDocument();
         host_->AddDocument(host_->Documents().empty()
-                               ? std::string(kNewDrawingName)
-                               : std::string(kNewDrawingName) +
+                               ? std::string(tool::F_Main::kNewDrawingName)
+                               : std::string(tool::F_Main::kNewDrawingName) +
                                      std::to_string(host_->Documents().size() + 1));
         // Opening a drawing for a later event does not change which one
         // Start activates.

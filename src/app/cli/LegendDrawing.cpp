@@ -14,20 +14,6 @@ namespace quillane::cli {
 
 namespace {
 
-constexpr std::string_view kDrawingName = "保安林凡例図面";
-
-std::string_view Trim(std::string_view text)
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::string AcceptedPoints(std::size_t count)
 {
     return std::to_string(count) + (count == 1 ? " accepted point" : " accepted points");
@@ -120,7 +106,7 @@ void CheckOutputPath(const std::string& path)
 
 void StartLegendTool(HeadlessRun& run, const LegendOptions& options)
 {
-    run.Host().AddDocument(std::string(kDrawingName), options.scaleNumerator,
+    run.Host().AddDocument(std::string(tool::F_Main::kNewDrawingName), options.scaleNumerator,
                            options.scaleDenominator);
     auto& window = run.Window();
     if (!window.Load()) {
@@ -157,14 +143,18 @@ void StartLegendTool(HeadlessRun& run, const LegendOptions& options)
     }
 }
 
-void CheckPickable(const LineToPick& line)
+std::size_t DistinctPointCount(const LineToPick& line)
 {
-    // Picking drops a click that repeats the point before it; what stays
-    // is what the window accepts with the built-in host's free snapping.
     std::size_t distinct = 0;
     for (std::size_t i = 0; i < line.points.size(); ++i) {
         distinct += i == 0 || line.points[i] != line.points[i - 1] ? 1 : 0;
     }
+    return distinct;
+}
+
+void CheckPickable(const LineToPick& line)
+{
+    const std::size_t distinct = DistinctPointCount(line);
     if (distinct < 2) {
         throw CommandError(line.source + ": gives " + AcceptedPoints(distinct) +
                            "; a legend line needs two");

@@ -43,6 +43,11 @@ void CheckOutputPath(const std::string& path);
 // Opens the drawing, loads the window, sets the options and presses Start.
 void StartLegendTool(HeadlessRun& run, const LegendOptions& options);
 
+// The points of `line` that picking keeps: a click that repeats the point
+// before it is dropped, so this is what the window accepts with the
+// built-in host's free snapping.
+std::size_t DistinctPointCount(const LineToPick& line);
+
 // Refuses a line that gives fewer than two accepted points or more than
 // one line takes, so that a run can check every line before it draws any.
 void CheckPickable(const LineToPick& line);

@@ -14,6 +14,8 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\r';
 }
 
+} // namespace
+
 std::string_view Trim(std::string_view text)
 {
     while (!text.empty() && IsBlank(text.front())) {
@@ -24,8 +26,6 @@ std::string_view Trim(std::string_view text)
     }
     return text;
 }
-
-} // namespace
 
 std::optional<double> ParseNumber(std::string_view text)
 {

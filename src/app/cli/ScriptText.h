@@ -10,6 +10,9 @@
 
 namespace quillane::cli {
 
+// `text` without the blanks (space, tab, CR) at either end.
+std::string_view Trim(std::string_view text);
+
 // A decimal number that fills `text` exactly and is finite.
 std::optional<double> ParseNumber(std::string_view text);
 
