@@ -1,6 +1,7 @@
 // Atomic output files: whole new content or the old file untouched, and no
 // temporary file left behind either way.
 #include "base/FileOutput.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -22,21 +23,13 @@ class FileOutputTest : public ::testing::Test {
 protected:
     FileOutputTest()
     {
-        folder = fs::temp_directory_path() /
-                 ("quillane-fileoutput-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = quillane::testing::FreshFolder(
+            std::string("fileoutput-") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
     ~FileOutputTest() override { fs::remove_all(folder); }
 
-    static std::string Read(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static std::string Read(const fs::path& path) { return quillane::testing::ReadText(path); }
     std::vector<std::string> Entries() const
     {
         std::vector<std::string> names;

@@ -119,11 +119,7 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         work_ = FreshFolder(std::string("along-") + info->name());
         program_ = work_ / "program";
-        fs::create_directories(program_);
-        for (const char* name : {"Pattern.ini", "Combination.ini"}) {
-            fs::copy_file(fs::path(QUILLANE_SOURCE_DIR) / "tests/replay/definitions" / name,
-                          program_ / name);
-        }
+        quillane::testing::CopyDefinitions(quillane::testing::kTestDefinitions, program_);
     }
     void TearDown() override
     {

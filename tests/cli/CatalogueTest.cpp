@@ -66,9 +66,7 @@ protected:
 
     void UseDefinitions(const fs::path& folder)
     {
-        for (const char* name : {"Pattern.ini", "Combination.ini"}) {
-            fs::copy_file(folder / name, program_ / name, fs::copy_options::overwrite_existing);
-        }
+        quillane::testing::CopyDefinitions(folder, program_);
     }
     CommandResult Run(const std::string& command, const std::string& arguments)
     {

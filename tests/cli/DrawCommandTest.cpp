@@ -20,11 +20,7 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         work_ = FreshFolder(std::string("draw-") + info->name());
         program_ = work_ / "program";
-        fs::create_directories(program_);
-        for (const char* name : {"Pattern.ini", "Combination.ini"}) {
-            fs::copy_file(fs::path(QUILLANE_SOURCE_DIR) / "tests/replay/definitions" / name,
-                          program_ / name);
-        }
+        quillane::testing::CopyDefinitions(quillane::testing::kTestDefinitions, program_);
         Write("line.txt", "# a boundary\n0 0\n\n1000,0\r\n 1000 1000 \n");
     }
     void TearDown() override { fs::remove_all(work_); }
@@ -161,10 +157,7 @@ TEST(DxfOutput, OpensInLibreCad)
     }
     const auto work = FreshFolder("librecad");
     const fs::path program = work / "program";
-    fs::create_directories(program);
-    for (const char* name : {"Pattern.ini", "Combination.ini"}) {
-        fs::copy_file(fs::path(QUILLANE_SOURCE_DIR) / "data" / name, program / name);
-    }
+    quillane::testing::CopyDefinitions(fs::path(QUILLANE_SOURCE_DIR) / "data", program);
     const auto drawn = RunQuillane(
         "draw --definitions " + ShellQuote(program.string()) +
             " --kind-index 0 --scale 1:500 --points " +

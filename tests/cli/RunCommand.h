@@ -1,6 +1,8 @@
 // Running the built `quillane` command from a test, as a user would.
 #pragma once
 
+#include "support/TestFolders.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -27,14 +29,6 @@ inline std::string ShellQuote(const std::string& text)
     return quoted + "'";
 }
 
-inline std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Runs `quillane` with `arguments` (already quoted) in `workDir`.
 inline CommandResult RunQuillane(const std::string& arguments, const std::filesystem::path& workDir,
                                  const std::string& input = {})
@@ -53,16 +47,6 @@ inline CommandResult RunQuillane(const std::string& arguments, const std::filesy
     result.out = ReadText(outFile);
     result.err = ReadText(errFile);
     return result;
-}
-
-// A fresh empty folder for one test.
-inline std::filesystem::path FreshFolder(const std::string& name)
-{
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("quillane-test-" + std::to_string(::getpid()) + "-" + name);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
 }
 
 } // namespace quillane::testing

@@ -4,6 +4,8 @@
 #include "cad/BuiltinHost.h"
 #include "tool/F_Main.h"
 
+#include "support/TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,11 +33,9 @@ class LegendLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() /
-                  ("quillane-lines-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
+        folder_ = quillane::testing::FreshFolder(
+            std::string("lines-") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         // A bar across the line at the start of each 10-unit pattern (at
         // 1:1 and 100 %), then a blank of 5.
         std::ofstream(folder_ / "Pattern.ini", std::ios::binary)

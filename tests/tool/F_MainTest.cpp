@@ -4,6 +4,8 @@
 #include "cad/BuiltinHost.h"
 #include "tool/ScaleRatio.h"
 
+#include "support/TestFolders.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,15 +35,9 @@ class ToolWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() /
-                  ("quillane-tool-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        for (const char* name : {"Pattern.ini", "Combination.ini"}) {
-            fs::copy_file(fs::path(QUILLANE_SOURCE_DIR) / "tests/replay/definitions" / name,
-                          folder_ / name);
-        }
+        folder_ = quillane::testing::FreshFolder(
+            std::string("tool-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        quillane::testing::CopyDefinitions(quillane::testing::kTestDefinitions, folder_);
     }
     void TearDown() override
     {
