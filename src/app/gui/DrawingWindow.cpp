@@ -1,25 +1,16 @@
 // The drawing window of the built-in host.
 #include "app/gui/DrawingWindow.h"
 
-#include "base/FileOutput.h"
-#include "cad/DrawingDxf.h"
-#include "cad/DrawingJson.h"
-#include "cad/DrawingSvg.h"
+#include "app/gui/GuiText.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QCloseEvent>
-#include <QDir>
-#include <QDoubleSpinBox>
-#include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolBar>
 #include <QUndoGroup>
 #include <QUndoStack>
 
@@ -33,19 +24,7 @@ namespace {
 // End points within this many pixels of a click snap to it.
 constexpr double kSnapPixels = 6.0;
 
-QString Text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
-
-struct DrawingWindow::Tab {
-    std::shared_ptr<cad::BuiltinDocument> document;
-    QString path;
-    QUndoStack* undo = nullptr;
-    DrawingCanvas* canvas = nullptr;
-};
 
 // A primitive that joined a drawing (a legend line): undo takes it out of
 // the drawing again, redo puts the same primitive back.
@@ -53,7 +32,7 @@ class DrawingWindow::AddedPrimitive final : public QUndoCommand {
 public:
     AddedPrimitive(DrawingWindow& window, std::shared_ptr<cad::BuiltinDocument> document,
                    const std::string& operation)
-        : QUndoCommand(Text(operation)), window_(window), document_(std::move(document)),
+        : QUndoCommand(Utf8Text(operation)), window_(window), document_(std::move(document)),
           operation_(operation)
     {
     }
@@ -117,7 +96,9 @@ DrawingWindow::DrawingWindow(cad::BuiltinHost& host, QWidget* parent)
     statusBar()->addPermanentWidget(position_);
 
     BuildMenus();
-    BuildSnapBar();
+    snapBar_ = new SnapBar(host_.Snapping(), this);
+    addToolBar(snapBar_);
+    connect(snapBar_, &SnapBar::changed, this, [this] { ApplySnapping(); });
 
     connect(tabWidget_, &QTabWidget::currentChanged, this, [this](int) {
         if (Tab* tab = CurrentTab()) {
@@ -148,47 +129,7 @@ DrawingWindow::~DrawingWindow()
 
 void DrawingWindow::BuildMenus()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    file->addAction(QStringLiteral("新規(&N)"), QKeySequence::New, this, [this] { NewDrawing(); });
-    file->addAction(QStringLiteral("開く(&O)..."), QKeySequence::Open, this, [this] {
-        const QString path =
-            QFileDialog::getOpenFileName(this, QStringLiteral("図面を開く"), QString(),
-                                         QStringLiteral("図面 (*.json);;すべてのファイル (*)"));
-        if (!path.isEmpty()) {
-            OpenFile(path);
-        }
-    });
-    file->addAction(QStringLiteral("上書き保存(&S)"), QKeySequence::Save, this,
-                    [this] { SaveCurrent(); });
-    file->addAction(QStringLiteral("名前を付けて保存(&A)..."), QKeySequence::SaveAs, this, [this] {
-        const QString path =
-            QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"),
-                                         PathOf(CurrentCanvas()), QStringLiteral("図面 (*.json)"));
-        if (!path.isEmpty()) {
-            SaveCurrentAs(QFileInfo(path).suffix().isEmpty() ? path + ".json" : path);
-        }
-    });
-    file->addSeparator();
-    const auto exportAs = [this](const QString& title, const QString& filter,
-                                 const QString& suffix) {
-        if (CurrentCanvas() == nullptr) {
-            return;
-        }
-        QString path = QFileDialog::getSaveFileName(this, title, ExportSuggestion(suffix), filter);
-        if (!path.isEmpty()) {
-            ExportCurrent(QFileInfo(path).suffix().isEmpty() ? path + suffix : path);
-        }
-    };
-    file->addAction(QStringLiteral("DXF 形式で書き出し(&D)..."), this, [=] {
-        exportAs(QStringLiteral("DXF 形式で書き出し"), QStringLiteral("DXF (*.dxf)"), ".dxf");
-    });
-    file->addAction(QStringLiteral("SVG 形式で書き出し(&V)..."), this, [=] {
-        exportAs(QStringLiteral("SVG 形式で書き出し"), QStringLiteral("SVG (*.svg)"), ".svg");
-    });
-    file->addSeparator();
-    file->addAction(QStringLiteral("図面を閉じる(&C)"), QKeySequence::Close, this,
-                    [this] { CloseTab(tabWidget_->currentIndex()); });
-    file->addAction(QStringLiteral("ウィンドウを閉じる(&X)"), this, [this] { close(); });
+    BuildFileMenu(*menuBar()->addMenu(QStringLiteral("ファイル(&F)")));
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
     QAction* undo = undoGroup_->createUndoAction(this, QStringLiteral("元に戻す"));
@@ -216,55 +157,16 @@ void DrawingWindow::BuildMenus()
                     [=] { zoom(1.0 / 1.5); });
 }
 
-void DrawingWindow::BuildSnapBar()
-{
-    QToolBar* bar = addToolBar(QStringLiteral("スナップ"));
-    bar->setObjectName("snapBar");
-    bar->setMovable(false);
-    bar->addWidget(new QLabel(QStringLiteral(" スナップ: "), bar));
-    snapModes_ = new QActionGroup(this);
-    const std::pair<const char*, cad::SnapMode> modes[] = {
-        {"自由", cad::SnapMode::Free},
-        {"グリッド", cad::SnapMode::Grid},
-        {"端点", cad::SnapMode::Endpoints},
-    };
-    for (const auto& [caption, mode] : modes) {
-        QAction* action = bar->addAction(QString::fromUtf8(caption));
-        action->setCheckable(true);
-        action->setData(static_cast<int>(mode));
-        action->setChecked(mode == host_.Snapping().mode);
-        snapModes_->addAction(action);
-    }
-    bar->addSeparator();
-    bar->addWidget(new QLabel(QStringLiteral(" グリッド間隔: "), bar));
-    gridSpacing_ = new QDoubleSpinBox(bar);
-    gridSpacing_->setObjectName("gridSpacing");
-    gridSpacing_->setDecimals(3);
-    gridSpacing_->setRange(0.001, 1e7);
-    gridSpacing_->setValue(host_.Snapping().grid > 0.0 ? host_.Snapping().grid : 1.0);
-    bar->addWidget(gridSpacing_);
-    connect(snapModes_, &QActionGroup::triggered, this, [this] { ApplySnapping(); });
-    connect(gridSpacing_, &QDoubleSpinBox::valueChanged, this, [this] { ApplySnapping(); });
-}
-
 void DrawingWindow::SetSnapping(cad::SnapMode mode, double grid)
 {
-    gridSpacing_->setValue(grid);
-    for (QAction* action : snapModes_->actions()) {
-        if (action->data().toInt() == static_cast<int>(mode)) {
-            action->setChecked(true);
-        }
-    }
-    ApplySnapping();
+    snapBar_->Set(mode, grid);
 }
 
 void DrawingWindow::ApplySnapping()
 {
     cad::SnapSettings settings;
-    if (QAction* checked = snapModes_->checkedAction()) {
-        settings.mode = static_cast<cad::SnapMode>(checked->data().toInt());
-    }
-    settings.grid = gridSpacing_->value();
+    settings.mode = snapBar_->Mode();
+    settings.grid = snapBar_->GridSpacing();
     // The end point tolerance is a few pixels of the drawing the click comes
     // from, so it follows that drawing's zoom.
     const DrawingCanvas* canvas = eventDocument_ ? CanvasOf(*eventDocument_) : CurrentCanvas();
@@ -433,7 +335,7 @@ void DrawingWindow::ShowMessage(const QString& message, int milliseconds)
 
 QString DrawingWindow::DisplayName(const Tab& tab) const
 {
-    const QString name = Text(tab.document->Name());
+    const QString name = Utf8Text(tab.document->Name());
     if (tab.path.isEmpty()) {
         return name;
     }
@@ -461,173 +363,8 @@ void DrawingWindow::RefreshTitles()
     const QString file =
         tab->path.isEmpty() ? QStringLiteral("未保存") : QFileInfo(tab->path).fileName();
     setWindowTitle(
-        QStringLiteral("%1[*] — %2 — Quillane 図面").arg(file, Text(tab->document->Name())));
+        QStringLiteral("%1[*] — %2 — Quillane 図面").arg(file, Utf8Text(tab->document->Name())));
     setWindowModified(!tab->undo->isClean());
-}
-
-// ---------------------------------------------------------------- files
-
-bool DrawingWindow::OpenFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Report(QStringLiteral("%1 を開けません: %2").arg(path, file.errorString()));
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    std::vector<std::shared_ptr<cad::BuiltinDocument>> documents;
-    // What the file holds is no change to undo, and its drawings get their
-    // tabs (with the file) once they are all read.
-    loading_ = true;
-    try {
-        documents = cad::LoadDrawingJson(
-            host_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-            path.toStdString());
-    } catch (const std::exception& e) {
-        loading_ = false;
-        Report(QString::fromUtf8(e.what()));
-        return false;
-    }
-    loading_ = false;
-    DrawingCanvas* last = nullptr;
-    for (const auto& document : documents) {
-        last = AddTab(document, path);
-    }
-    if (last != nullptr) {
-        tabWidget_->setCurrentWidget(last);
-    }
-    RefreshTitles();
-    return true;
-}
-
-bool DrawingWindow::WriteJson(const QString& path, const std::vector<Tab*>& tabs)
-{
-    std::vector<std::shared_ptr<cad::BuiltinDocument>> documents;
-    for (const Tab* tab : tabs) {
-        documents.push_back(tab->document);
-    }
-    try {
-        WriteFileAtomically(path.toStdString(), cad::DrawingToJson(documents));
-    } catch (const std::exception& e) {
-        Report(QString::fromUtf8(e.what()));
-        return false;
-    }
-    for (Tab* tab : tabs) {
-        tab->path = path;
-        tab->undo->setClean();
-    }
-    RefreshTitles();
-    return true;
-}
-
-bool DrawingWindow::SaveTab(Tab& tab, QString path)
-{
-    if (path.isEmpty()) {
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"), QString(),
-                                            QStringLiteral("図面 (*.json)"));
-        if (path.isEmpty()) {
-            return false;
-        }
-        if (QFileInfo(path).suffix().isEmpty()) {
-            path += ".json";
-        }
-    }
-    // A file holds every drawing that was opened from it: saving one of them
-    // writes them all, so none is lost from the file.
-    std::vector<Tab*> together;
-    for (const auto& other : tabs_) {
-        if (other.get() == &tab || (!other->path.isEmpty() && other->path == path)) {
-            together.push_back(other.get());
-        }
-    }
-    return WriteJson(path, together);
-}
-
-bool DrawingWindow::SaveCurrent()
-{
-    Tab* tab = CurrentTab();
-    return tab != nullptr && SaveTab(*tab, tab->path);
-}
-
-bool DrawingWindow::SaveCurrentAs(const QString& path)
-{
-    Tab* tab = CurrentTab();
-    if (tab == nullptr || path.isEmpty()) {
-        return false;
-    }
-    // Saved under a new name, the drawing leaves its old file's company.
-    if (path != tab->path) {
-        return WriteJson(path, {tab});
-    }
-    return SaveTab(*tab, path);
-}
-
-bool DrawingWindow::ExportCurrent(const QString& path)
-{
-    const Tab* tab = CurrentTab();
-    if (tab == nullptr) {
-        return false;
-    }
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    try {
-        std::string bytes;
-        if (suffix == "dxf") {
-            bytes = cad::DrawingToDxf(*tab->document);
-        } else if (suffix == "svg") {
-            bytes = cad::DrawingToSvg(*tab->document);
-        } else {
-            Report(QStringLiteral("%1: 書き出せるのは .dxf と .svg です。").arg(path));
-            return false;
-        }
-        WriteFileAtomically(path.toStdString(), bytes);
-    } catch (const std::exception& e) {
-        Report(QString::fromUtf8(e.what()));
-        return false;
-    }
-    ShowMessage(QStringLiteral("%1 に書き出しました。").arg(QFileInfo(path).fileName()), 5000);
-    return true;
-}
-
-QString DrawingWindow::ExportSuggestion(const QString& suffix) const
-{
-    const Tab* tab = CurrentTab();
-    if (tab == nullptr) {
-        return {};
-    }
-    if (tab->path.isEmpty()) {
-        return Text(tab->document->Name()) + suffix;
-    }
-    const QFileInfo file(tab->path);
-    return file.dir().filePath(file.completeBaseName() + suffix);
-}
-
-void DrawingWindow::NewDrawing()
-{
-    ++newDrawings_;
-    const auto document =
-        host_.AddDocument(QStringLiteral("新規図面%1").arg(newDrawings_).toStdString());
-    tabWidget_->setCurrentWidget(AddTab(document, QString()));
-}
-
-bool DrawingWindow::AskToSave(Tab& tab)
-{
-    if (tab.undo->isClean()) {
-        return true;
-    }
-    // The user sees the drawing that the question is about.
-    tabWidget_->setCurrentWidget(tab.canvas);
-    const QString name = DisplayName(tab);
-    const QMessageBox::StandardButton answer =
-        askSave_
-            ? askSave_(name)
-            : QMessageBox::question(this, QStringLiteral("Quillane"),
-                                    QStringLiteral("「%1」の変更を保存しますか?").arg(name),
-                                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                    QMessageBox::Save);
-    if (answer == QMessageBox::Save) {
-        return SaveTab(tab, tab.path);
-    }
-    return answer == QMessageBox::Discard;
 }
 
 void DrawingWindow::closeEvent(QCloseEvent* event)
@@ -684,7 +421,7 @@ void DrawingWindow::SetPrompt(std::string_view text)
     // What the tool says after it ended (its reset on disconnect) asks for
     // nothing any more.
     if (toolRunning_) {
-        prompt_->setText(Text(text));
+        prompt_->setText(Utf8Text(text));
     }
 }
 

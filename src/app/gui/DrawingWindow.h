@@ -1,8 +1,10 @@
 // The built-in host's drawing window: one tab per open drawing, the prompt
-// line, snapping, files (JSON, DXF, SVG) and undo of added legend lines.
+// line and undo of added legend lines. Its file commands are in
+// FileCommands.cpp, the snapping bar in SnapBar, the canvas in DrawingCanvas.
 #pragma once
 
 #include "app/gui/DrawingCanvas.h"
+#include "app/gui/SnapBar.h"
 #include "cad/BuiltinHost.h"
 
 #include <QMainWindow>
@@ -13,10 +15,8 @@
 #include <memory>
 #include <vector>
 
-class QAction;
-class QActionGroup;
-class QDoubleSpinBox;
 class QLabel;
+class QMenu;
 class QTabWidget;
 class QTimer;
 class QUndoGroup;
@@ -98,11 +98,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct Tab;
+    // One open drawing: its tab, its file and its undo history.
+    struct Tab {
+        std::shared_ptr<cad::BuiltinDocument> document;
+        QString path;
+        QUndoStack* undo = nullptr;
+        DrawingCanvas* canvas = nullptr;
+    };
     class AddedPrimitive;
 
     void BuildMenus();
-    void BuildSnapBar();
+    void BuildFileMenu(QMenu& file);
     DrawingCanvas* AddTab(std::shared_ptr<cad::BuiltinDocument> document, const QString& path);
     Tab* TabOf(const cad::BuiltinDocument* document) const;
     Tab* TabOf(const DrawingCanvas* canvas) const;
@@ -127,8 +133,7 @@ private:
     QLabel* message_ = nullptr;
     QTimer* messageTimer_ = nullptr;
     QString lastFailure_;
-    QActionGroup* snapModes_ = nullptr;
-    QDoubleSpinBox* gridSpacing_ = nullptr;
+    SnapBar* snapBar_ = nullptr;
     QString pendingPath_;
     SaveQuestion askSave_;
     FailureReport report_;

@@ -1,0 +1,230 @@
+// The drawing window's file commands: new, open, save, save as and the
+// exports, and the question whether to save a changed drawing.
+#include "app/gui/DrawingWindow.h"
+
+#include "app/gui/GuiText.h"
+#include "base/FileOutput.h"
+#include "cad/DrawingDxf.h"
+#include "cad/DrawingJson.h"
+#include "cad/DrawingSvg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTabWidget>
+#include <QUndoStack>
+
+#include <exception>
+
+namespace quillane::gui {
+
+void DrawingWindow::BuildFileMenu(QMenu& file)
+{
+    file.addAction(QStringLiteral("新規(&N)"), QKeySequence::New, this, [this] { NewDrawing(); });
+    file.addAction(QStringLiteral("開く(&O)..."), QKeySequence::Open, this, [this] {
+        const QString path =
+            QFileDialog::getOpenFileName(this, QStringLiteral("図面を開く"), QString(),
+                                         QStringLiteral("図面 (*.json);;すべてのファイル (*)"));
+        if (!path.isEmpty()) {
+            OpenFile(path);
+        }
+    });
+    file.addAction(QStringLiteral("上書き保存(&S)"), QKeySequence::Save, this,
+                   [this] { SaveCurrent(); });
+    file.addAction(QStringLiteral("名前を付けて保存(&A)..."), QKeySequence::SaveAs, this, [this] {
+        const QString path =
+            QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"),
+                                         PathOf(CurrentCanvas()), QStringLiteral("図面 (*.json)"));
+        if (!path.isEmpty()) {
+            SaveCurrentAs(QFileInfo(path).suffix().isEmpty() ? path + ".json" : path);
+        }
+    });
+    file.addSeparator();
+    const auto exportAs = [this](const QString& title, const QString& filter,
+                                 const QString& suffix) {
+        if (CurrentCanvas() == nullptr) {
+            return;
+        }
+        QString path = QFileDialog::getSaveFileName(this, title, ExportSuggestion(suffix), filter);
+        if (!path.isEmpty()) {
+            ExportCurrent(QFileInfo(path).suffix().isEmpty() ? path + suffix : path);
+        }
+    };
+    file.addAction(QStringLiteral("DXF 形式で書き出し(&D)..."), this, [=] {
+        exportAs(QStringLiteral("DXF 形式で書き出し"), QStringLiteral("DXF (*.dxf)"), ".dxf");
+    });
+    file.addAction(QStringLiteral("SVG 形式で書き出し(&V)..."), this, [=] {
+        exportAs(QStringLiteral("SVG 形式で書き出し"), QStringLiteral("SVG (*.svg)"), ".svg");
+    });
+    file.addSeparator();
+    file.addAction(QStringLiteral("図面を閉じる(&C)"), QKeySequence::Close, this,
+                   [this] { CloseTab(tabWidget_->currentIndex()); });
+    file.addAction(QStringLiteral("ウィンドウを閉じる(&X)"), this, [this] { close(); });
+}
+
+bool DrawingWindow::OpenFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Report(QStringLiteral("%1 を開けません: %2").arg(path, file.errorString()));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    std::vector<std::shared_ptr<cad::BuiltinDocument>> documents;
+    // What the file holds is no change to undo, and its drawings get their
+    // tabs (with the file) once they are all read.
+    loading_ = true;
+    try {
+        documents = cad::LoadDrawingJson(
+            host_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+            path.toStdString());
+    } catch (const std::exception& e) {
+        loading_ = false;
+        Report(QString::fromUtf8(e.what()));
+        return false;
+    }
+    loading_ = false;
+    DrawingCanvas* last = nullptr;
+    for (const auto& document : documents) {
+        last = AddTab(document, path);
+    }
+    if (last != nullptr) {
+        tabWidget_->setCurrentWidget(last);
+    }
+    RefreshTitles();
+    return true;
+}
+
+bool DrawingWindow::WriteJson(const QString& path, const std::vector<Tab*>& tabs)
+{
+    std::vector<std::shared_ptr<cad::BuiltinDocument>> documents;
+    for (const Tab* tab : tabs) {
+        documents.push_back(tab->document);
+    }
+    try {
+        WriteFileAtomically(path.toStdString(), cad::DrawingToJson(documents));
+    } catch (const std::exception& e) {
+        Report(QString::fromUtf8(e.what()));
+        return false;
+    }
+    for (Tab* tab : tabs) {
+        tab->path = path;
+        tab->undo->setClean();
+    }
+    RefreshTitles();
+    return true;
+}
+
+bool DrawingWindow::SaveTab(Tab& tab, QString path)
+{
+    if (path.isEmpty()) {
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"), QString(),
+                                            QStringLiteral("図面 (*.json)"));
+        if (path.isEmpty()) {
+            return false;
+        }
+        if (QFileInfo(path).suffix().isEmpty()) {
+            path += ".json";
+        }
+    }
+    // A file holds every drawing that was opened from it: saving one of them
+    // writes them all, so none is lost from the file.
+    std::vector<Tab*> together;
+    for (const auto& other : tabs_) {
+        if (other.get() == &tab || (!other->path.isEmpty() && other->path == path)) {
+            together.push_back(other.get());
+        }
+    }
+    return WriteJson(path, together);
+}
+
+bool DrawingWindow::SaveCurrent()
+{
+    Tab* tab = CurrentTab();
+    return tab != nullptr && SaveTab(*tab, tab->path);
+}
+
+bool DrawingWindow::SaveCurrentAs(const QString& path)
+{
+    Tab* tab = CurrentTab();
+    if (tab == nullptr || path.isEmpty()) {
+        return false;
+    }
+    // Saved under a new name, the drawing leaves its old file's company.
+    if (path != tab->path) {
+        return WriteJson(path, {tab});
+    }
+    return SaveTab(*tab, path);
+}
+
+bool DrawingWindow::ExportCurrent(const QString& path)
+{
+    const Tab* tab = CurrentTab();
+    if (tab == nullptr) {
+        return false;
+    }
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    try {
+        std::string bytes;
+        if (suffix == "dxf") {
+            bytes = cad::DrawingToDxf(*tab->document);
+        } else if (suffix == "svg") {
+            bytes = cad::DrawingToSvg(*tab->document);
+        } else {
+            Report(QStringLiteral("%1: 書き出せるのは .dxf と .svg です。").arg(path));
+            return false;
+        }
+        WriteFileAtomically(path.toStdString(), bytes);
+    } catch (const std::exception& e) {
+        Report(QString::fromUtf8(e.what()));
+        return false;
+    }
+    ShowMessage(QStringLiteral("%1 に書き出しました。").arg(QFileInfo(path).fileName()), 5000);
+    return true;
+}
+
+QString DrawingWindow::ExportSuggestion(const QString& suffix) const
+{
+    const Tab* tab = CurrentTab();
+    if (tab == nullptr) {
+        return {};
+    }
+    if (tab->path.isEmpty()) {
+        return Utf8Text(tab->document->Name()) + suffix;
+    }
+    const QFileInfo file(tab->path);
+    return file.dir().filePath(file.completeBaseName() + suffix);
+}
+
+void DrawingWindow::NewDrawing()
+{
+    ++newDrawings_;
+    const auto document =
+        host_.AddDocument(QStringLiteral("新規図面%1").arg(newDrawings_).toStdString());
+    tabWidget_->setCurrentWidget(AddTab(document, QString()));
+}
+
+bool DrawingWindow::AskToSave(Tab& tab)
+{
+    if (tab.undo->isClean()) {
+        return true;
+    }
+    // The user sees the drawing that the question is about.
+    tabWidget_->setCurrentWidget(tab.canvas);
+    const QString name = DisplayName(tab);
+    const QMessageBox::StandardButton answer =
+        askSave_
+            ? askSave_(name)
+            : QMessageBox::question(this, QStringLiteral("Quillane"),
+                                    QStringLiteral("「%1」の変更を保存しますか?").arg(name),
+                                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                    QMessageBox::Save);
+    if (answer == QMessageBox::Save) {
+        return SaveTab(tab, tab.path);
+    }
+    return answer == QMessageBox::Discard;
+}
+
+} // namespace quillane::gui
