@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace fs = std::filesystem;
 using quillane::testing::FreshFolder;
 using quillane::testing::ReadText;
@@ -17,18 +15,6 @@ using quillane::testing::ShellQuote;
 namespace {
 
 const fs::path kCases = fs::path(QUILLANE_SOURCE_DIR) / "tests" / "replay";
-
-std::vector<std::string> CaseNames()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(kCases)) {
-        if (fs::exists(entry.path() / "script.replay")) {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // A copy of the definitions (the case's own when it has them) and of the
 // case's ZudeVava.ini, so that the run may write its settings.
@@ -75,7 +61,9 @@ TEST_P(ReplayCase, GivesItsTranscript)
     fs::remove_all(work);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replay, ReplayCase, ::testing::ValuesIn(CaseNames()),
+INSTANTIATE_TEST_SUITE_P(Replay, ReplayCase,
+                         ::testing::ValuesIn(quillane::testing::CaseFolders(kCases,
+                                                                            "script.replay")),
                          [](const auto& info) { return info.param; });
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "support/TestFolders.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quillane::testing {
 
@@ -27,6 +29,21 @@ inline std::string ShellQuote(const std::string& text)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     }
     return quoted + "'";
+}
+
+// The names of the folders under `root` that hold a file named `marker`,
+// sorted: the cases of a table of golden runs.
+inline std::vector<std::string> CaseFolders(const std::filesystem::path& root,
+                                            const std::string& marker)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+        if (std::filesystem::exists(entry.path() / marker)) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Runs `quillane` with `arguments` (already quoted) in `workDir`.
