@@ -131,87 +131,134 @@ std::vector<Reach> MeasureKinds(const std::string& folder, const LegendOptions& 
     return reaches;
 }
 
-const CommandRegistration registration{
-    "catalogue", "Draw the legend sheet: a sample and the name of every legend kind",
-    [](CLI::App& app) {
-        auto args = std::make_shared<CatalogueArguments>();
-        app.add_option("--definitions", args->definitions,
-                       "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
-        app.add_option("--scale", args->scale, "The sheet's scale NUM:DEN (default 1:1)");
-        app.add_option("--mag", args->mag, "Magnification of the samples in percent")
-            ->check(CLI::Range(1, 1000));
-        app.add_option("--out", args->outputs, "Output file: .json, .dxf, .svg, or - (JSON)")
-            ->required();
-        return [args]() {
-            const std::string folder = DefinitionsFolder(args->definitions);
-            LegendOptions options;
-            // Straight samples: two points joined by a polyline.
-            options.curveType = 0;
-            if (args->mag >= 0) {
-                options.magnification = args->mag;
-            }
-            const auto ratio = ParseScale(args->scale);
-            options.scaleNumerator = ratio[0];
-            options.scaleDenominator = ratio[1];
-            if (ratio[0] == 0) {
-                throw UsageError("--scale " + args->scale +
-                                 ": the numerator of the sheet's scale cannot be 0");
-            }
-            const double scale = static_cast<double>(ratio[1]) / ratio[0];
+// What the arguments ask for: the options of every sample and the sheet's
+// scale as the factor that sizes on paper are multiplied by.
+struct SheetRequest {
+    std::string folder;
+    LegendOptions options;
+    double scale = 1.0;
+};
 
-            HeadlessRun run(folder);
-            SettingsKeeper settings(run.Window().SettingsPath());
-            StartLegendTool(run, options);
-            const auto kinds = run.Window().CombinationEntries();
-            if (kinds.empty()) {
-                throw CommandError(folder + ": Combination.ini lists no legend kinds");
-            }
-            const int mag = args->mag >= 0 ? args->mag : run.Window().MagValue();
-            const double length = kSampleLength * scale * mag / 100.0;
-            const double height = kTextHeight * scale;
-            const auto reaches = MeasureKinds(folder, options, length);
+SheetRequest ParseArguments(const CatalogueArguments& args)
+{
+    SheetRequest request;
+    request.folder = DefinitionsFolder(args.definitions);
+    // Straight samples: two points joined by a polyline.
+    request.options.curveType = 0;
+    if (args.mag >= 0) {
+        request.options.magnification = args.mag;
+    }
+    const auto ratio = ParseScale(args.scale);
+    request.options.scaleNumerator = ratio[0];
+    request.options.scaleDenominator = ratio[1];
+    if (ratio[0] == 0) {
+        throw UsageError("--scale " + args.scale +
+                         ": the numerator of the sheet's scale cannot be 0");
+    }
+    request.scale = static_cast<double>(ratio[1]) / ratio[0];
+    return request;
+}
 
-            // The names in one column, the samples to the right of the
-            // longest, one text height apart.
-            double nameWidth = 0.0;
-            for (const auto& kind : kinds) {
-                nameWidth = std::max(nameWidth, TextWidth(kind) * height);
-            }
-            double reachLeft = 0.0;
-            for (const auto& reach : reaches) {
-                reachLeft = std::max(reachLeft, reach.left);
-            }
-            const double sampleX = nameWidth + height + reachLeft;
+// Where each row goes: the names in one column, the samples to the right
+// of the longest, one text height apart; rows downwards from y = 0, each
+// as tall as its legend or its name, whichever is taller.
+struct SheetLayout {
+    double sampleX = 0.0;
+    std::vector<double> rowY; // of each sample's line
+};
 
-            auto& drawing = *run.Host().ActiveDocument();
-            double y = 0.0;
-            for (std::size_t i = 0; i < kinds.size(); ++i) {
-                const double above = std::max(reaches[i].above, kTextHalf * height);
-                const double below = std::max(reaches[i].below, kTextHalf * height);
-                if (i > 0) {
-                    y -= above + height;
-                }
-                run.Window().SelectCombination(static_cast<int>(i));
-                DrawPickedLine(run, SampleLine(kinds[i], sampleX, y, length));
+SheetLayout LayOutSheet(const std::vector<std::string>& kinds, const std::vector<Reach>& reaches,
+                        double height)
+{
+    double nameWidth = 0.0;
+    for (const auto& kind : kinds) {
+        nameWidth = std::max(nameWidth, TextWidth(kind) * height);
+    }
+    double reachLeft = 0.0;
+    for (const auto& reach : reaches) {
+        reachLeft = std::max(reachLeft, reach.left);
+    }
+    SheetLayout layout;
+    layout.sampleX = nameWidth + height + reachLeft;
+    double y = 0.0;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const double above = std::max(reaches[i].above, kTextHalf * height);
+        const double below = std::max(reaches[i].below, kTextHalf * height);
+        if (i > 0) {
+            y -= above + height;
+        }
+        layout.rowY.push_back(y);
+        y -= below;
+    }
+    return layout;
+}
 
-                const auto name = run.Host().NewText();
-                name->SetText(kinds[i]);
-                name->SetHeight(height);
-                name->Position() = host::HostPoint(0.0, y - kBaselineDrop * height);
-                name->SetLayer(drawing.CurrentAttributes().CurrentLayer());
-                drawing.Primitives().SetOperationName(run.Window().Window().caption);
-                drawing.Primitives().Add(name);
-                y -= below;
-            }
-            EndLegendTool(run);
-            settings.Restore();
-            for (const auto& output : args->outputs) {
-                cad::WriteDrawing(run.Host(), output);
-            }
-            return 0;
-        };
-    }};
+// Draws each row: the sample legend line as a user would pick it, and the
+// kind's name beside it on the legend's layer.
+void DrawSheet(HeadlessRun& run, const std::vector<std::string>& kinds, const SheetLayout& layout,
+               double length, double height)
+{
+    auto& drawing = *run.Host().ActiveDocument();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const double y = layout.rowY[i];
+        run.Window().SelectCombination(static_cast<int>(i));
+        DrawPickedLine(run, SampleLine(kinds[i], layout.sampleX, y, length));
+
+        const auto name = run.Host().NewText();
+        name->SetText(kinds[i]);
+        name->SetHeight(height);
+        name->Position() = host::HostPoint(0.0, y - kBaselineDrop * height);
+        name->SetLayer(drawing.CurrentAttributes().CurrentLayer());
+        drawing.Primitives().SetOperationName(run.Window().Window().caption);
+        drawing.Primitives().Add(name);
+    }
+}
+
+int RunCatalogue(const CatalogueArguments& args)
+{
+    const SheetRequest request = ParseArguments(args);
+
+    HeadlessRun run(request.folder);
+    SettingsKeeper settings(run.Window().SettingsPath());
+    StartLegendTool(run, request.options);
+    const auto kinds = run.Window().CombinationEntries();
+    if (kinds.empty()) {
+        throw CommandError(request.folder + ": Combination.ini lists no legend kinds");
+    }
+    const int mag = args.mag >= 0 ? args.mag : run.Window().MagValue();
+    const double length = kSampleLength * request.scale * mag / 100.0;
+    const double height = kTextHeight * request.scale;
+    const auto reaches = MeasureKinds(request.folder, request.options, length);
+    const SheetLayout layout = LayOutSheet(kinds, reaches, height);
+    DrawSheet(run, kinds, layout, length, height);
+    EndLegendTool(run);
+    settings.Restore();
+    for (const auto& output : args.outputs) {
+        cad::WriteDrawing(run.Host(), output);
+    }
+    return 0;
+}
+
+// Fills the subcommand with its options; returns what runs it.
+std::function<int()> SetUp(CLI::App& app)
+{
+    auto args = std::make_shared<CatalogueArguments>();
+    app.add_option("--definitions", args->definitions,
+                   "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
+    app.add_option("--scale", args->scale, "The sheet's scale NUM:DEN (default 1:1)");
+    app.add_option("--mag", args->mag, "Magnification of the samples in percent")
+        ->check(CLI::Range(1, 1000));
+    app.add_option("--out", args->outputs, "Output file: .json, .dxf, .svg, or - (JSON)")
+        ->required();
+    return [args]() { return RunCatalogue(*args); };
+}
 
 } // namespace
+
+Command CatalogueCommand()
+{
+    return Command{"catalogue", "Draw the legend sheet: a sample and the name of every legend kind",
+                   SetUp};
+}
 
 } // namespace quillane::cli

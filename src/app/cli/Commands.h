@@ -1,5 +1,5 @@
-// The subcommands of the `quillane` command: each command file registers
-// itself here and is handed its CLI11 subcommand to fill.
+// The subcommands of the `quillane` command: each command file gives one
+// Command, and the program hands the list it wants to RunCommandLine.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace quillane::cli {
 
@@ -26,8 +27,26 @@ public:
 // returned function gives the exit status.
 using CommandSetup = std::function<std::function<int()>(CLI::App& subcommand)>;
 
-struct CommandRegistration {
-    CommandRegistration(std::string name, std::string description, CommandSetup setup);
+struct Command {
+    std::string name;
+    std::string description;
+    CommandSetup setup;
 };
+
+Command CatalogueCommand();
+Command DrawCommand();
+Command KindsCommand();
+Command ReplayCommand();
+// The desktop program (`quillane gui`); part of the executable, which alone
+// links the GUI library.
+Command GuiCommand();
+
+// The commands of this library, without the desktop program.
+std::vector<Command> LibraryCommands();
+
+// Parses the arguments, runs the chosen command and returns the exit
+// status: 0, 1 for a failure, 2 for bad usage. Every failure is one line on
+// stderr. Help lists the commands by name.
+int RunCommandLine(int argc, char** argv, std::vector<Command> commands);
 
 } // namespace quillane::cli

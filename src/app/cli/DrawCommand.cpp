@@ -26,83 +26,89 @@ struct DrawArguments {
     std::vector<std::string> outputs;
 };
 
-const CommandRegistration registration{
-    "draw", "Draw one legend line per points file and write the drawing", [](CLI::App& app) {
-        auto args = std::make_shared<DrawArguments>();
-        app.add_option("--definitions", args->definitions,
-                       "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
-        auto* kind = app.add_option("--kind", args->kind, "The legend kind, by name");
-        auto* kindIndex = app.add_option("--kind-index", args->kindIndex,
-                                         "The legend kind, by its 0-based list position");
-        kind->excludes(kindIndex);
-        app.add_option("--points", args->points, "A points file: one legend line");
-        auto* along = app.add_option("--along", args->along,
-                                     "A DXF, GeoJSON, GeoPackage or Shapefile: a legend line "
-                                     "along each of its lines");
-        app.add_option("--layer", args->layers, "With --along: only the lines of this layer")
-            ->needs(along);
-        app.add_option("--curve", args->curve, "0 polyline, 1 curve near, 2 curve through")
-            ->check(CLI::Range(0, 2));
-        app.add_option("--mag", args->mag, "Magnification in percent, typed into the window")
-            ->check(CLI::Range(1, 1000));
-        app.add_option("--scale", args->scale, "The new drawing's scale NUM:DEN (default 1:1)");
-        app.add_option("--out", args->outputs, "Output file: .json, .dxf, .svg, or - (JSON)")
-            ->required();
-        return [args, kind, kindIndex]() {
-            if (kind->count() == 0 && kindIndex->count() == 0) {
-                throw UsageError("draw needs --kind NAME or --kind-index N");
-            }
-            if (args->points.empty() && args->along.empty()) {
-                throw UsageError("draw needs --points FILE or --along FILE");
-            }
-            const std::string folder = DefinitionsFolder(args->definitions);
-            LegendOptions options;
-            if (kind->count() > 0) {
-                options.kindName = args->kind;
-            } else {
-                options.kindIndex = args->kindIndex;
-            }
-            if (args->curve >= 0) {
-                options.curveType = args->curve;
-            }
-            if (args->mag >= 0) {
-                options.magnification = args->mag;
-            }
-            const auto ratio = ParseScale(args->scale);
-            options.scaleNumerator = ratio[0];
-            options.scaleDenominator = ratio[1];
+// Fills the subcommand with its options; returns what runs it.
+std::function<int()> SetUp(CLI::App& app)
+{
+    auto args = std::make_shared<DrawArguments>();
+    app.add_option("--definitions", args->definitions,
+                   "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
+    auto* kind = app.add_option("--kind", args->kind, "The legend kind, by name");
+    auto* kindIndex = app.add_option("--kind-index", args->kindIndex,
+                                     "The legend kind, by its 0-based list position");
+    kind->excludes(kindIndex);
+    app.add_option("--points", args->points, "A points file: one legend line");
+    auto* along = app.add_option("--along", args->along,
+                                 "A DXF, GeoJSON, GeoPackage or Shapefile: a legend line "
+                                 "along each of its lines");
+    app.add_option("--layer", args->layers, "With --along: only the lines of this layer")
+        ->needs(along);
+    app.add_option("--curve", args->curve, "0 polyline, 1 curve near, 2 curve through")
+        ->check(CLI::Range(0, 2));
+    app.add_option("--mag", args->mag, "Magnification in percent, typed into the window")
+        ->check(CLI::Range(1, 1000));
+    app.add_option("--scale", args->scale, "The new drawing's scale NUM:DEN (default 1:1)");
+    app.add_option("--out", args->outputs, "Output file: .json, .dxf, .svg, or - (JSON)")
+        ->required();
+    return [args, kind, kindIndex]() {
+        if (kind->count() == 0 && kindIndex->count() == 0) {
+            throw UsageError("draw needs --kind NAME or --kind-index N");
+        }
+        if (args->points.empty() && args->along.empty()) {
+            throw UsageError("draw needs --points FILE or --along FILE");
+        }
+        const std::string folder = DefinitionsFolder(args->definitions);
+        LegendOptions options;
+        if (kind->count() > 0) {
+            options.kindName = args->kind;
+        } else {
+            options.kindIndex = args->kindIndex;
+        }
+        if (args->curve >= 0) {
+            options.curveType = args->curve;
+        }
+        if (args->mag >= 0) {
+            options.magnification = args->mag;
+        }
+        const auto ratio = ParseScale(args->scale);
+        options.scaleNumerator = ratio[0];
+        options.scaleDenominator = ratio[1];
 
-            for (const auto& output : args->outputs) {
-                CheckOutputPath(output);
-            }
-            // Every points file is read and checked before anything is drawn,
-            // so that a bad one leaves the settings as they were.
-            std::vector<LineToPick> lines;
-            for (const auto& path : args->points) {
-                lines.push_back(ReadPointsFile(path));
-                CheckPickable(lines.back());
-            }
-            std::size_t passedOver = 0;
-            for (const auto& path : args->along) {
-                auto found = ReadAlongFile(path, args->layers);
-                std::move(found.lines.begin(), found.lines.end(), std::back_inserter(lines));
-                passedOver += static_cast<std::size_t>(found.passedOver);
-            }
+        for (const auto& output : args->outputs) {
+            CheckOutputPath(output);
+        }
+        // Every points file is read and checked before anything is drawn,
+        // so that a bad one leaves the settings as they were.
+        std::vector<LineToPick> lines;
+        for (const auto& path : args->points) {
+            lines.push_back(ReadPointsFile(path));
+            CheckPickable(lines.back());
+        }
+        std::size_t passedOver = 0;
+        for (const auto& path : args->along) {
+            auto found = ReadAlongFile(path, args->layers);
+            std::move(found.lines.begin(), found.lines.end(), std::back_inserter(lines));
+            passedOver += static_cast<std::size_t>(found.passedOver);
+        }
 
-            HeadlessRun run(folder);
-            StartLegendTool(run, options);
-            DrawLines(run, lines);
-            EndLegendTool(run);
-            for (const auto& output : args->outputs) {
-                cad::WriteDrawing(run.Host(), output);
-            }
-            if (!args->along.empty()) {
-                std::cerr << DrawSummary(lines.size(), passedOver) << '\n';
-            }
-            return 0;
-        };
-    }};
+        HeadlessRun run(folder);
+        StartLegendTool(run, options);
+        DrawLines(run, lines);
+        EndLegendTool(run);
+        for (const auto& output : args->outputs) {
+            cad::WriteDrawing(run.Host(), output);
+        }
+        if (!args->along.empty()) {
+            std::cerr << DrawSummary(lines.size(), passedOver) << '\n';
+        }
+        return 0;
+    };
+}
 
 } // namespace
+
+Command DrawCommand()
+{
+    return Command{"draw", "Draw one legend line per points file and write the drawing", SetUp};
+}
 
 } // namespace quillane::cli

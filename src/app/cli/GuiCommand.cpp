@@ -18,29 +18,34 @@ struct GuiArguments {
     std::string drawing;
 };
 
-const CommandRegistration registration{
-    "gui", "Open the tool window; Start opens the drawing window with DRAWING.json",
-    [](CLI::App& app) {
-        auto args = std::make_shared<GuiArguments>();
-        app.add_option("--definitions", args->definitions,
-                       "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
-        app.add_option("DRAWING", args->drawing,
-                       "The drawing (JSON) to open; made on the first save when it does not exist");
-        return [args]() -> int {
+// Fills the subcommand with its options; returns what runs it.
+std::function<int()> SetUp(CLI::App& app)
+{
+    auto args = std::make_shared<GuiArguments>();
+    app.add_option("--definitions", args->definitions,
+                   "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
+    app.add_option("DRAWING", args->drawing,
+                   "The drawing (JSON) to open; made on the first save when it does not exist");
+    return [args]() -> int {
 #ifdef QUILLANE_HAVE_GUI
-            const std::string folder = DefinitionsFolder(args->definitions);
-            // Qt keeps a reference to the argument count for the whole run.
-            static int argc = 1;
-            static char name[] = "quillane";
-            static char* argv[] = {name, nullptr};
-            return gui::RunGui(argc, argv, folder, args->drawing);
+        const std::string folder = DefinitionsFolder(args->definitions);
+        // Qt keeps a reference to the argument count for the whole run.
+        static int argc = 1;
+        static char name[] = "quillane";
+        static char* argv[] = {name, nullptr};
+        return gui::RunGui(argc, argv, folder, args->drawing);
 #else
-            throw CommandError(
-                "the desktop program is not part of this build (built without Qt 6)");
+        throw CommandError("the desktop program is not part of this build (built without Qt 6)");
 #endif
-        };
-    }};
+    };
+}
 
 } // namespace
+
+Command GuiCommand()
+{
+    return Command{"gui", "Open the tool window; Start opens the drawing window with DRAWING.json",
+                   SetUp};
+}
 
 } // namespace quillane::cli

@@ -12,34 +12,40 @@ namespace quillane::cli {
 
 namespace {
 
-const CommandRegistration registration{
-    "kinds", "Print the legend kinds, one a line, in list order", [](CLI::App& app) {
-        auto definitions = std::make_shared<std::string>();
-        app.add_option("--definitions", *definitions,
-                       "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
-        return [definitions]() {
-            const std::filesystem::path file =
-                std::filesystem::path(DefinitionsFolder(*definitions)) / "Combination.ini";
-            // The window would show an empty list; a command that prints
-            // nothing for a missing file would hide the mistake.
-            std::error_code error;
-            if (!std::filesystem::is_regular_file(file, error)) {
-                throw CommandError(file.string() + ": no such file");
-            }
-            cad::BuiltinHost host;
-            definitions::clsCombination combination(host);
-            combination.SetCombinationFilePath(file.string());
-            for (std::int32_t i = 1; i <= combination.Count(); ++i) {
-                std::cout << combination.Item(i) << '\n';
-            }
-            std::cout.flush();
-            if (!std::cout) {
-                throw CommandError("cannot write the list of kinds");
-            }
-            return 0;
-        };
-    }};
+// Fills the subcommand with its options; returns what runs it.
+std::function<int()> SetUp(CLI::App& app)
+{
+    auto definitions = std::make_shared<std::string>();
+    app.add_option("--definitions", *definitions,
+                   "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
+    return [definitions]() {
+        const std::filesystem::path file =
+            std::filesystem::path(DefinitionsFolder(*definitions)) / "Combination.ini";
+        // The window would show an empty list; a command that prints
+        // nothing for a missing file would hide the mistake.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file, error)) {
+            throw CommandError(file.string() + ": no such file");
+        }
+        cad::BuiltinHost host;
+        definitions::clsCombination combination(host);
+        combination.SetCombinationFilePath(file.string());
+        for (std::int32_t i = 1; i <= combination.Count(); ++i) {
+            std::cout << combination.Item(i) << '\n';
+        }
+        std::cout.flush();
+        if (!std::cout) {
+            throw CommandError("cannot write the list of kinds");
+        }
+        return 0;
+    };
+}
 
 } // namespace
+
+Command KindsCommand()
+{
+    return Command{"kinds", "Print the legend kinds, one a line, in list order", SetUp};
+}
 
 } // namespace quillane::cli

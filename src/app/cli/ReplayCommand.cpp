@@ -180,50 +180,57 @@ private:
     int viewNumber_ = 1;
 };
 
-const CommandRegistration registration{
-    "replay", "Run a script of window and host events and print the transcript", [](CLI::App& app) {
-        auto definitions = std::make_shared<std::string>();
-        auto script = std::make_shared<std::string>("-");
-        auto outputs = std::make_shared<std::vector<std::string>>();
-        app.add_option("--definitions", *definitions,
-                       "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
-        app.add_option("script", *script, "The script file, or - for standard input");
-        app.add_option("--out", *outputs, "Write the drawings to FILE (.json, .dxf, .svg, -)");
-        return [=]() {
-            const std::string folder = DefinitionsFolder(*definitions);
-            for (const auto& output : *outputs) {
-                CheckOutputPath(output);
+// Fills the subcommand with its options; returns what runs it.
+std::function<int()> SetUp(CLI::App& app)
+{
+    auto definitions = std::make_shared<std::string>();
+    auto script = std::make_shared<std::string>("-");
+    auto outputs = std::make_shared<std::vector<std::string>>();
+    app.add_option("--definitions", *definitions,
+                   "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
+    app.add_option("script", *script, "The script file, or - for standard input");
+    app.add_option("--out", *outputs, "Write the drawings to FILE (.json, .dxf, .svg, -)");
+    return [=]() {
+        const std::string folder = DefinitionsFolder(*definitions);
+        for (const auto& output : *outputs) {
+            CheckOutputPath(output);
+        }
+        std::ifstream file;
+        std::istream* in = &std::cin;
+        if (*script != "-") {
+            file.open(*script, std::ios::binary);
+            if (!file) {
+                throw CommandError(*script + ": cannot open the script");
             }
-            std::ifstream file;
-            std::istream* in = &std::cin;
-            if (*script != "-") {
-                file.open(*script, std::ios::binary);
-                if (!file) {
-                    throw CommandError(*script + ": cannot open the script");
-                }
-                in = &file;
+            in = &file;
+        }
+        HeadlessRun run(folder);
+        Transcript transcript(std::cout);
+        run.Host().AddObserver(&transcript);
+        run.OnClosed([&] { transcript.Closed(); });
+        try {
+            if (run.Window().Load()) {
+                run.Window().Activate();
             }
-            HeadlessRun run(folder);
-            Transcript transcript(std::cout);
-            run.Host().AddObserver(&transcript);
-            run.OnClosed([&] { transcript.Closed(); });
-            try {
-                if (run.Window().Load()) {
-                    run.Window().Activate();
-                }
-                ScriptRunner(run, *script == "-" ? "<stdin>" : *script).Run(*in);
-            } catch (...) {
-                run.Host().RemoveObserver(&transcript);
-                throw;
-            }
+            ScriptRunner(run, *script == "-" ? "<stdin>" : *script).Run(*in);
+        } catch (...) {
             run.Host().RemoveObserver(&transcript);
-            for (const auto& output : *outputs) {
-                cad::WriteDrawing(run.Host(), output);
-            }
-            return 0;
-        };
-    }};
+            throw;
+        }
+        run.Host().RemoveObserver(&transcript);
+        for (const auto& output : *outputs) {
+            cad::WriteDrawing(run.Host(), output);
+        }
+        return 0;
+    };
+}
 
 } // namespace
+
+Command ReplayCommand()
+{
+    return Command{"replay", "Run a script of window and host events and print the transcript",
+                   SetUp};
+}
 
 } // namespace quillane::cli

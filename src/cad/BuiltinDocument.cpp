@@ -1,0 +1,138 @@
+// A drawing of the built-in host and its view.
+#include "cad/BuiltinInternal.h"
+
+namespace quillane::cad {
+
+[[noreturn]] void HostGone()
+{
+    throw host::HostError("the built-in host has been shut down");
+}
+
+void CheckScale(std::int32_t numerator, std::int32_t denominator)
+{
+    if (numerator <= 0 || denominator <= 0) {
+        throw host::HostError("scale " + std::to_string(numerator) + ":" +
+                              std::to_string(denominator) + " is not a ratio of positive numbers");
+    }
+}
+
+void PrimitiveList::Add(std::shared_ptr<host::HostPrimitive> primitive)
+{
+    if (!primitive) {
+        throw host::HostError("a drawing cannot take an empty primitive");
+    }
+    items_.push_back(std::move(primitive));
+    operations_.push_back(operation_);
+    if (impl_.host) {
+        const auto& added = *items_.back();
+        const auto& operation = operations_.back();
+        impl_.host->NotifyObservers(
+            [&](HostObserver& o) { o.PrimitiveAdded(impl_.self, operation, added); });
+    }
+}
+
+BuiltinView::BuiltinView(std::weak_ptr<BuiltinDocument> document) : document_(std::move(document))
+{
+}
+
+std::shared_ptr<host::HostDocument> BuiltinView::Document() const
+{
+    return document_.lock();
+}
+
+BuiltinDocument::BuiltinDocument(BuiltinHost& host, std::string name, std::int32_t numerator,
+                                 std::int32_t denominator)
+    : impl_(std::make_unique<Impl>(*this, host, std::move(name), numerator, denominator))
+{
+    host.impl_->allDocuments.push_back(this);
+}
+
+BuiltinDocument::~BuiltinDocument()
+{
+    if (impl_->host) {
+        Erase(impl_->host->impl_->allDocuments, this);
+    }
+}
+
+const std::string& BuiltinDocument::Name() const
+{
+    return impl_->name;
+}
+
+void BuiltinDocument::Activate()
+{
+    if (!impl_->host) {
+        HostGone();
+    }
+    impl_->host->SetActiveDocument(shared_from_this());
+}
+
+host::HostPrimitives& BuiltinDocument::Primitives()
+{
+    return impl_->primitives;
+}
+host::HostLayers& BuiltinDocument::Layers()
+{
+    return impl_->layers;
+}
+host::HostCurrentAttributes& BuiltinDocument::CurrentAttributes()
+{
+    return impl_->attributes;
+}
+host::HostScale& BuiltinDocument::Scale()
+{
+    return impl_->scale;
+}
+host::HostSnap& BuiltinDocument::Snap()
+{
+    return impl_->snap;
+}
+const host::HostPrimitives& BuiltinDocument::Primitives() const
+{
+    return impl_->primitives;
+}
+const host::HostLayers& BuiltinDocument::Layers() const
+{
+    return impl_->layers;
+}
+const host::HostCurrentAttributes& BuiltinDocument::CurrentAttributes() const
+{
+    return impl_->attributes;
+}
+const host::HostScale& BuiltinDocument::Scale() const
+{
+    return impl_->scale;
+}
+
+void BuiltinDocument::SetName(std::string name)
+{
+    impl_->name = std::move(name);
+}
+
+void BuiltinDocument::SetScale(std::int32_t numerator, std::int32_t denominator)
+{
+    impl_->scale.Set(numerator, denominator);
+}
+
+std::vector<std::pair<std::int32_t, std::string>> BuiltinDocument::NamedLayers() const
+{
+    const auto& names = impl_->layers.Names();
+    return {names.begin(), names.end()};
+}
+
+BuiltinView& BuiltinDocument::View()
+{
+    // Made on first use: the view refers to the drawing through the drawing's
+    // own shared pointer, which does not exist yet while it is constructed.
+    if (!impl_->view) {
+        impl_->view = std::make_unique<BuiltinView>(weak_from_this());
+    }
+    return *impl_->view;
+}
+
+std::shared_ptr<host::HostPrimitive> BuiltinDocument::RemoveLast()
+{
+    return impl_->primitives.RemoveLast();
+}
+
+} // namespace quillane::cad

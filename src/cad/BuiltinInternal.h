@@ -1,0 +1,132 @@
+// What the files of the built-in host share behind BuiltinHost.h: the
+// private state of a drawing and of the host. Only src/cad includes it.
+#pragma once
+
+#include "cad/BuiltinHost.h"
+#include "cad/BuiltinLayers.h"
+#include "cad/BuiltinSnapper.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillane::cad {
+
+// Raises host::HostError for an object whose host has been shut down.
+[[noreturn]] void HostGone();
+
+// A scale is a ratio of positive numbers; host::HostError otherwise.
+void CheckScale(std::int32_t numerator, std::int32_t denominator);
+
+template <typename T> void Erase(std::vector<T*>& list, const T* item)
+{
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+// A drawing's primitives with the operation name each was added under.
+class PrimitiveList final : public host::HostPrimitives {
+public:
+    explicit PrimitiveList(BuiltinDocument::Impl& impl) : impl_(impl) {}
+
+    void ResetState(std::int32_t state) override
+    {
+        if (state != 0) {
+            throw host::HostError("drawing state " + std::to_string(state) +
+                                  " is not known; only 0 is");
+        }
+    }
+    void SetOperationName(const std::string& name) override { operation_ = name; }
+    void Add(std::shared_ptr<host::HostPrimitive> primitive) override;
+    std::int32_t Count() const override { return static_cast<std::int32_t>(items_.size()); }
+    const std::shared_ptr<host::HostPrimitive>& Item(std::int32_t i) const override
+    {
+        return items_[Index(i)];
+    }
+    const std::string& OperationName(std::int32_t i) const override
+    {
+        return operations_[Index(i)];
+    }
+
+    std::shared_ptr<host::HostPrimitive> RemoveLast()
+    {
+        if (items_.empty()) {
+            return nullptr;
+        }
+        auto last = std::move(items_.back());
+        items_.pop_back();
+        operations_.pop_back();
+        return last;
+    }
+
+private:
+    std::size_t Index(std::int32_t i) const
+    {
+        if (i < 0 || i >= Count()) {
+            throw host::HostError("primitive " + std::to_string(i) + " out of range (" +
+                                  std::to_string(Count()) + " in the drawing)");
+        }
+        return static_cast<std::size_t>(i);
+    }
+
+    BuiltinDocument::Impl& impl_;
+    std::vector<std::shared_ptr<host::HostPrimitive>> items_;
+    std::vector<std::string> operations_;
+    std::string operation_;
+};
+
+// A drawing's scale: a ratio of positive numbers (host::HostError otherwise).
+class Ratio final : public host::HostScale {
+public:
+    Ratio(std::int32_t numerator, std::int32_t denominator) { Set(numerator, denominator); }
+    std::int32_t ScaleNumerator() const override { return numerator_; }
+    std::int32_t ScaleDenominator() const override { return denominator_; }
+    void Set(std::int32_t numerator, std::int32_t denominator)
+    {
+        CheckScale(numerator, denominator);
+        numerator_ = numerator;
+        denominator_ = denominator;
+    }
+
+private:
+    std::int32_t numerator_ = 1;
+    std::int32_t denominator_ = 1;
+};
+
+struct BuiltinDocument::Impl {
+    Impl(BuiltinDocument& document, BuiltinHost& owner, std::string drawingName,
+         std::int32_t numerator, std::int32_t denominator)
+        : self(document), host(&owner), name(std::move(drawingName)), scale(numerator, denominator)
+    {
+    }
+
+    BuiltinDocument& self;
+    BuiltinHost* host; // none once the host has gone
+    std::string name;
+    PrimitiveList primitives{*this};
+    LayerTable layers;
+    Attributes attributes;
+    Ratio scale;
+    Snapper snap{*this};
+    std::unique_ptr<BuiltinView> view;
+};
+
+class BuiltinApplication;
+
+struct BuiltinHost::Impl {
+    std::vector<std::shared_ptr<BuiltinDocument>> documents;
+    std::shared_ptr<BuiltinDocument> active;
+    std::shared_ptr<BuiltinApplication> application;
+    // The last tool made; the host keeps it so that front ends can go on
+    // raising events at it after the tool window has let it go.
+    std::shared_ptr<BuiltinTool> tool;
+    SnapSettings snapping;
+    std::vector<HostObserver*> observers;
+    // Every document and tool made on this host, to cut them loose when the
+    // host goes before them.
+    std::vector<BuiltinDocument*> allDocuments;
+    std::vector<BuiltinTool*> allTools;
+};
+
+} // namespace quillane::cad

@@ -1,0 +1,110 @@
+#include "cad/BuiltinSnapper.h"
+
+#include "cad/BuiltinInternal.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quillane::cad {
+
+namespace {
+
+// Rounds to the nearest multiple of the spacing; +0 rather than -0 for a
+// point just left of zero, so that it reads back as written.
+double ToGrid(double value, double spacing)
+{
+    const double snapped = std::round(value / spacing) * spacing + 0.0;
+    if (!std::isfinite(snapped)) {
+        throw host::HostError("the point is too far out to snap to the grid");
+    }
+    return snapped;
+}
+
+// Calls `visit` on each end point of the primitive: the two ends of a line
+// or an arc, the first and last vertex of a polyline, those of every member
+// of a group. Circles, marks and texts have no end points.
+template <typename Visit> void ForEachEndPoint(const host::HostPrimitive& primitive, Visit& visit)
+{
+    switch (primitive.Kind()) {
+    case host::PrimitiveKind::Line: {
+        const auto& line = static_cast<const host::HostLine&>(primitive);
+        visit(line.StartPoint());
+        visit(line.EndPoint());
+        break;
+    }
+    case host::PrimitiveKind::Arc: {
+        const auto& arc = static_cast<const host::HostArc&>(primitive);
+        visit(arc.StartPoint());
+        visit(arc.EndPoint());
+        break;
+    }
+    case host::PrimitiveKind::Polyline: {
+        const auto& curve = static_cast<const host::HostPolyline&>(primitive).CurvePoints();
+        if (curve.Count() > 0) {
+            visit(curve.Points().front());
+            visit(curve.Points().back());
+        }
+        break;
+    }
+    case host::PrimitiveKind::Group: {
+        const auto& group = static_cast<const host::HostGroup&>(primitive);
+        for (std::int32_t i = 0; i < group.Count(); ++i) {
+            ForEachEndPoint(*group.Item(i), visit);
+        }
+        break;
+    }
+    case host::PrimitiveKind::Circle:
+    case host::PrimitiveKind::Mark:
+    case host::PrimitiveKind::Text:
+        break;
+    }
+}
+
+} // namespace
+
+bool Snapper::SnapPoint(host::HostPoint& point, host::HostView&)
+{
+    if (!impl_.host) {
+        HostGone();
+    }
+    const SnapSettings& settings = impl_.host->Snapping();
+    switch (settings.mode) {
+    case SnapMode::Free:
+        return true;
+    case SnapMode::Reject:
+        return false;
+    case SnapMode::Grid: {
+        const double x = ToGrid(point.X(), settings.grid);
+        const double y = ToGrid(point.Y(), settings.grid);
+        point.SetX(x);
+        point.SetY(y);
+        return true;
+    }
+    case SnapMode::Endpoints:
+        ToNearestEndPoint(point, settings.tolerance);
+        return true;
+    }
+    return true;
+}
+
+void Snapper::ToNearestEndPoint(host::HostPoint& point, double tolerance) const
+{
+    const host::HostPoint* nearest = nullptr;
+    double best = std::numeric_limits<double>::infinity();
+    auto consider = [&](const host::HostPoint& end) {
+        const double d = std::hypot(end.X() - point.X(), end.Y() - point.Y());
+        if (d <= tolerance && d < best) {
+            best = d;
+            nearest = &end;
+        }
+    };
+    const auto& primitives = impl_.primitives;
+    for (std::int32_t i = 0; i < primitives.Count(); ++i) {
+        ForEachEndPoint(*primitives.Item(i), consider);
+    }
+    if (nearest) {
+        point = *nearest;
+    }
+}
+
+} // namespace quillane::cad
