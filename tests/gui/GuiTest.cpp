@@ -127,6 +127,9 @@ GuiSession& GuiTest::Session()
             saveQuestions_ << name;
             return saveAnswer_;
         });
+        // A new drawing is made as proposed, without the dialog.
+        session_->Drawing().SetSetupQuestion(
+            [](DrawingSetupDialog::Purpose, const DrawingSetup& proposal) { return proposal; });
     }
     return *session_;
 }

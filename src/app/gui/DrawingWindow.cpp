@@ -92,20 +92,28 @@ DrawingWindow::DrawingWindow(cad::BuiltinHost& host, QWidget* parent)
     messageTimer_->setSingleShot(true);
     connect(messageTimer_, &QTimer::timeout, message_, &QLabel::clear);
     statusBar()->addWidget(prompt_, 1);
+    scale_ = new QLabel(this);
+    scale_->setObjectName("scale");
     statusBar()->addPermanentWidget(message_);
+    statusBar()->addPermanentWidget(scale_);
     statusBar()->addPermanentWidget(position_);
 
     BuildMenus();
     snapBar_ = new SnapBar(host_.Snapping(), this);
     addToolBar(snapBar_);
-    connect(snapBar_, &SnapBar::changed, this, [this] { ApplySnapping(); });
+    connect(snapBar_, &SnapBar::changed, this, [this] {
+        SetGridSpacing(snapBar_->GridSpacing());
+        ApplySnapping();
+    });
 
     connect(tabWidget_, &QTabWidget::currentChanged, this, [this](int) {
         if (Tab* tab = CurrentTab()) {
             host_.SetActiveDocument(tab->document);
             undoGroup_->setActiveStack(tab->undo);
+            ShowGrid(*tab);
         }
         RefreshTitles();
+        RefreshScale();
     });
     connect(tabWidget_, &QTabWidget::tabCloseRequested, this,
             [this](int index) { CloseTab(index); });
@@ -140,6 +148,9 @@ void DrawingWindow::BuildMenus()
     redo->setObjectName("redo");
     edit->addAction(undo);
     edit->addAction(redo);
+    edit->addSeparator();
+    edit->addAction(QStringLiteral("縮尺の変更(&S)..."), this, [this] { AskScaleChange(); })
+        ->setObjectName("changeScale");
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     view->addAction(QStringLiteral("全体表示(&A)"), QKeySequence(Qt::Key_Home), this, [this] {
@@ -167,15 +178,16 @@ void DrawingWindow::ApplySnapping()
     cad::SnapSettings settings;
     settings.mode = snapBar_->Mode();
     settings.grid = snapBar_->GridSpacing();
-    // The end point tolerance is a few pixels of the drawing the click comes
-    // from, so it follows that drawing's zoom.
-    const DrawingCanvas* canvas = eventDocument_ ? CanvasOf(*eventDocument_) : CurrentCanvas();
-    if (canvas != nullptr) {
-        settings.tolerance = kSnapPixels / canvas->View().pixelsPerUnit;
+    // The grid and the end point tolerance are those of the drawing the
+    // click comes from: its own spacing, and a few pixels at its zoom.
+    const Tab* tab = eventDocument_ != nullptr ? TabOf(eventDocument_) : CurrentTab();
+    if (tab != nullptr) {
+        settings.grid = tab->grid;
+        settings.tolerance = kSnapPixels / tab->canvas->View().pixelsPerUnit;
     }
     host_.SetSnapping(settings);
-    for (const auto& tab : tabs_) {
-        tab->canvas->SetGrid(settings.grid, settings.mode == cad::SnapMode::Grid);
+    for (const auto& each : tabs_) {
+        each->canvas->SetGrid(each->grid, settings.mode == cad::SnapMode::Grid);
     }
 }
 
@@ -187,6 +199,7 @@ DrawingCanvas* DrawingWindow::AddTab(std::shared_ptr<cad::BuiltinDocument> docum
     auto tab = std::make_unique<Tab>();
     tab->document = document;
     tab->path = path;
+    tab->grid = DefaultGridSpacing(*document);
     tab->undo = new QUndoStack(this);
     tab->canvas = new DrawingCanvas(host_, document, tabWidget_);
     DrawingCanvas* canvas = tab->canvas;
@@ -209,8 +222,7 @@ DrawingCanvas* DrawingWindow::AddTab(std::shared_ptr<cad::BuiltinDocument> docum
         position_->setText(QStringLiteral("X %1  Y %2").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3));
     });
     connect(canvas, &DrawingCanvas::failed, this, [this](const QString& m) { Report(m); });
-    const cad::SnapSettings& snapping = host_.Snapping();
-    canvas->SetGrid(snapping.grid, snapping.mode == cad::SnapMode::Grid);
+    canvas->SetGrid(tab->grid, host_.Snapping().mode == cad::SnapMode::Grid);
     tabs_.push_back(std::move(tab));
     tabWidget_->addTab(canvas, document->Name().c_str());
     RefreshTitles();

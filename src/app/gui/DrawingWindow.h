@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/gui/DrawingCanvas.h"
+#include "app/gui/DrawingSetupDialog.h"
 #include "app/gui/SnapBar.h"
 #include "cad/BuiltinHost.h"
 
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -23,6 +25,10 @@ class QUndoGroup;
 class QUndoStack;
 
 namespace quillane::gui {
+
+// The grid a drawing gets unless the user gives another: one millimetre of
+// paper at the drawing's scale.
+double DefaultGridSpacing(const cad::BuiltinDocument& document);
 
 class DrawingWindow final : public QMainWindow, public cad::HostObserver {
     Q_OBJECT
@@ -47,7 +53,21 @@ public:
     // Where an export of the current drawing is offered: its file's folder
     // and name with `suffix`, or the drawing's name.
     QString ExportSuggestion(const QString& suffix) const;
-    void NewDrawing();
+    // Asks for the new drawing's name and scale, then opens it; false when
+    // the user cancels.
+    bool NewDrawing();
+    void NewDrawing(const DrawingSetup& setup);
+    // Changes the current drawing's scale, one step to undo; the grid follows
+    // when it was the old scale's default. False without a drawing.
+    bool ChangeScale(const DrawingScale& scale);
+    // Asks for the current drawing's new scale.
+    void AskScaleChange();
+    // The grid spacing kept in the current drawing; SetGridSpacing changes
+    // it, a step to undo (steps in a row merge into one).
+    double GridSpacing() const;
+    void SetGridSpacing(double spacing);
+    // The status bar's scale of the current drawing ("縮尺 1:500").
+    QString ScaleShown() const;
 
     // Adds tabs for the host's drawings that have none yet.
     void SyncTabs();
@@ -75,6 +95,11 @@ public:
     // How failures reach the user (tests collect them).
     using FailureReport = std::function<void(const QString& message)>;
     void SetFailureReport(FailureReport report) { report_ = std::move(report); }
+    // How the window asks for a drawing's setup: none when cancelled (tests
+    // answer without a dialog).
+    using SetupQuestion = std::function<std::optional<DrawingSetup>(
+        DrawingSetupDialog::Purpose purpose, const DrawingSetup& proposal)>;
+    void SetSetupQuestion(SetupQuestion question) { askSetup_ = std::move(question); }
 
     // cad::HostObserver
     void StartTool() override;
@@ -104,8 +129,11 @@ private:
         QString path;
         QUndoStack* undo = nullptr;
         DrawingCanvas* canvas = nullptr;
+        double grid = 1.0;
     };
     class AddedPrimitive;
+    class ScaleChange;
+    class GridChange;
 
     void BuildMenus();
     void BuildFileMenu(QMenu& file);
@@ -117,6 +145,11 @@ private:
     bool SaveTab(Tab& tab, QString path);
     bool AskToSave(Tab& tab);
     void RefreshTitles();
+    void RefreshScale();
+    // Shows the tab's grid on its canvas and in the snapping bar.
+    void ShowGrid(Tab& tab);
+    std::optional<DrawingSetup> AskSetup(DrawingSetupDialog::Purpose purpose,
+                                         const DrawingSetup& proposal);
     void RefreshPick();
     void ApplySnapping();
     void Report(const QString& message);
@@ -130,6 +163,7 @@ private:
     QUndoGroup* undoGroup_ = nullptr;
     QLabel* prompt_ = nullptr;
     QLabel* position_ = nullptr;
+    QLabel* scale_ = nullptr;
     QLabel* message_ = nullptr;
     QTimer* messageTimer_ = nullptr;
     QString lastFailure_;
@@ -137,6 +171,9 @@ private:
     QString pendingPath_;
     SaveQuestion askSave_;
     FailureReport report_;
+    SetupQuestion askSetup_;
+    // What the next new drawing is offered: the last scale chosen.
+    DrawingScale lastScale_{1, 500};
     int newDrawings_ = 0;
 
     // The drawing from which the current tool event came, and the drawings

@@ -198,11 +198,27 @@ QString DrawingWindow::ExportSuggestion(const QString& suffix) const
     return file.dir().filePath(file.completeBaseName() + suffix);
 }
 
-void DrawingWindow::NewDrawing()
+bool DrawingWindow::NewDrawing()
+{
+    DrawingSetup proposal;
+    proposal.name = QStringLiteral("新規図面%1").arg(newDrawings_ + 1);
+    proposal.scale = lastScale_;
+    const auto setup = AskSetup(DrawingSetupDialog::Purpose::NewDrawing, proposal);
+    if (!setup) {
+        return false;
+    }
+    NewDrawing(*setup);
+    return true;
+}
+
+void DrawingWindow::NewDrawing(const DrawingSetup& setup)
 {
     ++newDrawings_;
+    const QString name =
+        setup.name.isEmpty() ? QStringLiteral("新規図面%1").arg(newDrawings_) : setup.name;
     const auto document =
-        host_.AddDocument(QStringLiteral("新規図面%1").arg(newDrawings_).toStdString());
+        host_.AddDocument(name.toStdString(), setup.scale.numerator, setup.scale.denominator);
+    lastScale_ = setup.scale;
     tabWidget_->setCurrentWidget(AddTab(document, QString()));
 }
 

@@ -1,0 +1,188 @@
+// The drawing window's scale and grid: the scale shown in the status bar,
+// changing it as one step to undo, and the grid spacing kept per drawing.
+#include "app/gui/DrawingWindow.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QUndoStack>
+
+#include <cmath>
+
+namespace quillane::gui {
+
+namespace {
+
+DrawingScale ScaleOf(const cad::BuiltinDocument& document)
+{
+    const host::HostScale& scale = document.Scale();
+    return {scale.ScaleNumerator(), scale.ScaleDenominator()};
+}
+
+// Drawing units that one millimetre of paper takes at the drawing's scale.
+double UnitsPerPaperMillimetre(const cad::BuiltinDocument& document)
+{
+    const DrawingScale scale = ScaleOf(document);
+    return static_cast<double>(scale.denominator) / scale.numerator;
+}
+
+} // namespace
+
+double DefaultGridSpacing(const cad::BuiltinDocument& document)
+{
+    return UnitsPerPaperMillimetre(document);
+}
+
+// A drawing's scale from one ratio to another, with the grid that followed.
+class DrawingWindow::ScaleChange final : public QUndoCommand {
+public:
+    ScaleChange(DrawingWindow& window, Tab& tab, DrawingScale to)
+        : QUndoCommand(QStringLiteral("縮尺の変更 %1").arg(ScaleText(to))), window_(window),
+          document_(tab.document), fromScale_(ScaleOf(*tab.document)), toScale_(to),
+          fromGrid_(tab.grid)
+    {
+        // A grid that the user left at its default follows the scale.
+        toGrid_ = fromGrid_;
+        if (fromGrid_ == DefaultGridSpacing(*document_)) {
+            toGrid_ = static_cast<double>(to.denominator) / to.numerator;
+        }
+    }
+
+    void redo() override { Apply(toScale_, toGrid_); }
+    void undo() override { Apply(fromScale_, fromGrid_); }
+
+private:
+    void Apply(const DrawingScale& scale, double grid)
+    {
+        document_->SetScale(scale.numerator, scale.denominator);
+        if (Tab* tab = window_.TabOf(document_.get())) {
+            tab->grid = grid;
+            window_.ShowGrid(*tab);
+            tab->canvas->update();
+        }
+        window_.RefreshScale();
+    }
+
+    DrawingWindow& window_;
+    std::shared_ptr<cad::BuiltinDocument> document_;
+    DrawingScale fromScale_;
+    DrawingScale toScale_;
+    double fromGrid_;
+    double toGrid_ = 1.0;
+};
+
+// The grid spacing of a drawing; changes in a row are one step.
+class DrawingWindow::GridChange final : public QUndoCommand {
+public:
+    GridChange(DrawingWindow& window, Tab& tab, double to)
+        : QUndoCommand(QStringLiteral("グリッド間隔の変更")), window_(window),
+          document_(tab.document), from_(tab.grid), to_(to)
+    {
+    }
+
+    int id() const override { return 1; }
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        const auto* next = static_cast<const GridChange*>(other);
+        if (next->document_ != document_) {
+            return false;
+        }
+        to_ = next->to_;
+        return true;
+    }
+    void redo() override { Apply(to_); }
+    void undo() override { Apply(from_); }
+
+private:
+    void Apply(double grid)
+    {
+        if (Tab* tab = window_.TabOf(document_.get())) {
+            tab->grid = grid;
+            window_.ShowGrid(*tab);
+        }
+    }
+
+    DrawingWindow& window_;
+    std::shared_ptr<cad::BuiltinDocument> document_;
+    double from_;
+    double to_;
+};
+
+bool DrawingWindow::ChangeScale(const DrawingScale& scale)
+{
+    Tab* tab = CurrentTab();
+    if (tab == nullptr || scale.numerator <= 0 || scale.denominator <= 0) {
+        return false;
+    }
+    if (ScaleOf(*tab->document) == scale) {
+        return true;
+    }
+    tab->undo->push(new ScaleChange(*this, *tab, scale));
+    lastScale_ = scale;
+    return true;
+}
+
+void DrawingWindow::AskScaleChange()
+{
+    const Tab* tab = CurrentTab();
+    if (tab == nullptr) {
+        return;
+    }
+    DrawingSetup proposal;
+    proposal.scale = ScaleOf(*tab->document);
+    if (const auto setup = AskSetup(DrawingSetupDialog::Purpose::ChangeScale, proposal)) {
+        ChangeScale(setup->scale);
+    }
+}
+
+std::optional<DrawingSetup> DrawingWindow::AskSetup(DrawingSetupDialog::Purpose purpose,
+                                                    const DrawingSetup& proposal)
+{
+    if (askSetup_) {
+        return askSetup_(purpose, proposal);
+    }
+    DrawingSetupDialog dialog(purpose, proposal, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.Setup();
+}
+
+double DrawingWindow::GridSpacing() const
+{
+    const Tab* tab = CurrentTab();
+    return tab != nullptr ? tab->grid : snapBar_->GridSpacing();
+}
+
+void DrawingWindow::SetGridSpacing(double spacing)
+{
+    Tab* tab = CurrentTab();
+    if (tab == nullptr || !(spacing > 0.0) || !std::isfinite(spacing) || spacing == tab->grid) {
+        return;
+    }
+    tab->undo->push(new GridChange(*this, *tab, spacing));
+}
+
+void DrawingWindow::ShowGrid(Tab& tab)
+{
+    if (&tab == CurrentTab() && snapBar_->GridSpacing() != tab.grid) {
+        const QSignalBlocker quiet(snapBar_);
+        snapBar_->Set(snapBar_->Mode(), tab.grid);
+    }
+    ApplySnapping();
+}
+
+QString DrawingWindow::ScaleShown() const
+{
+    return scale_->text();
+}
+
+void DrawingWindow::RefreshScale()
+{
+    const Tab* tab = CurrentTab();
+    scale_->setText(tab != nullptr
+                        ? QStringLiteral("縮尺 %1").arg(ScaleText(ScaleOf(*tab->document)))
+                        : QString());
+}
+
+} // namespace quillane::gui
