@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <ranges>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,14 +211,15 @@ private:
     host::HostPointList list_;
 };
 
-double BoxDiagonal(const std::vector<host::HostPoint>& points)
+double BoxDiagonal(std::vector<host::HostPoint>::const_iterator begin,
+                   std::vector<host::HostPoint>::const_iterator end)
 {
-    if (points.empty()) {
+    if (begin == end) {
         return 0.0;
     }
-    double minX = points.front().X(), maxX = minX;
-    double minY = points.front().Y(), maxY = minY;
-    for (const auto& p : points) {
+    double minX = begin->X(), maxX = minX;
+    double minY = begin->Y(), maxY = minY;
+    for (const auto& p : std::ranges::subrange(begin, end)) {
         minX = std::min(minX, p.X());
         maxX = std::max(maxX, p.X());
         minY = std::min(minY, p.Y());
@@ -339,27 +341,47 @@ private:
 
 // The pieces for each span between consecutive breaks (increasing
 // parameters within [0, 1]) of the spline, and their total.
+// `tolerances` holds the tolerance of each span.
 template <std::size_t Degree>
 std::pair<std::vector<int>, std::size_t> PiecesPerSpan(const ClampedSpline<Degree>& spline,
                                                        const std::vector<double>& breaks,
-                                                       double tolerance)
+                                                       const std::vector<double>& tolerances)
 {
     BendBound bends(spline);
     std::vector<int> pieces(breaks.size() - 1);
     std::size_t total = 0;
     for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
-        pieces[i] =
-            SegmentsFor(breaks[i + 1] - breaks[i], bends.Over(breaks[i], breaks[i + 1]), tolerance);
+        pieces[i] = SegmentsFor(breaks[i + 1] - breaks[i], bends.Over(breaks[i], breaks[i + 1]),
+                                tolerances[i]);
         total += static_cast<std::size_t>(pieces[i]);
     }
     return {std::move(pieces), total};
 }
 
+// The tolerance of each of `spans` spans: span s works to kCurveTolerance
+// times the box diagonal of the points first(s) .. last(s) (clamped to the
+// list), the points that shape it.
+template <typename First, typename Last>
+std::vector<double> SpanTolerances(const std::vector<host::HostPoint>& points, std::size_t spans,
+                                   First first, Last last)
+{
+    std::vector<double> tolerances(spans);
+    for (std::size_t s = 0; s < spans; ++s) {
+        const auto begin = points.begin() + static_cast<std::ptrdiff_t>(first(s));
+        const auto end =
+            points.begin() + static_cast<std::ptrdiff_t>(std::min(points.size(), last(s) + 1));
+        tolerances[s] = kCurveTolerance * BoxDiagonal(begin, end);
+    }
+    return tolerances;
+}
+
 template <std::size_t Degree> host::HostPointList NearCurve(std::vector<host::HostPoint> points)
 {
-    const double tolerance = kCurveTolerance * BoxDiagonal(points);
     const std::size_t n = points.size();
     const std::size_t spans = n - Degree;
+    // Knot span s is shaped by control points s .. s + Degree alone.
+    const auto tolerances = SpanTolerances(
+        points, spans, [](std::size_t s) { return s; }, [](std::size_t s) { return s + Degree; });
 
     // Clamped: Degree + 1 equal knots at each end make the curve start at the
     // first control point and end at the last.
@@ -374,7 +396,7 @@ template <std::size_t Degree> host::HostPointList NearCurve(std::vector<host::Ho
     const std::vector<double> breaks(knots.begin() + Degree, knots.end() - Degree);
     ClampedSpline<Degree> spline(std::move(knots));
     spline.SetControls(std::move(points));
-    const auto [segments, total] = PiecesPerSpan(spline, breaks, tolerance);
+    const auto [segments, total] = PiecesPerSpan(spline, breaks, tolerances);
 
     Samples samples(total + 1);
     samples.Add(first);
@@ -558,12 +580,16 @@ host::HostPointList ThroughCurve(const std::vector<host::HostPoint>& points,
                                  const std::vector<double>& parameters)
 {
     auto spline = InterpolatingSpline<Degree>(points, parameters);
-    const double tolerance = kCurveTolerance * BoxDiagonal(points);
+    // The span from point i to point i + 1 is measured by its neighbours
+    // i − 1 .. i + 2; the spline reaches further, but ever more weakly.
+    const auto tolerances = SpanTolerances(
+        points, points.size() - 1, [](std::size_t i) { return i == 0 ? 0 : i - 1; },
+        [](std::size_t i) { return i + 2; });
 
     // The spans drawn run between picked points; each straddles knots (they
     // are averages of the parameters), and its bend is looked for over every
     // knot span it meets.
-    const auto [segments, total] = PiecesPerSpan(spline, parameters, tolerance);
+    const auto [segments, total] = PiecesPerSpan(spline, parameters, tolerances);
 
     // Every picked point is a vertex of its own, exactly as picked; the
     // samples between them come from the spline.
@@ -594,7 +620,7 @@ host::HostPointList ThroughCurve(std::vector<host::HostPoint> points)
 
 double CurveTolerance(const host::HostPointList& points)
 {
-    return kCurveTolerance * BoxDiagonal(points.Points());
+    return kCurveTolerance * BoxDiagonal(points.Points().begin(), points.Points().end());
 }
 
 host::HostPointList BuildCurve(std::int32_t curveType, const host::HostPointList& points)

@@ -15,20 +15,21 @@ namespace quillane::cad {
 // The count comes from an exact bound on the second derivative of the spline
 // over the span (a piece of parameter length h strays by at most that bound
 // times h² / 8), so it needs no trial sampling.
-// The tolerance is relative to the size of the picks (the diagonal of their
-// bounding box), so the drawn shape does not depend on the units, the position
-// or the scale of the drawing. Picks spread over 60,000 units (60 m in
-// millimetres) are drawn to 6 units, 0.012 mm on paper at 1:500, far below
-// what the eye or a plotter pen resolves; a bend as wide as the picks turns by
-// about 2.3 degrees per piece (a tighter one turns more per piece, its pieces
-// being shorter, but strays no further).
+// The tolerance of a span is relative to the size of the picks that shape it
+// (the diagonal of their bounding box: for type 1 the control points of the
+// knot span, for type 2 the span's two points and one neighbour on either
+// side), so the drawn shape depends neither on the units, the position or the
+// scale of the drawing nor on how long the pick goes on: a stretch of a long
+// pick is drawn as that stretch picked alone. A bend as wide as the picks
+// around it turns by about 2.3 degrees per piece (a tighter one turns more
+// per piece, its pieces being shorter, but strays no further).
 inline constexpr double kCurveTolerance = 1e-4;
 // A span is never cut into more pieces than this, however sharp the bend (a
 // near-cusp of a badly parameterised curve would otherwise ask for thousands).
 inline constexpr int kMaxSegmentsPerSpan = 64;
 
-// The absolute tolerance BuildCurve works to for these points:
-// kCurveTolerance times the diagonal of their bounding box.
+// The absolute tolerance BuildCurve works to for a span shaped by these
+// points: kCurveTolerance times the diagonal of their bounding box.
 double CurveTolerance(const host::HostPointList& points);
 
 // 0: exactly the given points.
@@ -43,9 +44,9 @@ double CurveTolerance(const host::HostPointList& points);
 // singular). The result of types 1 and 2 starts exactly at the first point
 // and ends exactly at the last, type 2 holds every point exactly, and no two
 // consecutive vertices are equal. Between the points, every vertex lies on
-// the spline and every straight piece stays within CurveTolerance of the
-// stretch of spline it replaces (unless the span reached kMaxSegmentsPerSpan).
-// The result depends on the points only, never on earlier calls.
+// the spline and every straight piece stays within the CurveTolerance of its
+// span's shaping points of the stretch of spline it replaces (unless the span reached
+// kMaxSegmentsPerSpan). The result depends on the points only, never on earlier calls.
 //
 // Throws host::HostError for another curve type, for a point that is not a
 // finite number, and when the spline cannot be computed (overflow).

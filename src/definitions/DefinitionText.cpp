@@ -5,10 +5,16 @@
 
 #include "base/NumberFormat.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillane::definitions {
 
@@ -88,10 +94,25 @@ void DefinitionEntry::Fail(const std::string& fault) const
                           fault);
 }
 
+std::string DefinitionEntry::Text() const
+{
+    switch (ini.StateOf(section, key)) {
+    case clsIniEdit::ValueState::Cut:
+        Fail("the value is cut at " + std::to_string(clsIniEdit::kBufferSize - 1) +
+             " bytes (the most that is read, or a NUL byte in it); it cannot be read whole");
+    case clsIniEdit::ValueState::NotCp932:
+        Fail("the value is not CP932 (Shift_JIS) text");
+    case clsIniEdit::ValueState::Absent:
+    case clsIniEdit::ValueState::Whole:
+        break;
+    }
+    return ini.GetString(section, key, "");
+}
+
 std::vector<double> DefinitionEntry::Numbers(std::size_t least, bool pairs,
                                              std::string_view what) const
 {
-    const std::string value = ini.GetString(section, key, "");
+    const std::string value = Text();
     const auto fields = SplitFields(value);
     const std::string count =
         std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields");
@@ -134,7 +155,7 @@ std::vector<double> DefinitionEntry::Numbers(std::size_t least, bool pairs,
 
 std::int32_t DefinitionEntry::WholeNumber() const
 {
-    const std::string value = ini.GetString(section, key, "");
+    const std::string value = Text();
     const std::size_t digits = (!value.empty() && (value[0] == '+' || value[0] == '-')) ? 1 : 0;
     if (digits >= value.size() || value[digits] < '0' || value[digits] > '9') {
         Fail(Quoted(value) + " is not a whole number");
@@ -149,6 +170,22 @@ double DefinitionEntry::Scaled(double value, double factor) const
         Fail("a length of " + FormatNumber(value) + " is out of range at this scale");
     }
     return product;
+}
+
+void CheckDefinitionFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        throw DefinitionError(
+            path + ": " + (error == ENOENT ? std::string("no such file") : std::strerror(error)));
+    }
+    struct stat status {};
+    const bool folder = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    ::close(fd);
+    if (folder) {
+        throw DefinitionError(path + ": is a folder, not a definition file");
+    }
 }
 
 void SectionList::Read(clsIniEdit& ini, std::string path)

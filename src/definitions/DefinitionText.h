@@ -22,6 +22,10 @@ struct DefinitionEntry {
     // "Pattern.ini:12 [三角] P1: <fault>".
     [[noreturn]] void Fail(const std::string& fault) const;
 
+    // The value as text, refused when the read would not give it as it
+    // stands in the file (cut, or not CP932 text).
+    std::string Text() const;
+
     // The value's fields, split at each single space, as numbers. At least
     // `least` fields; with `pairs`, an even number. Only the first `least`
     // are read when `pairs` is false, as the fields after them are not used.
@@ -34,6 +38,10 @@ struct DefinitionEntry {
     // value × factor, refused when the product is not a finite number.
     double Scaled(double value, double factor) const;
 };
+
+// Refuses a definition file that cannot be read: "<path>: no such file",
+// "<path>: is a folder", or the system's reason.
+void CheckDefinitionFile(const std::string& path);
 
 // The section names of a definition file in file order, read afresh each
 // time the file's path is set.

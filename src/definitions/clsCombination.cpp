@@ -46,13 +46,26 @@ void clsCombination::GetCombination(std::string_view Name,
         const DefinitionEntry entry{ini_, Name, key};
         switch (key.front()) {
         case 'B': {
-            const double n = entry.WholeNumber();
+            const std::int32_t n = entry.WholeNumber();
+            if (n <= 0) {
+                entry.Fail("a blank of " + std::to_string(n) +
+                           "; a blank must be a positive whole number");
+            }
             groups.push_back(nullptr);
-            widths.push_back(entry.Scaled(entry.Scaled(n, dScale_), dMag_) / 100.0);
+            widths.push_back(entry.Scaled(entry.Scaled(static_cast<double>(n), dScale_), dMag_) /
+                             100.0);
             break;
         }
         case 'C': {
-            const std::string patternName = ini_.GetString(Name, key, "");
+            const std::string patternName = entry.Text();
+            CheckDefinitionFile(patternFilePath_);
+            if (!pattern.Has(patternName)) {
+                entry.Fail("pattern 「" + patternName + "」 is not in Pattern.ini");
+            }
+            if (!pattern.HasWidth(patternName)) {
+                entry.Fail("pattern 「" + patternName +
+                           "」 has no width in Pattern.ini (a W entry); a pattern needs one");
+            }
             std::vector<std::shared_ptr<host::HostPrimitive>> colPrim;
             const double width = pattern.GetPattern(patternName, colPrim);
             auto group = factory_.NewGroup();

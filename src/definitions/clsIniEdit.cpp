@@ -182,6 +182,25 @@ template <typename Change> std::int32_t Rewrite(const std::string& path, bool cr
 
 } // namespace
 
+clsIniEdit::ValueState clsIniEdit::StateOf(std::string_view SectionName,
+                                           std::string_view KeyName) const
+{
+    const auto names = ToFileNames(SectionName, KeyName);
+    ProfileText text;
+    if (!names || ProfileText::Load(iniFilePath_, text) != ProfileText::LoadResult::Loaded) {
+        return ValueState::Absent;
+    }
+    const auto value = text.Value(names->section, names->key);
+    if (!value) {
+        return ValueState::Absent;
+    }
+    const std::string seen = BufferText(*value);
+    if (seen.size() < value->size()) {
+        return ValueState::Cut;
+    }
+    return Cp932ToUtf8(seen) ? ValueState::Whole : ValueState::NotCp932;
+}
+
 std::int32_t clsIniEdit::WriteString(std::string_view SectionName, std::string_view KeyName,
                                      std::string_view WriteData)
 {

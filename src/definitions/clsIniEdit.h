@@ -58,6 +58,13 @@ public:
     // value; 0 when there is none.
     std::int32_t EntryLine(std::string_view SectionName, std::string_view KeyName) const;
 
+    // How the stored value of an entry comes through the reads above, for
+    // strict readers that must not take a changed value for the written one:
+    // absent (or the file unreadable), whole, cut (by the buffer or a NUL
+    // byte in it), or not CP932 text.
+    enum class ValueState { Absent, Whole, Cut, NotCp932 };
+    ValueState StateOf(std::string_view SectionName, std::string_view KeyName) const;
+
 private:
     // Turns a list of names, each ended by a NUL and the list by one more,
     // into entries of `list`; the list ends at its first empty name.

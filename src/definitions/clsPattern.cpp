@@ -3,11 +3,51 @@
 
 #include "definitions/DefinitionText.h"
 
+#include "base/NumberFormat.h"
+#include "definitions/ProfileText.h"
+
+#include <algorithm>
+
+#include <string>
+
 namespace quillane::definitions {
+
+namespace {
+
+// A radius or a size as written, refused when negative: the drawing could
+// hold it, but not read it back.
+double NotNegative(const DefinitionEntry& entry, double value, int field, const char* what)
+{
+    if (value < 0.0) {
+        entry.Fail("field " + std::to_string(field) + " is " + FormatNumber(value) + "; " + what +
+                   " cannot be negative");
+    }
+    return value;
+}
+
+} // namespace
 
 void clsPattern::SetPatternFilePath(std::string FilePath)
 {
     sections_.Read(ini_, std::move(FilePath));
+}
+
+bool clsPattern::Has(std::string_view Name) const
+{
+    for (std::int32_t i = 1; i <= sections_.Count(); ++i) {
+        if (SameName(sections_.Item(i), TrimBlanks(Name))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool clsPattern::HasWidth(std::string_view Name) const
+{
+    std::vector<std::string> keys;
+    ini_.GetKeyNames(Name, keys);
+    return std::any_of(keys.begin(), keys.end(),
+                       [](const std::string& key) { return !key.empty() && key.front() == 'W'; });
 }
 
 std::int32_t clsPattern::Count() const
@@ -38,9 +78,15 @@ double clsPattern::GetPattern(std::string_view Name,
         const DefinitionEntry entry{ini_, Name, key};
         const auto at = [&](double value) { return entry.Scaled(value, f); };
         switch (key.front()) {
-        case 'W':
-            width = at(entry.WholeNumber());
+        case 'W': {
+            const std::int32_t w = entry.WholeNumber();
+            if (w <= 0) {
+                entry.Fail("a width of " + std::to_string(w) +
+                           "; a pattern's width must be a positive whole number");
+            }
+            width = at(w);
             break;
+        }
         case 'P': {
             const auto v = entry.Numbers(0, true, "a polyline");
             host::HostPointList points;
@@ -68,7 +114,7 @@ double clsPattern::GetPattern(std::string_view Name,
             auto circle = factory_.NewCircle();
             circle->Center().SetX(at(v[0]));
             circle->Center().SetY(at(v[1]));
-            circle->SetRadius(at(v[2]));
+            circle->SetRadius(at(NotNegative(entry, v[2], 3, "a radius")));
             made.push_back(std::move(circle));
             break;
         }
@@ -81,7 +127,7 @@ double clsPattern::GetPattern(std::string_view Name,
             arc->StartPoint().SetY(at(v[3]));
             arc->EndPoint().SetX(at(v[4]));
             arc->EndPoint().SetY(at(v[5]));
-            arc->SetRadius(at(v[6]));
+            arc->SetRadius(at(NotNegative(entry, v[6], 7, "a radius")));
             made.push_back(std::move(arc));
             break;
         }
@@ -89,7 +135,7 @@ double clsPattern::GetPattern(std::string_view Name,
             const auto v = entry.Numbers(3, false, "a mark");
             auto mark = factory_.NewMark();
             const host::HostPoint position(at(v[0]), at(v[1]));
-            mark->Place(0, position, at(v[2]), "");
+            mark->Place(0, position, at(NotNegative(entry, v[2], 3, "a mark's size")), "");
             made.push_back(std::move(mark));
             break;
         }

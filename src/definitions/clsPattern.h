@@ -36,6 +36,11 @@ public:
     double GetPattern(std::string_view Name,
                       std::vector<std::shared_ptr<host::HostPrimitive>>& colPrim);
 
+    // Whether pattern `Name` is a section of the file, and whether it has a
+    // width entry (a key starting with "W").
+    bool Has(std::string_view Name) const;
+    bool HasWidth(std::string_view Name) const;
+
 private:
     host::HostFactory& factory_;
     clsIniEdit ini_;

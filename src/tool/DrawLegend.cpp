@@ -4,6 +4,7 @@
 #include "tool/F_Main.h"
 #include "tool/ScaleRatio.h"
 
+#include "definitions/DefinitionText.h"
 #include "definitions/clsCombination.h"
 #include "definitions/clsIniEdit.h"
 #include "geometry/DividePath.h"
@@ -91,6 +92,7 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
     combination.SetdMag(dMag);
     combination.SetdScale(dScale);
     if (combination.Count() == 0) {
+        definitions::CheckDefinitionFile(ProgramFile("Combination.ini"));
         throw std::runtime_error("there is no legend kind to draw (Combination.ini lists none)");
     }
     if (listIndex_ < 0 || listIndex_ + 1 > combination.Count()) {
@@ -101,9 +103,15 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
     std::vector<double> colWidth;
     combination.GetCombination(name, colGroup, colWidth);
 
-    // A kind of lines alone has no sequence to walk or stamp.
+    // A kind of lines alone has no sequence to walk or stamp. The walk
+    // overwrites the vertex before each cut with the cut point, so it works
+    // on a copy: the accompanying lines follow the curve as built, which
+    // holds every cut point on one of its segments. Through the overwritten
+    // copy a curve of few points (two, for a straight pick) would keep only
+    // its last piece.
     if (!colWidth.empty()) {
-        geometry::DividePath(path->CurvePoints(), colWidth, cutPoints, *rapidTool_);
+        host::HostPointList walked = path->CurvePoints();
+        geometry::DividePath(walked, colWidth, cutPoints, *rapidTool_);
     }
 
     auto lineGroup = factory_.NewGroup();
@@ -135,8 +143,7 @@ void F_Main::DrawAccompanyingLines(bool addLine, bool offsetLine1, bool offsetLi
                                    const host::HostPolyline& path, double dScale,
                                    std::int32_t layer, host::HostGroup& lineGroup)
 {
-    // The picked points for a polyline, else the curve points as the cuts
-    // left them.
+    // The picked points for a polyline, else the curve points as built.
     const auto lineSource = [&]() -> const host::HostPointList& {
         return curveOption_ == 0 ? *pickedPoints_ : path.CurvePoints();
     };

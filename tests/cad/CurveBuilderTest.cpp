@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace quillane::cad {
@@ -227,11 +228,15 @@ double DistanceToSegment(const Eigen::Vector2d& p, const HostPoint& a, const Hos
 
 // Checks that the curve is the reference spline drawn span by span: each span
 // (between consecutive spanEnds) at equal parameter steps, of 1 to
-// kMaxSegmentsPerSpan pieces, every piece within `tolerance` of the stretch
-// of spline it stands for (looked at at many points in between). Returns the
+// kMaxSegmentsPerSpan pieces, every piece within the span's tolerance (from
+// its shaping points, `first` .. `last` of its index) of the stretch of
+// spline it stands for (looked at at many points in between). Returns the
 // pieces of each span.
 std::vector<int> ExpectSamplesOf(const HostPointList& curve, const Spline2& reference,
-                                 const Spline2::KnotVectorType& spanEnds, double tolerance)
+                                 const Spline2::KnotVectorType& spanEnds,
+                                 const std::vector<HostPoint>& points,
+                                 const std::function<std::size_t(std::size_t)>& first,
+                                 const std::function<std::size_t(std::size_t)>& last)
 {
     constexpr double kExact = 1e-9;
     const auto near = [&](const HostPoint& p, double u) {
@@ -239,24 +244,29 @@ std::vector<int> ExpectSamplesOf(const HostPointList& curve, const Spline2& refe
         return std::abs(p.X() - expected(0)) <= kExact && std::abs(p.Y() - expected(1)) <= kExact;
     };
     std::vector<int> pieces;
-    int first = 0; // the vertex at the span's start
+    int start = 0; // the vertex at the span's start
     EXPECT_TRUE(near(curve.Item(0), spanEnds(0)));
     for (Eigen::DenseIndex i = 0; i + 1 < spanEnds.size(); ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        const std::vector<HostPoint> shaping(
+            points.begin() + static_cast<std::ptrdiff_t>(first(s)),
+            points.begin() + static_cast<std::ptrdiff_t>(std::min(points.size(), last(s) + 1)));
+        const double tolerance = CurveTolerance(HostPointList(shaping));
         const double u0 = spanEnds(i);
         const double u1 = spanEnds(i + 1);
         int m = 1;
-        while (m <= kMaxSegmentsPerSpan && first + m < curve.Count() &&
-               !near(curve.Item(first + m), u1)) {
+        while (m <= kMaxSegmentsPerSpan && start + m < curve.Count() &&
+               !near(curve.Item(start + m), u1)) {
             ++m;
         }
-        if (m > kMaxSegmentsPerSpan || first + m >= curve.Count()) {
+        if (m > kMaxSegmentsPerSpan || start + m >= curve.Count()) {
             ADD_FAILURE() << "span " << i << ": no vertex at its end";
             return pieces;
         }
         pieces.push_back(m);
         for (int k = 0; k < m; ++k) {
-            const HostPoint& a = curve.Item(first + k);
-            const HostPoint& b = curve.Item(first + k + 1);
+            const HostPoint& a = curve.Item(start + k);
+            const HostPoint& b = curve.Item(start + k + 1);
             EXPECT_TRUE(near(a, u0 + (u1 - u0) * k / m)) << "span " << i << " sample " << k;
             if (m == kMaxSegmentsPerSpan) {
                 continue; // capped: the tolerance need not hold
@@ -268,9 +278,9 @@ std::vector<int> ExpectSamplesOf(const HostPointList& curve, const Spline2& refe
             }
             EXPECT_LE(worst, tolerance) << "span " << i << " piece " << k << " of " << m;
         }
-        first += m;
+        start += m;
     }
-    EXPECT_EQ(first, curve.Count() - 1) << "vertices after the last span";
+    EXPECT_EQ(start, curve.Count() - 1) << "vertices after the last span";
     return pieces;
 }
 
@@ -283,9 +293,9 @@ std::vector<int> ExpectThroughCurve(const std::vector<HostPoint>& points)
     Eigen::ChordLengths(data, u);
     const auto degree = std::min<Eigen::DenseIndex>(3, data.cols() - 1);
     const HostPointList list(points);
-    return ExpectSamplesOf(BuildCurve(2, list),
-                           Eigen::SplineFitting<Spline2>::Interpolate(data, degree, u), u,
-                           CurveTolerance(list));
+    return ExpectSamplesOf(
+        BuildCurve(2, list), Eigen::SplineFitting<Spline2>::Interpolate(data, degree, u), u, points,
+        [](std::size_t i) { return i == 0 ? 0 : i - 1; }, [](std::size_t i) { return i + 2; });
 }
 
 // The curve near the points (at least four), checked against Eigen's clamped
@@ -302,8 +312,9 @@ std::vector<int> ExpectNearCurve(const std::vector<HostPoint>& points)
     }
     const Spline2::KnotVectorType spanEnds = knots.segment(3, spans + 1);
     const HostPointList list(points);
-    return ExpectSamplesOf(BuildCurve(1, list), Spline2(knots, ToMatrix(points)), spanEnds,
-                           CurveTolerance(list));
+    return ExpectSamplesOf(
+        BuildCurve(1, list), Spline2(knots, ToMatrix(points)), spanEnds, points,
+        [](std::size_t s) { return s; }, [](std::size_t s) { return s + 3; });
 }
 
 // The curve through the points is the spline that Eigen's own dense fitting
@@ -390,6 +401,42 @@ TEST(CurveBuilder, PiecesDoNotDependOnPositionOrSize)
         EXPECT_EQ(BuildCurve(type, HostPointList(points)).Count(),
                   BuildCurve(type, HostPointList(moved)).Count())
             << "type " << type;
+    }
+}
+
+// A curve looks the same however long the pick goes on: a stretch in the
+// middle of a 30,000-point wiggle is cut into the same pieces, at the same
+// places, as that stretch picked alone with a few neighbours either side.
+TEST(CurveBuilder, AStretchOfALongPickIsDrawnAsThatStretchAlone)
+{
+    std::vector<HostPoint> longPick;
+    for (int i = 0; i < 30000; ++i) {
+        longPick.emplace_back(i * 300.0, 1000 * std::sin(i * 0.9));
+    }
+    constexpr std::size_t kMiddle = 15000;
+    constexpr std::size_t kReach = 15;
+    const std::vector<HostPoint> alone(longPick.begin() + (kMiddle - kReach),
+                                       longPick.begin() + (kMiddle + kReach + 2));
+    // The vertices from pick kMiddle up to (not including) pick kMiddle + 1.
+    const auto stretch = [&](const HostPointList& curve) {
+        std::vector<HostPoint> inside;
+        for (const auto& p : curve.Points()) {
+            if (p.X() >= longPick[kMiddle].X() && p.X() < longPick[kMiddle + 1].X()) {
+                inside.push_back(p);
+            }
+        }
+        return inside;
+    };
+    for (int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        const auto ofLong = stretch(BuildCurve(type, HostPointList(longPick)));
+        const auto ofAlone = stretch(BuildCurve(type, HostPointList(alone)));
+        EXPECT_GE(ofAlone.size(), 4u) << "the stretch curves";
+        ASSERT_EQ(ofLong.size(), ofAlone.size());
+        for (std::size_t i = 0; i < ofLong.size(); ++i) {
+            EXPECT_NEAR(ofLong[i].X(), ofAlone[i].X(), 1e-3) << i;
+            EXPECT_NEAR(ofLong[i].Y(), ofAlone[i].Y(), 1e-3) << i;
+        }
     }
 }
 

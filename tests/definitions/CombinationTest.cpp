@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 namespace quillane::definitions {
@@ -17,7 +19,8 @@ using ::testing::ElementsAre;
 using testing::FakeFactory;
 using ::testing::IsEmpty;
 
-constexpr const char* kPatterns = "[悪い]\nL1=0 0 1\n"
+constexpr const char* kPatterns = "[悪い]\nW=100\nL1=0 0 1\n"
+                                  "[幅無し]\nL1=0 0 1 1\n"
                                   "[三角]\nW=300\nP1=0 0 100 100 200 0\nC1=0 0 50\n"
                                   "[丸]\nW=100\nR1=0 0 10\n";
 
@@ -124,16 +127,6 @@ TEST_F(CombinationFile, PrimitivesGetLayerThenStyles)
     }
 }
 
-TEST_F(CombinationFile, PatternNotInThePatternFileGivesAnEmptyGroup)
-{
-    Load("[k]\nC1=無い\nC2=\n");
-    Get("k");
-    ASSERT_EQ(groups_.size(), 2u);
-    EXPECT_EQ(groups_[0]->Count(), 0);
-    EXPECT_EQ(groups_[1]->Count(), 0);
-    EXPECT_THAT(widths_, ElementsAre(0.0, 0.0));
-}
-
 TEST_F(CombinationFile, UnknownKindLeavesEverythingAsItWas)
 {
     Load("[k]\nO=\nB=100\n");
@@ -203,10 +196,80 @@ TEST_P(BadCombination, IsRefusedAndLeavesNothingBehind)
 const BadCase kBadCases[] = {
     {"BlankWord", "B1=long", "Combination.ini:5 [k] B1: \"long\" is not a whole number"},
     {"BlankEmpty", "B1=", "Combination.ini:5 [k] B1: \"\" is not a whole number"},
-    {"BadPattern", "C2=悪い", "Pattern.ini:2 [悪い] L1: 3 fields, a line takes 4"},
+    {"BadPattern", "C2=悪い", "Pattern.ini:3 [悪い] L1: 3 fields, a line takes 4"},
+    {"BlankZero", "B1=0",
+     "Combination.ini:5 [k] B1: a blank of 0; a blank must be a positive whole number"},
+    {"BlankNegative", "B1=-5",
+     "Combination.ini:5 [k] B1: a blank of -5; a blank must be a positive whole number"},
+    {"UnknownPattern", "C2=Typo",
+     "Combination.ini:5 [k] C2: pattern 「Typo」 is not in Pattern.ini"},
+    {"NoPatternName", "C2=", "Combination.ini:5 [k] C2: pattern 「」 is not in Pattern.ini"},
+    {"PatternWithoutWidth", "C2=幅無し",
+     "Combination.ini:5 [k] C2: pattern 「幅無し」 has no width in Pattern.ini (a W entry); a "
+     "pattern needs one"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BadCombination, ::testing::ValuesIn(kBadCases), testing::RowName());
+
+// A value that the read would change is refused rather than used changed:
+// one cut by the read buffer, one that is not CP932 text, one with a NUL.
+TEST_F(CombinationFile, AValueThatCannotBeReadWholeIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::string bytes; // of the C1 value, as stored
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"long", testing::Cp932("丸") + std::string(40000, ' '),
+         "Combination.ini:2 [k] C1: the value is cut at 32766 bytes (the most that is read, or a "
+         "NUL byte in it); it cannot be read whole"},
+        {"nul", testing::Cp932("丸") + std::string(1, '\0'),
+         "Combination.ini:2 [k] C1: the value is cut at 32766 bytes (the most that is read, or a "
+         "NUL byte in it); it cannot be read whole"},
+        {"not CP932", "\x81\x20" + testing::Cp932("丸"),
+         "Combination.ini:2 [k] C1: the value is not CP932 (Shift_JIS) text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load("[k]\nB1=1\n");
+        testing::WriteBytes(folder_.File("Combination.ini"),
+                            "[k]\r\nC1=" + c.bytes + "x\r\nB1=1\r\n");
+        try {
+            Get("k");
+            ADD_FAILURE() << "no DefinitionError";
+        } catch (const DefinitionError& e) {
+            EXPECT_EQ(std::string(e.what()), c.fault);
+        }
+    }
+}
+
+// The pattern file is named when it cannot be read, rather than every
+// pattern in it being taken as missing.
+TEST_F(CombinationFile, APatternFileThatCannotBeReadIsNamed)
+{
+    Load("[k]\nC1=丸\n");
+    const std::string path = folder_.File("Pattern.ini");
+    std::remove(path.c_str());
+    EXPECT_THROW(
+        {
+            try {
+                Get("k");
+            } catch (const DefinitionError& e) {
+                EXPECT_EQ(std::string(e.what()), path + ": no such file");
+                throw;
+            }
+        },
+        DefinitionError);
+    std::filesystem::create_directory(path);
+    try {
+        Get("k");
+        ADD_FAILURE() << "no DefinitionError";
+    } catch (const DefinitionError& e) {
+        EXPECT_EQ(std::string(e.what()), path + ": is a folder, not a definition file");
+    }
+    EXPECT_THAT(widths_, IsEmpty());
+}
 
 } // namespace
 } // namespace quillane::definitions

@@ -255,6 +255,16 @@ const BadCase kBadCases[] = {
     {"FullWidthDigit", "R1=１ 0 1", "Pattern.ini:5 [三角] R1: field 1 of 3 \"１\" is not a number"},
     {"WidthWord", "W2=wide", "Pattern.ini:5 [三角] W2: \"wide\" is not a whole number"},
     {"WidthEmpty", "W2=", "Pattern.ini:5 [三角] W2: \"\" is not a whole number"},
+    {"WidthZero", "W2=0",
+     "Pattern.ini:5 [三角] W2: a width of 0; a pattern's width must be a positive whole number"},
+    {"WidthNegative", "W2=-40",
+     "Pattern.ini:5 [三角] W2: a width of -40; a pattern's width must be a positive whole number"},
+    {"NegativeRadius", "C1=200 -100 -70",
+     "Pattern.ini:5 [三角] C1: field 3 is -70; a radius cannot be negative"},
+    {"NegativeArcRadius", "A1=0 0 1 0 0 1 -1",
+     "Pattern.ini:5 [三角] A1: field 7 is -1; a radius cannot be negative"},
+    {"NegativeMarkSize", "R1=0 0 -0.5",
+     "Pattern.ini:5 [三角] R1: field 3 is -0.5; a mark's size cannot be negative"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BadPattern, ::testing::ValuesIn(kBadCases), testing::RowName());

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -147,26 +149,69 @@ TEST_F(LegendLine, ReversedPicksPutTheOffsetsOnTheOtherSide)
     EXPECT_NEAR(backward[2].x1, 0, 1e-9);
 }
 
-TEST_F(LegendLine, TheLinesOfACurveRunThroughTheCutPoints)
+double DistanceToSegment(double x, double y, const Segment& s)
 {
-    const auto& legend = Draw("All", 2, 1, {{0, 0}, {40, 30}, {80, -10}, {120, 20}});
-    const auto segments = Lines(legend);
-    // Each stamped bar starts at its cut point; the centre line (style 0,
-    // before the first style-4 segment) must pass through every one of them.
-    const auto centreEnd = std::find_if(segments.begin(), segments.end(),
-                                        [](const Segment& s) { return s.style2 == 4; });
-    ASSERT_GT(legend.Count(), 2);
-    for (std::int32_t i = 0; i + 1 < legend.Count(); ++i) {
-        const auto& stamp = dynamic_cast<const HostGroup&>(*legend.Item(i));
-        const auto& bar = dynamic_cast<const HostLine&>(*stamp.Item(0));
-        const double x = bar.StartPoint().X();
-        const double y = bar.StartPoint().Y();
-        const bool onCentre = std::any_of(segments.begin(), centreEnd, [&](const Segment& s) {
-            return std::abs(s.x0 - x) < 1e-9 && std::abs(s.y0 - y) < 1e-9;
-        });
-        EXPECT_TRUE(onCentre) << "cut point " << x << ", " << y;
+    const double dx = s.x1 - s.x0;
+    const double dy = s.y1 - s.y0;
+    const double length2 = dx * dx + dy * dy;
+    const double t =
+        length2 > 0 ? std::clamp(((x - s.x0) * dx + (y - s.y0) * dy) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(x - s.x0 - t * dx, y - s.y0 - t * dy);
+}
+
+// The lines of a curve follow the curve from the first pick to the last and
+// pass through every cut point, however few points the curve has: a
+// straight two-point pick, a nearly straight one, and a bent one.
+TEST_F(LegendLine, TheLinesOfACurveCoverTheWholeLegend)
+{
+    struct Case {
+        const char* name;
+        int curve;
+        Points points;
+        bool bent; // the curve has more vertices than the picks
+    };
+    const Case cases[] = {
+        {"straight two points, through", 2, {{0, 0}, {100, 0}}, false},
+        {"straight two points, near", 1, {{0, 0}, {100, 0}}, false},
+        {"nearly straight, through", 2, {{0, 0}, {50, 0.001}, {100, 0}}, false},
+        {"nearly straight, near", 1, {{0, 0}, {50, 0.001}, {100, 0}}, false},
+        {"bent, through", 2, {{0, 0}, {40, 30}, {80, -10}, {120, 20}}, true},
+        {"bent, near", 1, {{0, 0}, {40, 30}, {80, -10}, {120, 20}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto& legend = Draw("All", c.curve, 1, c.points);
+        const auto segments = Lines(legend);
+        const auto centreEnd = std::find_if(segments.begin(), segments.end(),
+                                            [](const Segment& s) { return s.style2 == 4; });
+        ASSERT_GT(centreEnd - segments.begin(), 0);
+        const Segment& first = segments.front();
+        const Segment& last = *(centreEnd - 1);
+        EXPECT_EQ(first.x0, c.points.front().first);
+        EXPECT_EQ(first.y0, c.points.front().second);
+        EXPECT_EQ(last.x1, c.points.back().first);
+        EXPECT_EQ(last.y1, c.points.back().second);
+        for (auto s = segments.begin() + 1; s != centreEnd; ++s) {
+            EXPECT_EQ(s->x0, (s - 1)->x1) << "the centre line is one connected line";
+            EXPECT_EQ(s->y0, (s - 1)->y1);
+        }
+        if (c.bent) {
+            EXPECT_GT(centreEnd - segments.begin(), 3) << "the curve, not the picked points";
+        }
+        // Each stamped bar starts at its cut point.
+        ASSERT_GT(legend.Count(), 2);
+        for (std::int32_t i = 0; i + 1 < legend.Count(); ++i) {
+            const auto& stamp = dynamic_cast<const HostGroup&>(*legend.Item(i));
+            const auto& bar = dynamic_cast<const HostLine&>(*stamp.Item(0));
+            const double x = bar.StartPoint().X();
+            const double y = bar.StartPoint().Y();
+            const bool onCentre = std::any_of(segments.begin(), centreEnd, [&](const Segment& s) {
+                return DistanceToSegment(x, y, s) < 1e-9;
+            });
+            EXPECT_TRUE(onCentre) << "cut point " << x << ", " << y;
+        }
+        window_->ClickEnd();
     }
-    EXPECT_GT(centreEnd - segments.begin(), 3) << "the curve, not the four picked points";
 }
 
 TEST_F(LegendLine, BlanksAloneStampNothing)
