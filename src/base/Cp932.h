@@ -15,4 +15,10 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 // None when the bytes are not valid CP932.
 std::optional<std::string> Cp932ToUtf8(std::string_view cp932);
 
+// Bytes read from a file that may not be CP932 throughout (saved in another
+// encoding, damaged): each byte or pair that does not convert becomes
+// U+FFFD, so that one bad byte does not lose the whole text. One conversion
+// runs over the whole text, however many bad characters there are.
+std::string Cp932ToUtf8Replacing(std::string_view cp932);
+
 } // namespace quillane

@@ -3,7 +3,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace quillane::definitions {
@@ -62,6 +65,164 @@ unsigned Fold(unsigned char lead, unsigned char trail)
     }
     return code;
 }
+
+// `name` with every letter folded as SameName folds it: two names are the
+// same name exactly when their folded forms are equal, as folding keeps
+// every character where it stands and a lead byte a lead byte.
+std::string FoldedName(std::string_view name)
+{
+    std::string folded(name);
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t n = CharLength(name, i);
+        if (n == 2) {
+            const unsigned code =
+                Fold(static_cast<unsigned char>(name[i]), static_cast<unsigned char>(name[i + 1]));
+            folded[i] = static_cast<char>(code >> 8);
+            folded[i + 1] = static_cast<char>(code & 0xFF);
+        } else {
+            folded[i] = static_cast<char>(Fold(name[i]));
+        }
+        i += n;
+    }
+    return folded;
+}
+
+// What tells one version of a file from another without reading it.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    explicit FileIdentity(const struct stat& info)
+        : device(info.st_dev), inode(info.st_ino), size(info.st_size), modified(info.st_mtim),
+          changed(info.st_ctim)
+    {
+    }
+    bool operator==(const FileIdentity& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+std::int64_t Nanoseconds(const timespec& t)
+{
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The file system stamps a file with a clock that advances in ticks of up to
+// some milliseconds, so a file written in the tick in which it was read can
+// change again without its times changing. Such a file is trusted only after
+// its bytes are compared; one whose times lie this far before the read can
+// only be changed by moving them.
+constexpr std::int64_t kTimestampTick = 100'000'000;
+
+struct CachedFile {
+    std::string path;
+    FileIdentity identity;
+    // The bytes, kept while the file's times are too recent to trust alone.
+    std::optional<std::string> bytes;
+    std::shared_ptr<const ProfileText> text;
+};
+
+class FileCache {
+public:
+    static FileCache& Instance()
+    {
+        static FileCache cache;
+        return cache;
+    }
+
+    std::shared_ptr<const ProfileText> Get(const std::string& path, ProfileText::LoadResult& result)
+    {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
+            result = errno == ENOENT || errno == ENOTDIR ? ProfileText::LoadResult::Missing
+                                                         : ProfileText::LoadResult::Unreadable;
+            return nullptr;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            result = ProfileText::LoadResult::Unreadable;
+            return nullptr;
+        }
+        const FileIdentity identity(info);
+        {
+            const std::lock_guard lock(mutex_);
+            const auto found = Find(path);
+            if (found != files_.end() && found->identity == identity && !found->bytes) {
+                files_.splice(files_.begin(), files_, found);
+                result = ProfileText::LoadResult::Loaded;
+                return found->text;
+            }
+        }
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        std::string bytes;
+        if (!ReadBytes(path, bytes)) {
+            result = ProfileText::LoadResult::Unreadable;
+            return nullptr;
+        }
+        result = ProfileText::LoadResult::Loaded;
+        const bool settled = Nanoseconds(identity.modified) + kTimestampTick < Nanoseconds(now) &&
+                             Nanoseconds(identity.changed) + kTimestampTick < Nanoseconds(now);
+        const std::lock_guard lock(mutex_);
+        auto found = Find(path);
+        if (found != files_.end() && found->identity == identity && found->bytes &&
+            *found->bytes == bytes) {
+            if (settled) {
+                found->bytes.reset();
+            }
+            files_.splice(files_.begin(), files_, found);
+            return found->text;
+        }
+        if (found != files_.end()) {
+            files_.erase(found);
+        }
+        auto text = std::make_shared<const ProfileText>(bytes);
+        files_.push_front(CachedFile{
+            path, identity, settled ? std::nullopt : std::optional(std::move(bytes)), text});
+        if (files_.size() > kFiles) {
+            files_.pop_back();
+        }
+        return text;
+    }
+
+    static bool ReadBytes(const std::string& path, std::string& bytes)
+    {
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                                   &std::fclose);
+        if (!file) {
+            return false;
+        }
+        char buffer[65536];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+            bytes.append(buffer, n);
+        }
+        return !std::ferror(file.get());
+    }
+
+private:
+    // A run reads three files; a few more leave room for other folders.
+    static constexpr std::size_t kFiles = 16;
+
+    std::list<CachedFile>::iterator Find(const std::string& path)
+    {
+        for (auto it = files_.begin(); it != files_.end(); ++it) {
+            if (it->path == path) {
+                return it;
+            }
+        }
+        return files_.end();
+    }
+
+    std::mutex mutex_;
+    std::list<CachedFile> files_; // the most recently used first
+};
 
 } // namespace
 
@@ -143,6 +304,7 @@ ProfileText::ProfileText(std::string_view bytes)
         Classify(line);
         lines_.push_back(std::move(line));
     }
+    Reindex();
 }
 
 ProfileText::LoadResult ProfileText::Load(const std::string& path, ProfileText& text)
@@ -154,22 +316,35 @@ ProfileText::LoadResult ProfileText::Load(const std::string& path, ProfileText& 
     if (!S_ISREG(info.st_mode)) {
         return LoadResult::Unreadable;
     }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                               &std::fclose);
-    if (!file) {
-        return LoadResult::Unreadable;
-    }
     std::string bytes;
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        bytes.append(buffer, n);
-    }
-    if (std::ferror(file.get())) {
+    if (!FileCache::ReadBytes(path, bytes)) {
         return LoadResult::Unreadable;
     }
     text = ProfileText(bytes);
     return LoadResult::Loaded;
+}
+
+std::shared_ptr<const ProfileText> ProfileText::Shared(const std::string& path, LoadResult& result)
+{
+    return FileCache::Instance().Get(path, result);
+}
+
+void ProfileText::Reindex()
+{
+    index_.clear();
+    SectionIndex* current = nullptr;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Line& line = lines_[i];
+        if (line.kind == LineKind::Section) {
+            const auto [it, first] = index_.try_emplace(FoldedName(line.Name()));
+            current = first ? &it->second : nullptr;
+            if (current) {
+                current->header = i;
+            }
+        } else if (line.kind == LineKind::Entry && current) {
+            current->keys.try_emplace(FoldedName(line.Name()), i);
+        }
+    }
 }
 
 void ProfileText::Classify(Line& line)
@@ -224,12 +399,11 @@ std::vector<std::string_view> ProfileText::SectionNames() const
 
 std::optional<std::size_t> ProfileText::FindSection(std::string_view section) const
 {
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-        if (lines_[i].kind == LineKind::Section && SameName(lines_[i].Name(), section)) {
-            return i;
-        }
+    const auto found = index_.find(FoldedName(section));
+    if (found == index_.end()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return found->second.header;
 }
 
 std::size_t ProfileText::SectionEnd(std::size_t header) const
@@ -244,17 +418,15 @@ std::size_t ProfileText::SectionEnd(std::size_t header) const
 std::optional<std::size_t> ProfileText::FindEntry(std::string_view section,
                                                   std::string_view key) const
 {
-    const auto header = FindSection(section);
-    if (!header) {
+    const auto found = index_.find(FoldedName(section));
+    if (found == index_.end()) {
         return std::nullopt;
     }
-    const std::size_t end = SectionEnd(*header);
-    for (std::size_t i = *header + 1; i < end; ++i) {
-        if (lines_[i].kind == LineKind::Entry && SameName(lines_[i].Name(), key)) {
-            return i;
-        }
+    const auto entry = found->second.keys.find(FoldedName(key));
+    if (entry == found->second.keys.end()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return entry->second;
 }
 
 std::optional<std::vector<std::string_view>> ProfileText::KeyNames(std::string_view section) const
@@ -326,6 +498,7 @@ void ProfileText::Set(std::string_view section, std::string_view key, std::strin
         }
         lines_.push_back(std::move(headerLine));
         lines_.push_back(std::move(entryLine));
+        Reindex();
         return;
     }
     if (const auto entry = FindEntry(section, key)) {
@@ -352,6 +525,7 @@ void ProfileText::Set(std::string_view section, std::string_view key, std::strin
         entryLine.ending.clear();
     }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entryLine));
+    Reindex();
 }
 
 bool ProfileText::RemoveKey(std::string_view section, std::string_view key)
@@ -363,6 +537,7 @@ bool ProfileText::RemoveKey(std::string_view section, std::string_view key)
     const bool wasLast = *entry + 1 == lines_.size();
     const std::string ending = lines_[*entry].ending;
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*entry));
+    Reindex();
     if (wasLast && !lines_.empty() && ending.empty()) {
         // Keep the file ending as it did: without a final line break.
         lines_.back().ending.clear();
@@ -379,6 +554,7 @@ bool ProfileText::RemoveSection(std::string_view section)
     const std::size_t end = SectionEnd(*header);
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*header),
                  lines_.begin() + static_cast<std::ptrdiff_t>(end));
+    Reindex();
     return true;
 }
 

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quillane::definitions {
@@ -56,6 +58,14 @@ public:
     // write must not mistake for a file it may create afresh.
     static LoadResult Load(const std::string& path, ProfileText& text);
 
+    // The file at `path` for reading, parsed once and handed out again for
+    // as long as the file stays the same one: the same device and inode,
+    // size, and modification and change times to the nanosecond. A file
+    // edited or replaced since is read afresh, so that an edit between two
+    // reads is always seen. Null, with `result` saying why, when it was not
+    // loaded. Safe to call from several threads.
+    static std::shared_ptr<const ProfileText> Shared(const std::string& path, LoadResult& result);
+
     std::vector<std::string_view> SectionNames() const;
     // None when the file has no section of that name.
     std::optional<std::vector<std::string_view>> KeyNames(std::string_view section) const;
@@ -91,7 +101,16 @@ private:
         std::string_view RawValue() const;
     };
 
+    // Where a section stands and where each of its keys does, by the name
+    // folded as SameName compares it; the first of two like names only.
+    struct SectionIndex {
+        std::size_t header = 0;
+        std::unordered_map<std::string, std::size_t> keys;
+    };
+
     static void Classify(Line& line);
+    // Rebuilds the index after the lines changed.
+    void Reindex();
     std::optional<std::size_t> FindSection(std::string_view section) const;
     // One past the last line of the section whose header is at `header`.
     std::size_t SectionEnd(std::size_t header) const;
@@ -101,6 +120,7 @@ private:
     Line MakeLine(std::string text) const;
 
     std::vector<Line> lines_;
+    std::unordered_map<std::string, SectionIndex> index_;
 };
 
 } // namespace quillane::definitions

@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <exception>
-#include <iconv.h>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace quillane::definitions {
@@ -23,43 +23,10 @@ std::optional<std::string> ToFileText(std::string_view utf8)
     return Utf8ToCp932(utf8);
 }
 
-// Text read from the file. Bytes that are not CP932 (a file saved in another
-// encoding, a damaged file) each become U+FFFD, so that one bad byte does not
-// lose the whole name or value. One conversion runs over the whole text and
-// steps over each bad character, however many there are.
+// Text read from the file; bytes that are not CP932 each become U+FFFD.
 std::string FromFileText(std::string_view cp932)
 {
-    if (auto whole = Cp932ToUtf8(cp932)) {
-        return *std::move(whole);
-    }
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return std::string();
-    }
-    std::string out;
-    std::vector<char> buffer(cp932.size() * 3 + 16);
-    char* in = const_cast<char*>(cp932.data());
-    std::size_t inLeft = cp932.size();
-    while (inLeft > 0) {
-        char* outPtr = buffer.data();
-        std::size_t outLeft = buffer.size();
-        const std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer.data(), static_cast<std::size_t>(outPtr - buffer.data()));
-        if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            // EILSEQ or EINVAL: one character that does not convert.
-            const auto second = inLeft > 1 ? static_cast<unsigned char>(in[1]) : 0;
-            const bool pair =
-                IsCp932LeadByte(static_cast<unsigned char>(*in)) &&
-                ((second >= 0x40 && second <= 0x7E) || (second >= 0x80 && second <= 0xFC));
-            const std::size_t bad = pair ? 2 : 1;
-            out += "\xEF\xBF\xBD";
-            in += bad;
-            inLeft -= bad;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    iconv_close(cd);
-    return out;
+    return Cp932ToUtf8Replacing(cp932);
 }
 
 // A name list as the platform hands it over: every name followed by a NUL,
@@ -138,11 +105,12 @@ std::optional<std::string> ReadRaw(const std::string& path, std::string_view sec
     if (!names) {
         return std::nullopt;
     }
-    ProfileText text;
-    if (ProfileText::Load(path, text) != ProfileText::LoadResult::Loaded) {
+    ProfileText::LoadResult result{};
+    const auto text = ProfileText::Shared(path, result);
+    if (!text) {
         return std::nullopt;
     }
-    auto value = text.Value(names->section, names->key);
+    auto value = text->Value(names->section, names->key);
     if (!value) {
         return std::nullopt;
     }
@@ -264,22 +232,38 @@ std::int32_t clsIniEdit::GetInt(std::string_view SectionName, std::string_view K
 
 std::int32_t clsIniEdit::GetSectionNames(std::vector<std::string>& SectionBuffer) const
 {
-    ProfileText text;
-    if (ProfileText::Load(iniFilePath_, text) != ProfileText::LoadResult::Loaded) {
+    ProfileText::LoadResult result{};
+    auto text = ProfileText::Shared(iniFilePath_, result);
+    if (!text) {
         return 0;
     }
-    return SplitNullList(FromFileText(NullList(text.SectionNames())), SectionBuffer);
+    // The names as last listed on this thread, while the file is the same
+    // one: a large file's list costs more than all of a line's look-ups.
+    struct Listed {
+        std::shared_ptr<const ProfileText> text;
+        std::vector<std::string> names;
+    };
+    thread_local std::unordered_map<std::string, Listed> lists;
+    Listed& listed = lists[iniFilePath_];
+    if (listed.text != text) {
+        listed.names.clear();
+        SplitNullList(FromFileText(NullList(text->SectionNames())), listed.names);
+        listed.text = std::move(text);
+    }
+    SectionBuffer.insert(SectionBuffer.end(), listed.names.begin(), listed.names.end());
+    return static_cast<std::int32_t>(listed.names.size());
 }
 
 std::int32_t clsIniEdit::GetKeyNames(std::string_view SectionName,
                                      std::vector<std::string>& KeyBuffer) const
 {
     const auto section = ToFileText(TrimBlanks(SectionName));
-    ProfileText text;
-    if (!section || ProfileText::Load(iniFilePath_, text) != ProfileText::LoadResult::Loaded) {
+    ProfileText::LoadResult result{};
+    const auto text = section ? ProfileText::Shared(iniFilePath_, result) : nullptr;
+    if (!text) {
         return 0;
     }
-    const auto keys = text.KeyNames(*section);
+    const auto keys = text->KeyNames(*section);
     if (!keys) {
         return 0;
     }
@@ -311,11 +295,12 @@ std::int32_t clsIniEdit::DeleteKey(std::string_view SectionName, std::string_vie
 std::int32_t clsIniEdit::EntryLine(std::string_view SectionName, std::string_view KeyName) const
 {
     const auto names = ToFileNames(SectionName, KeyName);
-    ProfileText text;
-    if (!names || ProfileText::Load(iniFilePath_, text) != ProfileText::LoadResult::Loaded) {
+    ProfileText::LoadResult result{};
+    const auto text = names ? ProfileText::Shared(iniFilePath_, result) : nullptr;
+    if (!text) {
         return 0;
     }
-    const std::size_t line = text.EntryLine(names->section, names->key);
+    const std::size_t line = text->EntryLine(names->section, names->key);
     return line > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
                ? 0
                : static_cast<std::int32_t>(line);

@@ -9,8 +9,9 @@
 
 namespace quillane::definitions {
 
-// Every member reads or writes the file at the moment it is called; nothing
-// of the file is kept between calls. Names and values are UTF-8 here and
+// Every member reads or writes the file as it is at the moment it is called:
+// a read reuses the file parsed before only while the file has not changed
+// since (ProfileText::Shared), so an edit between two calls is always seen. Names and values are UTF-8 here and
 // CP932 in the file. Section and key names are matched without regard to
 // case, and the blanks around them and around values do not count.
 class clsIniEdit {

@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace quillane::definitions {
@@ -423,6 +427,113 @@ TEST_F(IniFile, EntryLineCountsFromOne)
     EXPECT_EQ(ini_.EntryLine("S", "K"), 3);
     EXPECT_EQ(ini_.EntryLine("t", "k"), 5);
     EXPECT_EQ(ini_.EntryLine("S", "J"), 0);
+}
+
+// ------------------------------------------------ edits between two reads
+
+// The ways a file changes under a reader that keeps what it parsed. Every
+// edit turns K=1 into K=2 (or takes the entry away); the read after it must
+// see that, however soon it comes and whatever the edit left of the file's
+// size and times.
+struct EditCase {
+    const char* name;
+    // Times of the first version pushed an hour back, so that it is read as
+    // a file long unchanged.
+    bool oldFirstVersion;
+    void (*edit)(const std::string& path);
+    const char* expected;
+};
+
+void PrintTo(const EditCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+void SetModified(const std::string& path, std::time_t seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+const EditCase kEditCases[] = {
+    {"SameSizeInPlaceAtOnce", false,
+     [](const std::string& path) { WriteBytes(path, "[S]\r\nK=2\r\n"); }, "2"},
+    {"SameSizeInPlaceAfterALongTime", true,
+     [](const std::string& path) { WriteBytes(path, "[S]\r\nK=2\r\n"); }, "2"},
+    {"SameSizeWithTheOldTimesPutBack", true,
+     [](const std::string& path) {
+         WriteBytes(path, "[S]\r\nK=2\r\n");
+         SetModified(path, std::time(nullptr) - 3600);
+     },
+     "2"},
+    {"Appended", false,
+     [](const std::string& path) {
+         std::ofstream(path, std::ios::binary | std::ios::app) << "[S]\r\nK=3\r\n[T]\r\nK=2\r\n";
+     },
+     "1"},
+    {"ReplacedByRename", true,
+     [](const std::string& path) {
+         WriteBytes(path + ".new", "[S]\r\nK=2\r\n");
+         std::filesystem::rename(path + ".new", path);
+     },
+     "2"},
+    {"Removed", true, [](const std::string& path) { std::filesystem::remove(path); }, kMissing},
+    {"EntryDeleted", false, [](const std::string& path) { WriteBytes(path, "[S]\r\n"); }, kMissing},
+};
+
+class EditBetweenReads : public IniFile, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditBetweenReads, TheSecondReadSeesTheEdit)
+{
+    const EditCase& c = GetParam();
+    GivenBytes("[S]\r\nK=1\r\n");
+    if (c.oldFirstVersion) {
+        SetModified(path_, std::time(nullptr) - 7200);
+    }
+    ASSERT_EQ(ini_.GetString("S", "K", kMissing), "1");
+    ASSERT_EQ(ini_.GetString("S", "K", kMissing), "1") << "a read again of the same file";
+    c.edit(path_);
+    EXPECT_EQ(ini_.GetString("S", "K", kMissing), c.expected);
+    if (std::string(c.name) == "Appended") {
+        EXPECT_EQ(ini_.GetString("T", "K", kMissing), "2");
+    }
+    // A second binding to the same file reads the same.
+    clsIniEdit other;
+    other.SetIniFilePath(path_);
+    EXPECT_EQ(other.GetString("S", "K", kMissing), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EditBetweenReads, ::testing::ValuesIn(kEditCases),
+                         testing::RowName());
+
+TEST_F(IniFile, AWriteIsSeenByTheReadAfterIt)
+{
+    GivenBytes("[S]\r\nK=1\r\n");
+    ASSERT_EQ(ini_.GetString("S", "K", kMissing), "1");
+    ASSERT_NE(ini_.WriteString("S", "K", "22"), 0);
+    EXPECT_EQ(ini_.GetString("S", "K", kMissing), "22");
+    ASSERT_NE(ini_.DeleteKey("S", "K"), 0);
+    EXPECT_EQ(ini_.GetString("S", "K", kMissing), kMissing);
+}
+
+TEST_F(IniFile, LookUpsInALargeFileFindTheFirstOfLikeNames)
+{
+    // Thousands of sections and keys: every name is found where it stands,
+    // without regard to case, and of two like names the first wins.
+    std::string text;
+    for (int s = 0; s < 2000; ++s) {
+        text += "[Sec" + std::to_string(s) + "]\r\n";
+        for (int k = 0; k < 5; ++k) {
+            text += "Key" + std::to_string(k) + "=" + std::to_string(s * 10 + k) + "\r\n";
+        }
+    }
+    text += "[sec7]\r\nKey1=later\r\n[Ｓｅｃ]\r\nＫ=全角\r\nｋ=later\r\n";
+    Given(text);
+    EXPECT_EQ(ini_.GetString("Sec1999", "Key4", kMissing), "19994");
+    EXPECT_EQ(ini_.GetString("SEC7", "KEY1", kMissing), "71");
+    EXPECT_EQ(ini_.GetString("ｓｅｃ", "ｋ", kMissing), "全角");
+    EXPECT_EQ(ini_.GetString("Sec5", "Key5", kMissing), kMissing);
+    EXPECT_EQ(ini_.EntryLine("Sec1", "Key0"), 8);
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 // the magnification input, the legend layer, and a failed legend.
 #include "tool/F_Main.h"
 #include "cad/BuiltinHost.h"
+#include "cad/DrawingDxf.h"
 #include "tool/ScaleRatio.h"
 
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -233,6 +236,51 @@ TEST_F(ToolWindow, AFailedLegendLeavesTheDrawingAndTheSettingsAsTheyWereAndKeeps
     EXPECT_EQ(document->Primitives().Count(), 1);
     EXPECT_EQ(window.PointCount(), 0);
     EXPECT_TRUE(fs::exists(folder_ / "ZudeVava.ini"));
+}
+
+TEST_F(ToolWindow, ALegendLineDrawnAfterAnEditOfItsPatternFollowsTheEdit)
+{
+    // The triangle's tip at y 300, then, edited in place to the same size
+    // the moment after the first line, at y 100: the second line must not
+    // be drawn from the file as it was.
+    const auto patterns = [&](const char* tip) {
+        std::ofstream(folder_ / "Pattern.ini", std::ios::binary | std::ios::trunc)
+            << "[Tri]\r\nW1=400\r\nP1=0 0 200 " << tip
+            << " 400 0\r\n[Dot]\r\nW1=200\r\nC1=100 0 50\r\n";
+    };
+    patterns("300");
+    host_.AddDocument("図面");
+    auto document = host_.ActiveDocument();
+    auto& window = Open();
+    window.SelectCombination(0);
+    window.SelectCurveType(0);
+    window.ClickStart();
+    DrawLine({{0, 0}, {1000, 0}});
+    ASSERT_EQ(window.LastDrawError(), "");
+    patterns("100");
+    DrawLine({{0, 0}, {1000, 0}});
+    ASSERT_EQ(window.LastDrawError(), "");
+    ASSERT_EQ(document->Primitives().Count(), 2);
+
+    // The highest point of each legend's polylines: the triangles' tips.
+    const auto highest = [&](std::int32_t legend) {
+        double top = -1e300;
+        quillane::cad::ForEachLeaf(
+            *document->Primitives().Item(legend), [&](const quillane::host::HostPrimitive& leaf) {
+                if (leaf.Kind() == quillane::host::PrimitiveKind::Polyline) {
+                    for (const auto& p : dynamic_cast<const quillane::host::HostPolyline&>(leaf)
+                                             .CurvePoints()
+                                             .Points()) {
+                        top = std::max(top, std::abs(p.Y()));
+                    }
+                }
+            });
+        return top;
+    };
+    const double first = highest(0);
+    const double second = highest(1);
+    ASSERT_GT(second, 0.0);
+    EXPECT_NEAR(first / second, 3.0, 1e-9) << first << " then " << second;
 }
 
 // The built-in host, but its lines cannot be made while `failing` is set,
