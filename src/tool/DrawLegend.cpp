@@ -4,6 +4,7 @@
 #include "tool/F_Main.h"
 #include "tool/ScaleRatio.h"
 
+#include "definitions/DefinitionError.h"
 #include "definitions/DefinitionText.h"
 #include "definitions/clsCombination.h"
 #include "definitions/clsIniEdit.h"
@@ -34,23 +35,27 @@ void F_Main::DrawLegend(host::HostView& vw)
     try {
         DrawLegendSteps(vw);
         lastDrawError_.clear();
+        lastDrawErrorInDefinitions_ = false;
+    } catch (const definitions::DefinitionError& e) {
+        DrawFailed(e.what(), true);
     } catch (const std::exception& e) {
         // Nothing reached the drawing and no setting was written: the pick
         // stays, so that the user can choose another kind and finish again.
-        DrawFailed(e.what());
+        DrawFailed(e.what(), false);
     } catch (...) {
         // A host may raise what is no standard exception; the window must
         // come back usable all the same.
-        DrawFailed("an unknown failure");
+        DrawFailed("an unknown failure", false);
     }
     SetControlsEnabled(true);
     MutableControl("cmdStart").enabled = false;
     Changed();
 }
 
-void F_Main::DrawFailed(std::string reason)
+void F_Main::DrawFailed(std::string reason, bool inDefinitions)
 {
     lastDrawError_ = std::move(reason);
+    lastDrawErrorInDefinitions_ = inDefinitions;
     rapidTool_->SetPrompt(std::string(kFailedPrompt) + lastDrawError_);
 }
 
@@ -67,6 +72,10 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
     bool nameLayer = false;
     if (settings.GetInt("Layer", "Change", 1) == 1) {
         layer = settings.GetInt("Layer", "Number", 300);
+        if (layer < 0) {
+            definitions::DefinitionEntry{settings, "Layer", "Number"}.Fail(
+                "layer " + std::to_string(layer) + "; a layer number cannot be negative");
+        }
         nameLayer = document->Layers().QueryLayer(layer) == -1;
     } else {
         layer = document->CurrentAttributes().CurrentLayer();

@@ -77,6 +77,9 @@ public:
     // The message of the last legend line that could not be drawn; empty
     // after one that was.
     const std::string& LastDrawError() const { return lastDrawError_; }
+    // Whether that failure lies in the definition or settings files (which
+    // LastDrawError then names) rather than in the line being drawn.
+    bool LastDrawErrorIsInDefinitions() const { return lastDrawErrorInDefinitions_; }
     std::string SettingsPath() const;
 
     // ---- The host's tool events ----
@@ -102,7 +105,7 @@ private:
     // Drawing the legend.
     void DrawLegend(host::HostView& vw);
     void DrawLegendSteps(host::HostView& vw);
-    void DrawFailed(std::string reason);
+    void DrawFailed(std::string reason, bool inDefinitions);
     void DrawAccompanyingLines(bool addLine, bool offsetLine1, bool offsetLine2,
                                const host::HostPolyline& path, double dScale, std::int32_t layer,
                                host::HostGroup& lineGroup);
@@ -129,6 +132,7 @@ private:
     int magValue_ = 100;
     bool closed_ = false;
     std::string lastDrawError_;
+    bool lastDrawErrorInDefinitions_ = false;
 
     std::shared_ptr<host::HostApplication> hostApp_;
     std::shared_ptr<host::RapidTool> rapidTool_;

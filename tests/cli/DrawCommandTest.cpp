@@ -1,6 +1,7 @@
 // `quillane draw` and `quillane kinds` as a user runs them: options, points
 // files, exit statuses, messages, and the drawing that comes out.
 #include "RunCommand.h"
+#include "base/Cp932.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -109,6 +110,71 @@ TEST_F(DrawCommand, RefusesBadInputWithAMessageThatNamesIt)
         EXPECT_FALSE(fs::exists(work_ / "a.json"));
         EXPECT_FALSE(fs::exists(program_ / "ZudeVava.ini")) << "settings written by a failed run";
     }
+}
+
+// A fault in the definition or settings files names the file, the line,
+// the section and the entry; the points file is named only as the line
+// that was being drawn.
+TEST_F(DrawCommand, DefinitionFaultsNameTheirFileAndEntry)
+{
+    const std::string line = " (drawing the line of line.txt)";
+    struct Case {
+        const char* file;
+        std::string text; // UTF-8, written as CP932
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Combination.ini", "[試験凡例]\r\nC1=Tri\r\nC2=Typo\r\n",
+         "Combination.ini:3 [試験凡例] C2: pattern 「Typo」 is not in Pattern.ini" + line},
+        {"Pattern.ini", "[Tri]\r\nW1=0\r\nP1=0 0 1 1\r\n[Dot]\r\nW1=1\r\n",
+         "Pattern.ini:2 [Tri] W1: a width of 0; a pattern's width must be a positive whole "
+         "number" +
+             line},
+        {"Pattern.ini", "[Tri]\r\nP1=0 0 1 1\r\n[Dot]\r\nW1=1\r\n",
+         "Combination.ini:2 [試験凡例] C1: pattern 「Tri」 has no width in Pattern.ini (a W "
+         "entry); a pattern needs one" +
+             line},
+        {"Pattern.ini", "[Tri]\r\nW1=10\r\nC1=200 -100 -70\r\n[Dot]\r\nW1=1\r\n",
+         "Pattern.ini:3 [Tri] C1: field 3 is -70; a radius cannot be negative" + line},
+        {"ZudeVava.ini", "[Layer]\r\nChange=1\r\nNumber=-3\r\n",
+         "ZudeVava.ini:3 [Layer] Number: layer -3; a layer number cannot be negative" + line},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        quillane::testing::CopyDefinitions(quillane::testing::kTestDefinitions, program_);
+        fs::remove(program_ / "ZudeVava.ini");
+        std::ofstream(program_ / c.file, std::ios::binary) << quillane::Utf8ToCp932(c.text).value();
+        const auto result = Draw("--kind-index 0 --points line.txt --out a.json");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "quillane: " + c.message + "\n");
+        EXPECT_FALSE(fs::exists(work_ / "a.json"));
+    }
+}
+
+// Every command that reads the definitions says the same of a folder
+// without them.
+TEST_F(DrawCommand, AFolderWithoutDefinitionsIsNamedTheSameWayByEveryCommand)
+{
+    const fs::path empty = work_ / "empty";
+    fs::create_directories(empty);
+    const std::string missing = (empty / "Combination.ini").string() + ": no such file\n";
+    for (const std::string command :
+         {"kinds", "draw --kind-index 0 --points line.txt --out a.json", "catalogue --out a.svg"}) {
+        SCOPED_TRACE(command);
+        const auto result =
+            RunQuillane(command + " --definitions " + ShellQuote(empty.string()), work_);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "quillane: " + missing);
+    }
+    // Pattern.ini alone missing.
+    quillane::testing::CopyDefinitions(quillane::testing::kTestDefinitions, empty);
+    fs::remove(empty / "Pattern.ini");
+    const auto result =
+        RunQuillane("draw --kind-index 0 --points line.txt --out a.json --definitions " +
+                        ShellQuote(empty.string()),
+                    work_);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quillane: " + (empty / "Pattern.ini").string() + ": no such file\n");
 }
 
 TEST_F(DrawCommand, StoresTheSettingsOfADrawnLegendForTheNextRun)

@@ -143,6 +143,7 @@ SheetRequest ParseArguments(const CatalogueArguments& args)
 {
     SheetRequest request;
     request.folder = DefinitionsFolder(args.definitions);
+    CheckDefinitionFiles(request.folder, true);
     // Straight samples: two points joined by a polyline.
     request.options.curveType = 0;
     if (args.mag >= 0) {

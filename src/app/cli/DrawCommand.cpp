@@ -57,6 +57,7 @@ std::function<int()> SetUp(CLI::App& app)
             throw UsageError("draw needs --points FILE or --along FILE");
         }
         const std::string folder = DefinitionsFolder(args->definitions);
+        CheckDefinitionFiles(folder, true);
         LegendOptions options;
         if (kind->count() > 0) {
             options.kindName = args->kind;

@@ -23,10 +23,7 @@ std::function<int()> SetUp(CLI::App& app)
             std::filesystem::path(DefinitionsFolder(*definitions)) / "Combination.ini";
         // The window would show an empty list; a command that prints
         // nothing for a missing file would hide the mistake.
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(file, error)) {
-            throw CommandError(file.string() + ": no such file");
-        }
+        CheckDefinitionFiles(file.parent_path().string(), false);
         cad::BuiltinHost host;
         definitions::clsCombination combination(host);
         combination.SetCombinationFilePath(file.string());

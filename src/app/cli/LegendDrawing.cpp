@@ -184,9 +184,16 @@ void DrawPickedLine(HeadlessRun& run, const LineToPick& line)
                            "; a legend line needs two");
     }
     tool->RaiseKeyDown(view, 13, 0);
-    if (!run.Window().LastDrawError().empty()) {
-        throw CommandError(line.source + ": " + run.Window().LastDrawError());
+    const auto& window = run.Window();
+    if (window.LastDrawError().empty()) {
+        return;
     }
+    // A fault of the definitions names its file and entry; the points file
+    // is only the line that was being drawn.
+    if (window.LastDrawErrorIsInDefinitions()) {
+        throw CommandError(window.LastDrawError() + " (drawing the line of " + line.source + ")");
+    }
+    throw CommandError(line.source + ": " + window.LastDrawError());
 }
 
 void EndLegendTool(HeadlessRun& run)

@@ -1,5 +1,7 @@
 #include "app/cli/ProgramFolder.h"
 
+#include "definitions/DefinitionText.h"
+
 #include "app/cli/Commands.h"
 
 #include <filesystem>
@@ -27,6 +29,15 @@ std::string DefinitionsFolder(const std::string& definitions)
         throw UsageError("--definitions " + definitions + ": no such folder");
     }
     return definitions;
+}
+
+void CheckDefinitionFiles(const std::string& folder, bool patterns)
+{
+    const std::filesystem::path base(folder);
+    definitions::CheckDefinitionFile((base / "Combination.ini").string());
+    if (patterns) {
+        definitions::CheckDefinitionFile((base / "Pattern.ini").string());
+    }
 }
 
 } // namespace quillane::cli

@@ -12,4 +12,9 @@ std::string ProgramFolder();
 // folder. A given folder must exist.
 std::string DefinitionsFolder(const std::string& definitions);
 
+// Refuses a folder without a readable Combination.ini (and, with
+// `patterns`, Pattern.ini), naming the file: what every command that reads
+// the definitions says the same way.
+void CheckDefinitionFiles(const std::string& folder, bool patterns);
+
 } // namespace quillane::cli
