@@ -1,5 +1,8 @@
 // A drawing of the built-in host and its view.
 #include "cad/BuiltinInternal.h"
+#include "cad/DrawingSnap.h"
+
+#include <cmath>
 
 namespace quillane::cad {
 
@@ -23,6 +26,7 @@ void PrimitiveList::Add(std::shared_ptr<host::HostPrimitive> primitive)
     }
     items_.push_back(std::move(primitive));
     operations_.push_back(operation_);
+    ++impl_.primitivesRevision;
     if (impl_.host) {
         const auto& added = *items_.back();
         const auto& operation = operations_.back();
@@ -132,7 +136,49 @@ BuiltinView& BuiltinDocument::View()
 
 std::shared_ptr<host::HostPrimitive> BuiltinDocument::RemoveLast()
 {
-    return impl_->primitives.RemoveLast();
+    auto removed = impl_->primitives.RemoveLast();
+    if (removed) {
+        ++impl_->primitivesRevision;
+    }
+    return removed;
+}
+
+ReferenceMaps& BuiltinDocument::Maps()
+{
+    return impl_->maps;
+}
+
+const ReferenceMaps& BuiltinDocument::Maps() const
+{
+    return impl_->maps;
+}
+
+double BuiltinDocument::Grid() const
+{
+    return impl_->grid;
+}
+
+void BuiltinDocument::SetGrid(double spacing)
+{
+    if (!(std::isfinite(spacing) && spacing >= 0)) {
+        throw host::HostError("a grid spacing must be a positive number (or 0 for none)");
+    }
+    impl_->grid = spacing;
+}
+
+std::uint64_t BuiltinDocument::PrimitivesRevision() const
+{
+    return impl_->primitivesRevision;
+}
+
+std::shared_ptr<const SnapIndex> BuiltinDocument::PrimitiveIndex() const
+{
+    if (!impl_->primitiveIndex || impl_->indexedRevision != impl_->primitivesRevision) {
+        impl_->primitiveIndex =
+            std::make_shared<const SnapIndex>(IndexPrimitives(impl_->primitives));
+        impl_->indexedRevision = impl_->primitivesRevision;
+    }
+    return impl_->primitiveIndex;
 }
 
 } // namespace quillane::cad

@@ -128,7 +128,8 @@ void BuiltinHost::SetSnapping(const SnapSettings& settings)
     if (settings.mode == SnapMode::Grid && !(std::isfinite(settings.grid) && settings.grid > 0)) {
         throw host::HostError("the snap grid spacing must be a positive number");
     }
-    if (settings.mode == SnapMode::Endpoints &&
+    if ((settings.mode == SnapMode::Endpoints || settings.mode == SnapMode::Vertex ||
+         settings.mode == SnapMode::Line) &&
         !(std::isfinite(settings.tolerance) && settings.tolerance >= 0)) {
         throw host::HostError("the snap tolerance must be a number of at least 0");
     }

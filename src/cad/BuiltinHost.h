@@ -16,6 +16,8 @@ namespace quillane::cad {
 
 class BuiltinDocument;
 class BuiltinTool;
+class ReferenceMaps;
+class SnapIndex;
 
 // How the built-in host snaps a picked point.
 enum class SnapMode {
@@ -23,12 +25,14 @@ enum class SnapMode {
     Grid,      // rounded to the nearest point of a grid
     Reject,    // SnapPoint answers false
     Endpoints, // to the nearest end point of a primitive within the tolerance, else free
+    Vertex,    // to the nearest vertex of the drawing or its visible maps within the tolerance
+    Line,      // to the nearest point on a line of the drawing or its visible maps
 };
 
 struct SnapSettings {
     SnapMode mode = SnapMode::Free;
     double grid = 1.0;      // spacing for Grid
-    double tolerance = 0.0; // drawing units, for Endpoints
+    double tolerance = 0.0; // drawing units, for Endpoints, Vertex and Line
 };
 
 // What the tool asks of the host, and what the drawings gain, as it happens.
@@ -100,6 +104,19 @@ public:
     BuiltinView& View();
     // Removes the last primitive (undo in a front end); returns it, or none.
     std::shared_ptr<host::HostPrimitive> RemoveLast();
+
+    // The reference maps beneath the drawing (never touched by the tool).
+    ReferenceMaps& Maps();
+    const ReferenceMaps& Maps() const;
+    // The grid spacing kept with the drawing, in drawing units; 0 while none
+    // was set (a front end then takes one that suits the scale). A spacing
+    // is a positive finite number or 0 (host::HostError otherwise).
+    double Grid() const;
+    void SetGrid(double spacing);
+    // Counts every primitive added or removed.
+    std::uint64_t PrimitivesRevision() const;
+    // The snapping index of the primitives, built again after a change.
+    std::shared_ptr<const SnapIndex> PrimitiveIndex() const;
 
     struct Impl;
 

@@ -5,6 +5,8 @@
 #include "cad/BuiltinHost.h"
 #include "cad/BuiltinLayers.h"
 #include "cad/BuiltinSnapper.h"
+#include "cad/ReferenceMaps.h"
+#include "cad/SnapIndex.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -110,6 +112,11 @@ struct BuiltinDocument::Impl {
     Ratio scale;
     Snapper snap{*this};
     std::unique_ptr<BuiltinView> view;
+    ReferenceMaps maps;
+    double grid = 0.0;
+    std::uint64_t primitivesRevision = 0;
+    mutable std::shared_ptr<const SnapIndex> primitiveIndex;
+    mutable std::uint64_t indexedRevision = 0;
 };
 
 class BuiltinApplication;

@@ -1,6 +1,7 @@
 #include "cad/BuiltinSnapper.h"
 
 #include "cad/BuiltinInternal.h"
+#include "cad/DrawingSnap.h"
 
 #include <cmath>
 #include <limits>
@@ -83,6 +84,15 @@ bool Snapper::SnapPoint(host::HostPoint& point, host::HostView&)
     case SnapMode::Endpoints:
         ToNearestEndPoint(point, settings.tolerance);
         return true;
+    case SnapMode::Vertex:
+    case SnapMode::Line: {
+        const auto target =
+            settings.mode == SnapMode::Vertex ? SnapTarget::Vertex : SnapTarget::Line;
+        if (const auto snapped = SnapInDrawing(impl_.self, target, point, settings.tolerance)) {
+            point = *snapped;
+        }
+        return true;
+    }
     }
     return true;
 }

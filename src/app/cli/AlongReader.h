@@ -1,9 +1,11 @@
 // Reading existing lines from a CAD or GIS file (DXF, GeoJSON, GeoPackage,
-// Shapefile and whatever else GDAL/OGR reads) as lines to pick, so that a
-// legend can be drawn along boundaries that are already drawn.
+// Shapefile and whatever else the map reader reads) as lines to pick, so
+// that a legend can be drawn along boundaries that are already drawn.
 #pragma once
 
 #include "app/cli/LegendDrawing.h"
+#include "maps/MapData.h"
+#include "maps/MapSource.h"
 
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@ struct AlongLines {
     // Features that gave no line: points, texts, and lines whose vertices
     // are all one position.
     int passedOver = 0;
+    // The file's reference system; empty when it names none.
+    maps::MapCrs crs;
 };
 
 // True when the build can read such files (it was built with GDAL).
@@ -24,10 +28,12 @@ bool AlongReadingAvailable();
 
 // Reads every line of the file at `path`. With `layers` not empty, only the
 // features of those layers are read: for a DXF the entity's layer, for a
-// GIS format the name of the dataset's layer. Throws CommandError naming
-// the file when it cannot be read, holds no line (on those layers), holds a
-// line with more vertices than one legend line takes, or when the build
-// has no GDAL.
-AlongLines ReadAlongFile(const std::string& path, const std::vector<std::string>& layers);
+// GIS format the name of the dataset's layer. `source` says whether `path`
+// must be a plain local file (the default) or may be any source the reader
+// opens. Throws CommandError naming the file when it cannot be read, holds
+// no line (on those layers), holds a line with more vertices than one
+// legend line takes, or when the build has no GDAL.
+AlongLines ReadAlongFile(const std::string& path, const std::vector<std::string>& layers,
+                         maps::MapSource source = maps::MapSource::LocalFile);
 
 } // namespace quillane::cli

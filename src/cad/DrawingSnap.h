@@ -1,0 +1,33 @@
+// Snapping in a drawing of the built-in host, as the drawing window does
+// it: to the vertices of the drawing's own primitives and of its visible
+// reference maps' visible vector layers, or to the nearest point on one of
+// their lines.
+#pragma once
+
+#include "cad/SnapIndex.h"
+#include "host/HostDocument.h"
+#include "host/HostGeometry.h"
+#include "host/HostPrimitive.h"
+
+#include <optional>
+
+namespace quillane::cad {
+
+class BuiltinDocument;
+
+enum class SnapTarget {
+    Vertex, // end points and polyline vertices, marks and map points
+    Line,   // the nearest point on a line, a polyline's piece or a map line
+};
+
+// The point that `point` snaps to within `tolerance` (drawing units), or
+// none when nothing is that near. Hidden maps and hidden map layers take no
+// part. Vertices come back exactly as the drawing or the map holds them.
+std::optional<host::HostPoint> SnapInDrawing(const BuiltinDocument& document, SnapTarget target,
+                                             const host::HostPoint& point, double tolerance);
+
+// The snapping index of a drawing's primitives: line and arc ends, the
+// curve points of polylines, marks; the members of groups.
+SnapIndex IndexPrimitives(const host::HostPrimitives& primitives);
+
+} // namespace quillane::cad

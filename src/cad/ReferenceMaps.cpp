@@ -1,0 +1,191 @@
+#include "cad/ReferenceMaps.h"
+
+#include "cad/SnapIndex.h"
+#include "maps/MapReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace quillane::cad {
+
+bool ReferenceMap::LayerShown(const std::string& layer) const
+{
+    if (!visible) {
+        return false;
+    }
+    const auto found = std::find_if(layers.begin(), layers.end(),
+                                    [&](const ReferenceMapLayer& l) { return l.name == layer; });
+    return found != layers.end() && found->visible;
+}
+
+ReferenceMaps::ReferenceMaps() = default;
+ReferenceMaps::~ReferenceMaps() = default;
+
+const ReferenceMap& ReferenceMaps::At(std::size_t i) const
+{
+    if (i >= items_.size()) {
+        throw std::out_of_range("reference map " + std::to_string(i) +
+                                " does not exist; the "
+                                "drawing has " +
+                                std::to_string(items_.size()));
+    }
+    return items_[i];
+}
+
+ReferenceMap& ReferenceMaps::Entry(std::size_t i)
+{
+    return const_cast<ReferenceMap&>(At(i));
+}
+
+void ReferenceMaps::SetCrs(maps::MapCrs crs)
+{
+    crs_ = std::move(crs);
+    ++revision_;
+}
+
+namespace {
+
+ReferenceMap Opened(const std::string& path, maps::MapSource source, const maps::MapCrs& crs)
+{
+    maps::OpenOptions options;
+    options.source = source;
+    options.target = crs;
+    ReferenceMap entry;
+    entry.path = path;
+    auto data = std::make_shared<maps::MapFile>(maps::OpenMap(path, options));
+    for (const auto& layer : data->layers) {
+        entry.layers.push_back({layer.name, true});
+    }
+    entry.data = std::move(data);
+    return entry;
+}
+
+} // namespace
+
+const ReferenceMap& ReferenceMaps::Add(const std::string& path, maps::MapSource source)
+{
+    ReferenceMap entry = Opened(path, source, crs_);
+    if (crs_.Empty() && !entry.data->crs.Empty()) {
+        crs_ = entry.data->crs;
+    }
+    items_.push_back(std::move(entry));
+    ++revision_;
+    return items_.back();
+}
+
+const ReferenceMap& ReferenceMaps::Restore(ReferenceMap saved)
+{
+    try {
+        ReferenceMap entry = Opened(saved.path, maps::MapSource::LocalFile, crs_);
+        for (auto& layer : entry.layers) {
+            const auto found =
+                std::find_if(saved.layers.begin(), saved.layers.end(),
+                             [&](const ReferenceMapLayer& l) { return l.name == layer.name; });
+            if (found != saved.layers.end()) {
+                layer.visible = found->visible;
+            }
+        }
+        entry.visible = saved.visible;
+        entry.opacity = saved.opacity;
+        if (crs_.Empty() && !entry.data->crs.Empty()) {
+            crs_ = entry.data->crs;
+        }
+        items_.push_back(std::move(entry));
+    } catch (const maps::MapError& error) {
+        saved.data.reset();
+        saved.problem = error;
+        items_.push_back(std::move(saved));
+    }
+    ++revision_;
+    return items_.back();
+}
+
+void ReferenceMaps::SetVisible(std::size_t i, bool visible)
+{
+    Entry(i).visible = visible;
+    ++revision_;
+}
+
+void ReferenceMaps::SetLayerVisible(std::size_t i, const std::string& layer, bool visible)
+{
+    auto& layers = Entry(i).layers;
+    const auto found = std::find_if(layers.begin(), layers.end(),
+                                    [&](const ReferenceMapLayer& l) { return l.name == layer; });
+    if (found == layers.end()) {
+        throw std::out_of_range("reference map " + std::to_string(i) + " has no layer " + layer);
+    }
+    found->visible = visible;
+    ++revision_;
+}
+
+void ReferenceMaps::SetOpacity(std::size_t i, double opacity)
+{
+    if (!(opacity >= 0.0 && opacity <= 1.0)) {
+        throw std::out_of_range("an opacity is a number from 0 to 1");
+    }
+    Entry(i).opacity = opacity;
+    ++revision_;
+}
+
+void ReferenceMaps::Remove(std::size_t i)
+{
+    const auto* data = Entry(i).data.get();
+    std::erase_if(indexes_, [data](const auto& cached) { return cached.first.first == data; });
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+    ++revision_;
+}
+
+void ReferenceMaps::Move(std::size_t from, std::size_t to)
+{
+    At(from);
+    At(to);
+    if (from == to) {
+        return;
+    }
+    ReferenceMap moved = std::move(items_[from]);
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(from));
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+    ++revision_;
+}
+
+std::vector<maps::MapError> ReferenceMaps::Problems() const
+{
+    std::vector<maps::MapError> problems;
+    for (const auto& item : items_) {
+        if (item.problem) {
+            problems.push_back(*item.problem);
+        }
+    }
+    return problems;
+}
+
+std::shared_ptr<const SnapIndex> ReferenceMaps::LayerIndex(std::size_t i, std::size_t layer) const
+{
+    const auto& entry = At(i);
+    if (!entry.data || layer >= entry.data->layers.size()) {
+        return nullptr;
+    }
+    const auto key = std::make_pair(entry.data.get(), layer);
+    const auto cached = indexes_.find(key);
+    if (cached != indexes_.end()) {
+        return cached->second;
+    }
+    const maps::MapLayer& source = entry.data->layers[layer];
+    SnapIndex::Builder builder;
+    builder.Reserve(source.VertexCount());
+    for (const auto& line : source.lines) {
+        builder.AddPolyline(line.points);
+    }
+    for (const auto& marker : source.markers) {
+        builder.AddPoint(marker.position);
+    }
+    auto index = std::make_shared<const SnapIndex>(builder.Build());
+    if (index->Empty()) {
+        index.reset();
+    }
+    indexes_.emplace(key, index);
+    return index;
+}
+
+} // namespace quillane::cad

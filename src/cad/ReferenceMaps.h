@@ -1,0 +1,105 @@
+// The reference maps beneath a drawing of the built-in host: map files
+// shown under the drawing's own primitives and snapped to, never changed or
+// written by the legend tool. A drawing keeps them in order (the first is
+// drawn first, at the bottom), with the visibility of each map and of each
+// of its layers and a raster's opacity, and has the reference system of
+// its first map that names one.
+#pragma once
+
+#include "maps/MapData.h"
+#include "maps/MapError.h"
+#include "maps/MapSource.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillane::cad {
+
+class SnapIndex;
+
+struct ReferenceMapLayer {
+    std::string name;
+    bool visible = true;
+};
+
+struct ReferenceMap {
+    // As opened: absolute, or relative to the working folder. A drawing file
+    // keeps it relative to the drawing's own folder.
+    std::string path;
+    // A vector map's layers in the file's order; a raster has none.
+    std::vector<ReferenceMapLayer> layers;
+    bool visible = true;
+    double opacity = 1.0; // 0 (not seen) .. 1 (opaque); rasters
+    // The map as read; none when it could not be (then `problem` says why,
+    // and the entry is kept so that saving the drawing keeps it too).
+    std::shared_ptr<const maps::MapFile> data;
+    std::optional<maps::MapError> problem;
+
+    // True when the map is visible and the layer is one of its visible ones.
+    bool LayerShown(const std::string& layer) const;
+};
+
+class ReferenceMaps {
+public:
+    ReferenceMaps();
+    ~ReferenceMaps();
+    ReferenceMaps(const ReferenceMaps&) = delete;
+    ReferenceMaps& operator=(const ReferenceMaps&) = delete;
+
+    const std::vector<ReferenceMap>& Items() const { return items_; }
+    std::size_t Count() const { return items_.size(); }
+    const ReferenceMap& At(std::size_t i) const;
+
+    // The drawing's reference system: that of its first map that names one,
+    // or as the drawing file gave it; empty while none does.
+    const maps::MapCrs& Crs() const { return crs_; }
+    void SetCrs(maps::MapCrs crs);
+
+    // Reads the map at `path` and puts it on top of the others. A map in
+    // another reference system than the drawing's is transformed into it as
+    // it is read. Throws maps::MapError (the drawing unchanged) when it
+    // cannot be opened, holds nothing, is a raster without georeferencing
+    // or cannot be transformed.
+    const ReferenceMap& Add(const std::string& path,
+                            maps::MapSource source = maps::MapSource::LocalFile);
+
+    // Puts a map saved in a drawing on top: its path must be a plain local
+    // file. The layers' visibility is taken from `saved` by name. A map that
+    // cannot be opened is kept with its problem (never thrown), so the
+    // drawing still opens and saves it again as it was.
+    const ReferenceMap& Restore(ReferenceMap saved);
+
+    // Changes to one entry (std::out_of_range for a bad index, an unknown
+    // layer name, an opacity outside 0..1 or not a number).
+    void SetVisible(std::size_t i, bool visible);
+    void SetLayerVisible(std::size_t i, const std::string& layer, bool visible);
+    void SetOpacity(std::size_t i, double opacity);
+    void Remove(std::size_t i);
+    // Moves entry `from` to position `to` in the drawing order.
+    void Move(std::size_t from, std::size_t to);
+
+    // The problems of the maps that could not be opened, in order.
+    std::vector<maps::MapError> Problems() const;
+
+    // Counts every change, for caches of what is drawn.
+    std::uint64_t Revision() const { return revision_; }
+
+    // The snapping index of one layer of entry `i` (built on first use, kept
+    // while the map stays); none for a layer that has no vertex.
+    std::shared_ptr<const SnapIndex> LayerIndex(std::size_t i, std::size_t layer) const;
+
+private:
+    ReferenceMap& Entry(std::size_t i);
+
+    std::vector<ReferenceMap> items_;
+    maps::MapCrs crs_;
+    std::uint64_t revision_ = 0;
+    mutable std::map<std::pair<const maps::MapFile*, std::size_t>, std::shared_ptr<const SnapIndex>>
+        indexes_;
+};
+
+} // namespace quillane::cad

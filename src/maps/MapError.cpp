@@ -1,0 +1,117 @@
+#include "maps/MapError.h"
+
+namespace quillane::maps {
+
+namespace {
+
+constexpr const char* kLocalOnly = "; only plain files on this computer are opened as maps";
+constexpr const char* kLocalOnlyJa =
+    "。参照図にできるのはこのコンピューター上の通常のファイルだけです";
+
+std::string EnglishMessage(MapProblem problem, const std::string& path, const std::string& detail)
+{
+    std::string text = path + ": " + EnglishReason(problem);
+    if (!detail.empty()) {
+        text += " (" + detail + ")";
+    }
+    return text;
+}
+
+} // namespace
+
+std::string EnglishReason(MapProblem problem)
+{
+    switch (problem) {
+    case MapProblem::None:
+        return "no fault";
+    case MapProblem::NotAvailable:
+        return "reading maps is not available in this build of quillane (it was built without "
+               "GDAL)";
+    case MapProblem::NotFound:
+        return "no such file";
+    case MapProblem::Folder:
+        return std::string("is a folder, not a map file") + kLocalOnly;
+    case MapProblem::Device:
+        return std::string("is a device, not a map file") + kLocalOnly;
+    case MapProblem::Pipe:
+        return std::string("is a pipe or socket, not a map file") + kLocalOnly;
+    case MapProblem::NotRegularFile:
+        return std::string("is not a regular file") + kLocalOnly;
+    case MapProblem::VirtualFile:
+        return std::string("is a GDAL virtual file name") + kLocalOnly;
+    case MapProblem::Url:
+        return std::string("is a URL") + kLocalOnly;
+    case MapProblem::ConnectionString:
+        return std::string("is a data source name, not a file") + kLocalOnly;
+    case MapProblem::ReferringFormat:
+        return std::string("is in a format that refers to other sources") + kLocalOnly;
+    case MapProblem::Unreadable:
+        return "cannot be read as a map";
+    case MapProblem::ReadFailed:
+        return "cannot be read to its end";
+    case MapProblem::NoLayers:
+        return "holds no layer with anything to draw";
+    case MapProblem::NotGeoreferenced:
+        return "is a raster without georeferencing (no world file, no geotransform), so it "
+               "cannot be placed on the drawing";
+    case MapProblem::CannotTransform:
+        return "its reference system cannot be transformed into the drawing's";
+    }
+    return "cannot be opened";
+}
+
+std::string JapaneseReason(MapProblem problem)
+{
+    switch (problem) {
+    case MapProblem::None:
+        return "問題はありません";
+    case MapProblem::NotAvailable:
+        return "このプログラムは地図を読めません（GDALなしでビルドされています）";
+    case MapProblem::NotFound:
+        return "ファイルが見つかりません";
+    case MapProblem::Folder:
+        return std::string("フォルダーです。地図ファイルではありません") + kLocalOnlyJa;
+    case MapProblem::Device:
+        return std::string("デバイスです。地図ファイルではありません") + kLocalOnlyJa;
+    case MapProblem::Pipe:
+        return std::string("パイプかソケットです。地図ファイルではありません") + kLocalOnlyJa;
+    case MapProblem::NotRegularFile:
+        return std::string("通常のファイルではありません") + kLocalOnlyJa;
+    case MapProblem::VirtualFile:
+        return std::string("GDALの仮想ファイル名です") + kLocalOnlyJa;
+    case MapProblem::Url:
+        return std::string("URLです") + kLocalOnlyJa;
+    case MapProblem::ConnectionString:
+        return std::string("ファイルではなくデータソース名です") + kLocalOnlyJa;
+    case MapProblem::ReferringFormat:
+        return std::string("ほかのデータを参照する形式です") + kLocalOnlyJa;
+    case MapProblem::Unreadable:
+        return "地図として読めません";
+    case MapProblem::ReadFailed:
+        return "最後まで読めません";
+    case MapProblem::NoLayers:
+        return "表示できるものを含むレイヤーがありません";
+    case MapProblem::NotGeoreferenced:
+        return "座標の情報（ワールドファイルなど）がないラスターのため、図面に配置できません";
+    case MapProblem::CannotTransform:
+        return "座標系を図面の座標系に変換できません";
+    }
+    return "開けません";
+}
+
+MapError::MapError(MapProblem problem, std::string path, std::string detail)
+    : std::runtime_error(EnglishMessage(problem, path, detail)), problem_(problem),
+      path_(std::move(path)), detail_(std::move(detail))
+{
+}
+
+std::string MapError::JapaneseText() const
+{
+    std::string text = path_ + "：" + JapaneseReason(problem_);
+    if (!detail_.empty()) {
+        text += "（" + detail_ + "）";
+    }
+    return text;
+}
+
+} // namespace quillane::maps

@@ -1,0 +1,90 @@
+#include "maps/MapReader.h"
+
+#include "maps/MapBackend.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillane::maps {
+
+bool MapReadingAvailable()
+{
+    return LinkedMapBackend() != nullptr;
+}
+
+MapFile OpenMap(const std::string& path, const OpenOptions& options)
+{
+    const MapProblem refused = CheckMapSource(path, options.source);
+    if (refused != MapProblem::None) {
+        throw MapError(refused, path);
+    }
+    MapBackend* backend = LinkedMapBackend();
+    if (backend == nullptr) {
+        throw MapError(MapProblem::NotAvailable, path);
+    }
+    BackendRequest request;
+    request.path = path;
+    request.vector = options.vector;
+    request.raster = options.raster;
+    request.localOnly = options.source == MapSource::LocalFile;
+    request.target = options.target;
+    MapFile map;
+    const BackendStatus status = backend->Open(request, map);
+    if (status.problem != MapProblem::None) {
+        throw MapError(status.problem, path, status.detail);
+    }
+    map.path = path;
+    return map;
+}
+
+MapCrs CrsFromText(const std::string& text)
+{
+    MapBackend* backend = LinkedMapBackend();
+    if (backend == nullptr) {
+        throw MapError(MapProblem::NotAvailable, text);
+    }
+    MapCrs crs;
+    const BackendStatus status = backend->ParseCrs(text, crs);
+    if (status.problem != MapProblem::None) {
+        throw MapError(status.problem, text, status.detail);
+    }
+    return crs;
+}
+
+RasterImage RasterSource::ReadArea(const MapBounds& area, int outWidth, int outHeight) const
+{
+    const RasterInfo& info = Info();
+    const GeoTransform& t = info.geoTransform;
+    // Pixel positions of the area's corners through the inverse of the
+    // geotransform; the window is their bounding box.
+    const double det = t[1] * t[5] - t[2] * t[4];
+    if (area.Empty() || det == 0.0 || outWidth <= 0 || outHeight <= 0) {
+        return {};
+    }
+    double minCol = INFINITY, minRow = INFINITY, maxCol = -INFINITY, maxRow = -INFINITY;
+    for (const MapPoint corner : {MapPoint{area.minX, area.minY}, MapPoint{area.maxX, area.minY},
+                                  MapPoint{area.minX, area.maxY}, MapPoint{area.maxX, area.maxY}}) {
+        const double dx = corner.x - t[0];
+        const double dy = corner.y - t[3];
+        const double col = (t[5] * dx - t[2] * dy) / det;
+        const double row = (-t[4] * dx + t[1] * dy) / det;
+        minCol = std::min(minCol, col);
+        maxCol = std::max(maxCol, col);
+        minRow = std::min(minRow, row);
+        maxRow = std::max(maxRow, row);
+    }
+    const double c0 = std::clamp(std::floor(minCol), 0.0, static_cast<double>(info.width));
+    const double r0 = std::clamp(std::floor(minRow), 0.0, static_cast<double>(info.height));
+    const double c1 = std::clamp(std::ceil(maxCol), 0.0, static_cast<double>(info.width));
+    const double r1 = std::clamp(std::ceil(maxRow), 0.0, static_cast<double>(info.height));
+    if (c1 <= c0 || r1 <= r0) {
+        return {};
+    }
+    // No more pixels than the window has.
+    const int w = static_cast<int>(c1 - c0);
+    const int h = static_cast<int>(r1 - r0);
+    return ReadWindow(static_cast<int>(c0), static_cast<int>(r0), w, h, std::min(outWidth, w),
+                      std::min(outHeight, h));
+}
+
+} // namespace quillane::maps

@@ -1,0 +1,13 @@
+// A build without GDAL reads no maps.
+#include "maps/MapBackend.h"
+
+namespace quillane::maps {
+
+#ifndef QUILLANE_MAPS_HAVE_GDAL
+MapBackend* LinkedMapBackend()
+{
+    return nullptr;
+}
+#endif
+
+} // namespace quillane::maps
