@@ -4,6 +4,7 @@
 #   ./dev.sh test      install what is missing, build (warnings as errors), run the tests
 #   ./dev.sh sanitize  the tests again in a build with AddressSanitizer and UBSan
 #   ./dev.sh bench     build and run the benchmarks
+#   ./dev.sh package   build a release and make the Debian package build-package/quillane_*.deb
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,6 +15,7 @@ PACKAGES=(
   qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic xvfb xauth
   libgeos-dev libgdal-dev
   python3-ezdxf librecad
+  dpkg-dev file
 )
 
 install_packages() {
@@ -71,8 +73,15 @@ case "${1:-}" in
       [ -x "$benchmark" ] && [ -f "$benchmark" ] && "$benchmark"
     done
     ;;
+  package)
+    install_packages
+    configure_and_build build-package -DCMAKE_BUILD_TYPE=Release -DQUILLANE_TESTS=OFF -DQUILLANE_BENCHMARKS=OFF
+    rm -f build-package/quillane_*.deb
+    (cd build-package && cpack -G DEB)
+    echo "dev.sh: made $(ls build-package/quillane_*.deb); install it with: apt install ./$(ls build-package/quillane_*.deb)" >&2
+    ;;
   *)
-    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

@@ -95,13 +95,13 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
     path->Build(curveType, *pickedPoints_);
 
     definitions::clsCombination combination(factory_);
-    combination.SetCombinationFilePath(ProgramFile("Combination.ini"));
-    combination.SetPatternFilePath(ProgramFile("Pattern.ini"));
+    combination.SetCombinationFilePath(files_.combination);
+    combination.SetPatternFilePath(files_.pattern);
     combination.SetLayerNumber(layer);
     combination.SetdMag(dMag);
     combination.SetdScale(dScale);
     if (combination.Count() == 0) {
-        definitions::CheckDefinitionFile(ProgramFile("Combination.ini"));
+        definitions::CheckDefinitionFile(files_.combination);
         throw std::runtime_error("there is no legend kind to draw (Combination.ini lists none)");
     }
     if (listIndex_ < 0 || listIndex_ + 1 > combination.Count()) {
@@ -143,6 +143,8 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
 
     ResetPicking();
 
+    // The user's configuration folder may not be there before the first save.
+    MakeSettingsFolder(files_.settings);
     settings.WriteString("Main", "Poly", std::to_string(curveType));
     settings.WriteString("Main", "Mag", std::to_string(magnification));
     settings.WriteString("Main", "Dir", dirOption_ == 1 ? "1" : "0");

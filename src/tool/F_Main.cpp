@@ -60,9 +60,15 @@ std::int16_t KeyCodeOf(std::string_view character)
 
 } // namespace
 
-F_Main::F_Main(host::HostFactory& factory, WindowServices& services, std::string programFolder)
-    : factory_(factory), services_(services), programFolder_(std::move(programFolder)),
-      window_(DesignWindow()), controls_(DesignControls())
+F_Main::F_Main(host::HostFactory& factory, WindowServices& services,
+               const std::string& programFolder)
+    : F_Main(factory, services, ProgramFiles::InFolder(programFolder))
+{
+}
+
+F_Main::F_Main(host::HostFactory& factory, WindowServices& services, ProgramFiles files)
+    : factory_(factory), services_(services), files_(std::move(files)), window_(DesignWindow()),
+      controls_(DesignControls())
 {
 }
 
@@ -71,21 +77,6 @@ F_Main::~F_Main()
     if (rapidTool_) {
         rapidTool_->SetEvents(nullptr);
     }
-}
-
-std::string F_Main::ProgramFile(std::string_view name) const
-{
-    std::string path = programFolder_;
-    if (!path.empty() && path.back() != '/') {
-        path += '/';
-    }
-    path += name;
-    return path;
-}
-
-std::string F_Main::SettingsPath() const
-{
-    return ProgramFile("ZudeVava.ini");
 }
 
 // ---------------------------------------------------------------- window
@@ -108,7 +99,7 @@ bool F_Main::Load()
     SelectDir(dir == 0 || dir == 1 ? static_cast<int>(dir) : 0);
 
     definitions::clsCombination combination(factory_);
-    combination.SetCombinationFilePath(ProgramFile("Combination.ini"));
+    combination.SetCombinationFilePath(files_.combination);
     entries_.clear();
     for (std::int32_t i = 1; i <= combination.Count(); ++i) {
         entries_.push_back(combination.Item(i));

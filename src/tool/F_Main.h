@@ -4,6 +4,7 @@
 
 #include "host/HostFactory.h"
 #include "tool/Controls.h"
+#include "tool/ProgramFiles.h"
 #include "tool/WindowServices.h"
 
 #include <cstdint>
@@ -25,7 +26,9 @@ public:
     static constexpr std::string_view kNewDrawingName = "保安林凡例図面";
 
     // `programFolder` holds Pattern.ini, Combination.ini and ZudeVava.ini.
-    F_Main(host::HostFactory& factory, WindowServices& services, std::string programFolder);
+    F_Main(host::HostFactory& factory, WindowServices& services, const std::string& programFolder);
+    // The three files where LocateProgramFiles found them.
+    F_Main(host::HostFactory& factory, WindowServices& services, ProgramFiles files);
     ~F_Main() override;
     F_Main(const F_Main&) = delete;
     F_Main& operator=(const F_Main&) = delete;
@@ -80,7 +83,8 @@ public:
     // Whether that failure lies in the definition or settings files (which
     // LastDrawError then names) rather than in the line being drawn.
     bool LastDrawErrorIsInDefinitions() const { return lastDrawErrorInDefinitions_; }
-    std::string SettingsPath() const;
+    const std::string& SettingsPath() const { return files_.settings; }
+    const ProgramFiles& Files() const { return files_; }
 
     // ---- The host's tool events ----
     void Connect(host::HostView& vw) override;
@@ -116,11 +120,10 @@ private:
     bool SpinAccepts(int value) const { return value >= kMagMin && value <= kMagMax; }
     void CloseWindow();
     void Changed();
-    std::string ProgramFile(std::string_view name) const;
 
     host::HostFactory& factory_;
     WindowServices& services_;
-    std::string programFolder_;
+    ProgramFiles files_;
     WindowDesign window_;
     std::vector<Control> controls_;
 

@@ -55,10 +55,10 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     GuiOptions options;
     if (argc > 2) {
-        options.programFolder = argv[2];
+        options.files = quillane::tool::ProgramFiles::InFolder(argv[2]);
     } else {
         WriteDefinitions(folder.path());
-        options.programFolder = folder.path().toStdString();
+        options.files = quillane::tool::ProgramFiles::InFolder(folder.path().toStdString());
     }
     options.drawingPath = folder.filePath("保安林凡例.json");
     options.lockPath = folder.filePath("instance.lock");

@@ -105,7 +105,7 @@ void GuiTest::init()
     QVERIFY(folder_->isValid());
     WriteDefinitions(folder_->path());
     options_ = GuiOptions{};
-    options_.programFolder = folder_->path().toStdString();
+    options_.files = quillane::tool::ProgramFiles::InFolder(folder_->path().toStdString());
     options_.lockPath = folder_->filePath("instance.lock");
     failures_.clear();
     saveQuestions_.clear();

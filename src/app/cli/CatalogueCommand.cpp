@@ -108,10 +108,10 @@ LineToPick SampleLine(const std::string& kind, double x, double y, double length
 }
 
 // Draws each kind once on a scratch drawing to see how much room it takes.
-std::vector<Reach> MeasureKinds(const std::string& folder, const LegendOptions& options,
+std::vector<Reach> MeasureKinds(const tool::ProgramFiles& files, const LegendOptions& options,
                                 double length)
 {
-    HeadlessRun run(folder);
+    HeadlessRun run(files);
     StartLegendTool(run, options);
     const auto& kinds = run.Window().CombinationEntries();
     std::vector<Reach> reaches;
@@ -134,7 +134,7 @@ std::vector<Reach> MeasureKinds(const std::string& folder, const LegendOptions& 
 // What the arguments ask for: the options of every sample and the sheet's
 // scale as the factor that sizes on paper are multiplied by.
 struct SheetRequest {
-    std::string folder;
+    tool::ProgramFiles files;
     LegendOptions options;
     double scale = 1.0;
 };
@@ -142,8 +142,8 @@ struct SheetRequest {
 SheetRequest ParseArguments(const CatalogueArguments& args)
 {
     SheetRequest request;
-    request.folder = DefinitionsFolder(args.definitions);
-    CheckDefinitionFiles(request.folder, true);
+    request.files = FindProgramFiles(args.definitions).files;
+    CheckDefinitionFiles(request.files, true);
     // Straight samples: two points joined by a polyline.
     request.options.curveType = 0;
     if (args.mag >= 0) {
@@ -219,17 +219,17 @@ int RunCatalogue(const CatalogueArguments& args)
 {
     const SheetRequest request = ParseArguments(args);
 
-    HeadlessRun run(request.folder);
+    HeadlessRun run(request.files);
     SettingsKeeper settings(run.Window().SettingsPath());
     StartLegendTool(run, request.options);
     const auto kinds = run.Window().CombinationEntries();
     if (kinds.empty()) {
-        throw CommandError(request.folder + ": Combination.ini lists no legend kinds");
+        throw CommandError("Combination.ini lists no legend kinds: " + request.files.combination);
     }
     const int mag = args.mag >= 0 ? args.mag : run.Window().MagValue();
     const double length = kSampleLength * request.scale * mag / 100.0;
     const double height = kTextHeight * request.scale;
-    const auto reaches = MeasureKinds(request.folder, request.options, length);
+    const auto reaches = MeasureKinds(request.files, request.options, length);
     const SheetLayout layout = LayOutSheet(kinds, reaches, height);
     DrawSheet(run, kinds, layout, length, height);
     EndLegendTool(run);

@@ -56,8 +56,8 @@ std::function<int()> SetUp(CLI::App& app)
         if (args->points.empty() && args->along.empty()) {
             throw UsageError("draw needs --points FILE or --along FILE");
         }
-        const std::string folder = DefinitionsFolder(args->definitions);
-        CheckDefinitionFiles(folder, true);
+        const auto files = FindProgramFiles(args->definitions).files;
+        CheckDefinitionFiles(files, true);
         LegendOptions options;
         if (kind->count() > 0) {
             options.kindName = args->kind;
@@ -91,7 +91,7 @@ std::function<int()> SetUp(CLI::App& app)
             passedOver += static_cast<std::size_t>(found.passedOver);
         }
 
-        HeadlessRun run(folder);
+        HeadlessRun run(files);
         StartLegendTool(run, options);
         DrawLines(run, lines);
         EndLegendTool(run);

@@ -28,12 +28,12 @@ std::function<int()> SetUp(CLI::App& app)
                    "The drawing (JSON) to open; made on the first save when it does not exist");
     return [args]() -> int {
 #ifdef QUILLANE_HAVE_GUI
-        const std::string folder = DefinitionsFolder(args->definitions);
+        const auto files = FindProgramFiles(args->definitions).files;
         // Qt keeps a reference to the argument count for the whole run.
         static int argc = 1;
         static char name[] = "quillane";
         static char* argv[] = {name, nullptr};
-        return gui::RunGui(argc, argv, folder, args->drawing);
+        return gui::RunGui(argc, argv, files, args->drawing);
 #else
         throw CommandError("the desktop program is not part of this build (built without Qt 6)");
 #endif

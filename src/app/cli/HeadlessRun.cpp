@@ -21,8 +21,13 @@ std::size_t CharacterLength(unsigned char lead)
 } // namespace
 
 HeadlessRun::HeadlessRun(const std::string& programFolder)
+    : HeadlessRun(tool::ProgramFiles::InFolder(programFolder))
+{
+}
+
+HeadlessRun::HeadlessRun(tool::ProgramFiles files)
     : host_(std::make_unique<cad::BuiltinHost>()),
-      window_(std::make_unique<tool::F_Main>(*host_, *this, programFolder))
+      window_(std::make_unique<tool::F_Main>(*host_, *this, std::move(files)))
 {
 }
 

@@ -16,6 +16,7 @@ namespace quillane::cli {
 class HeadlessRun final : public tool::WindowServices {
 public:
     explicit HeadlessRun(const std::string& programFolder);
+    explicit HeadlessRun(tool::ProgramFiles files);
     ~HeadlessRun() override;
     HeadlessRun(const HeadlessRun&) = delete;
     HeadlessRun& operator=(const HeadlessRun&) = delete;

@@ -16,17 +16,22 @@ namespace {
 std::function<int()> SetUp(CLI::App& app)
 {
     auto definitions = std::make_shared<std::string>();
+    auto verbose = std::make_shared<bool>(false);
     app.add_option("--definitions", *definitions,
                    "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
-    return [definitions]() {
-        const std::filesystem::path file =
-            std::filesystem::path(DefinitionsFolder(*definitions)) / "Combination.ini";
+    app.add_flag("--verbose", *verbose,
+                 "First print which Pattern.ini, Combination.ini and ZudeVava.ini are used");
+    return [definitions, verbose]() {
+        const auto locations = FindProgramFiles(*definitions);
+        if (*verbose) {
+            PrintProgramFiles(std::cout, locations);
+        }
         // The window would show an empty list; a command that prints
         // nothing for a missing file would hide the mistake.
-        CheckDefinitionFiles(file.parent_path().string(), false);
+        CheckDefinitionFiles(locations.files, false);
         cad::BuiltinHost host;
         definitions::clsCombination combination(host);
-        combination.SetCombinationFilePath(file.string());
+        combination.SetCombinationFilePath(locations.files.combination);
         for (std::int32_t i = 1; i <= combination.Count(); ++i) {
             std::cout << combination.Item(i) << '\n';
         }

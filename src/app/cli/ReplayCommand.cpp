@@ -191,7 +191,7 @@ std::function<int()> SetUp(CLI::App& app)
     app.add_option("script", *script, "The script file, or - for standard input");
     app.add_option("--out", *outputs, "Write the drawings to FILE (.json, .dxf, .svg, -)");
     return [=]() {
-        const std::string folder = DefinitionsFolder(*definitions);
+        const auto files = FindProgramFiles(*definitions).files;
         for (const auto& output : *outputs) {
             CheckOutputPath(output);
         }
@@ -204,7 +204,7 @@ std::function<int()> SetUp(CLI::App& app)
             }
             in = &file;
         }
-        HeadlessRun run(folder);
+        HeadlessRun run(files);
         Transcript transcript(std::cout);
         run.Host().AddObserver(&transcript);
         run.OnClosed([&] { transcript.Closed(); });

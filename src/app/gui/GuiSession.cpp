@@ -14,7 +14,7 @@ GuiSession::GuiSession(GuiOptions options)
       drawing_(std::make_unique<DrawingWindow>(*host_))
 {
     const QString lock = options_.lockPath.isEmpty() ? DefaultLockPath() : options_.lockPath;
-    tool_ = std::make_unique<ToolWindow>(*host_, options_.programFolder, lock);
+    tool_ = std::make_unique<ToolWindow>(*host_, options_.files, lock);
     connect(drawing_.get(), &DrawingWindow::toolStarted, this, [this] {
         drawingShown_ = true;
         // Side by side: the drawing window right of the tool window.

@@ -5,6 +5,7 @@
 #include "app/gui/DrawingWindow.h"
 #include "app/gui/ToolWindow.h"
 #include "cad/BuiltinHost.h"
+#include "tool/ProgramFiles.h"
 
 #include <QObject>
 #include <QString>
@@ -15,8 +16,8 @@
 namespace quillane::gui {
 
 struct GuiOptions {
-    // Folder of Pattern.ini, Combination.ini and ZudeVava.ini.
-    std::string programFolder;
+    // Pattern.ini, Combination.ini and ZudeVava.ini.
+    tool::ProgramFiles files;
     // The drawing that Start opens; empty for a new, unsaved one.
     QString drawingPath;
     // The file that marks a running instance; empty for the user's default.

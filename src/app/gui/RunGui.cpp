@@ -11,7 +11,7 @@
 
 namespace quillane::gui {
 
-int RunGui(int argc, char** argv, const std::string& definitions, const std::string& drawingPath)
+int RunGui(int argc, char** argv, const tool::ProgramFiles& files, const std::string& drawingPath)
 {
     // fontconfig reads its configuration when the application starts.
     InstallFontAliases();
@@ -24,7 +24,7 @@ int RunGui(int argc, char** argv, const std::string& definitions, const std::str
     QApplication::setQuitOnLastWindowClosed(false);
 
     GuiOptions options;
-    options.programFolder = definitions;
+    options.files = files;
     options.drawingPath = QString::fromStdString(drawingPath);
     GuiSession session(std::move(options));
     QObject::connect(&session, &GuiSession::finished, &app, &QApplication::quit);

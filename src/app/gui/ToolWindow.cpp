@@ -96,12 +96,11 @@ int TwipsToPixels(int twips, double dpi)
     return static_cast<int>(std::lround(twips * dpi / 1440.0));
 }
 
-ToolWindow::ToolWindow(host::HostFactory& factory, const std::string& programFolder,
-                       QString lockPath)
+ToolWindow::ToolWindow(host::HostFactory& factory, tool::ProgramFiles files, QString lockPath)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
-      model_(std::make_unique<tool::F_Main>(factory, *this, programFolder)),
+      model_(std::make_unique<tool::F_Main>(factory, *this, std::move(files))),
       lockPath_(std::move(lockPath))
 {
     setObjectName("F_Main");

@@ -44,7 +44,7 @@ class ToolWindow final : public QDialog, public tool::WindowServices {
 
 public:
     // `lockPath` is the file that marks a running instance.
-    ToolWindow(host::HostFactory& factory, const std::string& programFolder, QString lockPath);
+    ToolWindow(host::HostFactory& factory, tool::ProgramFiles files, QString lockPath);
     ~ToolWindow() override;
 
     // Start-up of the window model; false when another instance runs (the

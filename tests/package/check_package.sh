@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: its files and dependencies, then the
+# installed program, unpacked into a read-only folder, run with a fresh
+# configuration folder: the settings saved and restored there, and a
+# Combination.ini of the user's own listed in place of the shipped one.
+#   check_package.sh BUILD_DIR SOURCE_DIR HAVE_GUI(ON|OFF) HAVE_GDAL(ON|OFF)
+set -euo pipefail
+build=$1 source=$2 gui=$3 gdal=$4
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillane-package.XXXXXX")
+trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+checks=0
+pass() { checks=$((checks + 1)); }
+
+# ---- The package ----
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack could not make the package"; }
+debs=("$scratch"/out/quillane_*_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single quillane_VERSION_ARCH.deb: ${debs[*]}"
+deb=${debs[0]}
+
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|; s|/$||' | grep -v '^$' | sort >"$scratch/files"
+expect_file() { grep -qxF "$1" "$scratch/files" || fail "the package lacks $1"; pass; }
+refuse_file() { ! grep -qE "$1" "$scratch/files" || fail "the package holds $(grep -E "$1" "$scratch/files" | head -1)"; pass; }
+for file in /usr/bin/quillane /usr/share/quillane/Pattern.ini /usr/share/quillane/Combination.ini \
+  /usr/share/doc/quillane/copyright /usr/share/doc/quillane/legends.md; do
+  expect_file "$file"
+done
+if [ "$gui" = ON ]; then
+  for file in /usr/share/applications/quillane.desktop /usr/share/mime/packages/quillane.xml \
+    /usr/share/icons/hicolor/scalable/apps/quillane.svg /usr/share/icons/hicolor/48x48/apps/quillane.png \
+    /usr/share/icons/hicolor/256x256/apps/quillane.png; do
+    expect_file "$file"
+  done
+fi
+if [ -d "$source/docs/ja" ]; then
+  (cd "$source/docs" && find ja -type f) | while read -r file; do expect_file "/usr/share/doc/quillane/$file"; done
+fi
+# Only the program and its shared files: no settings (each user's own), no
+# tests, libraries or headers, nothing outside /usr.
+refuse_file 'ZudeVava\.ini'
+refuse_file '^/usr/(lib|include)/|^/usr/bin/.*(test|bench)'
+refuse_file '^/[^u]|^/u[^s]'
+
+depends=$(dpkg-deb -f "$deb" Depends)
+expect_depends() { [[ ", $depends," == *", $1"[\ ,]* ]] || fail "Depends lacks $1: $depends"; pass; }
+for package in libc6 libstdc++6 fonts-ipafont-gothic; do expect_depends "$package"; done
+if [ "$gui" = ON ]; then
+  for package in libqt6widgets6 libqt6gui6 qt6-translations-l10n; do expect_depends "$package"; done
+fi
+if [ "$gdal" = ON ]; then
+  [[ "$depends" == *libgdal* ]] || fail "Depends lacks GDAL: $depends"
+  pass
+fi
+[ "$(dpkg-deb -f "$deb" Package)" = quillane ] || fail "the package is not named quillane"
+pass
+
+# ---- Unpacked, made read-only, run as an installed program ----
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+if [ "$gui" = ON ]; then
+  desktop=$root/usr/share/applications/quillane.desktop
+  grep -qxF 'Name[ja]=保安林凡例' "$desktop" || fail "the desktop entry has no Japanese name"
+  grep -qx 'Exec=quillane .*' "$desktop" || fail "the desktop entry does not start quillane"
+  grep -qx 'MimeType=.*application/vnd.quillane.drawing+json;.*' "$desktop" ||
+    fail "the desktop entry does not open drawings"
+  grep -qF 'type="application/vnd.quillane.drawing+json"' "$root/usr/share/mime/packages/quillane.xml" ||
+    fail "the MIME type of drawings is not declared"
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
+  fi
+  pass
+fi
+chmod -R a-w "$root"
+
+export XDG_CONFIG_HOME=$scratch/config
+export HOME=$scratch/home
+config=$XDG_CONFIG_HOME/quillane
+quillane=$root/usr/bin/quillane
+shipped=$root/usr/share/quillane
+
+"$quillane" kinds --verbose >"$scratch/verbose"
+grep -qxF "Pattern.ini: $shipped/Pattern.ini (shipped, read-only)" "$scratch/verbose" ||
+  fail "Pattern.ini is not the shipped one: $(cat "$scratch/verbose")"
+grep -qxF "Combination.ini: $shipped/Combination.ini (shipped, read-only)" "$scratch/verbose" ||
+  fail "Combination.ini is not the shipped one: $(cat "$scratch/verbose")"
+grep -q "^ZudeVava.ini: $config/ZudeVava.ini (" "$scratch/verbose" ||
+  fail "the settings are not in the configuration folder: $(cat "$scratch/verbose")"
+[ ! -e "$config" ] || fail "looking made $config"
+diff <("$quillane" kinds) <("$build/quillane" kinds --definitions "$source/data") >&2 ||
+  fail "the installed program lists other kinds than the shipped library's"
+pass
+
+printf '0 0\n20000 0\n20000 12000\n' >"$scratch/points.txt"
+draw() { "$quillane" draw --scale 1:500 --points "$scratch/points.txt" "$@"; }
+draw --kind-index 0 --curve 0 --mag 150 --out "$scratch/first.json"
+[ -f "$config/ZudeVava.ini" ] || fail "the first drawn legend saved no settings in $config"
+for entry in Poly=0 Mag=150 Dir=0; do
+  tr -d '\r' <"$config/ZudeVava.ini" | grep -qx "$entry" || fail "$config/ZudeVava.ini lacks $entry"
+done
+[ ! -e "$shipped/ZudeVava.ini" ] || fail "the shipped folder got a settings file"
+# Without --curve and --mag the saved settings apply again.
+draw --kind-index 0 --out "$scratch/second.json"
+cmp -s "$scratch/first.json" "$scratch/second.json" || fail "the saved settings were not restored"
+draw --kind-index 0 --curve 2 --mag 100 --out "$scratch/third.json"
+! cmp -s "$scratch/first.json" "$scratch/third.json" || fail "curve and magnification change nothing"
+pass
+
+# A Combination.ini of the user's own takes the place of the shipped one;
+# the shipped Pattern.ini still serves it.
+printf '[自分の凡例]\r\nC1=丸\r\nB1=300\r\nL1=\r\n' | iconv -f UTF-8 -t CP932 >"$config/Combination.ini"
+[ "$("$quillane" kinds)" = 自分の凡例 ] || fail "the user's Combination.ini is not the one listed"
+grep -qxF "Combination.ini: $config/Combination.ini (the user's own)" <("$quillane" kinds --verbose) ||
+  fail "--verbose does not name the user's Combination.ini"
+draw --kind 自分の凡例 --out "$scratch/own.json"
+grep -q '"type": "circle"' "$scratch/own.json" || fail "the user's kind drew no circles"
+"$quillane" kinds --definitions "$shipped" >"$scratch/given"
+diff "$scratch/given" <("$build/quillane" kinds --definitions "$source/data") >&2 ||
+  fail "--definitions is not taken as it is"
+pass
+
+# ---- A copy of the program folder as a user keeps it ----
+copy=$scratch/copy
+mkdir "$copy"
+cp "$root/usr/bin/quillane" "$shipped/Pattern.ini" "$shipped/Combination.ini" "$copy/"
+"$copy/quillane" kinds --verbose | grep -qxF "ZudeVava.ini: $copy/ZudeVava.ini (program folder, made when the first legend line is drawn)" ||
+  fail "a writable copy does not keep its settings beside it"
+chmod 0555 "$copy"
+"$copy/quillane" kinds --verbose | grep -qxF "ZudeVava.ini: $config/ZudeVava.ini (the user's own)" ||
+  fail "a read-only copy does not keep its settings in the configuration folder"
+pass
+
+echo "package: every check passed ($checks groups)"
