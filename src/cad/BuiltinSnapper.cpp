@@ -2,6 +2,7 @@
 
 #include "cad/BuiltinInternal.h"
 #include "cad/DrawingSnap.h"
+#include "cad/DrawingWalk.h"
 
 #include <cmath>
 #include <limits>
@@ -26,39 +27,35 @@ double ToGrid(double value, double spacing)
 // of a group. Circles, marks and texts have no end points.
 template <typename Visit> void ForEachEndPoint(const host::HostPrimitive& primitive, Visit& visit)
 {
-    switch (primitive.Kind()) {
-    case host::PrimitiveKind::Line: {
-        const auto& line = static_cast<const host::HostLine&>(primitive);
-        visit(line.StartPoint());
-        visit(line.EndPoint());
-        break;
-    }
-    case host::PrimitiveKind::Arc: {
-        const auto& arc = static_cast<const host::HostArc&>(primitive);
-        visit(arc.StartPoint());
-        visit(arc.EndPoint());
-        break;
-    }
-    case host::PrimitiveKind::Polyline: {
-        const auto& curve = static_cast<const host::HostPolyline&>(primitive).CurvePoints();
-        if (curve.Count() > 0) {
-            visit(curve.Points().front());
-            visit(curve.Points().back());
+    ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) {
+        switch (leaf.Kind()) {
+        case host::PrimitiveKind::Line: {
+            const auto& line = static_cast<const host::HostLine&>(leaf);
+            visit(line.StartPoint());
+            visit(line.EndPoint());
+            break;
         }
-        break;
-    }
-    case host::PrimitiveKind::Group: {
-        const auto& group = static_cast<const host::HostGroup&>(primitive);
-        for (std::int32_t i = 0; i < group.Count(); ++i) {
-            ForEachEndPoint(*group.Item(i), visit);
+        case host::PrimitiveKind::Arc: {
+            const auto& arc = static_cast<const host::HostArc&>(leaf);
+            visit(arc.StartPoint());
+            visit(arc.EndPoint());
+            break;
         }
-        break;
-    }
-    case host::PrimitiveKind::Circle:
-    case host::PrimitiveKind::Mark:
-    case host::PrimitiveKind::Text:
-        break;
-    }
+        case host::PrimitiveKind::Polyline: {
+            const auto& curve = static_cast<const host::HostPolyline&>(leaf).CurvePoints();
+            if (curve.Count() > 0) {
+                visit(curve.Points().front());
+                visit(curve.Points().back());
+            }
+            break;
+        }
+        case host::PrimitiveKind::Group:
+        case host::PrimitiveKind::Circle:
+        case host::PrimitiveKind::Mark:
+        case host::PrimitiveKind::Text:
+            break;
+        }
+    });
 }
 
 } // namespace

@@ -5,8 +5,12 @@
 
 #include "base/Cp932.h"
 #include "base/NumberFormat.h"
+#include "base/Utf8.h"
 #include "cad/BuiltinHost.h"
-#include "cad/DrawingSvg.h"
+#include "cad/DrawingExtent.h"
+#include "cad/DrawingWalk.h"
+#include "cad/LineStyle.h"
+#include "cad/MarkShape.h"
 
 #include <array>
 #include <cmath>
@@ -21,20 +25,6 @@
 namespace quillane::cad {
 
 namespace {
-
-constexpr std::array<double, 2> kDashed{6.0, -2.0};
-constexpr std::array<double, 2> kDotted{0.0, -1.5};
-constexpr std::array<double, 4> kDashDot{8.0, -2.0, 0.0, -2.0};
-constexpr std::array<double, 6> kDashDotDot{8.0, -2.0, 0.0, -2.0, 0.0, -2.0};
-
-// Dash lengths are paper millimetres: $LTSCALE brings them to drawing size.
-constexpr std::array<LineType, 5> kLineTypes{{
-    {"CONTINUOUS", "Solid line", {}},
-    {"DASHED", "Dashed __ __ __", kDashed},
-    {"DOT", "Dotted . . . .", kDotted},
-    {"DASHDOT", "Dash dot __ . __ .", kDashDot},
-    {"DIVIDE", "Dash dot dot __ . . __", kDashDotDot},
-}};
 
 // Characters that no DXF symbol name may hold.
 constexpr std::string_view kForbiddenInNames = "<>/\\\":;?*|=`";
@@ -152,15 +142,22 @@ class DxfWriter {
 public:
     void Text(int code, std::string_view value)
     {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "%3d", code);
-        out_ += buffer;
-        out_ += "\r\n";
+        Code(code);
         out_ += value;
         out_ += "\r\n";
     }
-    void Integer(int code, long long value) { Text(code, std::to_string(value)); }
-    void Number(int code, double value) { Text(code, FiniteNumber(value, "DXF value")); }
+    void Integer(int code, long long value)
+    {
+        Code(code);
+        AppendInteger(out_, value);
+        out_ += "\r\n";
+    }
+    void Number(int code, double value)
+    {
+        Code(code);
+        AppendFiniteNumber(out_, value, "DXF value");
+        out_ += "\r\n";
+    }
     // A point: X, Y and Z 0 under codes base, base + 10, base + 20.
     void Point(int base, double x, double y)
     {
@@ -187,6 +184,15 @@ public:
     std::string Take() { return std::move(out_); }
 
 private:
+    // The group code line: the code right-aligned in three places.
+    void Code(int code)
+    {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "%3d", code);
+        out_ += buffer;
+        out_ += "\r\n";
+    }
+
     std::string out_;
 };
 
@@ -317,7 +323,7 @@ void WriteHeader(DxfWriter& dxf, const BuiltinDocument& document, double lineTyp
     // Marks show as crosses of the first mark's size: R12 has one point
     // display for the whole drawing.
     dxf.Variable("$PDMODE");
-    dxf.Integer(70, 3);
+    dxf.Integer(70, kDxfMarkPointMode);
     if (markSize && *markSize > 0.0) {
         dxf.Variable("$PDSIZE");
         dxf.Number(40, *markSize);
@@ -330,8 +336,8 @@ void WriteHeader(DxfWriter& dxf, const BuiltinDocument& document, double lineTyp
 void WriteTables(DxfWriter& dxf, const std::map<std::int32_t, std::string>& layers)
 {
     dxf.BeginSection("TABLES");
-    dxf.BeginTable("LTYPE", kLineTypes.size());
-    for (const LineType& type : kLineTypes) {
+    dxf.BeginTable("LTYPE", LineTypes().size());
+    for (const LineType& type : LineTypes()) {
         dxf.Text(0, "LTYPE");
         dxf.Text(2, type.name);
         dxf.Integer(70, 0);
@@ -391,96 +397,6 @@ std::string BlockName(std::size_t n)
 }
 
 } // namespace
-
-std::span<const LineType> LineTypes()
-{
-    return kLineTypes;
-}
-
-const LineType& LineTypeOfStyle(std::int32_t style2)
-{
-    if (style2 >= 0 && static_cast<std::size_t>(style2) < kLineTypes.size()) {
-        return kLineTypes[static_cast<std::size_t>(style2)];
-    }
-    return kLineTypes[0];
-}
-
-std::string FiniteNumber(double value, std::string_view what)
-{
-    if (!std::isfinite(value)) {
-        throw std::runtime_error(std::string(what) + " is not a finite number");
-    }
-    return FormatNumber(value);
-}
-
-std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        cp = lead & 0x1Fu;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        cp = lead & 0x0Fu;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        cp = lead & 0x07u;
-    } else {
-        ++i;
-        return std::nullopt;
-    }
-    if (i + length > text.size()) {
-        ++i;
-        return std::nullopt;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return std::nullopt;
-        }
-        cp = (cp << 6) | (byte(i + k) & 0x3Fu);
-    }
-    // Overlong forms, surrogates and values beyond Unicode are malformed too.
-    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kSmallest[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
-        ++i;
-        return std::nullopt;
-    }
-    i += length;
-    return cp;
-}
-
-void ForEachLeaf(const host::HostPrimitive& primitive,
-                 const std::function<void(const host::HostPrimitive&)>& visit)
-{
-    if (primitive.Kind() != host::PrimitiveKind::Group) {
-        visit(primitive);
-        return;
-    }
-    const auto& group = dynamic_cast<const host::HostGroup&>(primitive);
-    for (std::int32_t i = 0; i < group.Count(); ++i) {
-        if (const auto& member = group.Item(i)) {
-            ForEachLeaf(*member, visit);
-        }
-    }
-}
-
-std::optional<std::int32_t> SharedLayerOf(const host::HostPrimitive& group)
-{
-    std::optional<std::int32_t> shared;
-    bool mixed = false;
-    ForEachLeaf(group, [&](const host::HostPrimitive& leaf) {
-        mixed = mixed || (shared && *shared != leaf.Layer());
-        shared = leaf.Layer();
-    });
-    return mixed ? std::nullopt : shared;
-}
 
 std::string DrawingToDxf(const BuiltinDocument& document)
 {

@@ -3,12 +3,12 @@
 // one primitive stands on a line; nlohmann escapes strings and parses.
 #include "cad/DrawingJson.h"
 
+#include "base/NumberFormat.h"
 #include "cad/Primitives.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -39,18 +39,13 @@ public:
         if (!std::isfinite(value)) {
             throw std::runtime_error(Where() + "holds a value that is not a finite number");
         }
-        // to_chars without a precision gives the shortest round-trip text.
-        char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        out_.append(buffer, result.ptr);
+        AppendNumber(out_, value);
         return *this;
     }
 
     JsonWriter& Integer(std::int64_t value)
     {
-        char buffer[24];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-        out_.append(buffer, result.ptr);
+        AppendInteger(out_, value);
         return *this;
     }
 

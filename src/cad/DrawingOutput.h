@@ -1,16 +1,64 @@
-// Writing a built-in host's drawings to a file, in the format that the
-// file's extension names.
+// The output formats of drawings, in one list: the command line, the
+// legend sheet and the desktop program's exports all choose a format by a
+// file's extension here, and write through the writer of that format.
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quillane::cad {
 
+class BuiltinDocument;
 class BuiltinHost;
 
-// Writes by the extension of `path` (without regard to case): ".json" every
-// drawing as JSON; ".dxf" or ".svg" the active drawing (the first one when
-// none is active) as DXF or SVG; "-" the JSON to standard output.
+enum class OutputFormat { Json, Dxf, Svg };
+
+using Drawings = std::vector<std::shared_ptr<BuiltinDocument>>;
+
+// One output format. A format holds either every drawing of a set (JSON) or
+// one drawing (DXF, SVG): exactly one of the two writers is set. A writer
+// gives the whole file's bytes, or throws std::runtime_error for a drawing
+// that the format cannot carry.
+struct OutputFormatInfo {
+    OutputFormat format;
+    std::string_view extension; // with its dot, lowercase: ".json"
+    std::string_view name;      // "JSON"
+    std::string (*writeDrawings)(const Drawings& drawings);
+    std::string (*writeDrawing)(const BuiltinDocument& drawing);
+
+    bool HoldsEveryDrawing() const { return writeDrawings != nullptr; }
+};
+
+// Every format, in the order messages list them.
+std::span<const OutputFormatInfo> OutputFormats();
+const OutputFormatInfo& FormatInfo(OutputFormat format);
+
+// The format whose extension `path` ends in, without regard to ASCII case;
+// none for another extension or none at all.
+std::optional<OutputFormat> FormatOfPath(std::string_view path);
+
+// The extensions of the formats, for messages: with `oneDrawingOnly` only
+// those of the formats that hold one drawing. Joined by `separator`, the
+// last by `last`: (", ", " or ") gives ".json, .dxf or .svg".
+std::string FormatExtensions(std::string_view separator, std::string_view last,
+                             bool oneDrawingOnly = false);
+
+// The folder that a file written to `path` would go into, when there is no
+// such folder; none when it exists (the current folder for a bare name).
+std::optional<std::string> MissingFolderOf(const std::string& path);
+
+// The file's bytes: a format that holds every drawing writes `drawings`, one
+// that holds one drawing the first of them (std::runtime_error when there
+// is none).
+std::string DrawingBytes(OutputFormat format, const Drawings& drawings);
+
+// Writes by the extension of `path`: a format that holds every drawing has
+// every drawing of the host, one that holds one drawing the active drawing
+// (the first one when none is active); "-" the JSON to standard output.
 //
 // The file is written whole or not at all: the bytes are made first, then
 // written through a temporary file renamed over `path`. Throws

@@ -1,6 +1,7 @@
 #include "cad/DrawingSnap.h"
 
 #include "cad/BuiltinHost.h"
+#include "cad/DrawingWalk.h"
 #include "cad/ReferenceMaps.h"
 
 #include <cmath>
@@ -40,13 +41,7 @@ void AddPrimitive(const host::HostPrimitive& primitive, SnapIndex::Builder& buil
     case host::PrimitiveKind::Mark:
         builder.AddPoint(at(static_cast<const host::HostMark&>(primitive).Position()));
         break;
-    case host::PrimitiveKind::Group: {
-        const auto& group = static_cast<const host::HostGroup&>(primitive);
-        for (std::int32_t i = 0; i < group.Count(); ++i) {
-            AddPrimitive(*group.Item(i), builder);
-        }
-        break;
-    }
+    case host::PrimitiveKind::Group: // walked by ForEachLeaf
     case host::PrimitiveKind::Circle:
     case host::PrimitiveKind::Text:
         break;
@@ -58,9 +53,10 @@ void AddPrimitive(const host::HostPrimitive& primitive, SnapIndex::Builder& buil
 SnapIndex IndexPrimitives(const host::HostPrimitives& primitives)
 {
     SnapIndex::Builder builder;
-    for (std::int32_t i = 0; i < primitives.Count(); ++i) {
-        AddPrimitive(*primitives.Item(i), builder);
-    }
+    ForEachPrimitive(primitives, [&](const host::HostPrimitive& primitive, std::int32_t) {
+        ForEachLeaf(primitive,
+                    [&](const host::HostPrimitive& leaf) { AddPrimitive(leaf, builder); });
+    });
     return builder.Build();
 }
 

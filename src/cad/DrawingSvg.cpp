@@ -2,8 +2,14 @@
 // rather than by a transform, so text stays upright and readable.
 #include "cad/DrawingSvg.h"
 
+#include "base/NumberFormat.h"
+#include "base/Utf8.h"
+#include "cad/ArcAngles.h"
 #include "cad/BuiltinHost.h"
-#include "cad/DrawingDxf.h"
+#include "cad/DrawingExtent.h"
+#include "cad/DrawingWalk.h"
+#include "cad/LineStyle.h"
+#include "cad/MarkShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,104 +19,6 @@
 namespace quillane::cad {
 
 namespace {
-
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-// Angle of p about center in [0, 2π).
-double AngleOf(const host::HostPoint& center, const host::HostPoint& p)
-{
-    const double a = std::atan2(p.Y() - center.Y(), p.X() - center.X());
-    return a < 0.0 ? a + kTwoPi : a;
-}
-
-// The counter-clockwise sweep of an arc from its start to its end point; a
-// start equal to the end is a full turn.
-double SweepOf(const host::HostArc& arc)
-{
-    double sweep = AngleOf(arc.Center(), arc.EndPoint()) - AngleOf(arc.Center(), arc.StartPoint());
-    return sweep <= 0.0 ? sweep + kTwoPi : sweep;
-}
-
-class ExtentBuilder {
-public:
-    void Add(double x, double y)
-    {
-        if (!extent_) {
-            extent_ = Extent{x, y, x, y};
-            return;
-        }
-        extent_->minX = std::min(extent_->minX, x);
-        extent_->minY = std::min(extent_->minY, y);
-        extent_->maxX = std::max(extent_->maxX, x);
-        extent_->maxY = std::max(extent_->maxY, y);
-    }
-    void Add(const host::HostPoint& p) { Add(p.X(), p.Y()); }
-
-    void Add(const host::HostPrimitive& primitive)
-    {
-        using host::PrimitiveKind;
-        switch (primitive.Kind()) {
-        case PrimitiveKind::Line: {
-            const auto& line = dynamic_cast<const host::HostLine&>(primitive);
-            Add(line.StartPoint());
-            Add(line.EndPoint());
-            break;
-        }
-        case PrimitiveKind::Circle: {
-            const auto& circle = dynamic_cast<const host::HostCircle&>(primitive);
-            const double r = std::abs(circle.Radius());
-            Add(circle.Center().X() - r, circle.Center().Y() - r);
-            Add(circle.Center().X() + r, circle.Center().Y() + r);
-            break;
-        }
-        case PrimitiveKind::Arc: {
-            const auto& arc = dynamic_cast<const host::HostArc&>(primitive);
-            const double r = std::abs(arc.Radius());
-            const double start = AngleOf(arc.Center(), arc.StartPoint());
-            const double sweep = SweepOf(arc);
-            const auto addAt = [&](double angle) {
-                Add(arc.Center().X() + r * std::cos(angle), arc.Center().Y() + r * std::sin(angle));
-            };
-            addAt(start);
-            addAt(start + sweep);
-            for (int quadrant = 0; quadrant < 8; ++quadrant) {
-                const double axis = quadrant * std::numbers::pi / 2.0;
-                if (axis > start && axis < start + sweep) {
-                    addAt(axis);
-                }
-            }
-            break;
-        }
-        case PrimitiveKind::Mark: {
-            const auto& mark = dynamic_cast<const host::HostMark&>(primitive);
-            const double half = std::abs(mark.Size()) / 2.0;
-            Add(mark.Position().X() - half, mark.Position().Y() - half);
-            Add(mark.Position().X() + half, mark.Position().Y() + half);
-            break;
-        }
-        case PrimitiveKind::Polyline:
-            for (const auto& p :
-                 dynamic_cast<const host::HostPolyline&>(primitive).CurvePoints().Points()) {
-                Add(p);
-            }
-            break;
-        case PrimitiveKind::Text: {
-            const auto& text = dynamic_cast<const host::HostText&>(primitive);
-            Add(text.Position());
-            Add(text.Position().X(), text.Position().Y() + text.Height());
-            break;
-        }
-        case PrimitiveKind::Group:
-            ForEachLeaf(primitive, [this](const host::HostPrimitive& leaf) { Add(leaf); });
-            break;
-        }
-    }
-
-    const std::optional<Extent>& Result() const { return extent_; }
-
-private:
-    std::optional<Extent> extent_;
-};
 
 // Text and attribute values: markup characters escaped, characters that XML
 // cannot hold at all (most control characters, broken UTF-8) replaced, so the
@@ -193,13 +101,13 @@ public:
             break;
         case PrimitiveKind::Mark: {
             const auto& mark = dynamic_cast<const host::HostMark&>(primitive);
-            const double half = std::max(std::abs(mark.Size()) / 2.0, StrokeWidth() * 2.0);
-            const host::HostPoint& p = mark.Position();
-            out += "<path class=\"mark\"" + Attributes(primitive) + " d=\"M" +
-                   Number(p.X() - half) + ' ' + Number(0.0 - p.Y() - half) + 'L' +
-                   Number(p.X() + half) + ' ' + Number(0.0 - p.Y() + half) + 'M' +
-                   Number(p.X() - half) + ' ' + Number(0.0 - p.Y() + half) + 'L' +
-                   Number(p.X() + half) + ' ' + Number(0.0 - p.Y() - half) + "\"/>\n";
+            const double half = MarkHalfWidth(mark.Size(), StrokeWidth() * 2.0);
+            out += "<path class=\"mark\"" + Attributes(primitive) + " d=\"";
+            for (const MarkStroke& stroke : MarkStrokes(mark.Position(), half)) {
+                out += 'M' + X(stroke.from) + ' ' + Y(stroke.from) + 'L' + X(stroke.to) + ' ' +
+                       Y(stroke.to);
+            }
+            out += "\"/>\n";
             break;
         }
         case PrimitiveKind::Polyline: {
@@ -278,18 +186,6 @@ private:
 };
 
 } // namespace
-
-std::optional<Extent> DrawingExtent(const BuiltinDocument& document)
-{
-    ExtentBuilder builder;
-    const host::HostPrimitives& primitives = document.Primitives();
-    for (std::int32_t i = 0; i < primitives.Count(); ++i) {
-        if (const auto& primitive = primitives.Item(i)) {
-            builder.Add(*primitive);
-        }
-    }
-    return builder.Result();
-}
 
 std::string DrawingToSvg(const BuiltinDocument& document)
 {

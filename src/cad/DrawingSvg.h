@@ -1,7 +1,6 @@
 // SVG output of a drawing, for a quick look in a browser or a document.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace quillane::cad {
@@ -17,16 +16,5 @@ class BuiltinDocument;
 //
 // Throws std::runtime_error when a coordinate is not a finite number.
 std::string DrawingToSvg(const BuiltinDocument& document);
-
-// The smallest axis-aligned box around every primitive of a drawing (arcs by
-// their actual sweep, text by its position and height); none for a drawing
-// without primitives.
-struct Extent {
-    double minX = 0.0;
-    double minY = 0.0;
-    double maxX = 0.0;
-    double maxY = 0.0;
-};
-std::optional<Extent> DrawingExtent(const BuiltinDocument& document);
 
 } // namespace quillane::cad

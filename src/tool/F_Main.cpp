@@ -3,6 +3,7 @@
 #include "tool/F_Main.h"
 
 #include "base/Cp932.h"
+#include "base/Utf8.h"
 #include "definitions/clsCombination.h"
 #include "definitions/clsIniEdit.h"
 
@@ -18,25 +19,6 @@ constexpr std::string_view kStartPrompt = "開始点を指示して下さい。"
 constexpr std::string_view kNextPointPrompt = "点目を指示して下さい。";
 constexpr std::string_view kFullPrompt =
     "この線にはこれ以上点を指示できません。(最大32767点) Enterで確定して下さい。";
-
-// Removes the last UTF-8 character of `text`.
-void PopCharacter(std::string& text)
-{
-    while (!text.empty()) {
-        const unsigned char c = static_cast<unsigned char>(text.back());
-        text.pop_back();
-        if ((c & 0xC0) != 0x80) {
-            break;
-        }
-    }
-}
-
-std::size_t CharacterCount(std::string_view text)
-{
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char ch) {
-        return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-    }));
-}
 
 // The key code that a character arrives with in the window: its code in
 // the Japanese code page, a double-byte character as a signed 16-bit
@@ -236,10 +218,10 @@ void F_Main::TypeMag(std::string_view character)
         return;
     }
     if (code == 8) {
-        PopCharacter(magText_);
+        PopUtf8Character(magText_);
     } else if (code >= 0 && code < 32) {
         return; // other control keys change no text
-    } else if (CharacterCount(magText_) <
+    } else if (Utf8CharacterCount(magText_) <
                static_cast<std::size_t>(ControlNamed("txtMag").maxLength)) {
         magText_ += character;
     }

@@ -3,6 +3,7 @@
 #include "base/Cp932.h"
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingDxf.h"
+#include "cad/DrawingJson.h"
 #include "cad/DrawingOutput.h"
 #include "cad/DrawingSvg.h"
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -523,6 +525,57 @@ TEST(WriteDrawing, FormatFollowsTheExtension)
     EXPECT_EQ(json["format"], "quillane-drawing");
     EXPECT_EQ(json["documents"].size(), 1u);
     EXPECT_EQ(ReadFile(dir / "out.dxf"), DrawingToDxf(*drawing.document));
+}
+
+TEST(OutputFormats, OneListChoosesTheFormatAndNamesTheChoices)
+{
+    struct Case {
+        std::string path;
+        std::optional<OutputFormat> format;
+    };
+    const Case cases[] = {
+        {"a.json", OutputFormat::Json},
+        {"dir.svg/a.DXF", OutputFormat::Dxf},
+        {"a.Svg", OutputFormat::Svg},
+        {"a.json.bak", std::nullopt},
+        {"a", std::nullopt},
+        {"a.", std::nullopt},
+        {"a.pdf", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatOfPath(c.path), c.format) << c.path;
+    }
+    for (const auto& info : OutputFormats()) {
+        EXPECT_EQ(FormatOfPath("x" + std::string(info.extension)), info.format) << info.name;
+        EXPECT_EQ(&FormatInfo(info.format), &info);
+        // Exactly one writer: of every drawing, or of one.
+        EXPECT_NE(info.writeDrawings == nullptr, info.writeDrawing == nullptr) << info.name;
+    }
+    EXPECT_EQ(FormatExtensions(", ", " or "), ".json, .dxf or .svg");
+    EXPECT_EQ(FormatExtensions(" と ", " と ", true), ".dxf と .svg");
+}
+
+TEST(OutputFormats, EveryFormatWritesTheBytesOfItsOwnWriter)
+{
+    LegendDrawing drawing;
+    auto second = drawing.host.AddDocument("second");
+    second->Primitives().Add(MakeLine(drawing.host, 0, 0, 1, 1, 12));
+    const Drawings both{drawing.document, second};
+    EXPECT_EQ(DrawingBytes(OutputFormat::Json, both), DrawingToJson(both));
+    // A format of one drawing writes the first it is given.
+    EXPECT_EQ(DrawingBytes(OutputFormat::Dxf, both), DrawingToDxf(*drawing.document));
+    EXPECT_EQ(DrawingBytes(OutputFormat::Svg, {second}), DrawingToSvg(*second));
+    EXPECT_THROW(DrawingBytes(OutputFormat::Svg, {}), std::runtime_error);
+}
+
+TEST(OutputFormats, MissingFolderIsNamedBeforeAnythingIsWritten)
+{
+    TempDir dir;
+    WriteFile(dir / "file", "");
+    EXPECT_EQ(MissingFolderOf("bare.json"), std::nullopt);
+    EXPECT_EQ(MissingFolderOf((dir / "a.json").string()), std::nullopt);
+    EXPECT_EQ(MissingFolderOf((dir / "no" / "a.json").string()), (dir / "no").string());
+    EXPECT_EQ(MissingFolderOf((dir / "file" / "a.json").string()), (dir / "file").string());
 }
 
 TEST(WriteDrawing, DashWritesJsonToStandardOutput)

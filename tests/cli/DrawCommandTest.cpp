@@ -177,6 +177,48 @@ TEST_F(DrawCommand, AFolderWithoutDefinitionsIsNamedTheSameWayByEveryCommand)
     EXPECT_EQ(result.err, "quillane: " + (empty / "Pattern.ini").string() + ": no such file\n");
 }
 
+// Every output is checked before anything is drawn: a bad one among good
+// ones leaves no file, no settings and no transcript behind.
+TEST_F(DrawCommand, EveryCommandChecksEveryOutputBeforeDrawing)
+{
+    Write("session.replay", "start\nclick 0 0\nclick 1000 0\nkey 13\nend\n");
+    const std::string definitions = "--definitions " + ShellQuote(program_.string());
+    struct Case {
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"draw --kind-index 0 --points line.txt --out good.json --out nofolder/a.json",
+         "--out nofolder/a.json: there is no folder nofolder"},
+        {"draw --kind-index 0 --points line.txt --out good.json --out a.PDF", "--out a.PDF: write"},
+        {"catalogue --out good.json --out a.pdf", "--out a.pdf: write .json, .dxf, .svg or -"},
+        {"catalogue --out nofolder/sheet.svg --out good.json", "there is no folder nofolder"},
+        {"replay session.replay --out good.json --out nofolder/a.dxf", "there is no folder"},
+        // A file where the folder should be is no folder either.
+        {"draw --kind-index 0 --points line.txt --out line.txt/a.json",
+         "there is no folder line.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const auto space = c.arguments.find(' ');
+        const auto result = RunQuillane(
+            c.arguments.substr(0, space) + " " + definitions + c.arguments.substr(space), work_);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(fs::exists(work_ / "good.json"));
+        EXPECT_FALSE(fs::exists(program_ / "ZudeVava.ini")) << "settings written by a failed run";
+    }
+    // Outputs into folders that exist, by a relative or an absolute path.
+    fs::create_directories(work_ / "out");
+    ASSERT_EQ(Draw("--kind-index 0 --points line.txt --out out/a.json --out " +
+                   ShellQuote((work_ / "out" / "a.svg").string()))
+                  .status,
+              0);
+    EXPECT_TRUE(fs::exists(work_ / "out" / "a.json"));
+    EXPECT_TRUE(fs::exists(work_ / "out" / "a.svg"));
+}
+
 TEST_F(DrawCommand, StoresTheSettingsOfADrawnLegendForTheNextRun)
 {
     ASSERT_EQ(Draw("--kind-index 1 --curve 1 --mag 120 --points line.txt --out a.json").status, 0);

@@ -2,7 +2,7 @@
 // the magnification input, the legend layer, and a failed legend.
 #include "tool/F_Main.h"
 #include "cad/BuiltinHost.h"
-#include "cad/DrawingDxf.h"
+#include "cad/DrawingWalk.h"
 #include "tool/ScaleRatio.h"
 
 #include "support/TestFolders.h"

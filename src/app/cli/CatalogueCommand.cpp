@@ -5,8 +5,9 @@
 #include "app/cli/LegendDrawing.h"
 #include "app/cli/ProgramFolder.h"
 #include "base/FileOutput.h"
+#include "base/Utf8.h"
+#include "cad/DrawingExtent.h"
 #include "cad/DrawingOutput.h"
-#include "cad/DrawingSvg.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -86,8 +87,7 @@ double TextWidth(std::string_view utf8)
 {
     double width = 0.0;
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(utf8[i]));
         width += length >= 3 ? 1.0 : 0.6;
         i += length;
     }
@@ -157,6 +157,9 @@ SheetRequest ParseArguments(const CatalogueArguments& args)
                          ": the numerator of the sheet's scale cannot be 0");
     }
     request.scale = static_cast<double>(ratio[1]) / ratio[0];
+    for (const auto& output : args.outputs) {
+        CheckOutputPath(output);
+    }
     return request;
 }
 
@@ -249,8 +252,7 @@ std::function<int()> SetUp(CLI::App& app)
     app.add_option("--scale", args->scale, "The sheet's scale NUM:DEN (default 1:1)");
     app.add_option("--mag", args->mag, "Magnification of the samples in percent")
         ->check(CLI::Range(1, 1000));
-    app.add_option("--out", args->outputs, "Output file: .json, .dxf, .svg, or - (JSON)")
-        ->required();
+    app.add_option("--out", args->outputs, OutputOptionHelp())->required();
     return [args]() { return RunCatalogue(*args); };
 }
 

@@ -47,8 +47,7 @@ std::function<int()> SetUp(CLI::App& app)
     app.add_option("--mag", args->mag, "Magnification in percent, typed into the window")
         ->check(CLI::Range(1, 1000));
     app.add_option("--scale", args->scale, "The new drawing's scale NUM:DEN (default 1:1)");
-    app.add_option("--out", args->outputs, "Output file: .json, .dxf, .svg, or - (JSON)")
-        ->required();
+    app.add_option("--out", args->outputs, OutputOptionHelp())->required();
     return [args, kind, kindIndex]() {
         if (kind->count() == 0 && kindIndex->count() == 0) {
             throw UsageError("draw needs --kind NAME or --kind-index N");

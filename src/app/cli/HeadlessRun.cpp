@@ -1,24 +1,8 @@
 #include "app/cli/HeadlessRun.h"
 
+#include "base/Utf8.h"
+
 namespace quillane::cli {
-
-namespace {
-
-std::size_t CharacterLength(unsigned char lead)
-{
-    if (lead >= 0xF0) {
-        return 4;
-    }
-    if (lead >= 0xE0) {
-        return 3;
-    }
-    if (lead >= 0xC0) {
-        return 2;
-    }
-    return 1;
-}
-
-} // namespace
 
 HeadlessRun::HeadlessRun(const std::string& programFolder)
     : HeadlessRun(tool::ProgramFiles::InFolder(programFolder))
@@ -58,10 +42,9 @@ void HeadlessRun::TypeMag(std::string_view text)
 {
     window_->ClearMag();
     while (!text.empty()) {
-        const std::size_t length =
-            std::min(CharacterLength(static_cast<unsigned char>(text.front())), text.size());
-        window_->TypeMag(text.substr(0, length));
-        text.remove_prefix(length);
+        const std::string_view character = FirstUtf8Character(text);
+        window_->TypeMag(character);
+        text.remove_prefix(character.size());
     }
 }
 

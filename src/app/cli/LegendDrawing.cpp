@@ -2,9 +2,9 @@
 
 #include "app/cli/Commands.h"
 #include "app/cli/ScriptText.h"
+#include "cad/DrawingOutput.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -91,16 +91,22 @@ std::array<std::int32_t, 2> ParseScale(const std::string& text)
     return ratio;
 }
 
+std::string OutputOptionHelp()
+{
+    return "Output file: " + cad::FormatExtensions(", ", ", ") + ", or - (JSON)";
+}
+
 void CheckOutputPath(const std::string& path)
 {
     if (path == "-") {
         return;
     }
-    std::string extension = std::filesystem::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension != ".json" && extension != ".dxf" && extension != ".svg") {
-        throw UsageError("--out " + path + ": write .json, .dxf, .svg or - (JSON to stdout)");
+    if (!cad::FormatOfPath(path)) {
+        throw UsageError("--out " + path + ": write " + cad::FormatExtensions(", ", ", ") +
+                         " or - (JSON to stdout)");
+    }
+    if (const auto folder = cad::MissingFolderOf(path)) {
+        throw UsageError("--out " + path + ": there is no folder " + *folder);
     }
 }
 

@@ -36,9 +36,13 @@ LineToPick ReadPointsFile(const std::string& path);
 // Parses "NUM:DEN".
 std::array<std::int32_t, 2> ParseScale(const std::string& text);
 
-// Refuses (as bad usage) an output whose extension names no format, before
-// anything is drawn.
+// Refuses (as bad usage) an output whose extension names no format or
+// whose folder does not exist; called for every output before anything is
+// drawn or any setting written.
 void CheckOutputPath(const std::string& path);
+
+// The help of an --out option that takes a drawing file or - (JSON).
+std::string OutputOptionHelp();
 
 // Opens the drawing, loads the window, sets the options and presses Start.
 void StartLegendTool(HeadlessRun& run, const LegendOptions& options);

@@ -189,7 +189,8 @@ std::function<int()> SetUp(CLI::App& app)
     app.add_option("--definitions", *definitions,
                    "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
     app.add_option("script", *script, "The script file, or - for standard input");
-    app.add_option("--out", *outputs, "Write the drawings to FILE (.json, .dxf, .svg, -)");
+    app.add_option("--out", *outputs,
+                   "Write the drawings to FILE (" + cad::FormatExtensions(", ", ", ") + ", -)");
     return [=]() {
         const auto files = FindProgramFiles(*definitions).files;
         for (const auto& output : *outputs) {

@@ -2,7 +2,7 @@
 // turned into tool events. What it paints is in CanvasPainting.cpp.
 #include "app/gui/DrawingCanvas.h"
 
-#include "cad/DrawingSvg.h"
+#include "cad/DrawingExtent.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

@@ -4,9 +4,8 @@
 
 #include "app/gui/GuiText.h"
 #include "base/FileOutput.h"
-#include "cad/DrawingDxf.h"
 #include "cad/DrawingJson.h"
-#include "cad/DrawingSvg.h"
+#include "cad/DrawingOutput.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,18 +164,17 @@ bool DrawingWindow::ExportCurrent(const QString& path)
     if (tab == nullptr) {
         return false;
     }
-    const QString suffix = QFileInfo(path).suffix().toLower();
+    // Exports are of the one drawing shown; the formats that hold every
+    // drawing are for saving.
+    const std::string file = path.toStdString();
+    const auto format = cad::FormatOfPath(file);
+    if (!format || cad::FormatInfo(*format).HoldsEveryDrawing()) {
+        Report(QStringLiteral("%1: 書き出せるのは %2 です。")
+                   .arg(path, Utf8Text(cad::FormatExtensions(" と ", " と ", true))));
+        return false;
+    }
     try {
-        std::string bytes;
-        if (suffix == "dxf") {
-            bytes = cad::DrawingToDxf(*tab->document);
-        } else if (suffix == "svg") {
-            bytes = cad::DrawingToSvg(*tab->document);
-        } else {
-            Report(QStringLiteral("%1: 書き出せるのは .dxf と .svg です。").arg(path));
-            return false;
-        }
-        WriteFileAtomically(path.toStdString(), bytes);
+        WriteFileAtomically(file, cad::DrawingBytes(*format, {tab->document}));
     } catch (const std::exception& e) {
         Report(QString::fromUtf8(e.what()));
         return false;

@@ -1,6 +1,11 @@
 // Painting host primitives on the drawing canvas.
 #include "app/gui/PrimitivePainter.h"
 
+#include "cad/ArcAngles.h"
+#include "cad/DrawingWalk.h"
+#include "cad/LineStyle.h"
+#include "cad/MarkShape.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QPen>
@@ -15,12 +20,30 @@ namespace quillane::gui {
 
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
 // The first colours of the CAD colour index, from 1; the rest draw in grey.
 constexpr QRgb kIndexColours[] = {qRgb(220, 0, 0),   qRgb(200, 160, 0), qRgb(0, 150, 0),
                                   qRgb(0, 150, 170), qRgb(0, 0, 220),   qRgb(190, 0, 190),
                                   qRgb(0, 0, 0)};
+
+// The smallest half width of a mark's cross on screen.
+constexpr double kSmallestMarkPixels = 2.0;
+
+Qt::PenStyle PenStyleOf(cad::LineLook look)
+{
+    switch (look) {
+    case cad::LineLook::Continuous:
+        break;
+    case cad::LineLook::Dashed:
+        return Qt::DashLine;
+    case cad::LineLook::Dotted:
+        return Qt::DotLine;
+    case cad::LineLook::DashDot:
+        return Qt::DashDotLine;
+    case cad::LineLook::DashDotDot:
+        return Qt::DashDotDotLine;
+    }
+    return Qt::SolidLine;
+}
 
 QColor IndexColour(std::int32_t index)
 {
@@ -30,20 +53,11 @@ QColor IndexColour(std::int32_t index)
     return QColor(90, 90, 90);
 }
 
-double AngleOf(const host::HostPoint& center, const host::HostPoint& p)
-{
-    const double a = std::atan2(p.Y() - center.Y(), p.X() - center.X());
-    return a < 0.0 ? a + kTwoPi : a;
-}
-
 void PaintArc(QPainter& painter, const host::HostArc& arc, const ViewMapping& view)
 {
     const double r = std::abs(arc.Radius());
-    const double start = AngleOf(arc.Center(), arc.StartPoint());
-    double sweep = AngleOf(arc.Center(), arc.EndPoint()) - start;
-    if (sweep <= 0.0) {
-        sweep += kTwoPi;
-    }
+    const double start = cad::AngleOf(arc.Center(), arc.StartPoint());
+    const double sweep = cad::SweepOf(arc);
     // As straight pieces of at most a few pixels: exact enough on screen and
     // free of the integer angles of QPainter::drawArc.
     const double pixels = r * view.pixelsPerUnit * sweep;
@@ -86,9 +100,12 @@ void PaintOne(QPainter& painter, const host::HostPrimitive& primitive, const Vie
         break;
     case PrimitiveKind::Mark: {
         const auto& mark = dynamic_cast<const host::HostMark&>(primitive);
-        const QPointF at = view.ToScreen(mark.Position());
-        painter.drawLine(at - QPointF(2, 0), at + QPointF(2, 0));
-        painter.drawLine(at - QPointF(0, 2), at + QPointF(0, 2));
+        // Never smaller than two pixels each way, so that it stays in sight.
+        const double half =
+            cad::MarkHalfWidth(mark.Size(), kSmallestMarkPixels / view.pixelsPerUnit);
+        for (const cad::MarkStroke& stroke : cad::MarkStrokes(mark.Position(), half)) {
+            painter.drawLine(view.ToScreen(stroke.from), view.ToScreen(stroke.to));
+        }
         break;
     }
     case PrimitiveKind::Text: {
@@ -114,29 +131,18 @@ QPen StylePen(const host::HostPrimitive& primitive)
     QPen pen(primitive.Style1() >= 2 ? IndexColour(primitive.Style1()) : QColor(Qt::black));
     pen.setCosmetic(true);
     pen.setWidthF(1.0);
-    // The line types of the DXF output, by the same codes; others continuous.
-    constexpr Qt::PenStyle kLineStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine,
-                                            Qt::DashDotLine, Qt::DashDotDotLine};
-    const std::int32_t style2 = primitive.Style2();
-    if (style2 >= 0 && style2 < static_cast<std::int32_t>(std::size(kLineStyles))) {
-        pen.setStyle(kLineStyles[style2]);
-    }
+    pen.setStyle(PenStyleOf(cad::LineTypeOfStyle(primitive.Style2()).look));
     return pen;
 }
 
 void PaintPrimitive(QPainter& painter, const host::HostPrimitive& primitive,
                     const ViewMapping& view, const QPen* pen)
 {
-    if (primitive.Kind() == host::PrimitiveKind::Group) {
-        const auto& group = dynamic_cast<const host::HostGroup&>(primitive);
-        for (std::int32_t i = 0; i < group.Count(); ++i) {
-            PaintPrimitive(painter, *group.Item(i), view, pen);
-        }
-        return;
-    }
-    painter.setPen(pen != nullptr ? *pen : StylePen(primitive));
-    painter.setBrush(Qt::NoBrush);
-    PaintOne(painter, primitive, view);
+    cad::ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) {
+        painter.setPen(pen != nullptr ? *pen : StylePen(leaf));
+        painter.setBrush(Qt::NoBrush);
+        PaintOne(painter, leaf, view);
+    });
 }
 
 } // namespace quillane::gui
