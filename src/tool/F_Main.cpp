@@ -402,11 +402,6 @@ void F_Main::ResetPicking()
     ShowPrompt();
 }
 
-bool F_Main::IsSamePoint(const host::HostPoint& previous, const host::HostPoint& candidate)
-{
-    return previous.X() == candidate.X() && previous.Y() == candidate.Y();
-}
-
 void F_Main::AddPickedPoint(host::HostView& vw, host::HostPoint& DownPoint)
 {
     const auto document = vw.Document();

@@ -4,6 +4,7 @@
 
 #include "host/HostFactory.h"
 #include "tool/Controls.h"
+#include "tool/PickRule.h"
 #include "tool/ProgramFiles.h"
 #include "tool/WindowServices.h"
 
@@ -18,8 +19,8 @@ namespace quillane::tool {
 
 class F_Main final : public host::ToolEvents {
 public:
-    // The most points one line takes: the pick count is a 16-bit number.
-    static constexpr std::int16_t kMaxPoints = 32767;
+    // The most points one line takes (see PickRule.h).
+    static constexpr std::int16_t kMaxPoints = kMaxPickPoints;
     static constexpr int kMagMin = 1;
     static constexpr int kMagMax = 1000;
     // The drawing that Start opens when the host has none.
@@ -102,7 +103,6 @@ private:
     bool GuardPasses(host::HostView& vw) const;
     void ResetPicking();
     void AddPickedPoint(host::HostView& vw, host::HostPoint& DownPoint);
-    static bool IsSamePoint(const host::HostPoint& previous, const host::HostPoint& candidate);
     void ShowPrompt();
     void StepBack();
 

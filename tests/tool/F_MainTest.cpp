@@ -386,6 +386,41 @@ TEST_F(ToolWindow, ALineTakesAtMost32767PointsAndSaysSo)
     EXPECT_EQ(host_.ActiveDocument()->Primitives().Count(), 1);
 }
 
+// The rule that the command line checks a line by before it picks it is
+// the one the window picks by: the counts agree click for click.
+TEST_F(ToolWindow, PickCountKeepsWhatTheWindowKeeps)
+{
+    const std::vector<std::vector<quillane::host::HostPoint>> picks{
+        {{0, 0}, {0, 0}, {10, 0}},
+        {{0, 0}, {10, 0}, {0, 0}, {0, 0}, {10, 0}},
+        {{5, 5}, {5, 5}, {5, 5}},
+        {{0, 0}, {-0.0, 0}, {1e-300, 0}},
+    };
+    auto& window = Open();
+    window.SelectCurveType(0);
+    window.ClickStart();
+    auto& view = host_.ActiveDocument()->View();
+    auto& tool = *host_.Tool();
+    for (const auto& pick : picks) {
+        quillane::tool::PickCount count;
+        for (const auto& point : pick) {
+            count.Click(point);
+            tool.RaiseLButtonDown(view, point.X(), point.Y());
+            EXPECT_EQ(count.Kept(), static_cast<std::size_t>(window.PointCount()));
+        }
+        while (window.PointCount() > 0) { // stepped back: the next pick starts afresh
+            tool.RaiseBackOperation(view);
+        }
+    }
+    quillane::tool::PickCount full;
+    for (int i = 0; i < F_Main::kMaxPoints; ++i) {
+        full.Click({static_cast<double>(i), 0});
+    }
+    EXPECT_FALSE(full.OverLimit());
+    full.Click({0, 0});
+    EXPECT_TRUE(full.OverLimit());
+}
+
 TEST_F(ToolWindow, EndBeforeStartClosesAndAfterStartWaitsForTheHost)
 {
     auto& window = Open();

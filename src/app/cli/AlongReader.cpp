@@ -1,8 +1,9 @@
 #include "app/cli/AlongReader.h"
 
 #include "app/cli/Commands.h"
+#include "app/cli/LegendDrawing.h"
 #include "maps/MapReader.h"
-#include "tool/F_Main.h"
+#include "tool/PickRule.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -78,14 +79,14 @@ AlongLines ReadAlongFile(const std::string& path, const std::vector<std::string>
                 line.points.push_back({p.x, p.y});
             }
             // A line whose vertices are all one position is passed over.
-            const std::size_t distinct = DistinctPointCount(line);
-            if (distinct < 2) {
+            const tool::PickCount count = CountPicked(line);
+            if (count.Kept() < 2) {
                 continue;
             }
-            if (distinct > static_cast<std::size_t>(tool::F_Main::kMaxPoints)) {
-                throw CommandError(line.source + ": has " + std::to_string(distinct) +
+            if (count.OverLimit()) {
+                throw CommandError(line.source + ": has " + std::to_string(count.Kept()) +
                                    " vertices; one legend line takes at most " +
-                                   std::to_string(tool::F_Main::kMaxPoints));
+                                   std::to_string(tool::kMaxPickPoints));
             }
             withLine.insert(polyline.feature);
             result.lines.push_back(std::move(line));

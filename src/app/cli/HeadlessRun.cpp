@@ -50,6 +50,7 @@ void HeadlessRun::TypeMag(std::string_view text)
 
 void HeadlessRun::WindowClosed()
 {
+    tool::HeadlessServices::WindowClosed();
     if (onClosed_) {
         onClosed_();
     }

@@ -13,7 +13,7 @@
 
 namespace quillane::cli {
 
-class HeadlessRun final : public tool::WindowServices {
+class HeadlessRun final : public tool::HeadlessServices {
 public:
     explicit HeadlessRun(const std::string& programFolder);
     explicit HeadlessRun(tool::ProgramFiles files);
@@ -36,10 +36,7 @@ public:
     // Called once when the window closes.
     void OnClosed(std::function<void()> callback) { onClosed_ = std::move(callback); }
 
-    // tool::WindowServices
-    bool AnotherInstanceRunning() override { return false; }
-    void KeepOnTop() override {}
-    void SendKeys(std::string_view) override {}
+    // tool::HeadlessServices, telling OnClosed's callback too.
     void WindowClosed() override;
 
 private:

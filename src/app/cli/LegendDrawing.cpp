@@ -149,28 +149,28 @@ void StartLegendTool(HeadlessRun& run, const LegendOptions& options)
     }
 }
 
-std::size_t DistinctPointCount(const LineToPick& line)
+tool::PickCount CountPicked(const LineToPick& line)
 {
-    std::size_t distinct = 0;
-    for (std::size_t i = 0; i < line.points.size(); ++i) {
-        distinct += i == 0 || line.points[i] != line.points[i - 1] ? 1 : 0;
+    tool::PickCount count;
+    for (const auto& point : line.points) {
+        count.Click(host::HostPoint(point[0], point[1]));
     }
-    return distinct;
+    return count;
 }
 
 void CheckPickable(const LineToPick& line)
 {
-    const std::size_t distinct = DistinctPointCount(line);
-    if (distinct < 2) {
-        throw CommandError(line.source + ": gives " + AcceptedPoints(distinct) +
+    const tool::PickCount count = CountPicked(line);
+    if (count.Kept() < 2) {
+        throw CommandError(line.source + ": gives " + AcceptedPoints(count.Kept()) +
                            "; a legend line needs two");
     }
-    // The window takes at most kMaxPoints points a line and refuses the
+    // The window takes at most kMaxPickPoints points a line and refuses the
     // rest; a longer line would come out cut short.
-    if (distinct > static_cast<std::size_t>(tool::F_Main::kMaxPoints)) {
-        throw CommandError(line.source + ": " + std::to_string(distinct) +
+    if (count.OverLimit()) {
+        throw CommandError(line.source + ": " + std::to_string(count.Kept()) +
                            " points; a legend line takes at most " +
-                           std::to_string(tool::F_Main::kMaxPoints));
+                           std::to_string(tool::kMaxPickPoints));
     }
 }
 

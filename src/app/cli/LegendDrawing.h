@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/cli/HeadlessRun.h"
+#include "tool/PickRule.h"
 
 #include <array>
 #include <cstdint>
@@ -47,10 +48,10 @@ std::string OutputOptionHelp();
 // Opens the drawing, loads the window, sets the options and presses Start.
 void StartLegendTool(HeadlessRun& run, const LegendOptions& options);
 
-// The points of `line` that picking keeps: a click that repeats the point
-// before it is dropped, so this is what the window accepts with the
-// built-in host's free snapping.
-std::size_t DistinctPointCount(const LineToPick& line);
+// The points of `line` that picking keeps, by the window's own rule: a
+// click that repeats the point before it is dropped, so this is what the
+// window accepts with the built-in host's free snapping.
+tool::PickCount CountPicked(const LineToPick& line);
 
 // Refuses a line that gives fewer than two accepted points or more than
 // one line takes, so that a run can check every line before it draws any.
