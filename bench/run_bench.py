@@ -25,6 +25,7 @@ import tempfile
 import time
 
 KIND = "水害防備保安林"
+# Polylines through the picks: the floor walks the same straight pieces.
 SCALE = 500
 # The kind's pattern and blank (W1=400, B1=100 in Pattern.ini and
 # Combination.ini), 100 to a paper millimetre, at the scale's size.
@@ -141,7 +142,7 @@ def main():
                 output = os.path.join(work, "out." + fmt)
                 for jobs in (jobs_values if kind == "along" and jobs_values else [None]):
                     command = [program, "draw", "--definitions", definitions, "--kind", KIND,
-                               "--scale", f"1:{SCALE}", option, source, "--out", output]
+                               "--scale", f"1:{SCALE}", "--curve", "0", option, source, "--out", output]
                     if jobs:
                         command += ["--jobs", jobs]
                     seconds, peak = measure(command, work, args.runs)
@@ -166,7 +167,7 @@ def main():
             write_big_patterns(os.path.join(definitions, "Pattern.ini"), os.path.join(big, "Pattern.ini"))
             timings = {}
             for label, folder in (("shipped", definitions), ("1 MB", big)):
-                command = [program, "draw", "--definitions", folder, "--kind", KIND, "--scale", f"1:{SCALE}",
+                command = [program, "draw", "--definitions", folder, "--kind", KIND, "--scale", f"1:{SCALE}", "--curve", "0",
                            "--along", source, "--out", os.path.join(work, "out.json")]
                 if jobs_values:
                     command += ["--jobs", "1"]

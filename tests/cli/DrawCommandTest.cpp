@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
+
 namespace fs = std::filesystem;
 using quillane::testing::FreshFolder;
 using quillane::testing::ReadText;
@@ -109,6 +111,68 @@ TEST_F(DrawCommand, RefusesBadInputWithAMessageThatNamesIt)
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_FALSE(fs::exists(work_ / "a.json"));
         EXPECT_FALSE(fs::exists(program_ / "ZudeVava.ini")) << "settings written by a failed run";
+    }
+}
+
+// Many lines drawn at once give the drawing of one window drawing them in
+// turn, byte for byte in every format, and the progress still counts up on
+// one line of its own per tenth.
+TEST_F(DrawCommand, AnyNumberOfJobsWritesTheSameDrawing)
+{
+    std::string points;
+    const int count = 120;
+    for (int i = 0; i < count; ++i) {
+        // Lines of different lengths, so that they finish out of order.
+        const std::string name = "line" + std::to_string(i) + ".txt";
+        Write(name, "0 " + std::to_string(i * 3000) + "\n" + std::to_string(1000 + (i % 7) * 9000) +
+                        " " + std::to_string(i * 3000) + "\n");
+        points += " --points " + name;
+    }
+    std::string expectedProgress;
+    for (int tenth = 1; tenth <= 10; ++tenth) {
+        expectedProgress += std::to_string(count * tenth / 10) + " of " + std::to_string(count) +
+                            " lines drawn (" + std::to_string(tenth * 10) + " %)\n";
+    }
+    std::map<std::string, std::string> first;
+    for (const int jobs : {1, 3, 8}) {
+        SCOPED_TRACE("--jobs " + std::to_string(jobs));
+        const auto result = Draw("--kind 試験凡例 --curve 1 --jobs " + std::to_string(jobs) +
+                                 points + " --out a.json --out a.dxf --out a.svg");
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, expectedProgress);
+        for (const char* name : {"a.json", "a.dxf", "a.svg"}) {
+            const std::string bytes = ReadText(work_ / name);
+            if (jobs == 1) {
+                first[name] = bytes;
+            } else {
+                EXPECT_TRUE(bytes == first[name]) << name << " differs from --jobs 1";
+            }
+        }
+    }
+    const auto drawing = nlohmann::json::parse(first["a.json"]);
+    EXPECT_EQ(drawing["documents"][0]["primitives"].size(), static_cast<std::size_t>(count));
+}
+
+// The first line in input order that cannot be drawn is the one named,
+// however many lines are drawn at once, and nothing is written.
+TEST_F(DrawCommand, AFailingLineIsNamedAndNothingIsWrittenWithAnyNumberOfJobs)
+{
+    std::string points;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "line" + std::to_string(i) + ".txt";
+        // Lines 17 and 30 overflow the geometry's arithmetic.
+        Write(name,
+              i == 17 || i == 30 ? "0 0\n1e300 0\n" : "0 0\n1000 " + std::to_string(i) + "\n");
+        points += " --points " + name;
+    }
+    std::ofstream(work_ / "a.json") << "the old drawing";
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        const auto result =
+            Draw(std::string("--kind 試験凡例 --jobs ") + jobs + points + " --out a.json");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind("quillane: line17.txt: ", 0), 0u) << result.err;
+        EXPECT_EQ(ReadText(work_ / "a.json"), "the old drawing");
     }
 }
 

@@ -110,6 +110,15 @@ TEST_P(OutputGolden, WritesTheExpectedBytes)
     ExpectAllSame();
 }
 
+TEST_P(OutputGolden, WritesTheSameBytesWithOneJobOrMany)
+{
+    for (const char* jobs : {" --jobs 1", " --jobs 8"}) {
+        SCOPED_TRACE(jobs);
+        ASSERT_NO_FATAL_FAILURE(Draw(jobs));
+        ExpectAllSame();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Goldens, OutputGolden,
                          ::testing::ValuesIn(quillane::testing::CaseFolders(kGoldens, "args")),
                          [](const auto& info) { return info.param; });

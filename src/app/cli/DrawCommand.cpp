@@ -3,6 +3,7 @@
 #include "app/cli/AlongReader.h"
 #include "app/cli/Commands.h"
 #include "app/cli/LegendDrawing.h"
+#include "app/cli/LineBatch.h"
 #include "app/cli/LineProgress.h"
 #include "app/cli/ProgramFolder.h"
 #include "cad/DrawingOutput.h"
@@ -24,6 +25,7 @@ struct DrawArguments {
     int mag = -1;
     std::string scale = "1:1";
     std::vector<std::string> outputs;
+    unsigned jobs = DefaultJobs();
 };
 
 // Fills the subcommand with its options; returns what runs it.
@@ -47,6 +49,10 @@ std::function<int()> SetUp(CLI::App& app)
     app.add_option("--mag", args->mag, "Magnification in percent, typed into the window")
         ->check(CLI::Range(1, 1000));
     app.add_option("--scale", args->scale, "The new drawing's scale NUM:DEN (default 1:1)");
+    app.add_option("--jobs", args->jobs,
+                   "Legend lines drawn at once (default: the machine's cores); the drawing "
+                   "is the same for any number")
+        ->check(CLI::Range(1u, 1024u));
     app.add_option("--out", args->outputs, OutputOptionHelp())->required();
     return [args, kind, kindIndex]() {
         if (kind->count() == 0 && kindIndex->count() == 0) {
@@ -90,12 +96,26 @@ std::function<int()> SetUp(CLI::App& app)
             passedOver += static_cast<std::size_t>(found.passedOver);
         }
 
-        HeadlessRun run(files);
-        StartLegendTool(run, options);
-        DrawLines(run, lines);
-        EndLegendTool(run);
+        // The lines are drawn in windows of their own and gathered, in input
+        // order, into the one drawing that is written.
+        cad::BuiltinHost host;
+        host.AddDocument(std::string(tool::F_Main::kNewDrawingName), options.scaleNumerator,
+                         options.scaleDenominator);
+        const auto document = host.ActiveDocument();
+        const auto drawing =
+            DrawLineBatch(files, options, lines, args->jobs,
+                          [&](std::size_t, std::vector<DrawnPrimitive>& drawn) {
+                              for (auto& primitive : drawn) {
+                                  document->Primitives().SetOperationName(primitive.operation);
+                                  document->Primitives().Add(std::move(primitive.primitive));
+                              }
+                          });
+        for (const auto& [number, name] : drawing.namedLayers) {
+            document->Layers().SetLayerName(number, name, 0);
+        }
+        document->CurrentAttributes().SetCurrentLayer(drawing.currentLayer);
         for (const auto& output : args->outputs) {
-            cad::WriteDrawing(run.Host(), output);
+            cad::WriteDrawing(host, output);
         }
         if (!args->along.empty()) {
             std::cerr << DrawSummary(lines.size(), passedOver) << '\n';
