@@ -9,11 +9,18 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <set>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillane::cad {
 
@@ -548,12 +555,64 @@ std::string DrawingToJson(const BuiltinHost& host)
     return DrawingToJson(host.Documents());
 }
 
+std::string ReadDrawingFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw DrawingFormatError(path + ": cannot open: " + std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        throw DrawingFormatError(path + ": is a folder, not a drawing file");
+    }
+    const std::string tooLarge = path + ": larger than " +
+                                 std::to_string(kMaxDrawingFileBytes >> 20) +
+                                 " MiB, the largest drawing file that is read";
+    if (S_ISREG(status.st_mode) &&
+        static_cast<std::uint64_t>(status.st_size) > kMaxDrawingFileBytes) {
+        throw DrawingFormatError(tooLarge);
+    }
+    // Read in pieces up to one byte past the limit, so that a device or a
+    // pipe without end is refused as well.
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw DrawingFormatError(path + ": cannot read: " + std::strerror(errno));
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > kMaxDrawingFileBytes) {
+            throw DrawingFormatError(tooLarge);
+        }
+    }
+}
+
 std::vector<std::shared_ptr<BuiltinDocument>>
 LoadDrawingJson(BuiltinHost& host, std::string_view json, std::string_view source)
 {
     Json parsed;
     try {
-        parsed = Json::parse(json);
+        // The parser keeps its own stack, but what reads the values after it
+        // goes down them by recursion: a depth limit keeps that bounded.
+        parsed = Json::parse(json, [&](int depth, Json::parse_event_t, Json&) {
+            if (depth > kMaxJsonDepth) {
+                throw DrawingFormatError(std::string(source) + ": values nested more than " +
+                                         std::to_string(kMaxJsonDepth) +
+                                         " levels deep; a drawing never nests so deep");
+            }
+            return true;
+        });
     } catch (const Json::out_of_range& e) {
         throw DrawingFormatError(std::string(source) + ": not readable as JSON: " +
                                  WhereTheNumberIs(json, e.what()) + WithoutExceptionTag(e.what()));

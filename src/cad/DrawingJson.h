@@ -4,6 +4,7 @@
 
 #include "cad/BuiltinHost.h"
 
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -31,9 +32,24 @@ public:
 std::string DrawingToJson(const BuiltinHost& host);
 std::string DrawingToJson(const std::vector<std::shared_ptr<BuiltinDocument>>& documents);
 
+// How deep values may nest in a drawing's JSON: a group inside a group takes
+// two levels (the group and its members), and the drawings this program
+// writes reach six or seven.
+inline constexpr int kMaxJsonDepth = 256;
+
+// The largest drawing file that is read, in bytes (128 MiB); loading one
+// takes several times its size in memory.
+inline constexpr std::size_t kMaxDrawingFileBytes = std::size_t{128} << 20;
+
+// The bytes of a drawing file. Throws DrawingFormatError naming the file
+// when it cannot be read, is a folder, or is larger than
+// kMaxDrawingFileBytes (a device such as /dev/zero included).
+std::string ReadDrawingFile(const std::string& path);
+
 // Loads every document of `json` into `host` as new drawings, in order; the
 // last one becomes the active drawing. The whole text is checked before any
-// drawing is opened, so a fault leaves the host as it was. `source` (a file
+// drawing is opened, so a fault leaves the host as it was; values nested
+// deeper than kMaxJsonDepth are refused. `source` (a file
 // name) leads every error message. Returns the drawings opened.
 //
 // Throws DrawingFormatError.

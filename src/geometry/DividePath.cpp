@@ -179,4 +179,23 @@ void DividePath(host::HostPointList& path, const std::vector<double>& colWidth,
     }
 }
 
+double CutPointBound(const host::HostPointList& path, const std::vector<double>& colWidth)
+{
+    double length = 0.0;
+    for (std::int32_t k = 1; k < path.Count(); ++k) {
+        length += Distance(path.Item(k - 1).X(), path.Item(k - 1).Y(), path.Item(k).X(),
+                           path.Item(k).Y());
+    }
+    double period = 0.0;
+    for (double w : colWidth) {
+        period += w;
+    }
+    // Whole periods take at least `period` of path each; the part of a period
+    // left over makes at most one cut per pitch; then the first vertex and a
+    // final cut.
+    const double periods = std::floor(length / period);
+    return periods * static_cast<double>(colWidth.size()) + static_cast<double>(colWidth.size()) +
+           2.0;
+}
+
 } // namespace quillane::geometry

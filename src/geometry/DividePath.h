@@ -25,4 +25,10 @@ namespace quillane::geometry {
 void DividePath(host::HostPointList& path, const std::vector<double>& colWidth,
                 host::HostPointList& cutPoints, host::PromptSink& prompt);
 
+// An upper bound on the cut points DividePath appends for this path and
+// these pitches (positive, finite), worked out without the walk: each cut
+// lies the pitch's straight distance, and so at least that length of path,
+// beyond the one before. Infinite when the count overflows a double.
+double CutPointBound(const host::HostPointList& path, const std::vector<double>& colWidth);
+
 } // namespace quillane::geometry

@@ -4,6 +4,8 @@
 #include "tool/F_Main.h"
 #include "tool/ScaleRatio.h"
 
+#include "base/NumberFormat.h"
+
 #include "definitions/DefinitionError.h"
 #include "definitions/DefinitionText.h"
 #include "definitions/clsCombination.h"
@@ -12,6 +14,8 @@
 #include "geometry/OffsetPolyline.h"
 #include "geometry/StampPatterns.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -112,6 +116,10 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
     std::vector<double> colWidth;
     combination.GetCombination(name, colGroup, colWidth);
 
+    CheckLegendSize(path->CurvePoints(), colGroup, colWidth,
+                    (combination.blnAddLine ? 1 : 0) + (combination.blnOffsetLine1 ? 1 : 0) +
+                        (combination.blnOffsetLine2 ? 1 : 0));
+
     // A kind of lines alone has no sequence to walk or stamp. The walk
     // overwrites the vertex before each cut with the cut point, so it works
     // on a copy: the accompanying lines follow the curve as built, which
@@ -148,6 +156,29 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
     settings.WriteString("Main", "Poly", std::to_string(curveType));
     settings.WriteString("Main", "Mag", std::to_string(magnification));
     settings.WriteString("Main", "Dir", dirOption_ == 1 ? "1" : "0");
+}
+
+void F_Main::CheckLegendSize(const host::HostPointList& curvePoints,
+                             const std::vector<std::shared_ptr<host::HostGroup>>& colGroup,
+                             const std::vector<double>& colWidth, int lines)
+{
+    double primitives = std::max(0, curvePoints.Count() - 1) * static_cast<double>(lines);
+    if (!colWidth.empty()) {
+        // Whole periods of the sequence, each stamping every group once.
+        const double periods = std::ceil(geometry::CutPointBound(curvePoints, colWidth) /
+                                         static_cast<double>(colWidth.size()));
+        double perPeriod = 0.0;
+        for (const auto& group : colGroup) {
+            perPeriod += group ? group->Count() : 0;
+        }
+        primitives += periods * perPeriod;
+    }
+    if (!(primitives <= static_cast<double>(kMaxLegendPrimitives))) {
+        throw std::length_error(
+            "this legend line would make up to " + FormatNumber(std::floor(primitives)) +
+            " primitives, more than the " + std::to_string(kMaxLegendPrimitives) +
+            " one legend line may make; pick a shorter line, or check the drawing's scale");
+    }
 }
 
 void F_Main::DrawAccompanyingLines(bool addLine, bool offsetLine1, bool offsetLine2,

@@ -21,6 +21,10 @@ class F_Main final : public host::ToolEvents {
 public:
     // The most points one line takes (see PickRule.h).
     static constexpr std::int16_t kMaxPoints = kMaxPickPoints;
+    // The most primitives one legend line may make (stamped pattern
+    // primitives and accompanying line segments, counted before any is
+    // made); a boundary on a real map sheet makes a few tens of thousands.
+    static constexpr std::int64_t kMaxLegendPrimitives = 1'000'000;
     static constexpr int kMagMin = 1;
     static constexpr int kMagMax = 1000;
     // The drawing that Start opens when the host has none.
@@ -110,6 +114,10 @@ private:
     void DrawLegend(host::HostView& vw);
     void DrawLegendSteps(host::HostView& vw);
     void DrawFailed(std::string reason, bool inDefinitions);
+    // Refuses a legend line that would make more than kMaxLegendPrimitives.
+    static void CheckLegendSize(const host::HostPointList& curvePoints,
+                                const std::vector<std::shared_ptr<host::HostGroup>>& colGroup,
+                                const std::vector<double>& colWidth, int lines);
     void DrawAccompanyingLines(bool addLine, bool offsetLine1, bool offsetLine2,
                                const host::HostPolyline& path, double dScale, std::int32_t layer,
                                host::HostGroup& lineGroup);

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <limits>
+
+#include <unistd.h>
 
 namespace quillane::cad {
 namespace {
@@ -243,6 +247,90 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 #undef DOC
+
+// Groups nested `depth` deep in one drawing, the innermost holding a line.
+std::string NestedGroups(int depth)
+{
+    std::string json = R"({"format": "quillane-drawing", "version": 1, "documents": [{"name": )"
+                       R"("d", "scale": [1, 1], "currentLayer": 0, "layers": [], "primitives": [)";
+    for (int i = 0; i < depth; ++i) {
+        json += std::string(i == 0 ? R"({"operation": "", )" : "{") +
+                R"("type": "group", "members": [)";
+    }
+    json += R"({"type": "line", "start": [0, 0], "end": [1, 1]})";
+    for (int i = 0; i < depth; ++i) {
+        json += "]}";
+    }
+    return json + "]}]}";
+}
+
+// Nesting far beyond any drawing is refused with the file's name, quickly
+// and without running out of stack; nesting within the limit loads.
+TEST(DrawingJson, NestingIsLimited)
+{
+    const struct {
+        int depth;
+        bool loads;
+    } cases[] = {{100, true}, {125, true}, {126, false}, {20000, false}, {200000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        BuiltinHost host;
+        if (c.loads) {
+            const auto opened = LoadDrawingJson(host, NestedGroups(c.depth), "deep.json");
+            ASSERT_EQ(opened.size(), 1u);
+            const host::HostPrimitive* p = opened[0]->Primitives().Item(0).get();
+            for (int i = 0; i < c.depth; ++i) {
+                p = static_cast<const host::HostGroup&>(*p).Item(0).get();
+            }
+            EXPECT_EQ(p->Kind(), host::PrimitiveKind::Line);
+            continue;
+        }
+        try {
+            LoadDrawingJson(host, NestedGroups(c.depth), "deep.json");
+            ADD_FAILURE() << "loaded";
+        } catch (const DrawingFormatError& e) {
+            EXPECT_EQ(std::string(e.what()), "deep.json: values nested more than 256 levels deep; "
+                                             "a drawing never nests so deep");
+        }
+        EXPECT_TRUE(host.Documents().empty());
+    }
+}
+
+// What cannot be a drawing file is refused by name before it is read whole.
+TEST(DrawingJson, DrawingFilesAreReadWithinALimit)
+{
+    const std::string folder = ::testing::TempDir() + "drawing-files-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    const std::string large = folder + "/large.json";
+    {
+        std::ofstream(large, std::ios::binary) << "{}";
+    }
+    std::filesystem::resize_file(large, kMaxDrawingFileBytes + 1);
+    const std::string small = folder + "/small.json";
+    std::ofstream(small, std::ios::binary) << "{\"a\": 1}";
+
+    EXPECT_EQ(ReadDrawingFile(small), "{\"a\": 1}");
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {folder, folder + ": is a folder, not a drawing file"},
+        {large, large + ": larger than 128 MiB, the largest drawing file that is read"},
+        {"/dev/zero", "/dev/zero: larger than 128 MiB, the largest drawing file that is read"},
+        {folder + "/missing.json",
+         folder + "/missing.json: cannot open: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            ReadDrawingFile(c.path);
+            ADD_FAILURE() << "read";
+        } catch (const DrawingFormatError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
 
 } // namespace
 } // namespace quillane::cad

@@ -283,6 +283,42 @@ TEST_F(DrawCommand, EveryCommandChecksEveryOutputBeforeDrawing)
     EXPECT_TRUE(fs::exists(work_ / "out" / "a.svg"));
 }
 
+// A legend line that would make more primitives than one line may is
+// refused before any is made, naming the limit; a long line within it is
+// drawn.
+TEST_F(DrawCommand, RefusesALineOverThePrimitiveLimit)
+{
+    struct Case {
+        const char* points;
+        const char* scale;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"0 0\n1e9 0\n", "1:1", false},
+        {"0 0\n100 0\n", "2147483647:1", false},
+        {"0 0\n1e13 1e13\n", "1:1", false},
+        {"0 0\n2e6 0\n", "1:1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.points) + c.scale);
+        Write("long.txt", c.points);
+        const auto result = Draw(std::string("--kind-index 0 --curve 0 --scale ") + c.scale +
+                                 " --points long.txt --out a.json");
+        if (c.drawn) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            fs::remove(work_ / "a.json");
+            continue;
+        }
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind("quillane: long.txt: this legend line would make up to ", 0), 0u)
+            << result.err;
+        EXPECT_NE(result.err.find(" primitives, more than the 1000000 one legend line may make"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(fs::exists(work_ / "a.json"));
+    }
+}
+
 TEST_F(DrawCommand, StoresTheSettingsOfADrawnLegendForTheNextRun)
 {
     ASSERT_EQ(Draw("--kind-index 1 --curve 1 --mag 120 --points line.txt --out a.json").status, 0);

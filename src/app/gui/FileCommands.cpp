@@ -65,20 +65,13 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
 
 bool DrawingWindow::OpenFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Report(QStringLiteral("%1 を開けません: %2").arg(path, file.errorString()));
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
     std::vector<std::shared_ptr<cad::BuiltinDocument>> documents;
     // What the file holds is no change to undo, and its drawings get their
     // tabs (with the file) once they are all read.
     loading_ = true;
     try {
-        documents = cad::LoadDrawingJson(
-            host_, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-            path.toStdString());
+        const std::string bytes = cad::ReadDrawingFile(path.toStdString());
+        documents = cad::LoadDrawingJson(host_, bytes, path.toStdString());
     } catch (const std::exception& e) {
         loading_ = false;
         Report(QString::fromUtf8(e.what()));
