@@ -11,6 +11,21 @@ namespace quillane::tool {
 
 enum class ControlKind { Frame, List, OptionButton, TextBox, SpinControl, Button };
 
+// What using a control does to the window: front ends dispatch a control by
+// its action (F_Main::Use), never by its name.
+enum class ControlAction {
+    None,            // frames
+    SelectKind,      // the list of legend kinds: its entry, 0-based
+    SelectCurveType, // an option button of the curve type: Control::value
+    SelectDir,       // an option button of the upward direction: Control::value
+    TypeMag,         // the magnification box (its characters go to F_Main::TypeMag)
+    SpinMag,         // the spin control: +1 up, -1 down
+    Start,
+    End,
+    Help,
+    Set,
+};
+
 struct ControlFont {
     std::string face;
     double points = 9.0;
@@ -24,6 +39,8 @@ struct ControlFont {
 struct Control {
     std::string name; // "lstCombination", "optPolyLineType(1)"
     ControlKind kind = ControlKind::Button;
+    ControlAction action = ControlAction::None;
+    int value = 0; // an option button: the option it selects
     std::string caption;
     std::string parent; // empty: the window
     int left = 0;

@@ -147,6 +147,53 @@ void F_Main::Changed()
     services_.ControlsChanged();
 }
 
+void F_Main::Use(ControlAction action, int value)
+{
+    switch (action) {
+    case ControlAction::None:
+    case ControlAction::TypeMag:
+        break;
+    case ControlAction::SelectKind:
+        SelectCombination(value);
+        break;
+    case ControlAction::SelectCurveType:
+        SelectCurveType(value);
+        break;
+    case ControlAction::SelectDir:
+        SelectDir(value);
+        break;
+    case ControlAction::SpinMag:
+        if (value > 0) {
+            SpinUp();
+        } else if (value < 0) {
+            SpinDown();
+        }
+        break;
+    case ControlAction::Start:
+        ClickStart();
+        break;
+    case ControlAction::End:
+        ClickEnd();
+        break;
+    case ControlAction::Help:
+        ClickHelp();
+        break;
+    case ControlAction::Set:
+        ClickSet();
+        break;
+    }
+}
+
+const Control& F_Main::ControlFor(ControlAction action) const
+{
+    const auto it = std::find_if(controls_.begin(), controls_.end(),
+                                 [&](const Control& c) { return c.action == action; });
+    if (it == controls_.end()) {
+        throw std::out_of_range("no control of the tool window has that action");
+    }
+    return *it;
+}
+
 const Control& F_Main::ControlNamed(std::string_view name) const
 {
     const auto it = std::find_if(controls_.begin(), controls_.end(),

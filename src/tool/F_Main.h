@@ -60,6 +60,13 @@ public:
     void SpinUp();
     void SpinDown();
 
+    // Uses a control by its action: `value` is the list entry, the option's
+    // value or the spin's direction (+1 up, -1 down). TypeMag and None do
+    // nothing here (characters go to TypeMag).
+    void Use(ControlAction action, int value = 0);
+    // Uses `control` as a click does: an option button selects its value.
+    void Click(const Control& control) { Use(control.action, control.value); }
+
     // The key filter of txtMag: true when the character code reaches the box.
     static bool MagKeyPasses(std::int16_t keyAscii);
 
@@ -72,6 +79,8 @@ public:
     const WindowDesign& Window() const { return window_; }
     const std::vector<Control>& Controls() const { return controls_; }
     const Control& ControlNamed(std::string_view name) const;
+    // The first control with `action` (std::out_of_range when none has it).
+    const Control& ControlFor(ControlAction action) const;
     const std::vector<std::string>& CombinationEntries() const { return entries_; }
     int CombinationIndex() const { return listIndex_; }
     int CurveOption() const { return curveOption_; }

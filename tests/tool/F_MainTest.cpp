@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -92,6 +93,51 @@ TEST_F(ToolWindow, TheControlTableDescribesTheWindow)
     EXPECT_EQ(window.ControlNamed("txtMag").maxLength, 4);
     EXPECT_EQ(window.ControlNamed("optPolyLineType(2)").parent, "frmPolyLineType");
     EXPECT_TRUE(window.ControlNamed("optPolyLineType(2)").graphical);
+}
+
+// Front ends use a control by the action in its table entry: every control
+// that does something has one, and using it does what the action says.
+TEST_F(ToolWindow, EveryControlIsUsedThroughItsAction)
+{
+    using quillane::tool::ControlAction;
+    using quillane::tool::ControlKind;
+    auto& window = Open();
+    std::map<ControlAction, int> uses;
+    for (const auto& control : window.Controls()) {
+        SCOPED_TRACE(control.name);
+        EXPECT_EQ(control.kind == ControlKind::Frame, control.action == ControlAction::None);
+        uses[control.action] += 1;
+    }
+    // Options come in sets; every other action has one control.
+    EXPECT_EQ(uses[ControlAction::SelectCurveType], 3);
+    EXPECT_EQ(uses[ControlAction::SelectDir], 2);
+    for (const auto action :
+         {ControlAction::SelectKind, ControlAction::TypeMag, ControlAction::SpinMag,
+          ControlAction::Start, ControlAction::End, ControlAction::Help, ControlAction::Set}) {
+        EXPECT_EQ(uses[action], 1) << static_cast<int>(action);
+    }
+    // Each option selects its own value, whatever it is called.
+    for (const auto& control : window.Controls()) {
+        if (control.kind != ControlKind::OptionButton) {
+            continue;
+        }
+        SCOPED_TRACE(control.name);
+        window.Click(control);
+        EXPECT_EQ(control.action == ControlAction::SelectDir ? window.DirOption()
+                                                             : window.CurveOption(),
+                  control.value);
+    }
+    window.Use(ControlAction::SelectKind, 1);
+    EXPECT_EQ(window.CombinationIndex(), 1);
+    window.Use(ControlAction::SpinMag, +1);
+    EXPECT_EQ(window.MagText(), "101");
+    window.Use(ControlAction::SpinMag, -1);
+    window.Use(ControlAction::SpinMag, -1);
+    EXPECT_EQ(window.MagText(), "99");
+    window.Click(window.ControlFor(ControlAction::Start));
+    EXPECT_TRUE(window.Started());
+    window.Click(window.ControlFor(ControlAction::End));
+    EXPECT_TRUE(window.Closed());
 }
 
 TEST_F(ToolWindow, StartUpRestoresTheSettingsAndFallsBackOnValuesItCannotShow)

@@ -54,6 +54,34 @@ private:
     std::ostream& out_;
 };
 
+// The script's words for using the window's controls, dispatched by the
+// controls' own actions.
+struct ControlVerb {
+    std::string_view verb;
+    tool::ControlAction action;
+    bool takesValue;
+    std::int64_t lowest;
+    std::int64_t highest;
+};
+
+constexpr ControlVerb kControlVerbs[] = {
+    {"start", tool::ControlAction::Start, false, 0, 0},
+    {"end", tool::ControlAction::End, false, 0, 0},
+    {"select", tool::ControlAction::SelectKind, true, -1, 1 << 30},
+    {"curve", tool::ControlAction::SelectCurveType, true, 0, 2},
+    {"dir", tool::ControlAction::SelectDir, true, 0, 1},
+};
+
+const ControlVerb* ControlVerbNamed(std::string_view verb)
+{
+    for (const ControlVerb& control : kControlVerbs) {
+        if (control.verb == verb) {
+            return &control;
+        }
+    }
+    return nullptr;
+}
+
 class ScriptRunner {
 public:
     ScriptRunner(HeadlessRun& run, std::string scriptName)
@@ -79,16 +107,16 @@ private:
     {
         const std::string& verb = line.Verb();
         auto& window = run_.Window();
-        if (verb == "start" || verb == "end" || verb == "back" || verb == "rubber" ||
-            verb == "connect") {
+        if (const ControlVerb* control = ControlVerbNamed(verb)) {
+            line.ExpectArguments(control->takesValue ? 1 : 0);
+            const int value =
+                control->takesValue
+                    ? static_cast<int>(line.Integer(0, control->lowest, control->highest))
+                    : 0;
+            window.Use(control->action, value);
+        } else if (verb == "back" || verb == "rubber" || verb == "connect") {
             line.ExpectArguments(0);
-            if (verb == "start") {
-                window.ClickStart();
-            } else if (verb == "end") {
-                window.ClickEnd();
-            } else {
-                RaiseSimple(verb);
-            }
+            RaiseSimple(verb);
         } else if (verb == "click" || verb == "dblclick" || verb == "move") {
             line.ExpectArguments(2);
             const double x = line.Number(0);
@@ -115,15 +143,6 @@ private:
             run_.ViewOf(viewNumber_);
         } else if (verb == "snap") {
             Snap(line);
-        } else if (verb == "select") {
-            line.ExpectArguments(1);
-            window.SelectCombination(static_cast<int>(line.Integer(0, -1, 1 << 30)));
-        } else if (verb == "curve") {
-            line.ExpectArguments(1);
-            window.SelectCurveType(static_cast<int>(line.Integer(0, 0, 2)));
-        } else if (verb == "dir") {
-            line.ExpectArguments(1);
-            window.SelectDir(static_cast<int>(line.Integer(0, 0, 1)));
         } else if (verb == "mag") {
             run_.TypeMag(line.Rest());
         } else {

@@ -30,16 +30,6 @@ QString Text(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// "optPolyLineType(2)" -> {"optPolyLineType", 2}; a plain name -> {name, -1}.
-std::pair<std::string, int> ArrayName(const std::string& name)
-{
-    const auto open = name.find('(');
-    if (open == std::string::npos || name.back() != ')') {
-        return {name, -1};
-    }
-    return {name.substr(0, open), std::stoi(name.substr(open + 1))};
-}
-
 // The font of every control that names none: the system font of the
 // Japanese Windows the window was laid out on.
 const char* const kWindowFont = "ＭＳ Ｐゴシック";
@@ -166,10 +156,6 @@ void ToolWindow::BuildControls()
         }
         widgets_[control.name] = widget;
     }
-    connect(curveButtons_, &QButtonGroup::idClicked, this,
-            [this](int id) { Guarded([&] { model_->SelectCurveType(id); }); });
-    connect(dirButtons_, &QButtonGroup::idClicked, this,
-            [this](int id) { Guarded([&] { model_->SelectDir(id); }); });
     Refresh();
 }
 
@@ -182,11 +168,12 @@ QWidget* ToolWindow::MakeControl(const tool::Control& control, QWidget* parent)
     case K::List: {
         list_ = new QListWidget(parent);
         list_->setSelectionMode(QAbstractItemView::SingleSelection);
-        connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-            if (!refreshing_) {
-                Guarded([&] { model_->SelectCombination(row); });
-            }
-        });
+        connect(list_, &QListWidget::currentRowChanged, this,
+                [this, action = control.action](int row) {
+                    if (!refreshing_) {
+                        Guarded([&] { model_->Use(action, row); });
+                    }
+                });
         return list_;
     }
     case K::OptionButton: {
@@ -194,8 +181,14 @@ QWidget* ToolWindow::MakeControl(const tool::Control& control, QWidget* parent)
         // A graphical option: a push button that stays down while selected.
         button->setCheckable(true);
         button->setAutoDefault(false);
-        const auto [array, index] = ArrayName(control.name);
-        (array == "optDir" ? dirButtons_ : curveButtons_)->addButton(button, index);
+        // One group per action keeps its options exclusive; Refresh finds
+        // the selected one by its value.
+        (control.action == tool::ControlAction::SelectDir ? dirButtons_ : curveButtons_)
+            ->addButton(button, control.value);
+        connect(button, &QPushButton::clicked, this,
+                [this, action = control.action, value = control.value] {
+                    Guarded([&] { model_->Use(action, value); });
+                });
         return button;
     }
     case K::TextBox: {
@@ -230,9 +223,11 @@ QWidget* ToolWindow::MakeControl(const tool::Control& control, QWidget* parent)
             arrow->setAutoRepeat(true);
             arrow->setFocusPolicy(Qt::NoFocus);
         }
-        connect(up, &QToolButton::clicked, this, [this] { Guarded([&] { model_->SpinUp(); }); });
+        const tool::ControlAction action = control.action;
+        connect(up, &QToolButton::clicked, this,
+                [this, action] { Guarded([&] { model_->Use(action, +1); }); });
         connect(down, &QToolButton::clicked, this,
-                [this] { Guarded([&] { model_->SpinDown(); }); });
+                [this, action] { Guarded([&] { model_->Use(action, -1); }); });
         return spin;
     }
     case K::Button: {
@@ -243,20 +238,10 @@ QWidget* ToolWindow::MakeControl(const tool::Control& control, QWidget* parent)
             button->setIcon(style()->standardIcon(QStyle::SP_TitleBarContextHelpButton));
             button->setIconSize(QSize(16, 16));
         }
-        const std::string name = control.name;
-        connect(button, &QPushButton::clicked, this, [this, name] {
-            Guarded([&] {
-                if (name == "cmdStart") {
-                    model_->ClickStart();
-                } else if (name == "cmdEnd") {
-                    model_->ClickEnd();
-                } else if (name == "cmdHelp") {
-                    model_->ClickHelp();
-                } else if (name == "cmdSet") {
-                    model_->ClickSet();
-                }
-            });
-        });
+        connect(button, &QPushButton::clicked, this,
+                [this, action = control.action, value = control.value] {
+                    Guarded([&] { model_->Use(action, value); });
+                });
         return button;
     }
     }
@@ -386,9 +371,13 @@ bool ToolWindow::event(QEvent* event)
 
 void ToolWindow::reject()
 {
-    // Escape presses the cancel button, cmdEnd.
-    if (QWidget* end = ControlWidget("cmdEnd"); end != nullptr && end->isEnabled()) {
-        Guarded([&] { model_->ClickEnd(); });
+    // Escape presses the cancel button (cmdEnd).
+    for (const tool::Control& control : model_->Controls()) {
+        if (QWidget* widget = ControlWidget(control.name);
+            control.isCancel && widget != nullptr && widget->isEnabled()) {
+            Guarded([&] { model_->Click(control); });
+            return;
+        }
     }
 }
 
