@@ -27,7 +27,8 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|; s|/$||' | grep -v '^$' |
 expect_file() { grep -qxF "$1" "$scratch/files" || fail "the package lacks $1"; pass; }
 refuse_file() { ! grep -qE "$1" "$scratch/files" || fail "the package holds $(grep -E "$1" "$scratch/files" | head -1)"; pass; }
 for file in /usr/bin/quillane /usr/share/quillane/Pattern.ini /usr/share/quillane/Combination.ini \
-  /usr/share/doc/quillane/copyright /usr/share/doc/quillane/legends.md; do
+  /usr/share/doc/quillane/copyright /usr/share/doc/quillane/legends.md \
+  /usr/share/doc/quillane/changelog.gz /usr/share/man/man1/quillane.1.gz; do
   expect_file "$file"
 done
 if [ "$gui" = ON ]; then

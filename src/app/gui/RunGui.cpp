@@ -6,6 +6,7 @@
 #include "app/gui/QtTranslations.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <stdexcept>
 
@@ -17,6 +18,11 @@ int RunGui(int argc, char** argv, const tool::ProgramFiles& files, const std::st
     InstallFontAliases();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quillane");
+    // The desktop entry and icon that an installed program brings along
+    // (quillane.desktop, the theme's "quillane"); without them nothing
+    // changes.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillane"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quillane")));
     InstallQtTranslations(app);
     // The session decides when the program ends: the tool window may close
     // while the drawing window stays, and the drawing window is hidden until
