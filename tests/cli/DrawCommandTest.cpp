@@ -319,6 +319,87 @@ TEST_F(DrawCommand, RefusesALineOverThePrimitiveLimit)
     }
 }
 
+// Inputs that are no text file of the kind asked for, and outputs that
+// cannot be written, fail with one line that names them; bad bytes are
+// shown escaped, and a UTF-8 byte order mark is no fault.
+TEST_F(DrawCommand, InputsAndOutputsThatFailAreNamed)
+{
+    using namespace std::string_literals;
+    fs::create_directories(work_ / "folder");
+    Write("session.replay", "start\nclick 0 0\nclick 1000 0\nkey 13\nend\n");
+    Write("nul.replay", "start\nfoo\0bar\n"s);
+    Write("select.replay", "start\nselect 20\n");
+    Write("bom.replay", "\xef\xbb\xbfstart\nclick 0 0\nclick 1000 0\nkey 13\nend\n");
+    Write("utf16.replay", "\xff\xfes\0t\0a\0r\0t\0\n\0"s);
+    Write("nul.txt", "0 0\n10 1\0 0\n"s);
+    Write("utf16.txt", "\xff\xfe"
+                       "0\0 \0"
+                       "0\0\n\0"s);
+    Write("utf16-no-mark.txt", "0\0 \0"
+                               "0\0\n\0"s);
+    Write("bom.txt", "\xef\xbb\xbf"
+                     "0 0\n1000 0\n");
+    const std::string replay = "replay --definitions " + ShellQuote(program_.string()) + " ";
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string message; // the whole of stderr after "quillane: "
+    };
+    const Case cases[] = {
+        {replay + "folder", 1, "folder: is a folder, not a script\n"},
+        {replay + "nul.replay", 2,
+         "nul.replay:2: unknown command 'foo\\x00bar' (line: foo\\x00bar)\n"},
+        {replay + "select.replay", 2, "select.replay:2: 20 is outside -1 to 1 (line: select 20)\n"},
+        {replay + "utf16.replay", 1,
+         "utf16.replay: the text is UTF-16; save it as UTF-8 (or plain ASCII)\n"},
+        {replay + "bom.replay", 0, ""},
+        {"draw --kind-index 0 --points folder --out a.json", 1,
+         "folder: is a folder, not a points file\n"},
+        {"draw --kind-index 0 --points nul.txt --out a.json", 1,
+         "nul.txt:2: '10 1\\x00 0' is not a point; write X Y or X,Y in decimal numbers\n"},
+        {"draw --kind-index 0 --points utf16.txt --out a.json", 1,
+         "utf16.txt: the text is UTF-16; save it as UTF-8 (or plain ASCII)\n"},
+        {"draw --kind-index 0 --points utf16-no-mark.txt --out a.json", 1,
+         "utf16-no-mark.txt: the text is UTF-16; save it as UTF-8 (or plain ASCII)\n"},
+        {"draw --kind-index 0 --points bom.txt --out a.json", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const auto result = c.arguments.rfind("draw ", 0) == 0 ? Draw(c.arguments.substr(5))
+                                                               : RunQuillane(c.arguments, work_);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.message.empty() ? "" : "quillane: " + c.message);
+        fs::remove(work_ / "a.json");
+    }
+
+    // A transcript that cannot be written is a failure, not an empty success.
+    for (const std::string redirection : {">/dev/full", ">&-"}) {
+        SCOPED_TRACE(redirection);
+        const std::string command = "cd " + ShellQuote(work_.string()) + " && " +
+                                    ShellQuote(std::string(QUILLANE_BINARY_DIR) + "/quillane") +
+                                    " " + replay + "session.replay " + redirection + " 2>err.txt";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 1);
+        EXPECT_EQ(ReadText(work_ / "err.txt"),
+                  "quillane: cannot write the transcript to standard output\n");
+    }
+}
+
+// A number too small for a double reads as 0 in a points file, as in the
+// definitions: the same drawing as the line written with 0.
+TEST_F(DrawCommand, TinyNumbersInPointsReadAsZero)
+{
+    Write("zero.txt", "0 0\n1000 0\n");
+    Write("tiny.txt", "1e-400 +1e-400\n1000 0." + std::string(400, '0') + "1\n");
+    const auto zero = Draw("--kind-index 0 --points zero.txt --out -");
+    const auto tiny = Draw("--kind-index 0 --points tiny.txt --out -");
+    ASSERT_EQ(tiny.status, 0) << tiny.err;
+    EXPECT_EQ(tiny.out, zero.out);
+    Write("huge.txt", "0 0\n1e400 0\n");
+    EXPECT_EQ(Draw("--kind-index 0 --points huge.txt --out -").status, 1);
+}
+
 TEST_F(DrawCommand, StoresTheSettingsOfADrawnLegendForTheNextRun)
 {
     ASSERT_EQ(Draw("--kind-index 1 --curve 1 --mag 120 --points line.txt --out a.json").status, 0);

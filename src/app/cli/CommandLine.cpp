@@ -2,8 +2,12 @@
 #include "app/cli/Commands.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <iostream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quillane::cli {
 
@@ -12,8 +16,30 @@ std::vector<Command> LibraryCommands()
     return {CatalogueCommand(), DrawCommand(), KindsCommand(), ReplayCommand()};
 }
 
+namespace {
+
+// A standard stream that the caller closed (`>&-`) would be taken by the
+// first file the command opens, and what is meant for the stream would go
+// into that file. /dev/null, opened read-only, takes its place instead: a
+// write to it fails, and the command reports that it could not write.
+void HoldClosedStandardStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int held = ::open("/dev/null", O_RDONLY);
+            if (held >= 0 && held != fd) {
+                ::dup2(held, fd);
+                ::close(held);
+            }
+        }
+    }
+}
+
+} // namespace
+
 int RunCommandLine(int argc, char** argv, std::vector<Command> commands)
 {
+    HoldClosedStandardStreams();
     std::sort(commands.begin(), commands.end(),
               [](const Command& a, const Command& b) { return a.name < b.name; });
     CLI::App app{"Quillane: legend lines of the protection-forest kind for 2-D CAD drawings"};

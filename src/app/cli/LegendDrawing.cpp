@@ -23,6 +23,7 @@ std::string AcceptedPoints(std::size_t count)
 
 LineToPick ReadPointsFile(const std::string& path)
 {
+    CheckInputFile(path, "points file");
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         throw CommandError(path + ": cannot open the points file");
@@ -32,9 +33,10 @@ LineToPick ReadPointsFile(const std::string& path)
     if (file.bad()) {
         throw CommandError(path + ": cannot read the points file");
     }
+    const std::string bytes = content.str();
     LineToPick line{path, {}};
     int number = 0;
-    for (const auto& text : SplitLines(content.str())) {
+    for (const auto& text : SplitLines(CheckedText(bytes, path))) {
         ++number;
         const std::string_view trimmed = Trim(text);
         if (trimmed.empty() || trimmed.front() == '#') {
@@ -57,7 +59,7 @@ LineToPick ReadPointsFile(const std::string& path)
         const auto px = ParseNumber(x);
         const auto py = ParseNumber(y);
         if (!px || !py) {
-            throw CommandError(path + ":" + std::to_string(number) + ": '" + std::string(trimmed) +
+            throw CommandError(path + ":" + std::to_string(number) + ": '" + Shown(trimmed) +
                                "' is not a point; write X Y or X,Y in decimal numbers");
         }
         line.points.push_back({*px, *py});

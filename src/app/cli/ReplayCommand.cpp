@@ -95,6 +95,9 @@ public:
         int lineNumber = 0;
         while (std::getline(in, text)) {
             ++lineNumber;
+            if (lineNumber == 1) {
+                text = std::string(CheckedText(text, scriptName_));
+            }
             ScriptLine line(scriptName_, lineNumber, text);
             if (!line.Empty()) {
                 Execute(line);
@@ -109,10 +112,15 @@ private:
         auto& window = run_.Window();
         if (const ControlVerb* control = ControlVerbNamed(verb)) {
             line.ExpectArguments(control->takesValue ? 1 : 0);
-            const int value =
-                control->takesValue
-                    ? static_cast<int>(line.Integer(0, control->lowest, control->highest))
-                    : 0;
+            // A kind past the end of the list is a mistake in the script,
+            // like a curve type past 2 (-1 selects nothing).
+            const std::int64_t highest =
+                control->action == tool::ControlAction::SelectKind
+                    ? static_cast<std::int64_t>(window.CombinationEntries().size()) - 1
+                    : control->highest;
+            const int value = control->takesValue
+                                  ? static_cast<int>(line.Integer(0, control->lowest, highest))
+                                  : 0;
             window.Use(control->action, value);
         } else if (verb == "back" || verb == "rubber" || verb == "connect") {
             line.ExpectArguments(0);
@@ -218,6 +226,7 @@ std::function<int()> SetUp(CLI::App& app)
         std::ifstream file;
         std::istream* in = &std::cin;
         if (*script != "-") {
+            CheckInputFile(*script, "script");
             file.open(*script, std::ios::binary);
             if (!file) {
                 throw CommandError(*script + ": cannot open the script");
@@ -238,6 +247,15 @@ std::function<int()> SetUp(CLI::App& app)
             throw;
         }
         run.Host().RemoveObserver(&transcript);
+        if (in->bad()) {
+            throw CommandError(*script + ": cannot read the script");
+        }
+        // A transcript that could not be written (a full disk, a closed
+        // standard output) is a failed run, not an empty success.
+        std::cout.flush();
+        if (!std::cout) {
+            throw CommandError("cannot write the transcript to standard output");
+        }
         for (const auto& output : *outputs) {
             cad::WriteDrawing(run.Host(), output);
         }
