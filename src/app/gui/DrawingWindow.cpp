@@ -182,12 +182,12 @@ void DrawingWindow::ApplySnapping()
     // click comes from: its own spacing, and a few pixels at its zoom.
     const Tab* tab = eventDocument_ != nullptr ? TabOf(eventDocument_) : CurrentTab();
     if (tab != nullptr) {
-        settings.grid = tab->grid;
+        settings.grid = GridSpacingOf(*tab->document);
         settings.tolerance = kSnapPixels / tab->canvas->View().pixelsPerUnit;
     }
     host_.SetSnapping(settings);
     for (const auto& each : tabs_) {
-        each->canvas->SetGrid(each->grid, settings.mode == cad::SnapMode::Grid);
+        each->canvas->SetGrid(GridSpacingOf(*each->document), settings.mode == cad::SnapMode::Grid);
     }
 }
 
@@ -199,7 +199,6 @@ DrawingCanvas* DrawingWindow::AddTab(std::shared_ptr<cad::BuiltinDocument> docum
     auto tab = std::make_unique<Tab>();
     tab->document = document;
     tab->path = path;
-    tab->grid = DefaultGridSpacing(*document);
     tab->undo = new QUndoStack(this);
     tab->canvas = new DrawingCanvas(host_, document, tabWidget_);
     DrawingCanvas* canvas = tab->canvas;
@@ -222,7 +221,7 @@ DrawingCanvas* DrawingWindow::AddTab(std::shared_ptr<cad::BuiltinDocument> docum
         position_->setText(QStringLiteral("X %1  Y %2").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3));
     });
     connect(canvas, &DrawingCanvas::failed, this, [this](const QString& m) { Report(m); });
-    canvas->SetGrid(tab->grid, host_.Snapping().mode == cad::SnapMode::Grid);
+    canvas->SetGrid(GridSpacingOf(*document), host_.Snapping().mode == cad::SnapMode::Grid);
     tabs_.push_back(std::move(tab));
     tabWidget_->addTab(canvas, document->Name().c_str());
     RefreshTitles();

@@ -29,6 +29,8 @@ namespace quillane::gui {
 // The grid a drawing gets unless the user gives another: one millimetre of
 // paper at the drawing's scale.
 double DefaultGridSpacing(const cad::BuiltinDocument& document);
+// The grid spacing of a drawing: its own, or the default of its scale.
+double GridSpacingOf(const cad::BuiltinDocument& document);
 
 class DrawingWindow final : public QMainWindow, public cad::HostObserver {
     Q_OBJECT
@@ -57,8 +59,8 @@ public:
     // the user cancels.
     bool NewDrawing();
     void NewDrawing(const DrawingSetup& setup);
-    // Changes the current drawing's scale, one step to undo; the grid follows
-    // when it was the old scale's default. False without a drawing.
+    // Changes the current drawing's scale, one step to undo; a grid the user
+    // did not choose follows the scale. False without a drawing.
     bool ChangeScale(const DrawingScale& scale);
     // Asks for the current drawing's new scale.
     void AskScaleChange();
@@ -129,7 +131,6 @@ private:
         QString path;
         QUndoStack* undo = nullptr;
         DrawingCanvas* canvas = nullptr;
-        double grid = 1.0;
     };
     class AddedPrimitive;
     class ScaleChange;
@@ -148,6 +149,8 @@ private:
     void RefreshScale();
     // Shows the tab's grid on its canvas and in the snapping bar.
     void ShowGrid(Tab& tab);
+    // Shows what changed in a drawing besides its primitives.
+    void DrawingChanged(const cad::BuiltinDocument& document);
     std::optional<DrawingSetup> AskSetup(DrawingSetupDialog::Purpose purpose,
                                          const DrawingSetup& proposal);
     void RefreshPick();

@@ -33,50 +33,45 @@ double DefaultGridSpacing(const cad::BuiltinDocument& document)
     return UnitsPerPaperMillimetre(document);
 }
 
-// A drawing's scale from one ratio to another, with the grid that followed.
+double GridSpacingOf(const cad::BuiltinDocument& document)
+{
+    const double own = document.Grid();
+    return own > 0.0 ? own : DefaultGridSpacing(document);
+}
+
+// A drawing's scale from one ratio to another. A grid the user did not
+// choose is the scale's default, and follows it.
 class DrawingWindow::ScaleChange final : public QUndoCommand {
 public:
     ScaleChange(DrawingWindow& window, Tab& tab, DrawingScale to)
         : QUndoCommand(QStringLiteral("縮尺の変更 %1").arg(ScaleText(to))), window_(window),
-          document_(tab.document), fromScale_(ScaleOf(*tab.document)), toScale_(to),
-          fromGrid_(tab.grid)
+          document_(tab.document), from_(ScaleOf(*tab.document)), to_(to)
     {
-        // A grid that the user left at its default follows the scale.
-        toGrid_ = fromGrid_;
-        if (fromGrid_ == DefaultGridSpacing(*document_)) {
-            toGrid_ = static_cast<double>(to.denominator) / to.numerator;
-        }
     }
 
-    void redo() override { Apply(toScale_, toGrid_); }
-    void undo() override { Apply(fromScale_, fromGrid_); }
+    void redo() override { Apply(to_); }
+    void undo() override { Apply(from_); }
 
 private:
-    void Apply(const DrawingScale& scale, double grid)
+    void Apply(const DrawingScale& scale)
     {
         document_->SetScale(scale.numerator, scale.denominator);
-        if (Tab* tab = window_.TabOf(document_.get())) {
-            tab->grid = grid;
-            window_.ShowGrid(*tab);
-            tab->canvas->update();
-        }
-        window_.RefreshScale();
+        window_.DrawingChanged(*document_);
     }
 
     DrawingWindow& window_;
     std::shared_ptr<cad::BuiltinDocument> document_;
-    DrawingScale fromScale_;
-    DrawingScale toScale_;
-    double fromGrid_;
-    double toGrid_ = 1.0;
+    DrawingScale from_;
+    DrawingScale to_;
 };
 
-// The grid spacing of a drawing; changes in a row are one step.
+// The grid spacing kept in a drawing (0: the scale's default); changes in a
+// row are one step.
 class DrawingWindow::GridChange final : public QUndoCommand {
 public:
     GridChange(DrawingWindow& window, Tab& tab, double to)
         : QUndoCommand(QStringLiteral("グリッド間隔の変更")), window_(window),
-          document_(tab.document), from_(tab.grid), to_(to)
+          document_(tab.document), from_(tab.document->Grid()), to_(to)
     {
     }
 
@@ -96,10 +91,8 @@ public:
 private:
     void Apply(double grid)
     {
-        if (Tab* tab = window_.TabOf(document_.get())) {
-            tab->grid = grid;
-            window_.ShowGrid(*tab);
-        }
+        document_->SetGrid(grid);
+        window_.DrawingChanged(*document_);
     }
 
     DrawingWindow& window_;
@@ -151,13 +144,14 @@ std::optional<DrawingSetup> DrawingWindow::AskSetup(DrawingSetupDialog::Purpose 
 double DrawingWindow::GridSpacing() const
 {
     const Tab* tab = CurrentTab();
-    return tab != nullptr ? tab->grid : snapBar_->GridSpacing();
+    return tab != nullptr ? GridSpacingOf(*tab->document) : snapBar_->GridSpacing();
 }
 
 void DrawingWindow::SetGridSpacing(double spacing)
 {
     Tab* tab = CurrentTab();
-    if (tab == nullptr || !(spacing > 0.0) || !std::isfinite(spacing) || spacing == tab->grid) {
+    if (tab == nullptr || !(spacing > 0.0) || !std::isfinite(spacing) ||
+        spacing == GridSpacingOf(*tab->document)) {
         return;
     }
     tab->undo->push(new GridChange(*this, *tab, spacing));
@@ -165,11 +159,21 @@ void DrawingWindow::SetGridSpacing(double spacing)
 
 void DrawingWindow::ShowGrid(Tab& tab)
 {
-    if (&tab == CurrentTab() && snapBar_->GridSpacing() != tab.grid) {
+    const double grid = GridSpacingOf(*tab.document);
+    if (&tab == CurrentTab() && snapBar_->GridSpacing() != grid) {
         const QSignalBlocker quiet(snapBar_);
-        snapBar_->Set(snapBar_->Mode(), tab.grid);
+        snapBar_->Set(snapBar_->Mode(), grid);
     }
     ApplySnapping();
+}
+
+void DrawingWindow::DrawingChanged(const cad::BuiltinDocument& document)
+{
+    if (Tab* tab = TabOf(&document)) {
+        ShowGrid(*tab);
+        tab->canvas->update();
+    }
+    RefreshScale();
 }
 
 QString DrawingWindow::ScaleShown() const
