@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quillane::cli {
 
@@ -16,6 +17,7 @@ namespace {
 struct GuiArguments {
     std::string definitions;
     std::string drawing;
+    std::vector<std::string> maps;
 };
 
 // Fills the subcommand with its options; returns what runs it.
@@ -26,6 +28,11 @@ std::function<int()> SetUp(CLI::App& app)
                    "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
     app.add_option("DRAWING", args->drawing,
                    "The drawing (JSON) to open; made on the first save when it does not exist");
+    app.add_option("--map", args->maps,
+                   "A map file (DXF, GeoPackage, Shapefile, GeoJSON, GeoTIFF, ...) shown beneath "
+                   "the drawing as a reference map; repeat for more")
+        // One file for each --map: the drawing may follow.
+        ->allow_extra_args(false);
     return [args]() -> int {
 #ifdef QUILLANE_HAVE_GUI
         const auto files = FindProgramFiles(args->definitions).files;
@@ -33,7 +40,7 @@ std::function<int()> SetUp(CLI::App& app)
         static int argc = 1;
         static char name[] = "quillane";
         static char* argv[] = {name, nullptr};
-        return gui::RunGui(argc, argv, files, args->drawing);
+        return gui::RunGui(argc, argv, files, args->drawing, args->maps);
 #else
         throw CommandError("the desktop program is not part of this build (built without Qt 6)");
 #endif

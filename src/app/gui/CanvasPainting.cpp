@@ -4,6 +4,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPolygonF>
 
 #include <cmath>
 #include <utility>
@@ -90,6 +91,35 @@ void DrawingCanvas::PaintPick(QPainter& painter) const
         painter.drawLine(at - QPointF(6, 0), at + QPointF(6, 0));
         painter.drawLine(at - QPointF(0, 6), at + QPointF(0, 6));
     }
+    if (snapMarker_) {
+        // Where the click will land: a square on a vertex or grid point, a
+        // diamond on a line.
+        const QPointF at = view.ToScreen(*snapMarker_);
+        painter.setPen(QPen(QColor(230, 120, 0), 2));
+        if (host_.Snapping().mode == cad::SnapMode::Line) {
+            painter.drawPolygon(QPolygonF({at + QPointF(0, -7), at + QPointF(7, 0),
+                                           at + QPointF(0, 7), at + QPointF(-7, 0)}));
+        } else {
+            painter.drawRect(QRectF(at - QPointF(6, 6), QSizeF(12, 12)));
+        }
+    }
+}
+
+void DrawingCanvas::PaintMaps(QPainter& painter)
+{
+    const cad::ReferenceMaps& maps = std::as_const(*document_).Maps();
+    if (maps.Count() == 0) {
+        mapPicture_.Clear();
+        return;
+    }
+    const ViewMapping& view = View();
+    // While the view moves the last picture follows it; painted anew once
+    // the view is still, or at once when the maps themselves changed.
+    if (!mapPicture_.Shows(maps.Revision(), view) &&
+        (!mapsMoving_ || !mapPicture_.Holds(maps.Revision()))) {
+        mapPicture_.Render(mapPainter_, maps.Items(), maps.Revision(), view, devicePixelRatioF());
+    }
+    mapPicture_.Draw(painter, view);
 }
 
 void DrawingCanvas::paintEvent(QPaintEvent*)
@@ -98,6 +128,7 @@ void DrawingCanvas::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), Qt::white);
     painter.setRenderHint(QPainter::Antialiasing, true);
     PaintGrid(painter);
+    PaintMaps(painter);
     const host::HostPrimitives& primitives = std::as_const(*document_).Primitives();
     for (std::int32_t i = 0; i < primitives.Count(); ++i) {
         PaintPrimitive(painter, *primitives.Item(i), View());

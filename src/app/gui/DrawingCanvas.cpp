@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -21,6 +22,29 @@ namespace {
 constexpr double kDefaultPixelsPerUnit = 20.0;
 // The origin of an empty drawing sits this far from the lower left corner.
 constexpr double kOriginMargin = 40.0;
+// The view is still once it has not moved for this long.
+constexpr int kSettleMilliseconds = 150;
+
+// What the drawing holds, its own primitives and its visible maps.
+std::optional<cad::Extent> ShownExtent(const cad::BuiltinDocument& document)
+{
+    std::optional<cad::Extent> extent = cad::DrawingExtent(document);
+    for (const cad::ReferenceMap& map : document.Maps().Items()) {
+        if (!map.visible || !map.data || map.data->bounds.Empty()) {
+            continue;
+        }
+        const maps::MapBounds& b = map.data->bounds;
+        if (!extent) {
+            extent = cad::Extent{b.minX, b.minY, b.maxX, b.maxY};
+        } else {
+            extent->minX = std::min(extent->minX, b.minX);
+            extent->minY = std::min(extent->minY, b.minY);
+            extent->maxX = std::max(extent->maxX, b.maxX);
+            extent->maxY = std::max(extent->maxY, b.maxY);
+        }
+    }
+    return extent;
+}
 
 } // namespace
 
@@ -33,6 +57,13 @@ DrawingCanvas::DrawingCanvas(cad::BuiltinHost& host, std::shared_ptr<cad::Builti
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::CrossCursor);
     setMinimumSize(200, 150);
+    settle_ = new QTimer(this);
+    settle_->setSingleShot(true);
+    settle_->setInterval(kSettleMilliseconds);
+    connect(settle_, &QTimer::timeout, this, [this] {
+        mapsMoving_ = false;
+        update();
+    });
 }
 
 const ViewMapping& DrawingCanvas::View() const
@@ -60,7 +91,7 @@ void DrawingCanvas::FitToDrawing()
     autoFit_ = true;
     const double w = std::max(1, width());
     const double h = std::max(1, height());
-    if (const auto extent = cad::DrawingExtent(*document_)) {
+    if (const auto extent = ShownExtent(*document_)) {
         const double dx = std::max(extent->maxX - extent->minX, 1e-9);
         const double dy = std::max(extent->maxY - extent->minY, 1e-9);
         // A tenth of the widget as margin on every side.
@@ -117,6 +148,53 @@ void DrawingCanvas::resizeEvent(QResizeEvent* event)
 }
 
 // ---------------------------------------------------------------- input
+
+void DrawingCanvas::ViewMoving()
+{
+    mapsMoving_ = true;
+    settle_->start();
+}
+
+void DrawingCanvas::MapsChanged()
+{
+    update();
+}
+
+host::HostPoint DrawingCanvas::SnappedAt(const QPointF& pixel)
+{
+    const host::HostPoint raw = ToDrawing(pixel);
+    emit aboutToSnap(this);
+    const cad::SnapMode mode = host_.Snapping().mode;
+    std::optional<host::HostPoint> marker;
+    host::HostPoint snapped = raw;
+    if (mode != cad::SnapMode::Free && mode != cad::SnapMode::Reject) {
+        try {
+            if (!document_->Snap().SnapPoint(snapped, document_->View())) {
+                snapped = raw;
+            } else if (!(snapped == raw) || mode == cad::SnapMode::Grid) {
+                // Nothing near: the click lands where it is, no marker.
+                marker = snapped;
+            }
+        } catch (const std::exception&) {
+            // A point too far out for the grid: used as it is, like a click.
+            snapped = raw;
+        }
+    }
+    if (marker != snapMarker_) {
+        snapMarker_ = marker;
+        update();
+    }
+    return snapped;
+}
+
+void DrawingCanvas::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (snapMarker_) {
+        snapMarker_.reset();
+        update();
+    }
+}
 
 template <typename Raise> void DrawingCanvas::RaiseToolEvent(Raise&& raise)
 {
@@ -176,11 +254,14 @@ void DrawingCanvas::mouseMoveEvent(QMouseEvent* event)
         const QPoint now = event->position().toPoint();
         const QPoint delta = now - panFrom_;
         panFrom_ = now;
+        ViewMoving();
         SetView(view_.centerX - delta.x() / view_.pixelsPerUnit,
                 view_.centerY + delta.y() / view_.pixelsPerUnit, view_.pixelsPerUnit);
         return;
     }
-    const host::HostPoint p = ToDrawing(event->position());
+    // The rubber band and the coordinates follow the point a click would
+    // land on.
+    const host::HostPoint p = SnappedAt(event->position());
     emit pointerMoved(p.X(), p.Y());
     RaiseToolEvent([&](cad::BuiltinTool& tool, cad::BuiltinView& view) {
         tool.RaiseMouseMove(view, p.X(), p.Y());
@@ -194,6 +275,9 @@ void DrawingCanvas::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::MiddleButton && panning_) {
         panning_ = false;
         setCursor(Qt::CrossCursor);
+        settle_->stop();
+        mapsMoving_ = false;
+        update();
     }
 }
 
@@ -201,6 +285,7 @@ void DrawingCanvas::wheelEvent(QWheelEvent* event)
 {
     const double steps = event->angleDelta().y() / 120.0;
     if (steps != 0.0) {
+        ViewMoving();
         ZoomAt(event->position(), std::pow(1.25, steps));
     }
     event->accept();

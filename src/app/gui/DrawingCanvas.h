@@ -1,8 +1,10 @@
-// One drawing on screen: its primitives over a grid, the tool's pick marks
-// and rubber band, pan and zoom, and the mouse and keys turned into the
-// built-in host's tool events.
+// One drawing on screen: its primitives over its reference maps and a grid,
+// the tool's pick marks and rubber band, the marker of where a click will
+// snap to, pan and zoom, and the mouse and keys turned into the built-in
+// host's tool events.
 #pragma once
 
+#include "app/gui/MapPainter.h"
 #include "app/gui/PrimitivePainter.h"
 #include "cad/BuiltinHost.h"
 
@@ -10,7 +12,10 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
+
+class QTimer;
 
 namespace quillane::gui {
 
@@ -48,9 +53,23 @@ public:
     // The grid spacing drawn at the current zoom.
     double ShownGridSpacing() const;
 
+    // Where a click at the pointer would land, as the host snaps it: shown
+    // with a marker while it is not the raw pointer position; none while
+    // the pointer is outside.
+    const std::optional<host::HostPoint>& SnapMarker() const { return snapMarker_; }
+    // The pointer's position in the drawing, snapped as a click would be.
+    host::HostPoint SnappedAt(const QPointF& pixel);
+    // True while the maps are drawn from the last picture of them, moved
+    // with the view, until the view settles.
+    bool MapsMoving() const { return mapsMoving_; }
+    // The maps changed (one added, a layer hidden): drawn again.
+    void MapsChanged();
+
 signals:
     // Sent just before a tool event is raised from this canvas.
     void toolEventStarting(quillane::gui::DrawingCanvas* canvas);
+    // Sent before the host snaps a point of this canvas.
+    void aboutToSnap(quillane::gui::DrawingCanvas* canvas);
     // A left click went to the tool from this canvas.
     void clicked(quillane::gui::DrawingCanvas* canvas);
     // The mouse is over this drawing point.
@@ -68,6 +87,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     // Raises one tool event; nothing happens before the tool is started.
@@ -75,6 +95,10 @@ private:
     void StepBack();
     void PaintGrid(QPainter& painter) const;
     void PaintPick(QPainter& painter) const;
+    void PaintMaps(QPainter& painter);
+    // The view moves (a pan, a turn of the wheel): the maps follow from
+    // their last picture until the view has been still for a moment.
+    void ViewMoving();
 
     cad::BuiltinHost& host_;
     std::shared_ptr<cad::BuiltinDocument> document_;
@@ -84,6 +108,13 @@ private:
     double gridSpacing_ = 1.0;
     bool gridSnapping_ = false;
     void ApplyView(double centerX, double centerY, double pixelsPerUnit);
+
+    MapDetailCache mapDetail_;
+    MapPainter mapPainter_{mapDetail_};
+    MapPicture mapPicture_;
+    QTimer* settle_ = nullptr;
+    bool mapsMoving_ = false;
+    std::optional<host::HostPoint> snapMarker_;
 
     bool autoFit_ = true;
     bool panning_ = false;

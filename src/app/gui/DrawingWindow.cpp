@@ -96,6 +96,9 @@ DrawingWindow::DrawingWindow(cad::BuiltinHost& host, QWidget* parent)
     scale_->setObjectName("scale");
     statusBar()->addPermanentWidget(message_);
     statusBar()->addPermanentWidget(scale_);
+    crs_ = new QLabel(this);
+    crs_->setObjectName("crs");
+    statusBar()->addPermanentWidget(crs_);
     statusBar()->addPermanentWidget(position_);
 
     BuildMenus();
@@ -114,6 +117,8 @@ DrawingWindow::DrawingWindow(cad::BuiltinHost& host, QWidget* parent)
         }
         RefreshTitles();
         RefreshScale();
+        RefreshCrs();
+        emit mapsChanged();
     });
     connect(tabWidget_, &QTabWidget::tabCloseRequested, this,
             [this](int index) { CloseTab(index); });
@@ -204,10 +209,12 @@ DrawingCanvas* DrawingWindow::AddTab(std::shared_ptr<cad::BuiltinDocument> docum
     DrawingCanvas* canvas = tab->canvas;
     undoGroup_->addStack(tab->undo);
     connect(tab->undo, &QUndoStack::cleanChanged, this, [this] { RefreshTitles(); });
-    connect(canvas, &DrawingCanvas::toolEventStarting, this, [this](DrawingCanvas* source) {
+    const auto snappingIn = [this](DrawingCanvas* source) {
         eventDocument_ = source->Document().get();
         ApplySnapping();
-    });
+    };
+    connect(canvas, &DrawingCanvas::toolEventStarting, this, snappingIn);
+    connect(canvas, &DrawingCanvas::aboutToSnap, this, snappingIn);
     connect(canvas, &DrawingCanvas::clicked, this, [this](DrawingCanvas* source) {
         // The tool passes over clicks in another drawing than the one of
         // the pick without a word; say where the pick is.

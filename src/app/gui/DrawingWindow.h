@@ -7,6 +7,7 @@
 #include "app/gui/DrawingSetupDialog.h"
 #include "app/gui/SnapBar.h"
 #include "cad/BuiltinHost.h"
+#include "maps/MapError.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -71,6 +72,18 @@ public:
     // The status bar's scale of the current drawing ("縮尺 1:500").
     QString ScaleShown() const;
 
+    // Puts the map file beneath the current drawing, a step to undo; the
+    // reason when it cannot (the drawing unchanged).
+    std::optional<maps::MapError> AddMap(const QString& path);
+    // Adds each map, reporting those that cannot be added in one message;
+    // false when any could not.
+    bool AddMaps(const QStringList& paths);
+    // Asks for map files and adds them.
+    void AskForMaps();
+    // The status bar's reference system of the current drawing
+    // ("座標系 EPSG:6677"), empty while it has none.
+    QString CrsShown() const;
+
     // Adds tabs for the host's drawings that have none yet.
     void SyncTabs();
 
@@ -120,6 +133,8 @@ signals:
     void toolStarted();
     // The window has closed.
     void windowClosed();
+    // A drawing's reference maps changed (added, removed, shown, hidden).
+    void mapsChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -134,6 +149,7 @@ private:
     };
     class AddedPrimitive;
     class ScaleChange;
+    class AddedMap;
     class GridChange;
 
     void BuildMenus();
@@ -151,6 +167,10 @@ private:
     void ShowGrid(Tab& tab);
     // Shows what changed in a drawing besides its primitives.
     void DrawingChanged(const cad::BuiltinDocument& document);
+    void MapsChanged(const cad::BuiltinDocument& document);
+    void RefreshCrs();
+    // Names the maps of a drawing read from `path` that cannot be shown.
+    void ReportMissingMaps(const cad::BuiltinDocument& document, const QString& path);
     std::optional<DrawingSetup> AskSetup(DrawingSetupDialog::Purpose purpose,
                                          const DrawingSetup& proposal);
     void RefreshPick();
@@ -167,6 +187,7 @@ private:
     QLabel* prompt_ = nullptr;
     QLabel* position_ = nullptr;
     QLabel* scale_ = nullptr;
+    QLabel* crs_ = nullptr;
     QLabel* message_ = nullptr;
     QTimer* messageTimer_ = nullptr;
     QString lastFailure_;

@@ -30,6 +30,9 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
             OpenFile(path);
         }
     });
+    file.addAction(QStringLiteral("参照図を開く(&M)..."), this, [this] { AskForMaps(); })
+        ->setObjectName("openMaps");
+    file.addSeparator();
     file.addAction(QStringLiteral("上書き保存(&S)"), QKeySequence::Save, this,
                    [this] { SaveCurrent(); });
     file.addAction(QStringLiteral("名前を付けて保存(&A)..."), QKeySequence::SaveAs, this, [this] {
@@ -81,6 +84,10 @@ bool DrawingWindow::OpenFile(const QString& path)
     DrawingCanvas* last = nullptr;
     for (const auto& document : documents) {
         last = AddTab(document, path);
+    }
+    // Maps that are gone or cannot be read are named; the drawing opens.
+    for (const auto& document : documents) {
+        ReportMissingMaps(*document, path);
     }
     if (last != nullptr) {
         tabWidget_->setCurrentWidget(last);

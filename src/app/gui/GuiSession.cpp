@@ -1,6 +1,8 @@
 // Wiring the tool window, the drawing window and the built-in host together.
 #include "app/gui/GuiSession.h"
 
+#include "tool/F_Main.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -71,6 +73,20 @@ bool GuiSession::Open()
         } else {
             // Saved there the first time the user saves.
             drawing_->SetPendingPath(options_.drawingPath);
+        }
+    }
+    if (!options_.mapPaths.isEmpty()) {
+        // The maps need a drawing beneath which to lie: the file's, or the
+        // one the tool would make on Start.
+        if (host_->Documents().empty()) {
+            host_->AddDocument(std::string(tool::F_Main::kNewDrawingName));
+        }
+        drawing_->SyncTabs();
+        for (const QString& path : options_.mapPaths) {
+            if (const auto problem = drawing_->AddMap(path)) {
+                failure_ = QString::fromStdString(problem->EnglishText());
+                return false;
+            }
         }
     }
     tool_->show();

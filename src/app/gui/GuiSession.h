@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@ struct GuiOptions {
     tool::ProgramFiles files;
     // The drawing that Start opens; empty for a new, unsaved one.
     QString drawingPath;
+    // Map files put beneath that drawing (or a new one) as reference maps.
+    QStringList mapPaths;
     // The file that marks a running instance; empty for the user's default.
     QString lockPath;
 };
@@ -31,10 +34,14 @@ public:
     explicit GuiSession(GuiOptions options);
     ~GuiSession() override;
 
-    // Loads the drawing file (when it exists) and shows the tool window.
-    // False when the program ends at once: another instance runs, or the
-    // drawing file cannot be read.
+    // Loads the drawing file (when it exists) with the maps and shows the
+    // tool window. False when the program ends at once: another instance
+    // runs, the drawing file cannot be read or a map cannot be added
+    // (Failure() says why).
     bool Open();
+    // Why Open failed, in one line; empty when the drawing window has
+    // reported it.
+    const QString& Failure() const { return failure_; }
 
     cad::BuiltinHost& Host() { return *host_; }
     ToolWindow& Tool() { return *tool_; }
@@ -58,6 +65,7 @@ private:
     bool toolClosed_ = false;
     bool drawingShown_ = false;
     bool finished_ = false;
+    QString failure_;
 };
 
 } // namespace quillane::gui

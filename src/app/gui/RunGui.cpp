@@ -12,7 +12,8 @@
 
 namespace quillane::gui {
 
-int RunGui(int argc, char** argv, const tool::ProgramFiles& files, const std::string& drawingPath)
+int RunGui(int argc, char** argv, const tool::ProgramFiles& files, const std::string& drawingPath,
+           const std::vector<std::string>& maps)
 {
     // fontconfig reads its configuration when the application starts.
     InstallFontAliases();
@@ -32,6 +33,9 @@ int RunGui(int argc, char** argv, const tool::ProgramFiles& files, const std::st
     GuiOptions options;
     options.files = files;
     options.drawingPath = QString::fromStdString(drawingPath);
+    for (const std::string& map : maps) {
+        options.mapPaths << QString::fromStdString(map);
+    }
     GuiSession session(std::move(options));
     QObject::connect(&session, &GuiSession::finished, &app, &QApplication::quit);
     if (!session.Open()) {
@@ -43,7 +47,8 @@ int RunGui(int argc, char** argv, const tool::ProgramFiles& files, const std::st
         // The window or the drawing could not be read: shown to the user
         // already, and the one line on stderr that every failing command
         // gives.
-        const QString failure = session.Drawing().LastFailure();
+        const QString failure =
+            session.Failure().isEmpty() ? session.Drawing().LastFailure() : session.Failure();
         throw std::runtime_error(failure.isEmpty() ? std::string("the tool window could not start")
                                                    : failure.toStdString());
     }
