@@ -62,6 +62,8 @@ public:
     // True while the maps are drawn from the last picture of them, moved
     // with the view, until the view settles.
     bool MapsMoving() const { return mapsMoving_; }
+    // How many times the maps were painted anew (not from their picture).
+    int MapRenders() const { return mapPicture_.Renders(); }
     // The maps changed (one added, a layer hidden): drawn again.
     void MapsChanged();
 

@@ -83,6 +83,7 @@ DrawingWindow::DrawingWindow(cad::BuiltinHost& host, QWidget* parent)
     prompt_->setObjectName("prompt");
     prompt_->setMinimumWidth(300);
     position_ = new QLabel(this);
+    position_->setObjectName("position");
     // Passing notes get a place of their own: the status bar's own message
     // would cover the prompt line while the user is asked for a point.
     message_ = new QLabel(this);

@@ -130,8 +130,9 @@ DetailLevel LayerDetail::Thinned(double cell) const
     // The store no longer grows: the runs may point into it.
     level.runs.reserve(pending.size());
     for (const Pending& p : pending) {
-        level.runs.push_back({std::span<const maps::MapPoint>(level.store).subspan(p.first, p.count),
-                              p.run->colour, p.run->bounds});
+        level.runs.push_back(
+            {std::span<const maps::MapPoint>(level.store).subspan(p.first, p.count), p.run->colour,
+             p.run->bounds});
     }
     level.vertices = level.store.size() + level.dots.size();
     return level;

@@ -68,8 +68,7 @@ void MapPainter::Paint(QImage& image, const std::vector<cad::ReferenceMap>& maps
     cache_.KeepOnly(shown);
 }
 
-void MapPainter::PaintVector(QImage& image, const cad::ReferenceMap& map,
-                             const ViewMapping& view)
+void MapPainter::PaintVector(QImage& image, const cad::ReferenceMap& map, const ViewMapping& view)
 {
     const maps::MapBounds area = ShownArea(view);
     const double ppu = view.pixelsPerUnit;
@@ -187,12 +186,12 @@ void MapPainter::PaintRaster(QPainter& painter, const cad::ReferenceMap& map,
     }
     // Read at the size the area takes on screen: an overview when far out,
     // never more pixels than the widget has.
-    const int width = std::clamp(static_cast<int>(std::ceil((area.maxX - area.minX) *
-                                                            view.pixelsPerUnit)),
-                                 1, std::max(1, static_cast<int>(view.widgetSize.width())));
-    const int height = std::clamp(static_cast<int>(std::ceil((area.maxY - area.minY) *
-                                                             view.pixelsPerUnit)),
-                                  1, std::max(1, static_cast<int>(view.widgetSize.height())));
+    const int width =
+        std::clamp(static_cast<int>(std::ceil((area.maxX - area.minX) * view.pixelsPerUnit)), 1,
+                   std::max(1, static_cast<int>(view.widgetSize.width())));
+    const int height =
+        std::clamp(static_cast<int>(std::ceil((area.maxY - area.minY) * view.pixelsPerUnit)), 1,
+                   std::max(1, static_cast<int>(view.widgetSize.height())));
     const maps::RasterImage image = raster->ReadArea(area, width, height);
     if (image.width <= 0 || image.height <= 0 || image.pixels.empty()) {
         return;
@@ -216,14 +215,16 @@ bool MapPicture::Shows(std::uint64_t revision, const ViewMapping& view) const
 void MapPicture::Render(MapPainter& painter, const std::vector<cad::ReferenceMap>& maps,
                         std::uint64_t revision, const ViewMapping& view, qreal pixelRatio)
 {
-    const QSize size(std::max(1, static_cast<int>(std::ceil(view.widgetSize.width() * pixelRatio))),
-                     std::max(1, static_cast<int>(std::ceil(view.widgetSize.height() * pixelRatio))));
+    const QSize size(
+        std::max(1, static_cast<int>(std::ceil(view.widgetSize.width() * pixelRatio))),
+        std::max(1, static_cast<int>(std::ceil(view.widgetSize.height() * pixelRatio))));
     if (image_.size() != size) {
         image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
     }
     image_.setDevicePixelRatio(pixelRatio);
     image_.fill(Qt::transparent);
     painter.Paint(image_, maps, view);
+    ++renders_;
     view_ = view;
     revision_ = revision;
 }

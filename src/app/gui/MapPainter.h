@@ -54,9 +54,12 @@ public:
     // Draws the picture as `view` shows its area.
     void Draw(QPainter& painter, const ViewMapping& view) const;
     void Clear() { image_ = QImage(); }
+    // How many times the maps were painted anew.
+    int Renders() const { return renders_; }
 
 private:
     QImage image_;
+    int renders_ = 0;
     ViewMapping view_;
     std::uint64_t revision_ = 0;
 };

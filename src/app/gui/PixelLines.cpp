@@ -8,8 +8,8 @@
 namespace quillane::gui {
 
 PixelLines::PixelLines(QImage& image)
-    : bits_(reinterpret_cast<std::uint32_t*>(image.bits())),
-      stride_(image.bytesPerLine() / 4), width_(image.width()), height_(image.height())
+    : bits_(reinterpret_cast<std::uint32_t*>(image.bits())), stride_(image.bytesPerLine() / 4),
+      width_(image.width()), height_(image.height())
 {
 }
 

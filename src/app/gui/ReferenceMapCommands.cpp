@@ -69,8 +69,8 @@ void DrawingWindow::AskForMaps()
     if (CurrentTab() == nullptr) {
         NewDrawing(DrawingSetup{QString(), lastScale_});
     }
-    const QStringList paths = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("参照図を開く"), QString(), MapFileFilter());
+    const QStringList paths = QFileDialog::getOpenFileNames(this, QStringLiteral("参照図を開く"),
+                                                            QString(), MapFileFilter());
     if (!paths.isEmpty()) {
         AddMaps(paths);
     }
@@ -124,10 +124,11 @@ void DrawingWindow::ReportMissingMaps(const cad::BuiltinDocument& document, cons
     for (const maps::MapError& problem : problems) {
         lines << Utf8Text(problem.JapaneseText());
     }
-    Report(QStringLiteral("%1 の参照図のうち %2 件を表示できません。図面はそのまま開いています。\n%3")
-               .arg(QFileInfo(path).fileName())
-               .arg(problems.size())
-               .arg(lines.join('\n')));
+    Report(
+        QStringLiteral("%1 の参照図のうち %2 件を表示できません。図面はそのまま開いています。\n%3")
+            .arg(QFileInfo(path).fileName())
+            .arg(problems.size())
+            .arg(lines.join('\n')));
 }
 
 void DrawingWindow::MapsChanged(const cad::BuiltinDocument& document)

@@ -18,9 +18,9 @@ SnapBar::SnapBar(const cad::SnapSettings& initial, QWidget* parent)
     addWidget(new QLabel(QStringLiteral(" スナップ: "), this));
     modes_ = new QActionGroup(this);
     const std::pair<const char*, cad::SnapMode> modes[] = {
-        {"自由", cad::SnapMode::Free},
-        {"グリッド", cad::SnapMode::Grid},
-        {"端点", cad::SnapMode::Endpoints},
+        {"自由", cad::SnapMode::Free},      {"グリッド", cad::SnapMode::Grid},
+        {"端点", cad::SnapMode::Endpoints}, {"頂点", cad::SnapMode::Vertex},
+        {"線上", cad::SnapMode::Line},
     };
     for (const auto& [caption, mode] : modes) {
         QAction* action = addAction(QString::fromUtf8(caption));
