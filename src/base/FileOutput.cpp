@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,20 +32,91 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Opens a new temporary file beside `path`. O_EXCL with a random name rather
-// than mkstemp, because mkstemp creates the file 0600 and the finished file
-// should carry the umask's permissions like any other new file.
+std::string NameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file that writing `path` must change: `path` itself, or the target a
+// chain of symbolic links leads to (a link's relative target counts from
+// the link's folder). The target need not exist yet.
+std::string FollowLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status {};
+        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return current;
+        }
+        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0) {
+            return current;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        if (target.empty() || target.front() != '/') {
+            const auto slash = current.find_last_of('/');
+            if (slash != std::string::npos) {
+                target = current.substr(0, slash + 1) + target;
+            }
+        }
+        current = target;
+    }
+    Fail(path, "cannot follow the symbolic link", ELOOP);
+}
+
+// The temporary files of earlier writes of this file whose writer is gone:
+// no writer holds their lock, and they are older than a write takes to get
+// it. Failures are passed over; the files only take space.
+void RemoveAbandonedTemporaries(const std::string& folder, const std::string& prefix)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    const auto now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + 20 || name.substr(0, prefix.size()) != prefix ||
+            name.substr(name.size() - 4) != ".tmp") {
+            continue;
+        }
+        const std::string temporary = folder + "/" + std::string(name);
+        const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && now - status.st_mtime > 10 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(temporary.c_str());
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// Opens a new temporary file beside `path`, locked while it is written.
+// O_EXCL with a random name rather than mkstemp, because mkstemp creates the
+// file 0600 and the finished file should carry the umask's permissions like
+// any other new file.
 int OpenTemporary(const std::string& path, std::string& temporary)
 {
+    const std::string prefix = FolderOf(path) + "/" + TemporaryPrefixFor(NameOf(path));
     std::random_device seed;
     std::mt19937_64 random(seed() ^ (static_cast<std::uint64_t>(::getpid()) << 32));
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".tmp-%016llx",
+        std::snprintf(suffix, sizeof suffix, "%016llx.tmp",
                       static_cast<unsigned long long>(random()));
-        temporary = path + suffix;
+        temporary = prefix + suffix;
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST) {
             return fd;
         }
     }
@@ -81,15 +155,36 @@ void SyncFolder(const std::string& folder)
 
 } // namespace
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes)
+std::string TemporaryPrefixFor(std::string_view fileName)
 {
-    if (path.empty()) {
+    // FNV-1a: short, stable between runs and machines.
+    std::uint64_t digest = 14695981039346656037ULL;
+    for (const char c : fileName) {
+        digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, ".quillane-%016llx-",
+                  static_cast<unsigned long long>(digest));
+    return prefix;
+}
+
+void WriteFileAtomically(const std::string& requested, std::string_view bytes)
+{
+    if (requested.empty()) {
         throw std::runtime_error("cannot write a file with an empty name");
     }
+    const std::string path = FollowLinks(requested);
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && S_ISREG(existing.st_mode) &&
+        (::access(path.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0)) {
+        Fail(requested, "the file is write-protected and is not replaced", EACCES);
+    }
+    RemoveAbandonedTemporaries(FolderOf(path), TemporaryPrefixFor(NameOf(path)));
     std::string temporary;
     const int fd = OpenTemporary(path, temporary);
     if (fd < 0) {
-        Fail(path, "cannot create a temporary file in its folder", errno);
+        Fail(requested, "cannot create a temporary file in its folder", errno);
     }
 
     const auto abandon = [&](const char* what) {
@@ -98,12 +193,10 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes)
             ::close(fd);
         }
         ::unlink(temporary.c_str());
-        Fail(path, what, error);
+        Fail(requested, what, error);
     };
 
-    struct stat existing {};
-    if (::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-        ::fchmod(fd, existing.st_mode & 07777) != 0) {
+    if (exists && S_ISREG(existing.st_mode) && ::fchmod(fd, existing.st_mode & 07777) != 0) {
         abandon("cannot copy the permissions of the existing file");
     }
     if (!WriteAll(fd, bytes)) {
@@ -112,16 +205,14 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes)
     if (::fsync(fd) != 0) {
         abandon("flushing to disk failed");
     }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        Fail(path, "closing failed", error);
-    }
+    // Renamed while still open and locked, so that no other write of the
+    // file takes it for abandoned.
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        Fail(path, "cannot replace the file", error);
+        abandon("cannot replace the file");
     }
+    // The bytes are on the disk already (fsync above) and the file is in
+    // place: nothing that close could say would make that untrue.
+    ::close(fd);
     SyncFolder(FolderOf(path));
 }
 

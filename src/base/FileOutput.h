@@ -9,12 +9,23 @@ namespace quillane {
 // Writes `bytes` to `path` so that readers see either the old file or the
 // complete new one, never a part: the bytes go to a temporary file in the
 // same folder, are flushed to the disk, and the temporary file is renamed
-// over `path`. An existing file keeps its permission bits; a new one gets the
-// usual ones (0666 less the umask). A symbolic link at `path` is replaced by
-// the file, not followed.
+// over the file. A symbolic link at `path` is followed: its target is
+// written (the temporary file beside the target) and the link stays. An
+// existing file keeps its permission bits; a new one gets the usual ones
+// (0666 less the umask). A file that the user may not write, or one without
+// any write permission, is not replaced.
 //
-// On any failure the temporary file is removed, `path` is left as it was, and
-// std::runtime_error is thrown naming the file and the system's reason.
+// The temporary file is named ".quillane-<digest of the file's name>-
+// <random>.tmp", 47 bytes whatever the length of the file's name, so that a
+// name of up to 255 bytes can be written. One left behind by a run that was
+// killed is removed by the next write of the same file.
+//
+// On any failure the temporary file is removed, the file is left as it was,
+// and std::runtime_error is thrown naming `path` and the system's reason.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// The temporary file name that WriteFileAtomically uses for a file of this
+// name (without the folder), up to the random part: ".quillane-<digest>-".
+std::string TemporaryPrefixFor(std::string_view fileName);
 
 } // namespace quillane

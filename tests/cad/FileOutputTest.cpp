@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +111,97 @@ TEST_F(FileOutputTest, FailedWriteKeepsTheOldFile)
     EXPECT_EXIT(WriteBeyondTheSizeLimit(path), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(Read(path), "old content");
     EXPECT_EQ(Entries(), std::vector<std::string>{"drawing.dxf"});
+}
+
+// A symbolic link is written through: its target gets the new bytes and
+// keeps its mode, the link stays a link, and the temporary file lies beside
+// the target, not the link. Chains, relative and dangling links alike.
+TEST_F(FileOutputTest, WritesThroughSymbolicLinks)
+{
+    fs::create_directory(folder / "shared");
+    const auto target = folder / "shared" / "ZudeVava.ini";
+    struct Case {
+        const char* name;
+        fs::path link;      // what is written
+        fs::path linkValue; // where it points
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"absolute", folder / "abs.ini", target, true},
+        {"relative", folder / "rel.ini", fs::path("shared") / "ZudeVava.ini", true},
+        {"chain", folder / "chain.ini", folder / "abs.ini", true},
+        {"dangling", folder / "new.ini", fs::path("shared") / "new.ini", false},
+    };
+    std::ofstream(target) << "old";
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_symlink(c.linkValue, c.link);
+        WriteFileAtomically(c.link.string(), c.name);
+        EXPECT_TRUE(fs::is_symlink(c.link));
+        const auto written = c.targetExists ? target : folder / "shared" / "new.ini";
+        EXPECT_EQ(Read(written), c.name);
+        if (c.targetExists) {
+            EXPECT_EQ(fs::status(written).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        }
+    }
+    std::vector<std::string> shared;
+    for (const auto& entry : fs::directory_iterator(folder / "shared")) {
+        shared.push_back(entry.path().filename().string());
+    }
+    std::sort(shared.begin(), shared.end());
+    EXPECT_EQ(shared, (std::vector<std::string>{"ZudeVava.ini", "new.ini"}));
+}
+
+// A file without write permission is not replaced, for any user.
+TEST_F(FileOutputTest, RefusesAWriteProtectedFile)
+{
+    const auto path = (folder / "frozen.json").string();
+    std::ofstream(path) << "kept";
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    try {
+        WriteFileAtomically(path, "new");
+        ADD_FAILURE() << "replaced";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write " + path +
+                                             ": the file is write-protected and is not "
+                                             "replaced: Permission denied");
+    }
+    EXPECT_EQ(Read(path), "kept");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"frozen.json"});
+}
+
+// Names up to the longest a folder takes are written, and the temporary
+// file of a killed run is known by its name and removed by the next write
+// of the same file; those of other files and fresh ones stay.
+TEST_F(FileOutputTest, LongNamesAndAbandonedTemporaryFiles)
+{
+    for (std::size_t length : {235u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 5, 'n') + ".json";
+        WriteFileAtomically((folder / name).string(), "long");
+        EXPECT_EQ(Read(folder / name), "long");
+        fs::remove(folder / name);
+    }
+
+    const std::string prefix = TemporaryPrefixFor("drawing.dxf");
+    EXPECT_EQ(prefix.size(), 27u);
+    EXPECT_NE(prefix, TemporaryPrefixFor("other.dxf"));
+    const auto old = folder / (prefix + "0123456789abcdef.tmp");
+    const auto fresh = folder / (prefix + "fedcba9876543210.tmp");
+    const auto other = folder / (TemporaryPrefixFor("other.dxf") + "0123456789abcdef.tmp");
+    for (const auto& file : {old, fresh, other}) {
+        std::ofstream(file) << std::string(1000, 'x');
+    }
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(old, anHourAgo);
+    fs::last_write_time(other, anHourAgo);
+    WriteFileAtomically((folder / "drawing.dxf").string(), "whole");
+    EXPECT_EQ(Read(folder / "drawing.dxf"), "whole");
+    EXPECT_FALSE(fs::exists(old)) << "abandoned by a killed run";
+    EXPECT_TRUE(fs::exists(fresh)) << "may be another run's, still being written";
+    EXPECT_TRUE(fs::exists(other)) << "belongs to another file";
 }
 
 } // namespace
