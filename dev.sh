@@ -15,7 +15,7 @@ PACKAGES=(
   qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic xvfb xauth
   libgeos-dev libgdal-dev
   python3-ezdxf librecad
-  dpkg-dev file
+  dpkg-dev file desktop-file-utils
 )
 
 install_packages() {

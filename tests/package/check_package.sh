@@ -71,9 +71,7 @@ if [ "$gui" = ON ]; then
     fail "the desktop entry does not open drawings"
   grep -qF 'type="application/vnd.quillane.drawing+json"' "$root/usr/share/mime/packages/quillane.xml" ||
     fail "the MIME type of drawings is not declared"
-  if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
-  fi
+  desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
   pass
 fi
 chmod -R a-w "$root"
