@@ -5,22 +5,34 @@
 #   ./dev.sh sanitize  the tests again in a build with AddressSanitizer and UBSan
 #   ./dev.sh bench     build and run the benchmarks
 #   ./dev.sh package   build a release and make the Debian package build-package/quillane_*.deb
+#   ./dev.sh fuzz [SECONDS]  install clang and run the definitions fuzz target (scripts/fuzz.sh)
+#   ./dev.sh catalogue       draw the legend sheet into docs/catalogue.png (scripts/catalogue.sh)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libeigen3-dev nlohmann-json3-dev libcli11-dev
+  nlohmann-json3-dev libcli11-dev
+  # Eigen: only the curve tests' independent spline (tests/cad), not the program.
+  libeigen3-dev
   qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic xvfb xauth
-  libgeos-dev libgdal-dev
+  libgdal-dev
+  # GEOS: only the yardstick of the offset-line benchmark (bench/geometry).
+  libgeos-dev
+  # The users' own readers, which the tests check the drawings with.
   python3-ezdxf librecad
   dpkg-dev file desktop-file-utils
 )
+# Only for `fuzz` (libFuzzer comes with clang's runtime) and `catalogue`.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
+CATALOGUE_PACKAGES=(librsvg2-bin)
 
+# install_packages [PACKAGE...]: those of PACKAGES and the ones given that
+# are not installed yet.
 install_packages() {
   local missing=()
-  for package in "${PACKAGES[@]}"; do
+  for package in "${PACKAGES[@]}" "$@"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$package")
     fi
@@ -80,8 +92,18 @@ case "${1:-}" in
     (cd build-package && cpack -G DEB)
     echo "dev.sh: made $(ls build-package/quillane_*.deb); install it with: apt install ./$(ls build-package/quillane_*.deb)" >&2
     ;;
+  fuzz)
+    install_packages "${FUZZ_PACKAGES[@]}"
+    shift
+    scripts/fuzz.sh "$@"
+    ;;
+  catalogue)
+    install_packages "${CATALOGUE_PACKAGES[@]}"
+    configure_and_build build
+    scripts/catalogue.sh build
+    ;;
   *)
-    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Draws the legend sheet of the shipped library (data/) and renders it to
 # docs/catalogue.png for the README. Needs a built quillane and rsvg-convert
-# (Debian: librsvg2-bin).
+# (Debian: librsvg2-bin); ./dev.sh catalogue installs it, builds and runs this.
 #   scripts/catalogue.sh [BUILD_DIR]     (default: build)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
