@@ -15,12 +15,8 @@ struct DecodeCase {
     std::string bytes;
     std::optional<char32_t> codePoint;
     std::size_t advance;
+    friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 };
-
-void PrintTo(const DecodeCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class DecodeUtf8Test : public ::testing::TestWithParam<DecodeCase> {};
 

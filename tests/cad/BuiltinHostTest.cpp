@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 namespace quillane::cad {
 namespace {
@@ -166,6 +167,7 @@ struct SnapCase {
     host::HostPoint in;
     bool usable;
     host::HostPoint out;
+    friend void PrintTo(const SnapCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Snapping : public ::testing::TestWithParam<SnapCase> {};

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 
 namespace quillane::cad {
 namespace {
@@ -46,6 +47,7 @@ std::vector<int> PositionsOf(const std::vector<HostPoint>& points, const HostPoi
 struct CurveCase {
     const char* name;
     std::vector<HostPoint> points;
+    friend void PrintTo(const CurveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SplineCurves : public ::testing::TestWithParam<std::tuple<int, CurveCase>> {};

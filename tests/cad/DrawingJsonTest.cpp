@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <ostream>
 
 #include <unistd.h>
 
@@ -159,6 +160,7 @@ struct BadDrawing {
     const char* name;
     const char* json;
     const char* message;
+    friend void PrintTo(const BadDrawing& c, std::ostream* os) { *os << c.name; }
 };
 
 class DrawingJsonErrors : public ::testing::TestWithParam<BadDrawing> {};

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
 
 namespace quillane::definitions {
@@ -175,6 +176,7 @@ struct BadCase {
     const char* name;
     const char* entry;
     const char* message;
+    friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadCombination : public CombinationFile, public ::testing::WithParamInterface<BadCase> {};

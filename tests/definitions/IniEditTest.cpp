@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -55,6 +56,7 @@ struct ReadCase {
     const char* section;
     const char* key;
     const char* expected; // kMissing: the default comes back
+    friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class GetStringCase : public IniFile, public ::testing::WithParamInterface<ReadCase> {};
@@ -141,6 +143,7 @@ struct IntCase {
     const char* name;
     const char* value;
     std::int32_t expected;
+    friend void PrintTo(const IntCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class GetIntCase : public IniFile, public ::testing::WithParamInterface<IntCase> {};
@@ -166,6 +169,10 @@ const IntCase kIntCases[] = {
     {"TooSmallHeld", "-99999999999", INT_MIN},
     {"Largest", "2147483647", INT_MAX},
     {"Smallest", "-2147483648", INT_MIN},
+    // Beyond 64 bits too: held while the digits are read, never wrapped
+    // (2^64 + 1 would wrap to 1).
+    {"TwentyDigitsHeld", "18446744073709551617", INT_MAX},
+    {"TwentyDigitsNegativeHeld", "-99999999999999999999", INT_MIN},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, GetIntCase, ::testing::ValuesIn(kIntCases), testing::RowName());
@@ -283,6 +290,7 @@ struct WriteCase {
     const char* key;
     const char* value;
     const char* after;
+    friend void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WriteStringCase : public IniFile, public ::testing::WithParamInterface<WriteCase> {};
@@ -327,6 +335,7 @@ struct RefusedCase {
     const char* section;
     const char* key;
     const char* value;
+    friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RefusedWrite : public IniFile, public ::testing::WithParamInterface<RefusedCase> {};

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 
 namespace quillane::definitions {
@@ -220,6 +221,7 @@ struct BadCase {
     const char* name;
     const char* entry;
     const char* message;
+    friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadPattern : public PatternFile, public ::testing::WithParamInterface<BadCase> {};

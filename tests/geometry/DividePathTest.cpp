@@ -98,6 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {{90, 0}, {93, 0}}},
         DivideCase{
             "WithinAThird", {{0, 0}, {2, 0}, {1, 3}}, {10}, {{0, 0}}, {{0, 0}, {2, 0}, {1, 3}}},
+        // The pitch met exactly at a vertex cuts there, and the path turning
+        // back inside the circle is measured from that cut: (5, 5√3) lies 10
+        // from (10, 0), not from the start.
+        DivideCase{"ExactlyAtAVertexThenBack",
+                   {{0, 0}, {10, 0}, {5, 0}, {5, 10}},
+                   {10},
+                   {{0, 0}, {10, 0}, {5, 5 * std::sqrt(3.0)}},
+                   {{0, 0}, {10, 0}, {5, 5 * std::sqrt(3.0)}, {5, 10}}},
         DivideCase{"SingleVertex", {{4, 5}}, {10}, {{4, 5}}, {{4, 5}}},
         // The cut on the second leg lies 12 straight from the start, though
         // about 16.63 along the path; vertex 1 becomes it, and the 3.37 left

@@ -108,7 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {30 - kHalfRoot2, 30 + kHalfRoot2},
                     {35 - kHalfRoot2, 35 + kHalfRoot2}}},
         OffsetCase{
-            "Steep", {{1, 1}, {2, 4}, {4, 10}}, std::sqrt(10.0), true, {{4, 0}, {5, 3}, {7, 9}}}),
+            "Steep", {{1, 1}, {2, 4}, {4, 10}}, std::sqrt(10.0), true, {{4, 0}, {5, 3}, {7, 9}}},
+        // Doubling back: the two offsets are parallel on opposite sides, and
+        // the join is the end of the first one, (10, 1), not the start of
+        // the second, (10, -1).
+        OffsetCase{"DoublesBack", {{0, 0}, {10, 0}, {0, 0}}, 1, false, {{0, 1}, {10, 1}, {0, -1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OffsetPolylineTest, AppendsAfterWhatTheResultHolds)

@@ -409,6 +409,29 @@ TEST_F(ToolWindow, TheRubberBandTakesTheCurveTypeAtTheNextMove)
     EXPECT_EQ(window.PickedPoints()->Count(), 2) << "the mouse position is not kept";
 }
 
+// While a pick is under way in one drawing, the mouse moving over another
+// leaves the rubber band alone: it still ends at the last move over the
+// pick's own drawing.
+TEST_F(ToolWindow, MovesOverAnotherDrawingLeaveTheRubberBandAlone)
+{
+    auto& window = Open();
+    window.SelectCurveType(0);
+    window.ClickStart();
+    auto& view = host_.ActiveDocument()->View();
+    auto& other = host_.AddDocument("other")->View();
+    auto& tool = *host_.Tool();
+    tool.RaiseLButtonDown(view, 0, 0);
+    tool.RaiseMouseMove(view, 5, 5);
+    tool.RaiseMouseMove(other, 10, 10);
+    tool.RaiseRubberDisp(view);
+    ASSERT_NE(tool.Rubber(), nullptr);
+    const auto& band = dynamic_cast<const quillane::host::HostPolyline&>(*tool.Rubber());
+    EXPECT_EQ(band.SourceCount(), 2);
+    ASSERT_GT(band.CurvePoints().Count(), 0);
+    EXPECT_EQ(band.CurvePoints().Points().back(), quillane::host::HostPoint(5, 5));
+    EXPECT_EQ(window.PickedPoints()->Count(), 1);
+}
+
 TEST_F(ToolWindow, ALineTakesAtMost32767PointsAndSaysSo)
 {
     auto& window = Open();
