@@ -11,12 +11,19 @@ namespace quillane::cad {
     throw host::HostError("the built-in host has been shut down");
 }
 
-void CheckScale(std::int32_t numerator, std::int32_t denominator)
+ScaleRatio CheckScale(ScaleRatio scale, DrawingUnit unit)
 {
-    if (numerator <= 0 || denominator <= 0) {
-        throw host::HostError("scale " + std::to_string(numerator) + ":" +
-                              std::to_string(denominator) + " is not a ratio of positive numbers");
+    const std::string text =
+        "scale " + std::to_string(scale.numerator) + ":" + std::to_string(scale.denominator);
+    if (scale.numerator <= 0 || scale.denominator <= 0) {
+        throw host::HostError(text + " is not a ratio of positive numbers");
     }
+    const auto reported = ReportedScale(scale, unit);
+    if (!reported) {
+        throw host::HostError(text + " cannot be used in a drawing in " +
+                              std::string(UnitName(unit)) + ": the numerator is too large");
+    }
+    return *reported;
 }
 
 void PrimitiveList::Add(std::shared_ptr<host::HostPrimitive> primitive)
@@ -45,8 +52,9 @@ std::shared_ptr<host::HostDocument> BuiltinView::Document() const
 }
 
 BuiltinDocument::BuiltinDocument(BuiltinHost& host, std::string name, std::int32_t numerator,
-                                 std::int32_t denominator)
-    : impl_(std::make_unique<Impl>(*this, host, std::move(name), numerator, denominator))
+                                 std::int32_t denominator, DrawingUnit unit)
+    : impl_(std::make_unique<Impl>(*this, host, std::move(name),
+                                   ScaleRatio{numerator, denominator}, unit))
 {
     host.impl_->allDocuments.push_back(this);
 }
@@ -115,7 +123,22 @@ void BuiltinDocument::SetName(std::string name)
 
 void BuiltinDocument::SetScale(std::int32_t numerator, std::int32_t denominator)
 {
-    impl_->scale.Set(numerator, denominator);
+    impl_->scale.Set({numerator, denominator}, impl_->scale.Unit());
+}
+
+ScaleRatio BuiltinDocument::MapScale() const
+{
+    return impl_->scale.Map();
+}
+
+DrawingUnit BuiltinDocument::Units() const
+{
+    return impl_->scale.Unit();
+}
+
+void BuiltinDocument::SetUnits(DrawingUnit unit)
+{
+    impl_->scale.Set(impl_->scale.Map(), unit);
 }
 
 std::vector<std::pair<std::int32_t, std::string>> BuiltinDocument::NamedLayers() const

@@ -78,12 +78,23 @@ const std::vector<std::shared_ptr<BuiltinDocument>>& BuiltinHost::Documents() co
 }
 
 std::shared_ptr<BuiltinDocument>
-BuiltinHost::AddDocument(const std::string& name, std::int32_t numerator, std::int32_t denominator)
+BuiltinHost::AddDocument(const std::string& name, std::int32_t numerator, std::int32_t denominator,
+                         DrawingUnit unit)
 {
-    auto document = std::make_shared<BuiltinDocument>(*this, name, numerator, denominator);
+    auto document = std::make_shared<BuiltinDocument>(*this, name, numerator, denominator, unit);
     impl_->documents.push_back(document);
     impl_->active = document;
     return document;
+}
+
+DrawingUnit BuiltinHost::NewDrawingUnits() const
+{
+    return impl_->newDrawingUnits;
+}
+
+void BuiltinHost::SetNewDrawingUnits(DrawingUnit unit)
+{
+    impl_->newDrawingUnits = unit;
 }
 
 std::shared_ptr<BuiltinDocument> BuiltinHost::ActiveDocument() const

@@ -4,6 +4,7 @@
 // the host through a HostObserver.
 #pragma once
 
+#include "cad/DrawingUnits.h"
 #include "host/HostFactory.h"
 
 #include <cstdint>
@@ -70,17 +71,20 @@ private:
 
 class BuiltinHost;
 
-// A drawing: name, scale, named layers, current layer, primitives with their
-// operation names. Layer numbers are 0 or more; a scale is a ratio of
-// positive numbers; either rule broken raises host::HostError. A drawing may
-// outlive its host: its data stays readable, while Activate and snapping
-// raise host::HostError.
+// A drawing: name, scale, unit, named layers, current layer, primitives with
+// their operation names. Layer numbers are 0 or more; a scale is a ratio of
+// positive numbers that can be reported in the drawing's unit; either rule
+// broken raises host::HostError. A drawing may outlive its host: its data
+// stays readable, while Activate and snapping raise host::HostError.
+//
+// Scale() is what the tool reads: the scale with the unit taken into account
+// (see DrawingUnits.h); MapScale() is the scale as it was set (1:25000).
 class BuiltinDocument final : public host::HostDocument,
                               public std::enable_shared_from_this<BuiltinDocument> {
 public:
     // Use BuiltinHost::AddDocument.
     BuiltinDocument(BuiltinHost& host, std::string name, std::int32_t numerator,
-                    std::int32_t denominator);
+                    std::int32_t denominator, DrawingUnit unit = DrawingUnit::Millimetre);
     ~BuiltinDocument() override;
 
     const std::string& Name() const override;
@@ -97,7 +101,12 @@ public:
     const host::HostScale& Scale() const;
 
     void SetName(std::string name);
+    // Sets the map scale; the unit stays.
     void SetScale(std::int32_t numerator, std::int32_t denominator);
+    ScaleRatio MapScale() const;
+    DrawingUnit Units() const;
+    // Changes the unit; coordinates stay as they are (nothing is converted).
+    void SetUnits(DrawingUnit unit);
     // Layers that have a name, in ascending number.
     std::vector<std::pair<std::int32_t, std::string>> NamedLayers() const;
     // The view that shows this drawing.
@@ -215,10 +224,17 @@ public:
 
     // Drawings in the order they were opened.
     const std::vector<std::shared_ptr<BuiltinDocument>>& Documents() const;
-    // Opens a new drawing (scale 1:1 unless given); it becomes the active one.
-    std::shared_ptr<BuiltinDocument>
-    AddDocument(const std::string& name, std::int32_t numerator = 1, std::int32_t denominator = 1);
+    // Opens a new drawing (scale 1:1 and millimetres unless given); it
+    // becomes the active one.
+    std::shared_ptr<BuiltinDocument> AddDocument(const std::string& name,
+                                                 std::int32_t numerator = 1,
+                                                 std::int32_t denominator = 1,
+                                                 DrawingUnit unit = DrawingUnit::Millimetre);
     std::shared_ptr<BuiltinDocument> ActiveDocument() const;
+    // The unit of a drawing that the tool opens (HostDocuments::Add):
+    // millimetres unless set.
+    DrawingUnit NewDrawingUnits() const;
+    void SetNewDrawingUnits(DrawingUnit unit);
     void SetActiveDocument(const std::shared_ptr<BuiltinDocument>& document);
     // Closes a drawing; the tool must not be picking in it.
     void CloseDocument(const std::shared_ptr<BuiltinDocument>& document);

@@ -19,8 +19,10 @@ namespace quillane::cad {
 // Raises host::HostError for an object whose host has been shut down.
 [[noreturn]] void HostGone();
 
-// A scale is a ratio of positive numbers; host::HostError otherwise.
-void CheckScale(std::int32_t numerator, std::int32_t denominator);
+// The ratio reported to the tool for a drawing at `scale` in `unit`. A scale
+// is a ratio of positive numbers that can be reported in the unit;
+// host::HostError otherwise.
+ScaleRatio CheckScale(ScaleRatio scale, DrawingUnit unit);
 
 template <typename T> void Erase(std::vector<T*>& list, const T* item)
 {
@@ -78,28 +80,32 @@ private:
     std::string operation_;
 };
 
-// A drawing's scale: a ratio of positive numbers (host::HostError otherwise).
+// A drawing's scale and unit. The tool is told the scale with the unit taken
+// into account, so that its lengths come out in drawing units.
 class Ratio final : public host::HostScale {
 public:
-    Ratio(std::int32_t numerator, std::int32_t denominator) { Set(numerator, denominator); }
-    std::int32_t ScaleNumerator() const override { return numerator_; }
-    std::int32_t ScaleDenominator() const override { return denominator_; }
-    void Set(std::int32_t numerator, std::int32_t denominator)
+    Ratio(ScaleRatio scale, DrawingUnit unit) { Set(scale, unit); }
+    std::int32_t ScaleNumerator() const override { return reported_.numerator; }
+    std::int32_t ScaleDenominator() const override { return reported_.denominator; }
+    ScaleRatio Map() const { return map_; }
+    DrawingUnit Unit() const { return unit_; }
+    void Set(ScaleRatio scale, DrawingUnit unit)
     {
-        CheckScale(numerator, denominator);
-        numerator_ = numerator;
-        denominator_ = denominator;
+        reported_ = CheckScale(scale, unit);
+        map_ = scale;
+        unit_ = unit;
     }
 
 private:
-    std::int32_t numerator_ = 1;
-    std::int32_t denominator_ = 1;
+    ScaleRatio map_;
+    DrawingUnit unit_ = DrawingUnit::Millimetre;
+    ScaleRatio reported_;
 };
 
 struct BuiltinDocument::Impl {
     Impl(BuiltinDocument& document, BuiltinHost& owner, std::string drawingName,
-         std::int32_t numerator, std::int32_t denominator)
-        : self(document), host(&owner), name(std::move(drawingName)), scale(numerator, denominator)
+         ScaleRatio drawingScale, DrawingUnit unit)
+        : self(document), host(&owner), name(std::move(drawingName)), scale(drawingScale, unit)
     {
     }
 
@@ -129,6 +135,7 @@ struct BuiltinHost::Impl {
     // raising events at it after the tool window has let it go.
     std::shared_ptr<BuiltinTool> tool;
     SnapSettings snapping;
+    DrawingUnit newDrawingUnits = DrawingUnit::Millimetre;
     std::vector<HostObserver*> observers;
     // Every document and tool made on this host, to cut them loose when the
     // host goes before them.

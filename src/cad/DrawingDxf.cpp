@@ -8,6 +8,7 @@
 #include "base/Utf8.h"
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingExtent.h"
+#include "cad/DrawingUnits.h"
 #include "cad/DrawingWalk.h"
 #include "cad/LineStyle.h"
 #include "cad/MarkShape.h"
@@ -298,10 +299,28 @@ private:
     const std::map<std::int32_t, std::string>& layers_;
 };
 
+// $INSUNITS codes.
+int InsertionUnits(DrawingUnit unit)
+{
+    switch (unit) {
+    case DrawingUnit::Millimetre:
+        return 4;
+    case DrawingUnit::Metre:
+        return 6;
+    case DrawingUnit::Foot:
+        return 2;
+    }
+    return 0;
+}
+
 void WriteHeader(DxfWriter& dxf, const BuiltinDocument& document, double lineTypeScale,
                  std::optional<double> markSize, const std::string& currentLayer)
 {
     dxf.BeginSection("HEADER");
+    // R12 has no header variable for the unit. $INSUNITS came later, yet the
+    // readers that know it (ezdxf, LibreCAD) take it from an R12 file too and
+    // the others pass it over; the comment says the same to a person. Both
+    // stand after $ACADVER, which readers look for first.
     dxf.Variable("$ACADVER");
     dxf.Text(1, "AC1009");
     dxf.Variable("$DWGCODEPAGE");
@@ -314,6 +333,11 @@ void WriteHeader(DxfWriter& dxf, const BuiltinDocument& document, double lineTyp
         dxf.Variable("$EXTMAX");
         dxf.Point(10, extent->maxX, extent->maxY);
     }
+    const ScaleRatio scale = document.MapScale();
+    dxf.Text(999, "drawing units " + std::string(UnitName(document.Units())) + ", scale " +
+                      std::to_string(scale.numerator) + ":" + std::to_string(scale.denominator));
+    dxf.Variable("$INSUNITS");
+    dxf.Integer(70, InsertionUnits(document.Units()));
     dxf.Variable("$LTSCALE");
     dxf.Number(40, lineTypeScale);
     dxf.Variable("$CLAYER");
@@ -427,11 +451,7 @@ std::string DrawingToDxf(const BuiltinDocument& document)
     }
     const auto layers = LayerNames(document, used);
 
-    const host::HostScale& scale = document.Scale();
-    const double lineTypeScale =
-        scale.ScaleNumerator() > 0 && scale.ScaleDenominator() > 0
-            ? static_cast<double>(scale.ScaleDenominator()) / scale.ScaleNumerator()
-            : 1.0;
+    const double lineTypeScale = 1.0 / PaperMillimetresPerUnit(document);
 
     DxfWriter dxf;
     WriteHeader(dxf, document, lineTypeScale, markSize, layers.at(currentLayer));

@@ -22,8 +22,9 @@ class BuiltinDocument;
 // else by the layer's number. `Style1` is the pen: 0 and 1 draw in the
 // layer's colour, 2..255 in that colour index. `Style2` is the line type
 // (LineTypeOfStyle in cad/LineStyle.h), scaled to paper size by $LTSCALE =
-// the drawing's scale denominator / numerator. Marks are POINTs, shown as
-// the cross of cad/MarkShape.h.
+// drawing units per paper millimetre (500 at 1:500 in millimetres, 25 at
+// 1:25000 in metres). The unit stands in $INSUNITS and in a comment of the
+// header. Marks are POINTs, shown as the cross of cad/MarkShape.h.
 //
 // Throws std::runtime_error when a coordinate is not a finite number: such a
 // file would not read back anywhere.

@@ -182,8 +182,12 @@ void WriteDocument(JsonWriter& w, const BuiltinDocument& document)
     const std::string name = "drawing \"" + document.Name() + "\"";
     w.SetPlace(name);
     w.Raw("  {\"name\": ").String(document.Name());
-    w.Raw(", \"scale\": [").Integer(document.Scale().ScaleNumerator());
-    w.Raw(", ").Integer(document.Scale().ScaleDenominator()).Raw("]");
+    w.Raw(", \"scale\": [").Integer(document.MapScale().numerator);
+    w.Raw(", ").Integer(document.MapScale().denominator).Raw("]");
+    // Millimetres are left unsaid, so that such a drawing reads as before.
+    if (document.Units() != DrawingUnit::Millimetre) {
+        w.Raw(", \"units\": ").String(std::string(UnitName(document.Units())));
+    }
     w.Raw(", \"currentLayer\": ").Integer(document.CurrentAttributes().CurrentLayer());
     w.Raw(",\n   \"layers\": [");
     bool first = true;
@@ -426,6 +430,7 @@ struct LoadedDocument {
     std::string name;
     std::int32_t numerator = 1;
     std::int32_t denominator = 1;
+    DrawingUnit unit = DrawingUnit::Millimetre;
     std::int32_t currentLayer = 0;
     std::vector<std::pair<std::int32_t, std::string>> layers;
     std::vector<std::pair<std::string, std::shared_ptr<host::HostPrimitive>>> primitives;
@@ -445,6 +450,17 @@ LoadedDocument ReadDocument(const Node& node)
     document.denominator = scale.Element(1).Int32();
     if (document.numerator <= 0 || document.denominator <= 0) {
         scale.Fail("a scale is a ratio of positive whole numbers");
+    }
+    if (const auto units = node.OptionalField("units")) {
+        const auto name = units->String();
+        const auto unit = ParseUnitName(name);
+        if (!unit) {
+            units->Fail("\"" + name + "\" is not a unit (\"mm\", \"m\" or \"ft\")");
+        }
+        if (!ReportedScale({document.numerator, document.denominator}, *unit)) {
+            scale.Fail("the numerator is too large for a drawing in " + name);
+        }
+        document.unit = *unit;
     }
     document.currentLayer = node.Field("currentLayer").NonNegative();
 
@@ -625,7 +641,8 @@ LoadDrawingJson(BuiltinHost& host, std::string_view json, std::string_view sourc
     std::vector<std::shared_ptr<BuiltinDocument>> opened;
     opened.reserve(loaded.size());
     for (auto& document : loaded) {
-        auto drawing = host.AddDocument(document.name, document.numerator, document.denominator);
+        auto drawing = host.AddDocument(document.name, document.numerator, document.denominator,
+                                        document.unit);
         drawing->CurrentAttributes().SetCurrentLayer(document.currentLayer);
         for (const auto& [number, name] : document.layers) {
             drawing->Layers().SetLayerName(number, name, 0);

@@ -7,6 +7,7 @@
 #include "cad/ArcAngles.h"
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingExtent.h"
+#include "cad/DrawingUnits.h"
 #include "cad/DrawingWalk.h"
 #include "cad/LineStyle.h"
 #include "cad/MarkShape.h"
@@ -197,14 +198,17 @@ std::string DrawingToSvg(const BuiltinDocument& document)
     const double margin = size * 0.05;
     const double width = extent.maxX - extent.minX + 2.0 * margin;
     const double height = extent.maxY - extent.minY + 2.0 * margin;
+    // The picture at the drawing's scale: printed at 100 %, a drawing unit
+    // takes its paper millimetres.
+    const double paper = PaperMillimetresPerUnit(document);
     const SvgWriter writer(document, size);
     const auto number = &SvgWriter::Number;
 
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + number(extent.minX - margin) +
            ' ' + number(0.0 - extent.maxY - margin) + ' ' + number(width) + ' ' + number(height) +
-           "\" width=\"" + number(std::round(width / (size + 2.0 * margin) * 1000.0)) +
-           "\" height=\"" + number(std::round(height / (size + 2.0 * margin) * 1000.0)) + "\">\n";
+           "\" width=\"" + number(width * paper) + "mm\" height=\"" + number(height * paper) +
+           "mm\">\n";
     out += "<title>" + EscapeXml(document.Name()) + "</title>\n";
     out += "<g fill=\"none\" stroke=\"black\" stroke-width=\"" + number(writer.StrokeWidth()) +
            "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";

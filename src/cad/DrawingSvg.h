@@ -8,11 +8,11 @@ namespace quillane::cad {
 class BuiltinDocument;
 
 // A standalone SVG of the drawing. The view box holds every primitive with a
-// margin; y is turned so that up in the drawing is up in the picture; stroke
-// widths follow the size of the drawing. Each top-level group is one <g>
-// (class "legend", data-layer with the layer's name or number when its
-// members share one layer); every element carries data-layer. Marks are small
-// crosses, text is <text>.
+// margin; y is turned so that up in the drawing is up in the picture; its
+// width and height are the paper size at the drawing's scale, in millimetres,
+// whatever the drawing's unit; stroke widths follow the size of the drawing. Each top-level group
+// is one <g> (class "legend", data-layer with the layer's name or number when its members share one
+// layer); every element carries data-layer. Marks are small crosses, text is <text>.
 //
 // Throws std::runtime_error when a coordinate is not a finite number.
 std::string DrawingToSvg(const BuiltinDocument& document);

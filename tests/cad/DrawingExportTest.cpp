@@ -442,6 +442,77 @@ TEST(DrawingExport, NonFiniteCoordinatesAreRefused)
     EXPECT_THROW(DrawingToSvg(*document), std::runtime_error);
 }
 
+// ---- the drawing's unit in every output --------------------------------------
+
+struct UnitOutput {
+    const char* name;
+    DrawingUnit unit;
+    std::int32_t denominator; // of a scale 1:N
+    const char* insunits;     // $INSUNITS
+    double ltscale;           // drawing units per paper millimetre
+    const char* svgSize;      // width and height of a 100 x 50 drawing
+};
+
+void PrintTo(const UnitOutput& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class OutputsCarryTheUnit : public ::testing::TestWithParam<UnitOutput> {
+protected:
+    // A 100 x 50 line at the row's scale and unit.
+    std::shared_ptr<BuiltinDocument> Drawing()
+    {
+        const auto& row = GetParam();
+        auto document = host_.AddDocument("units", 1, row.denominator, row.unit);
+        document->Primitives().Add(MakeLine(host_, 0, 0, 100, 50, 0, 4));
+        return document;
+    }
+    BuiltinHost host_;
+};
+
+TEST_P(OutputsCarryTheUnit, DxfHeaderAndSvgPaperSize)
+{
+    const auto& row = GetParam();
+    const auto document = Drawing();
+    const std::string dxf = DrawingToDxf(*document);
+    const auto pairs = DxfPairs(dxf);
+    EXPECT_EQ(HeaderValue(pairs, "$INSUNITS"), row.insunits);
+    EXPECT_DOUBLE_EQ(std::stod(HeaderValue(pairs, "$LTSCALE")), row.ltscale);
+    // The comment says it to a person, after the version that readers
+    // look for first.
+    EXPECT_THAT(dxf, HasSubstr("999\r\ndrawing units " + std::string(UnitName(row.unit)) +
+                               ", scale 1:" + std::to_string(row.denominator) + "\r\n"));
+    EXPECT_LT(dxf.find("$ACADVER"), dxf.find("999\r\n"));
+
+    // The SVG's paper size is the drawing's at its scale: the 110 x 60 of
+    // the view box (drawing and margin) in paper millimetres.
+    EXPECT_THAT(DrawingToSvg(*document), HasSubstr(row.svgSize));
+
+    if (!HaveEzdxf()) {
+        GTEST_SKIP() << "/usr/bin/python3 with ezdxf is not installed";
+    }
+    TempDir dir;
+    const fs::path file = dir / "units.dxf";
+    WriteFile(file, dxf);
+    const auto result = CheckDxf(file);
+    ASSERT_EQ(result.status, 0) << result.output;
+    const auto summary = nlohmann::json::parse(result.output);
+    EXPECT_EQ(summary["version"], "AC1009");
+    EXPECT_EQ(summary["insunits"], std::stoi(row.insunits));
+    EXPECT_DOUBLE_EQ(summary["ltscale"].get<double>(), row.ltscale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, OutputsCarryTheUnit,
+    ::testing::Values(UnitOutput{"Millimetres", DrawingUnit::Millimetre, 500, "4", 500.0,
+                                 "width=\"0.22mm\" height=\"0.12mm\""},
+                      UnitOutput{"Metres", DrawingUnit::Metre, 25000, "6", 25.0,
+                                 "width=\"4.4mm\" height=\"2.4mm\""},
+                      UnitOutput{"Feet", DrawingUnit::Foot, 1, "2", 1.0 / 304.8,
+                                 "width=\"33528mm\" height=\"18288mm\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- SVG -------------------------------------------------------------------
 
 TEST(DrawingSvg, ViewBoxHoldsTheDrawingWithYTurnedUp)

@@ -135,6 +135,29 @@ TEST(DrawingJson, ReadsBackWhatItWrote)
     EXPECT_EQ(line.EndPoint().Y(), -1e-7);
 }
 
+TEST(DrawingJson, UnitsReadBackAndMillimetresStayUnsaid)
+{
+    BuiltinHost host;
+    host.AddDocument("metres", 1, 25000, DrawingUnit::Metre);
+    host.AddDocument("feet", 1, 1200, DrawingUnit::Foot);
+    host.AddDocument("millimetres", 1, 500);
+    const std::string written = DrawingToJson(host);
+    const json j = json::parse(written);
+    EXPECT_EQ(j["documents"][0]["units"], "m");
+    EXPECT_EQ(j["documents"][0]["scale"], json::parse("[1, 25000]"));
+    EXPECT_EQ(j["documents"][1]["units"], "ft");
+    EXPECT_FALSE(j["documents"][2].contains("units"));
+
+    BuiltinHost loaded;
+    const auto opened = LoadDrawingJson(loaded, written);
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0]->Units(), DrawingUnit::Metre);
+    EXPECT_EQ(opened[0]->Scale().ScaleDenominator(), 25);
+    EXPECT_EQ(opened[1]->Units(), DrawingUnit::Foot);
+    EXPECT_EQ(opened[2]->Units(), DrawingUnit::Millimetre);
+    EXPECT_EQ(DrawingToJson(loaded), written);
+}
+
 TEST(DrawingJson, RefusesWhatJsonCannotCarry)
 {
     BuiltinHost host;
@@ -205,6 +228,17 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"format": "quillane-drawing", "version": 1, "documents": [{"name": "d",)"
                    R"( "scale": [1, 0], "currentLayer": 0, "layers": [], "primitives": []}]})",
                    "in.json: documents[0].scale: a scale is a ratio of positive whole numbers"},
+        BadDrawing{"UnknownUnit",
+                   R"({"format": "quillane-drawing", "version": 1, "documents": [{"name": "d",)"
+                   R"( "scale": [1, 1], "units": "km", "currentLayer": 0, "layers": [],)"
+                   R"( "primitives": []}]})",
+                   "in.json: documents[0].units: \"km\" is not a unit (\"mm\", \"m\" or "
+                   "\"ft\")"},
+        BadDrawing{"ScaleTooLargeForTheUnit",
+                   R"({"format": "quillane-drawing", "version": 1, "documents": [{"name": "d",)"
+                   R"( "scale": [3000000, 1], "units": "m", "currentLayer": 0, "layers": [],)"
+                   R"( "primitives": []}]})",
+                   "in.json: documents[0].scale: the numerator is too large for a drawing in m"},
         BadDrawing{"FractionalLayer",
                    R"({"format": "quillane-drawing", "version": 1, "documents": [{"name": "d",)"
                    R"( "scale": [1, 1], "currentLayer": 1.5, "layers": [], "primitives": []}]})",

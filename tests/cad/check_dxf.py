@@ -80,6 +80,7 @@ def main():
         "layers": layers,
         "linetypes": [lt.dxf.name for lt in doc.linetypes],
         "ltscale": doc.header.get("$LTSCALE", None),
+        "insunits": doc.header.get("$INSUNITS", None),
         "blocks": {
             block.name: [describe(e) for e in block]
             for block in doc.blocks

@@ -19,8 +19,9 @@ namespace quillane::cli {
 
 namespace {
 
-// Sizes on the sheet, in drawing units at 1:1 and 100 %; a drawing at 1:500
-// has them 500 times as large, so the sheet looks the same on paper.
+// Sizes on the sheet, in paper millimetres at 100 %: a drawing at 1:500 has
+// them 500 times as large, one in metres at 1:25000 25 times, so the sheet
+// looks the same on paper.
 constexpr double kSampleLength = 60.0; // with the legend's magnification
 constexpr double kTextHeight = 3.5;    // with the drawing's scale only
 // Where the baseline of a text lies below the middle of its letters, and
@@ -31,6 +32,7 @@ constexpr double kTextHalf = 0.5;
 struct CatalogueArguments {
     std::string definitions;
     std::string scale = "1:1";
+    std::string units;
     int mag = -1;
     std::vector<std::string> outputs;
 };
@@ -132,7 +134,8 @@ std::vector<Reach> MeasureKinds(const tool::ProgramFiles& files, const LegendOpt
 }
 
 // What the arguments ask for: the options of every sample and the sheet's
-// scale as the factor that sizes on paper are multiplied by.
+// scale as the factor that sizes on paper are multiplied by (drawing units
+// per paper millimetre).
 struct SheetRequest {
     tool::ProgramFiles files;
     LegendOptions options;
@@ -156,7 +159,11 @@ SheetRequest ParseArguments(const CatalogueArguments& args)
         throw UsageError("--scale " + args.scale +
                          ": the numerator of the sheet's scale cannot be 0");
     }
-    request.scale = static_cast<double>(ratio[1]) / ratio[0];
+    if (!args.units.empty()) {
+        request.options.units = ParseUnits(args.units);
+    }
+    CheckScaleInUnits(request.options);
+    request.scale = 1.0 / cad::PaperMillimetresPerUnit({ratio[0], ratio[1]}, request.options.units);
     for (const auto& output : args.outputs) {
         CheckOutputPath(output);
     }
@@ -250,6 +257,7 @@ std::function<int()> SetUp(CLI::App& app)
     app.add_option("--definitions", args->definitions,
                    "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
     app.add_option("--scale", args->scale, "The sheet's scale NUM:DEN (default 1:1)");
+    app.add_option("--units", args->units, "The sheet's drawing unit: mm (default), m, ft");
     app.add_option("--mag", args->mag, "Magnification of the samples in percent")
         ->check(CLI::Range(1, 1000));
     app.add_option("--out", args->outputs, OutputOptionHelp())->required();

@@ -24,6 +24,7 @@ struct DrawArguments {
     int curve = -1;
     int mag = -1;
     std::string scale = "1:1";
+    std::string units;
     std::vector<std::string> outputs;
     unsigned jobs = DefaultJobs();
 };
@@ -53,6 +54,8 @@ std::function<int()> SetUp(CLI::App& app)
                    "Legend lines drawn at once (default: the machine's cores); the drawing "
                    "is the same for any number")
         ->check(CLI::Range(1u, 1024u));
+    app.add_option("--units", args->units,
+                   "The unit of the points' coordinates and the drawing: mm (default), m, ft");
     app.add_option("--out", args->outputs, OutputOptionHelp())->required();
     return [args, kind, kindIndex]() {
         if (kind->count() == 0 && kindIndex->count() == 0) {
@@ -78,6 +81,10 @@ std::function<int()> SetUp(CLI::App& app)
         const auto ratio = ParseScale(args->scale);
         options.scaleNumerator = ratio[0];
         options.scaleDenominator = ratio[1];
+        if (!args->units.empty()) {
+            options.units = ParseUnits(args->units);
+        }
+        CheckScaleInUnits(options);
 
         for (const auto& output : args->outputs) {
             CheckOutputPath(output);
@@ -100,7 +107,7 @@ std::function<int()> SetUp(CLI::App& app)
         // order, into the one drawing that is written.
         cad::BuiltinHost host;
         host.AddDocument(std::string(tool::F_Main::kNewDrawingName), options.scaleNumerator,
-                         options.scaleDenominator);
+                         options.scaleDenominator, options.units);
         const auto document = host.ActiveDocument();
         const auto drawing =
             DrawLineBatch(files, options, lines, args->jobs,

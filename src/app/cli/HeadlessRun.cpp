@@ -28,7 +28,8 @@ cad::BuiltinView& HeadlessRun::ViewOf(int number)
         host_->AddDocument(host_->Documents().empty()
                                ? std::string(tool::F_Main::kNewDrawingName)
                                : std::string(tool::F_Main::kNewDrawingName) +
-                                     std::to_string(host_->Documents().size() + 1));
+                                     std::to_string(host_->Documents().size() + 1),
+                           1, 1, host_->NewDrawingUnits());
         // Opening a drawing for a later event does not change which one
         // Start activates.
         if (active) {

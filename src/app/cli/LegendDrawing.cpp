@@ -98,6 +98,24 @@ std::string OutputOptionHelp()
     return "Output file: " + cad::FormatExtensions(", ", ", ") + ", or - (JSON)";
 }
 
+cad::DrawingUnit ParseUnits(const std::string& text)
+{
+    if (const auto unit = cad::ParseUnitName(text)) {
+        return *unit;
+    }
+    throw UsageError("--units " + text + ": write mm, m or ft");
+}
+
+void CheckScaleInUnits(const LegendOptions& options)
+{
+    if (!cad::ReportedScale({options.scaleNumerator, options.scaleDenominator}, options.units)) {
+        throw UsageError("--scale " + std::to_string(options.scaleNumerator) + ":" +
+                         std::to_string(options.scaleDenominator) +
+                         ": the numerator is too large for a drawing in " +
+                         std::string(cad::UnitName(options.units)));
+    }
+}
+
 void CheckOutputPath(const std::string& path)
 {
     if (path == "-") {
@@ -114,8 +132,9 @@ void CheckOutputPath(const std::string& path)
 
 void StartLegendTool(HeadlessRun& run, const LegendOptions& options)
 {
+    run.Host().SetNewDrawingUnits(options.units);
     run.Host().AddDocument(std::string(tool::F_Main::kNewDrawingName), options.scaleNumerator,
-                           options.scaleDenominator);
+                           options.scaleDenominator, options.units);
     auto& window = run.Window();
     if (!window.Load()) {
         throw CommandError("the tool window closed at start-up");

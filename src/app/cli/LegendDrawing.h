@@ -28,6 +28,7 @@ struct LegendOptions {
     std::optional<int> magnification;
     std::int32_t scaleNumerator = 1;
     std::int32_t scaleDenominator = 1;
+    cad::DrawingUnit units = cad::DrawingUnit::Millimetre;
 };
 
 // Reads a points file: one point a line, "X Y" or "X,Y"; blank lines and
@@ -36,6 +37,11 @@ LineToPick ReadPointsFile(const std::string& path);
 
 // Parses "NUM:DEN".
 std::array<std::int32_t, 2> ParseScale(const std::string& text);
+
+// Parses a --units value: "mm", "m" or "ft"; a UsageError for anything else.
+cad::DrawingUnit ParseUnits(const std::string& text);
+// Refuses (as bad usage) a scale that cannot be used in `units`.
+void CheckScaleInUnits(const LegendOptions& options);
 
 // Refuses (as bad usage) an output whose extension names no format or
 // whose folder does not exist; called for every output before anything is

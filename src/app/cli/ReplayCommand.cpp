@@ -213,13 +213,18 @@ std::function<int()> SetUp(CLI::App& app)
     auto definitions = std::make_shared<std::string>();
     auto script = std::make_shared<std::string>("-");
     auto outputs = std::make_shared<std::vector<std::string>>();
+    auto units = std::make_shared<std::string>();
     app.add_option("--definitions", *definitions,
                    "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
     app.add_option("script", *script, "The script file, or - for standard input");
     app.add_option("--out", *outputs,
                    "Write the drawings to FILE (" + cad::FormatExtensions(", ", ", ") + ", -)");
+    app.add_option("--units", *units,
+                   "The unit of the script's coordinates and its drawings: mm (default), m, ft");
     return [=]() {
         const auto files = FindProgramFiles(*definitions).files;
+        const auto drawingUnits =
+            units->empty() ? cad::DrawingUnit::Millimetre : ParseUnits(*units);
         for (const auto& output : *outputs) {
             CheckOutputPath(output);
         }
@@ -234,6 +239,7 @@ std::function<int()> SetUp(CLI::App& app)
             in = &file;
         }
         HeadlessRun run(files);
+        run.Host().SetNewDrawingUnits(drawingUnits);
         Transcript transcript(std::cout);
         run.Host().AddObserver(&transcript);
         run.OnClosed([&] { transcript.Closed(); });
