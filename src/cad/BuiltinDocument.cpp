@@ -53,8 +53,8 @@ std::shared_ptr<host::HostDocument> BuiltinView::Document() const
 
 BuiltinDocument::BuiltinDocument(BuiltinHost& host, std::string name, std::int32_t numerator,
                                  std::int32_t denominator, DrawingUnit unit)
-    : impl_(std::make_unique<Impl>(*this, host, std::move(name),
-                                   ScaleRatio{numerator, denominator}, unit))
+    : impl_(std::make_unique<Impl>(*this, host, std::move(name), ScaleRatio{numerator, denominator},
+                                   unit))
 {
     host.impl_->allDocuments.push_back(this);
 }

@@ -77,9 +77,10 @@ const std::vector<std::shared_ptr<BuiltinDocument>>& BuiltinHost::Documents() co
     return impl_->documents;
 }
 
-std::shared_ptr<BuiltinDocument>
-BuiltinHost::AddDocument(const std::string& name, std::int32_t numerator, std::int32_t denominator,
-                         DrawingUnit unit)
+std::shared_ptr<BuiltinDocument> BuiltinHost::AddDocument(const std::string& name,
+                                                          std::int32_t numerator,
+                                                          std::int32_t denominator,
+                                                          DrawingUnit unit)
 {
     auto document = std::make_shared<BuiltinDocument>(*this, name, numerator, denominator, unit);
     impl_->documents.push_back(document);

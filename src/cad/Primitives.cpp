@@ -7,15 +7,17 @@ namespace quillane::cad {
 
 namespace {
 
-template <typename T>
-std::shared_ptr<host::HostPrimitive> CopyOf(const T& primitive)
+template <typename T> std::shared_ptr<host::HostPrimitive> CopyOf(const T& primitive)
 {
     return std::make_shared<T>(primitive);
 }
 
 } // namespace
 
-std::shared_ptr<host::HostPrimitive> Line::CopyPrimitive() const { return CopyOf(*this); }
+std::shared_ptr<host::HostPrimitive> Line::CopyPrimitive() const
+{
+    return CopyOf(*this);
+}
 
 void Line::Move(double dx, double dy)
 {
@@ -30,16 +32,25 @@ void Line::Rotate(const host::HostPoint& center, double angle)
     RotateAbout(center, c, s, end_);
 }
 
-std::shared_ptr<host::HostPrimitive> Circle::CopyPrimitive() const { return CopyOf(*this); }
+std::shared_ptr<host::HostPrimitive> Circle::CopyPrimitive() const
+{
+    return CopyOf(*this);
+}
 
-void Circle::Move(double dx, double dy) { MoveBy(center_, dx, dy); }
+void Circle::Move(double dx, double dy)
+{
+    MoveBy(center_, dx, dy);
+}
 
 void Circle::Rotate(const host::HostPoint& center, double angle)
 {
     RotateAbout(center, std::cos(angle), std::sin(angle), center_);
 }
 
-std::shared_ptr<host::HostPrimitive> Arc::CopyPrimitive() const { return CopyOf(*this); }
+std::shared_ptr<host::HostPrimitive> Arc::CopyPrimitive() const
+{
+    return CopyOf(*this);
+}
 
 void Arc::Move(double dx, double dy)
 {
@@ -62,18 +73,30 @@ void Mark::Place(std::int32_t, const host::HostPoint& position, double size, con
     size_ = size;
 }
 
-std::shared_ptr<host::HostPrimitive> Mark::CopyPrimitive() const { return CopyOf(*this); }
+std::shared_ptr<host::HostPrimitive> Mark::CopyPrimitive() const
+{
+    return CopyOf(*this);
+}
 
-void Mark::Move(double dx, double dy) { MoveBy(position_, dx, dy); }
+void Mark::Move(double dx, double dy)
+{
+    MoveBy(position_, dx, dy);
+}
 
 void Mark::Rotate(const host::HostPoint& center, double angle)
 {
     RotateAbout(center, std::cos(angle), std::sin(angle), position_);
 }
 
-std::shared_ptr<host::HostPrimitive> Label::CopyPrimitive() const { return CopyOf(*this); }
+std::shared_ptr<host::HostPrimitive> Label::CopyPrimitive() const
+{
+    return CopyOf(*this);
+}
 
-void Label::Move(double dx, double dy) { MoveBy(position_, dx, dy); }
+void Label::Move(double dx, double dy)
+{
+    MoveBy(position_, dx, dy);
+}
 
 void Label::Rotate(const host::HostPoint& center, double angle)
 {
@@ -94,7 +117,10 @@ void Polyline::SetCurve(std::int32_t curveType, host::HostPointList curve)
     curve_ = std::move(curve);
 }
 
-std::shared_ptr<host::HostPrimitive> Polyline::CopyPrimitive() const { return CopyOf(*this); }
+std::shared_ptr<host::HostPrimitive> Polyline::CopyPrimitive() const
+{
+    return CopyOf(*this);
+}
 
 void Polyline::Move(double dx, double dy)
 {

@@ -27,8 +27,7 @@ inline void MoveBy(host::HostPoint& p, double dx, double dy)
 }
 
 // Layer and styles, shared by every primitive but the group.
-template <typename Interface>
-class Attributed : public Interface {
+template <typename Interface> class Attributed : public Interface {
 public:
     std::int32_t Layer() const override { return layer_; }
     void SetLayer(std::int32_t n) override { layer_ = n; }

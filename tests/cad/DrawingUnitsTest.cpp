@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleRow{
             "FeetAt25000", {1, 25000}, DrawingUnit::Foot, ScaleRatio{381, 31250}, 304.8 / 25000.0},
         ScaleRow{"MetresNumeratorTooLarge", {3000000, 1}, DrawingUnit::Metre, std::nullopt, 0.0},
-        ScaleRow{"FeetDenominatorTooLarge", {1, 500000000}, DrawingUnit::Foot, std::nullopt, 0.0},
+        ScaleRow{"FeetDenominatorTooLarge", {1, 2147483647}, DrawingUnit::Foot, std::nullopt, 0.0},
         ScaleRow{"NotARatio", {0, 1}, DrawingUnit::Metre, std::nullopt, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 

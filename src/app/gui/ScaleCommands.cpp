@@ -13,17 +13,17 @@ namespace quillane::gui {
 
 namespace {
 
+// The scale as the user set it (1:25000), whatever the drawing's unit.
 DrawingScale ScaleOf(const cad::BuiltinDocument& document)
 {
-    const host::HostScale& scale = document.Scale();
-    return {scale.ScaleNumerator(), scale.ScaleDenominator()};
+    const cad::ScaleRatio scale = document.MapScale();
+    return {scale.numerator, scale.denominator};
 }
 
 // Drawing units that one millimetre of paper takes at the drawing's scale.
 double UnitsPerPaperMillimetre(const cad::BuiltinDocument& document)
 {
-    const DrawingScale scale = ScaleOf(document);
-    return static_cast<double>(scale.denominator) / scale.numerator;
+    return 1.0 / cad::PaperMillimetresPerUnit(document);
 }
 
 } // namespace
@@ -104,7 +104,8 @@ private:
 bool DrawingWindow::ChangeScale(const DrawingScale& scale)
 {
     Tab* tab = CurrentTab();
-    if (tab == nullptr || scale.numerator <= 0 || scale.denominator <= 0) {
+    if (tab == nullptr ||
+        !cad::ReportedScale({scale.numerator, scale.denominator}, tab->document->Units())) {
         return false;
     }
     if (ScaleOf(*tab->document) == scale) {
