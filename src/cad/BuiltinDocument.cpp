@@ -197,11 +197,30 @@ std::uint64_t BuiltinDocument::PrimitivesRevision() const
 std::shared_ptr<const SnapIndex> BuiltinDocument::PrimitiveIndex() const
 {
     if (!impl_->primitiveIndex || impl_->indexedRevision != impl_->primitivesRevision) {
-        impl_->primitiveIndex =
-            std::make_shared<const SnapIndex>(IndexPrimitives(impl_->primitives));
+        impl_->primitiveIndex = std::make_shared<const SnapIndex>(
+            IndexPrimitives(impl_->primitives, &impl_->hiddenLayers));
         impl_->indexedRevision = impl_->primitivesRevision;
     }
     return impl_->primitiveIndex;
+}
+
+bool BuiltinDocument::LayerShown(std::int32_t number) const
+{
+    return impl_->hiddenLayers.count(number) == 0;
+}
+
+void BuiltinDocument::SetLayerShown(std::int32_t number, bool shown)
+{
+    const bool changed =
+        shown ? impl_->hiddenLayers.erase(number) > 0 : impl_->hiddenLayers.insert(number).second;
+    if (changed) {
+        impl_->primitiveIndex.reset();
+    }
+}
+
+const std::set<std::int32_t>& BuiltinDocument::HiddenLayers() const
+{
+    return impl_->hiddenLayers;
 }
 
 } // namespace quillane::cad

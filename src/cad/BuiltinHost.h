@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +127,11 @@ public:
     std::uint64_t PrimitivesRevision() const;
     // The snapping index of the primitives, built again after a change.
     std::shared_ptr<const SnapIndex> PrimitiveIndex() const;
+    // A drawing layer hidden on screen is no snap target either; it is
+    // still saved and exported. Every layer is shown until hidden.
+    bool LayerShown(std::int32_t number) const;
+    void SetLayerShown(std::int32_t number, bool shown);
+    const std::set<std::int32_t>& HiddenLayers() const;
 
     struct Impl;
 

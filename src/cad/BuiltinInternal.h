@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,7 @@ struct BuiltinDocument::Impl {
     std::unique_ptr<BuiltinView> view;
     ReferenceMaps maps;
     double grid = 0.0;
+    std::set<std::int32_t> hiddenLayers;
     std::uint64_t primitivesRevision = 0;
     mutable std::shared_ptr<const SnapIndex> primitiveIndex;
     mutable std::uint64_t indexedRevision = 0;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace quillane::cad {
 
@@ -24,10 +25,16 @@ double ToGrid(double value, double spacing)
 
 // Calls `visit` on each end point of the primitive: the two ends of a line
 // or an arc, the first and last vertex of a polyline, those of every member
-// of a group. Circles, marks and texts have no end points.
-template <typename Visit> void ForEachEndPoint(const host::HostPrimitive& primitive, Visit& visit)
+// of a group. Circles, marks and texts have no end points; nor has anything
+// on a hidden layer.
+template <typename Visit>
+void ForEachEndPoint(const host::HostPrimitive& primitive, const std::set<std::int32_t>& hidden,
+                     Visit& visit)
 {
     ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) {
+        if (hidden.count(leaf.Layer()) > 0) {
+            return;
+        }
         switch (leaf.Kind()) {
         case host::PrimitiveKind::Line: {
             const auto& line = static_cast<const host::HostLine&>(leaf);
@@ -107,7 +114,7 @@ void Snapper::ToNearestEndPoint(host::HostPoint& point, double tolerance) const
     };
     const auto& primitives = impl_.primitives;
     for (std::int32_t i = 0; i < primitives.Count(); ++i) {
-        ForEachEndPoint(*primitives.Item(i), consider);
+        ForEachEndPoint(*primitives.Item(i), impl_.hiddenLayers, consider);
     }
     if (nearest) {
         point = *nearest;

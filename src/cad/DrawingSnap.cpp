@@ -50,12 +50,16 @@ void AddPrimitive(const host::HostPrimitive& primitive, SnapIndex::Builder& buil
 
 } // namespace
 
-SnapIndex IndexPrimitives(const host::HostPrimitives& primitives)
+SnapIndex IndexPrimitives(const host::HostPrimitives& primitives,
+                          const std::set<std::int32_t>* hidden)
 {
     SnapIndex::Builder builder;
     ForEachPrimitive(primitives, [&](const host::HostPrimitive& primitive, std::int32_t) {
-        ForEachLeaf(primitive,
-                    [&](const host::HostPrimitive& leaf) { AddPrimitive(leaf, builder); });
+        ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) {
+            if (hidden == nullptr || hidden->count(leaf.Layer()) == 0) {
+                AddPrimitive(leaf, builder);
+            }
+        });
     });
     return builder.Build();
 }

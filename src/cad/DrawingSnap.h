@@ -9,7 +9,9 @@
 #include "host/HostGeometry.h"
 #include "host/HostPrimitive.h"
 
+#include <cstdint>
 #include <optional>
+#include <set>
 
 namespace quillane::cad {
 
@@ -27,7 +29,9 @@ std::optional<host::HostPoint> SnapInDrawing(const BuiltinDocument& document, Sn
                                              const host::HostPoint& point, double tolerance);
 
 // The snapping index of a drawing's primitives: line and arc ends, the
-// curve points of polylines, marks; the members of groups.
-SnapIndex IndexPrimitives(const host::HostPrimitives& primitives);
+// curve points of polylines, marks; the members of groups. Primitives on a
+// layer of `hidden` are left out.
+SnapIndex IndexPrimitives(const host::HostPrimitives& primitives,
+                          const std::set<std::int32_t>* hidden = nullptr);
 
 } // namespace quillane::cad

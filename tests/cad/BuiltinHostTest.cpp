@@ -216,6 +216,57 @@ INSTANTIATE_TEST_SUITE_P(
         SnapCase{"EndpointsCircleHasNone", {SnapMode::Endpoints, 1, 2}, {30, 30}, true, {30, 30}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A drawing layer hidden on screen is no snap target in any mode; shown
+// again, it is.
+class HiddenLayerSnapping : public ::testing::TestWithParam<SnapMode> {};
+
+TEST_P(HiddenLayerSnapping, PassesOverTheHiddenLayer)
+{
+    BuiltinHost host;
+    const auto doc = host.AddDocument("d");
+    auto hidden = host.NewLine();
+    hidden->StartPoint() = {0, 0};
+    hidden->EndPoint() = {10, 0};
+    hidden->SetLayer(5);
+    auto group = host.NewGroup();
+    group->Add(hidden);
+    doc->Primitives().Add(group);
+    auto shown = host.NewLine();
+    shown->StartPoint() = {10, 3};
+    shown->EndPoint() = {20, 3};
+    shown->SetLayer(7);
+    doc->Primitives().Add(shown);
+    host.SetSnapping({GetParam(), 1, 5});
+
+    const auto snap = [&](host::HostPoint p) {
+        doc->Snap().SnapPoint(p, doc->View());
+        return p;
+    };
+    EXPECT_EQ(snap({10, 0.5}), host::HostPoint(10, 0));
+    doc->SetLayerShown(5, false);
+    EXPECT_FALSE(doc->LayerShown(5));
+    EXPECT_TRUE(doc->LayerShown(7));
+    // The nearest that is left: the shown line's end point.
+    EXPECT_EQ(snap({10, 0.5}), host::HostPoint(10, 3));
+    doc->SetLayerShown(5, true);
+    EXPECT_EQ(snap({10, 0.5}), host::HostPoint(10, 0));
+    // Hiding is no change to the drawing.
+    EXPECT_EQ(doc->Primitives().Count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HiddenLayerSnapping,
+                         ::testing::Values(SnapMode::Endpoints, SnapMode::Vertex, SnapMode::Line),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case SnapMode::Endpoints:
+                                 return std::string("Endpoints");
+                             case SnapMode::Vertex:
+                                 return std::string("Vertex");
+                             default:
+                                 return std::string("Line");
+                             }
+                         });
+
 TEST(BuiltinHost, SnapSettingsAreChecked)
 {
     BuiltinHost host;
