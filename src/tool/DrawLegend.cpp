@@ -2,6 +2,7 @@
 // sequence, the cuts, the accompanying lines and the stamped patterns, added
 // to the drawing as one group.
 #include "tool/F_Main.h"
+#include "tool/JapaneseReason.h"
 #include "tool/ScaleRatio.h"
 
 #include "base/NumberFormat.h"
@@ -25,6 +26,11 @@ namespace {
 
 constexpr std::string_view kLegendLayerName = "保安林凡例";
 constexpr std::string_view kFailedPrompt = "凡例を描けませんでした: ";
+// What the user can do next: the pick stays, so Enter draws it again.
+constexpr std::string_view kFixDefinitions =
+    "。定義を直すか別の種類を選んで、Enter で描き直してください";
+constexpr std::string_view kFixLine =
+    "。別の種類を選ぶか点を選び直して、Enter で描き直してください";
 
 // Style codes of the accompanying lines.
 constexpr std::int32_t kCentreLineStyle = 0;
@@ -60,7 +66,8 @@ void F_Main::DrawFailed(std::string reason, bool inDefinitions)
 {
     lastDrawError_ = std::move(reason);
     lastDrawErrorInDefinitions_ = inDefinitions;
-    rapidTool_->SetPrompt(std::string(kFailedPrompt) + lastDrawError_);
+    rapidTool_->SetPrompt(std::string(kFailedPrompt) + JapaneseReason(lastDrawError_) +
+                          std::string(inDefinitions ? kFixDefinitions : kFixLine));
 }
 
 void F_Main::DrawLegendSteps(host::HostView& vw)
@@ -106,7 +113,8 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
     combination.SetdScale(dScale);
     if (combination.Count() == 0) {
         definitions::CheckDefinitionFile(files_.combination);
-        throw std::runtime_error("there is no legend kind to draw (Combination.ini lists none)");
+        throw definitions::DefinitionError(
+            "there is no legend kind to draw (Combination.ini lists none)");
     }
     if (listIndex_ < 0 || listIndex_ + 1 > combination.Count()) {
         throw std::runtime_error("no legend kind is selected");

@@ -434,6 +434,9 @@ void GuiTest::unreadableDrawingEndsWithItsReason()
     QVERIFY(!Session().Tool().Model().Closed());
     QVERIFY2(Session().Drawing().LastFailure().contains(path),
              qPrintable(Session().Drawing().LastFailure()));
+    // The reason in the window's language, with the place it was found.
+    QCOMPARE(Session().Drawing().LastFailure(),
+             path + QStringLiteral(": JSON として読めません (1 行 12 桁目)"));
     failures_.clear();
 }
 

@@ -267,7 +267,11 @@ TEST_F(ToolWindow, AFailedLegendLeavesTheDrawingAndTheSettingsAsTheyWereAndKeeps
     EXPECT_NE(window.LastDrawError().find("[Tri] P1: 3 fields, a polyline takes pairs"),
               std::string::npos)
         << window.LastDrawError();
-    EXPECT_EQ(host_.Tool()->Prompt().rfind("凡例を描けませんでした: ", 0), 0u);
+    // The reason in the window's language, and what to do next.
+    EXPECT_EQ(
+        host_.Tool()->Prompt(),
+        "凡例を描けませんでした: Pattern.ini:3 [Tri] P1: 欄が 3 個です。折れ線 (P) の欄は x y "
+        "の組で書きます。定義を直すか別の種類を選んで、Enter で描き直してください");
     EXPECT_EQ(document->Primitives().Count(), 0);
     EXPECT_TRUE(document->NamedLayers().empty());
     EXPECT_FALSE(fs::exists(folder_ / "ZudeVava.ini"));
@@ -374,7 +378,9 @@ TEST_F(ToolWindow, AFailureThatIsNoStandardExceptionStillLeavesTheWindowUsable)
     window.ClickStart();
     DrawLine({{0, 0}, {1000, 0}});
     EXPECT_EQ(window.LastDrawError(), "an unknown failure");
-    EXPECT_EQ(host_.Tool()->Prompt(), "凡例を描けませんでした: an unknown failure");
+    EXPECT_EQ(host_.Tool()->Prompt(),
+              "凡例を描けませんでした: 原因の分からない失敗です。別の種類を選ぶか点を選び直して、"
+              "Enter で描き直してください");
     EXPECT_EQ(host_.ActiveDocument()->Primitives().Count(), 0);
     EXPECT_EQ(window.PointCount(), 2);
     EXPECT_FALSE(window.ControlNamed("cmdStart").enabled);

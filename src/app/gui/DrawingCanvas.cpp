@@ -1,6 +1,7 @@
 // The drawing canvas of the built-in host: its view, and the mouse and keys
 // turned into tool events. What it paints is in CanvasPainting.cpp.
 #include "app/gui/DrawingCanvas.h"
+#include "tool/JapaneseReason.h"
 
 #include "cad/DrawingExtent.h"
 
@@ -208,7 +209,7 @@ template <typename Raise> void DrawingCanvas::RaiseToolEvent(Raise&& raise)
     try {
         raise(*keep, document_->View());
     } catch (const std::exception& e) {
-        emit failed(QString::fromUtf8(e.what()));
+        emit failed(QString::fromStdString(tool::JapaneseReason(e.what())));
     }
     update();
 }

@@ -1,5 +1,6 @@
 // The drawing window of the built-in host.
 #include "app/gui/DrawingWindow.h"
+#include "tool/JapaneseReason.h"
 
 #include "app/gui/GuiText.h"
 
@@ -400,7 +401,7 @@ void DrawingWindow::closeEvent(QCloseEvent* event)
         try {
             tool->EndTool();
         } catch (const std::exception& e) {
-            Report(QString::fromUtf8(e.what()));
+            Report(QString::fromStdString(tool::JapaneseReason(e.what())));
         }
     }
     event->accept();

@@ -1,6 +1,7 @@
 // The drawing window's file commands: new, open, save, save as and the
 // exports, and the question whether to save a changed drawing.
 #include "app/gui/DrawingWindow.h"
+#include "tool/JapaneseReason.h"
 
 #include "app/gui/GuiText.h"
 #include "base/FileOutput.h"
@@ -77,7 +78,7 @@ bool DrawingWindow::OpenFile(const QString& path)
         documents = cad::LoadDrawingJson(host_, bytes, path.toStdString());
     } catch (const std::exception& e) {
         loading_ = false;
-        Report(QString::fromUtf8(e.what()));
+        Report(QString::fromStdString(tool::JapaneseReason(e.what())));
         return false;
     }
     loading_ = false;
@@ -105,7 +106,7 @@ bool DrawingWindow::WriteJson(const QString& path, const std::vector<Tab*>& tabs
     try {
         WriteFileAtomically(path.toStdString(), cad::DrawingToJson(documents));
     } catch (const std::exception& e) {
-        Report(QString::fromUtf8(e.what()));
+        Report(QString::fromStdString(tool::JapaneseReason(e.what())));
         return false;
     }
     for (Tab* tab : tabs) {
@@ -176,7 +177,7 @@ bool DrawingWindow::ExportCurrent(const QString& path)
     try {
         WriteFileAtomically(file, cad::DrawingBytes(*format, {tab->document}));
     } catch (const std::exception& e) {
-        Report(QString::fromUtf8(e.what()));
+        Report(QString::fromStdString(tool::JapaneseReason(e.what())));
         return false;
     }
     ShowMessage(QStringLiteral("%1 に書き出しました。").arg(QFileInfo(path).fileName()), 5000);

@@ -1,6 +1,7 @@
 // The tool window's widgets, built from the control table and kept in step
 // with the window model.
 #include "app/gui/ToolWindow.h"
+#include "tool/JapaneseReason.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -119,7 +120,7 @@ template <typename Handler> void ToolWindow::Guarded(Handler&& handler)
     try {
         handler();
     } catch (const std::exception& e) {
-        emit failed(QString::fromUtf8(e.what()));
+        emit failed(QString::fromStdString(tool::JapaneseReason(e.what())));
     }
 }
 

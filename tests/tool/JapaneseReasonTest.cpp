@@ -1,0 +1,141 @@
+// The reasons the windows show: every failure in Japanese, with the facts
+// of the English message (file, line, section, entry, values) kept.
+#include "tool/JapaneseReason.h"
+
+#include "base/FileOutput.h"
+#include "cad/BuiltinHost.h"
+#include "cad/DrawingJson.h"
+#include "definitions/clsPattern.h"
+
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+namespace fs = std::filesystem;
+using quillane::tool::JapaneseReason;
+
+namespace {
+
+// Words of English prose left in a reason: four or more lower-case letters
+// in a row outside quotes, paths and file names, and the place of a value
+// in a drawing file ("documents[0].scale:").
+bool HasEnglishProse(const std::string& text)
+{
+    const std::regex quoted(
+        R"re("[^"]*"|「[^」]*」|\S*/\S*|\S+\.(ini|json|dxf|svg|txt)|[A-Za-z0-9_.\[\]]+:)re");
+    const std::string bare = std::regex_replace(text, quoted, "");
+    return std::regex_search(bare, std::regex("[a-z]{4,}"));
+}
+
+TEST(JapaneseReason, SaysEachKindOfMessageInJapaneseWithItsFacts)
+{
+    const struct {
+        const char* english;
+        const char* japanese;
+    } cases[] = {
+        {"Pattern.ini:58 [点] R1: field 2 of 3 \"-1OO\" is not a number",
+         "Pattern.ini:58 [点] R1: 3 個の欄の 2 番目 \"-1OO\" は数値ではありません"},
+        {"Pattern.ini:5 [三角] L1: 3 fields, a line takes 4",
+         "Pattern.ini:5 [三角] L1: 欄が 3 個です。線分 (L)には 4 個の欄が要ります"},
+        {"Pattern.ini:3 [Tri] C1: field 3 is -70; a radius cannot be negative",
+         "Pattern.ini:3 [Tri] C1: 3 番目の欄 (半径) が -70 です。半径は負にできません"},
+        {"Combination.ini:3 [kind] C2: pattern 「Typo」 is not in Pattern.ini",
+         "Combination.ini:3 [kind] C2: 図形「Typo」が Pattern.ini にありません"},
+        {"ZudeVava.ini:3 [Layer] Number: layer -3; a layer number cannot be negative",
+         "ZudeVava.ini:3 [Layer] Number: レイヤー -3 は使えません。レイヤー番号は負にできません"},
+        {"/opt/q/Pattern.ini: no such file", "/opt/q/Pattern.ini: ファイルがありません"},
+        {"no legend kind is selected", "凡例の種類が選ばれていません"},
+        {"this legend line would make up to 2857148 primitives, more than the 1000000 one "
+         "legend line may make; pick a shorter line, or check the drawing's scale",
+         "この凡例線は図形要素が最大 2857148 個になり、一本の上限 1000000 個を超えます。線を短く"
+         "するか、図面の縮尺を確かめてください"},
+        {"ChordPoint: square root of a negative number, the line through (0, 0) and (1, 1) "
+         "passes 3 from the anchor",
+         "座標を計算できません: 負の数の平方根になりました"},
+        {"plan.json: not readable as JSON: parse error at line 3, column 7: syntax error",
+         "plan.json: JSON として読めません (3 行 7 桁目)"},
+        {"plan.json: documents[0].primitives[2].start: expected a point [x, y]",
+         "plan.json: documents[0].primitives[2].start: 点 [x, y] が要ります"},
+        {"cannot write /x/a.json: cannot create a temporary file in its folder: No such file or "
+         "directory",
+         "/x/a.json に書き込めません: フォルダーに一時ファイルを作れません: "
+         "ファイルまたはフォルダーがありません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english);
+        EXPECT_EQ(JapaneseReason(c.english), c.japanese);
+    }
+    // What the table does not know is still said in a Japanese sentence.
+    EXPECT_EQ(JapaneseReason("frobnication failed"), "思いがけない失敗です (frobnication failed)");
+}
+
+// The messages that the program's own parts raise, caught as the windows
+// catch them, all come out in Japanese.
+TEST(JapaneseReason, KnowsTheFailuresThatTheWindowsReport)
+{
+    const fs::path folder = quillane::testing::FreshFolder("japanese-reasons");
+    std::ofstream(folder / "Pattern.ini", std::ios::binary)
+        << "[a]\r\nW1=0\r\n[b]\r\nW1=10\r\nC1=0 0 -1\r\n[c]\r\nL1=0  0 1 1\r\n[d]\r\nR1=1.2.3 0 "
+           "1\r\n[e]\r\nP1=0 0 1\r\n[f]\r\nW1=x\r\n";
+    const auto pattern = [&](const char* name) {
+        return [&folder, name] {
+            quillane::cad::BuiltinHost host;
+            quillane::definitions::clsPattern patterns(host);
+            patterns.SetPatternFilePath((folder / "Pattern.ini").string());
+            patterns.SetdMag(1);
+            patterns.SetdScale(1);
+            std::vector<std::shared_ptr<quillane::host::HostPrimitive>> made;
+            patterns.GetPattern(name, made);
+        };
+    };
+    const auto load = [](std::string json) {
+        return [json] {
+            quillane::cad::BuiltinHost host;
+            quillane::cad::LoadDrawingJson(host, json, "plan.json");
+        };
+    };
+    const std::string head = R"({"format": "quillane-drawing", "version": 1, "documents": [)";
+    const std::string doc =
+        head + R"({"name": "d", "scale": [1, 1], "currentLayer": 0, "layers": [], "primitives": [)";
+    const std::function<void()> failures[] = {
+        pattern("a"),
+        pattern("b"),
+        pattern("c"),
+        pattern("d"),
+        pattern("e"),
+        pattern("f"),
+        load("{\"format\": "),
+        load("[]"),
+        load(R"({"format": "x", "version": 1, "documents": []})"),
+        load(R"({"format": "quillane-drawing", "version": 2, "documents": []})"),
+        load(head + R"({"name": "d", "scale": [1, 0], "currentLayer": 0, "layers": [], )"
+                    R"("primitives": []}]})"),
+        load(doc + R"({"type": "line"}]}]})"),
+        load(doc + R"({"operation": "", "type": "spline"}]}]})"),
+        load(doc + R"({"operation": "", "type": "circle", "center": [0, 0], "radius": -1}]}]})"),
+        load(doc + R"({"operation": "", "type": "mark", "position": [0, "1"], "size": 1}]}]})"),
+        load(doc + R"({"operation": "", "type": "circle", "center": [1e999, 0], "radius": 1}]}]})"),
+        load(std::string(300, '[') + std::string(300, ']')),
+        [&] { quillane::cad::ReadDrawingFile(folder.string()); },
+        [&] { quillane::cad::ReadDrawingFile((folder / "none.json").string()); },
+        [&] { quillane::WriteFileAtomically((folder / "no" / "a.json").string(), "x"); },
+    };
+    for (const auto& failure : failures) {
+        try {
+            failure();
+            ADD_FAILURE() << "no failure";
+        } catch (const std::exception& e) {
+            const std::string japanese = JapaneseReason(e.what());
+            EXPECT_EQ(japanese.rfind("思いがけない失敗です", 0), std::string::npos) << e.what();
+            EXPECT_FALSE(HasEnglishProse(japanese)) << e.what() << "\n" << japanese;
+        }
+    }
+    fs::remove_all(folder);
+}
+
+} // namespace
