@@ -8,6 +8,8 @@ execute_process(
   ERROR_VARIABLE errors
   RESULT_VARIABLE status)
 string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*\\(\\)" functions "${listing}")
+# A program of several test classes runs a name they share in each of them.
+list(REMOVE_DUPLICATES functions)
 if(NOT functions)
   message(FATAL_ERROR "${PROGRAM} -functions listed no test functions (status ${status}):\n${listing}${errors}")
 endif()
