@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -111,7 +112,7 @@ int OpenTemporary(const std::string& path, std::string& temporary)
         std::snprintf(suffix, sizeof suffix, "%016llx.tmp",
                       static_cast<unsigned long long>(random()));
         temporary = prefix + suffix;
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::flock(fd, LOCK_EX | LOCK_NB);
             return fd;
@@ -123,6 +124,8 @@ int OpenTemporary(const std::string& path, std::string& temporary)
     errno = EEXIST;
     return -1;
 }
+
+} // namespace
 
 bool WriteAll(int fd, std::string_view bytes)
 {
@@ -141,6 +144,8 @@ bool WriteAll(int fd, std::string_view bytes)
     }
     return true;
 }
+
+namespace {
 
 // Makes the rename itself durable. A failure here is not reported: the new
 // file is complete and in place by then, and saying otherwise would be wrong.
@@ -168,52 +173,108 @@ std::string TemporaryPrefixFor(std::string_view fileName)
     return prefix;
 }
 
-void WriteFileAtomically(const std::string& requested, std::string_view bytes)
+void WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
-    if (requested.empty()) {
+    AtomicFileWriter file(path);
+    file.Write(bytes);
+    file.Commit();
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string requested) : requested_(std::move(requested))
+{
+    if (requested_.empty()) {
         throw std::runtime_error("cannot write a file with an empty name");
     }
-    const std::string path = FollowLinks(requested);
+    path_ = FollowLinks(requested_);
     struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    const bool exists = ::stat(path_.c_str(), &existing) == 0;
     if (exists && S_ISREG(existing.st_mode) &&
-        (::access(path.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0)) {
-        Fail(requested, "the file is write-protected and is not replaced", EACCES);
+        (::access(path_.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0)) {
+        quillane::Fail(requested_, "the file is write-protected and is not replaced", EACCES);
     }
-    RemoveAbandonedTemporaries(FolderOf(path), TemporaryPrefixFor(NameOf(path)));
-    std::string temporary;
-    const int fd = OpenTemporary(path, temporary);
-    if (fd < 0) {
-        Fail(requested, "cannot create a temporary file in its folder", errno);
+    RemoveAbandonedTemporaries(FolderOf(path_), TemporaryPrefixFor(NameOf(path_)));
+    fd_ = OpenTemporary(path_, temporary_);
+    if (fd_ < 0) {
+        quillane::Fail(requested_, "cannot create a temporary file in its folder", errno);
     }
+    if (exists && S_ISREG(existing.st_mode) && ::fchmod(fd_, existing.st_mode & 07777) != 0) {
+        Fail("cannot copy the permissions of the existing file", errno);
+    }
+}
 
-    const auto abandon = [&](const char* what) {
-        const int error = errno;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        ::unlink(temporary.c_str());
-        Fail(requested, what, error);
-    };
+AtomicFileWriter::~AtomicFileWriter()
+{
+    Abandon();
+}
 
-    if (exists && S_ISREG(existing.st_mode) && ::fchmod(fd, existing.st_mode & 07777) != 0) {
-        abandon("cannot copy the permissions of the existing file");
+void AtomicFileWriter::Abandon()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
-    if (!WriteAll(fd, bytes)) {
-        abandon("write failed");
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
     }
-    if (::fsync(fd) != 0) {
-        abandon("flushing to disk failed");
+}
+
+void AtomicFileWriter::Fail(const char* what, int error)
+{
+    Abandon();
+    quillane::Fail(requested_, what, error);
+}
+
+void AtomicFileWriter::Write(std::string_view bytes)
+{
+    if (fd_ < 0) {
+        throw std::logic_error("write to a file that is closed");
+    }
+    if (!WriteAll(fd_, bytes)) {
+        Fail("write failed", errno);
+    }
+}
+
+void AtomicFileWriter::Commit()
+{
+    if (fd_ < 0) {
+        throw std::logic_error("commit of a file that is closed");
+    }
+    if (::fsync(fd_) != 0) {
+        Fail("flushing to disk failed", errno);
     }
     // Renamed while still open and locked, so that no other write of the
     // file takes it for abandoned.
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        abandon("cannot replace the file");
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        Fail("cannot replace the file", errno);
     }
+    temporary_.clear();
     // The bytes are on the disk already (fsync above) and the file is in
     // place: nothing that close could say would make that untrue.
-    ::close(fd);
-    SyncFolder(FolderOf(path));
+    ::close(fd_);
+    fd_ = -1;
+    SyncFolder(FolderOf(path_));
+}
+
+int OpenScratchFile(const std::string& folder)
+{
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string where = !folder.empty()                        ? folder
+                              : tmpdir != nullptr && *tmpdir != '\0' ? std::string(tmpdir)
+                                                                     : std::string("/tmp");
+    int fd = ::open(where.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        return fd;
+    }
+    // A file system without unnamed files: a named one, unlinked at once.
+    std::string name;
+    fd = OpenTemporary(where + "/scratch", name);
+    if (fd >= 0) {
+        ::unlink(name.c_str());
+        return fd;
+    }
+    throw std::runtime_error("cannot make a scratch file in " + where + ": " +
+                             std::strerror(errno));
 }
 
 } // namespace quillane

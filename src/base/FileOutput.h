@@ -24,6 +24,42 @@ namespace quillane {
 // and std::runtime_error is thrown naming `path` and the system's reason.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+// The same, for a file written piece by piece as it is made: the pieces go
+// to the temporary file as they come, and only Commit puts the file in
+// place. A writer destroyed without Commit (an exception, a failed piece)
+// removes the temporary file and leaves the file as it was; a process
+// killed half-way leaves the file as it was too (and its temporary file for
+// the next write to clear).
+class AtomicFileWriter {
+public:
+    // Creates the temporary file; throws as WriteFileAtomically.
+    explicit AtomicFileWriter(std::string path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void Write(std::string_view bytes);
+    // Flushes the file to the disk and renames it into place.
+    void Commit();
+
+private:
+    [[noreturn]] void Fail(const char* what, int error);
+    void Abandon();
+
+    std::string requested_; // as given, for messages
+    std::string path_;      // the file written, links followed
+    std::string temporary_;
+    int fd_ = -1;
+};
+
+// An unnamed scratch file in `folder` (the system's temporary folder when
+// empty), open for reading and writing, gone as soon as it is closed or the
+// process ends. Throws std::runtime_error naming the folder.
+int OpenScratchFile(const std::string& folder);
+
+// Writes all of `bytes` to `fd`; false with errno set on failure.
+bool WriteAll(int fd, std::string_view bytes);
+
 // The temporary file name that WriteFileAtomically uses for a file of this
 // name (without the folder), up to the random part: ".quillane-<digest>-".
 std::string TemporaryPrefixFor(std::string_view fileName);

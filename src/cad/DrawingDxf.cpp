@@ -8,6 +8,7 @@
 #include "base/Utf8.h"
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingExtent.h"
+#include "cad/DrawingStream.h"
 #include "cad/DrawingUnits.h"
 #include "cad/DrawingWalk.h"
 #include "cad/LineStyle.h"
@@ -15,8 +16,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <set>
@@ -97,11 +100,12 @@ std::string NameKey(std::string_view name)
 
 // DXF layer names (CP932) of every host layer the drawing uses. DXF's own
 // layer "0" always exists; the host's layer 0 takes it unless it has a name.
-std::map<std::int32_t, std::string> LayerNames(const BuiltinDocument& document,
-                                               const std::set<std::int32_t>& used)
+std::map<std::int32_t, std::string>
+LayerNames(const std::vector<std::pair<std::int32_t, std::string>>& namedLayers,
+           const std::set<std::int32_t>& used)
 {
     std::map<std::int32_t, std::string> named;
-    for (const auto& [number, name] : document.NamedLayers()) {
+    for (const auto& [number, name] : namedLayers) {
         named[number] = name;
     }
     std::set<std::int32_t> numbers = used;
@@ -139,8 +143,21 @@ std::map<std::int32_t, std::string> LayerNames(const BuiltinDocument& document,
     return names;
 }
 
+// Places in the DXF body for what is known only once the drawing is
+// complete: layer names (which number gets which name depends on every
+// layer used) and block names (numbered in drawing order).
+enum DxfPlace : std::uint8_t {
+    kLayerName = 1,  // the DXF name of layer `number`
+    kNextBlock = 2,  // the next block's name, in BLOCKS
+    kSameBlock = 3,  // the name of the block just named, again
+    kNextInsert = 4, // the block of the next INSERT, in ENTITIES
+};
+
+// Group codes and values, appended to a text (a file's head or a body).
 class DxfWriter {
 public:
+    explicit DxfWriter(std::string& out, BodyText* body = nullptr) : out_(out), body_(body) {}
+
     void Text(int code, std::string_view value)
     {
         Code(code);
@@ -157,6 +174,16 @@ public:
     {
         Code(code);
         AppendFiniteNumber(out_, value, "DXF value");
+        out_ += "\r\n";
+    }
+    // A value known at the end: only in a body.
+    void Later(int code, DxfPlace kind, std::int32_t number = 0)
+    {
+        Code(code);
+        Deferred value;
+        value.kind = kind;
+        value.number = number;
+        body_->Place(value);
         out_ += "\r\n";
     }
     // A point: X, Y and Z 0 under codes base, base + 10, base + 20.
@@ -182,19 +209,21 @@ public:
     }
     void EndTable() { Text(0, "ENDTAB"); }
 
-    std::string Take() { return std::move(out_); }
-
 private:
     // The group code line: the code right-aligned in three places.
     void Code(int code)
     {
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "%3d", code);
-        out_ += buffer;
+        if (code >= 0 && code < 10) {
+            out_ += "  ";
+        } else if (code >= 10 && code < 100) {
+            out_ += ' ';
+        }
+        AppendInteger(out_, code);
         out_ += "\r\n";
     }
 
-    std::string out_;
+    std::string& out_;
+    BodyText* body_;
 };
 
 double DegreesOf(const host::HostPoint& center, const host::HostPoint& p)
@@ -206,12 +235,10 @@ double DegreesOf(const host::HostPoint& center, const host::HostPoint& p)
     return degrees >= 360.0 ? 0.0 : degrees;
 }
 
+// The entities of a primitive, their layers as places.
 class EntityWriter {
 public:
-    EntityWriter(DxfWriter& dxf, const std::map<std::int32_t, std::string>& layers)
-        : dxf_(dxf), layers_(layers)
-    {
-    }
+    explicit EntityWriter(DxfWriter& dxf) : dxf_(dxf) {}
 
     void Write(const host::HostPrimitive& primitive)
     {
@@ -263,7 +290,7 @@ public:
                 dxf_.Point(10, p);
             }
             dxf_.Text(0, "SEQEND");
-            dxf_.Text(8, layers_.at(primitive.Layer()));
+            dxf_.Later(8, kLayerName, primitive.Layer());
             break;
         }
         case PrimitiveKind::Text: {
@@ -285,7 +312,7 @@ private:
     void Begin(std::string_view type, const host::HostPrimitive& primitive)
     {
         dxf_.Text(0, type);
-        dxf_.Text(8, layers_.at(primitive.Layer()));
+        dxf_.Later(8, kLayerName, primitive.Layer());
         const LineType& lineType = LineTypeOfStyle(primitive.Style2());
         if (!lineType.pattern.empty()) {
             dxf_.Text(6, lineType.name);
@@ -296,7 +323,6 @@ private:
     }
 
     DxfWriter& dxf_;
-    const std::map<std::int32_t, std::string>& layers_;
 };
 
 // $INSUNITS codes.
@@ -313,8 +339,9 @@ int InsertionUnits(DrawingUnit unit)
     return 0;
 }
 
-void WriteHeader(DxfWriter& dxf, const BuiltinDocument& document, double lineTypeScale,
-                 std::optional<double> markSize, const std::string& currentLayer)
+void WriteHeader(DxfWriter& dxf, const DrawingHead& head, const std::optional<Extent>& extent,
+                 double lineTypeScale, std::optional<double> markSize,
+                 const std::string& currentLayer)
 {
     dxf.BeginSection("HEADER");
     // R12 has no header variable for the unit. $INSUNITS came later, yet the
@@ -327,17 +354,16 @@ void WriteHeader(DxfWriter& dxf, const BuiltinDocument& document, double lineTyp
     dxf.Text(3, "ANSI_932");
     dxf.Variable("$INSBASE");
     dxf.Point(10, 0.0, 0.0);
-    if (const auto extent = DrawingExtent(document)) {
+    if (extent) {
         dxf.Variable("$EXTMIN");
         dxf.Point(10, extent->minX, extent->minY);
         dxf.Variable("$EXTMAX");
         dxf.Point(10, extent->maxX, extent->maxY);
     }
-    const ScaleRatio scale = document.MapScale();
-    dxf.Text(999, "drawing units " + std::string(UnitName(document.Units())) + ", scale " +
-                      std::to_string(scale.numerator) + ":" + std::to_string(scale.denominator));
+    dxf.Text(999, "drawing units " + std::string(UnitName(head.unit)) + ", scale " +
+                      std::to_string(head.numerator) + ":" + std::to_string(head.denominator));
     dxf.Variable("$INSUNITS");
-    dxf.Integer(70, InsertionUnits(document.Units()));
+    dxf.Integer(70, InsertionUnits(head.unit));
     dxf.Variable("$LTSCALE");
     dxf.Number(40, lineTypeScale);
     dxf.Variable("$CLAYER");
@@ -415,83 +441,117 @@ std::int32_t CommonLayer(const host::HostPrimitive& group)
 }
 
 // Block of the n-th top-level group, counted from 1.
-std::string BlockName(std::size_t n)
+void AppendBlockName(std::string& out, std::size_t n)
 {
-    return "QL_" + std::to_string(n);
+    out += "QL_";
+    AppendInteger(out, static_cast<std::int64_t>(n));
 }
+
+class DxfStream final : public DrawingStream {
+public:
+    explicit DxfStream(std::optional<std::string> scratchFolder)
+        : blocks_(scratchFolder), entities_(scratchFolder)
+    {
+    }
+
+    void Add(const host::HostPrimitive& primitive, const std::string&) override
+    {
+        ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) {
+            used_.insert(leaf.Layer());
+            if (leaf.Kind() == host::PrimitiveKind::Mark && !markSize_) {
+                markSize_ = dynamic_cast<const host::HostMark&>(leaf).Size();
+            }
+        });
+        extent_.Add(primitive);
+        if (primitive.Kind() != host::PrimitiveKind::Group) {
+            DxfWriter dxf(entities_.Text(), &entities_);
+            EntityWriter(dxf).Write(primitive);
+            entities_.Checkpoint();
+            return;
+        }
+        const std::int32_t common = CommonLayer(primitive);
+        used_.insert(common);
+        DxfWriter block(blocks_.Text(), &blocks_);
+        block.Text(0, "BLOCK");
+        block.Text(8, "0");
+        block.Later(2, kNextBlock);
+        block.Integer(70, 0);
+        block.Point(10, 0.0, 0.0);
+        block.Later(3, kSameBlock);
+        EntityWriter(block).Write(primitive);
+        block.Text(0, "ENDBLK");
+        block.Text(8, "0");
+        blocks_.Checkpoint();
+
+        DxfWriter insert(entities_.Text(), &entities_);
+        insert.Text(0, "INSERT");
+        insert.Later(8, kLayerName, common);
+        insert.Later(2, kNextInsert);
+        insert.Point(10, 0.0, 0.0);
+        entities_.Checkpoint();
+    }
+
+    void Finish(const DrawingHead& head, SinkBuffer& out) override
+    {
+        std::set<std::int32_t> used = used_;
+        used.insert(head.currentLayer);
+        const auto layers = LayerNames(head.namedLayers, used);
+        const double lineTypeScale =
+            1.0 / PaperMillimetresPerUnit({head.numerator, head.denominator}, head.unit);
+
+        DxfWriter dxf(out.Text());
+        WriteHeader(dxf, head, extent_.Result(), lineTypeScale, markSize_,
+                    layers.at(head.currentLayer));
+        WriteTables(dxf, layers);
+        std::size_t block = 0;
+        std::size_t insert = 0;
+        const auto fill = [&](std::string& text, const Deferred& place) {
+            switch (place.kind) {
+            case kLayerName:
+                text += layers.at(place.number);
+                break;
+            case kNextBlock:
+                AppendBlockName(text, ++block);
+                break;
+            case kSameBlock:
+                AppendBlockName(text, block);
+                break;
+            case kNextInsert:
+                AppendBlockName(text, ++insert);
+                break;
+            default:
+                throw std::logic_error("unknown place in a DXF body");
+            }
+        };
+        dxf.BeginSection("BLOCKS");
+        blocks_.CopyTo(out, fill);
+        dxf.EndSection();
+        dxf.BeginSection("ENTITIES");
+        entities_.CopyTo(out, fill);
+        dxf.EndSection();
+        dxf.Text(0, "EOF");
+        out.Checkpoint();
+    }
+
+private:
+    BodyText blocks_;
+    BodyText entities_;
+    std::set<std::int32_t> used_;
+    std::optional<double> markSize_;
+    ExtentBuilder extent_;
+};
 
 } // namespace
 
+std::unique_ptr<DrawingStream> MakeDxfStream(std::optional<std::string> scratchFolder)
+{
+    return std::make_unique<DxfStream>(std::move(scratchFolder));
+}
+
 std::string DrawingToDxf(const BuiltinDocument& document)
 {
-    std::vector<const host::HostPrimitive*> topLevel;
-    const host::HostPrimitives& primitives = document.Primitives();
-    for (std::int32_t i = 0; i < primitives.Count(); ++i) {
-        if (const auto& primitive = primitives.Item(i)) {
-            topLevel.push_back(primitive.get());
-        }
-    }
-    const auto isGroup = [](const host::HostPrimitive* p) {
-        return p->Kind() == host::PrimitiveKind::Group;
-    };
-
-    const std::int32_t currentLayer = document.CurrentAttributes().CurrentLayer();
-    std::set<std::int32_t> used{currentLayer};
-    std::optional<double> markSize;
-    for (const host::HostPrimitive* primitive : topLevel) {
-        ForEachLeaf(*primitive, [&](const host::HostPrimitive& leaf) {
-            used.insert(leaf.Layer());
-            if (leaf.Kind() == host::PrimitiveKind::Mark && !markSize) {
-                markSize = dynamic_cast<const host::HostMark&>(leaf).Size();
-            }
-        });
-        if (isGroup(primitive)) {
-            used.insert(CommonLayer(*primitive));
-        }
-    }
-    const auto layers = LayerNames(document, used);
-
-    const double lineTypeScale = 1.0 / PaperMillimetresPerUnit(document);
-
-    DxfWriter dxf;
-    WriteHeader(dxf, document, lineTypeScale, markSize, layers.at(currentLayer));
-    WriteTables(dxf, layers);
-
-    EntityWriter entities(dxf, layers);
-    dxf.BeginSection("BLOCKS");
-    std::size_t blocks = 0;
-    for (const host::HostPrimitive* primitive : topLevel) {
-        if (!isGroup(primitive)) {
-            continue;
-        }
-        const std::string name = BlockName(++blocks);
-        dxf.Text(0, "BLOCK");
-        dxf.Text(8, "0");
-        dxf.Text(2, name);
-        dxf.Integer(70, 0);
-        dxf.Point(10, 0.0, 0.0);
-        dxf.Text(3, name);
-        entities.Write(*primitive);
-        dxf.Text(0, "ENDBLK");
-        dxf.Text(8, "0");
-    }
-    dxf.EndSection();
-
-    dxf.BeginSection("ENTITIES");
-    blocks = 0;
-    for (const host::HostPrimitive* primitive : topLevel) {
-        if (!isGroup(primitive)) {
-            entities.Write(*primitive);
-            continue;
-        }
-        dxf.Text(0, "INSERT");
-        dxf.Text(8, layers.at(CommonLayer(*primitive)));
-        dxf.Text(2, BlockName(++blocks));
-        dxf.Point(10, 0.0, 0.0);
-    }
-    dxf.EndSection();
-    dxf.Text(0, "EOF");
-    return dxf.Take();
+    DxfStream stream(std::nullopt);
+    return DocumentText(stream, document);
 }
 
 } // namespace quillane::cad

@@ -2,6 +2,8 @@
 // other CAD.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace quillane::cad {
@@ -29,5 +31,12 @@ class BuiltinDocument;
 // Throws std::runtime_error when a coordinate is not a finite number: such a
 // file would not read back anywhere.
 std::string DrawingToDxf(const BuiltinDocument& document);
+
+class DrawingStream;
+
+// The same file made as the drawing's primitives come (cad/DrawingStream.h),
+// its body kept aside in `scratchFolder` beyond a bound (in memory without
+// one). The file is byte for byte what DrawingToDxf gives.
+std::unique_ptr<DrawingStream> MakeDxfStream(std::optional<std::string> scratchFolder);
 
 } // namespace quillane::cad

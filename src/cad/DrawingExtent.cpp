@@ -11,90 +11,77 @@
 
 namespace quillane::cad {
 
-namespace {
-
-class ExtentBuilder {
-public:
-    void Add(double x, double y)
-    {
-        if (!extent_) {
-            extent_ = Extent{x, y, x, y};
-            return;
-        }
-        extent_->minX = std::min(extent_->minX, x);
-        extent_->minY = std::min(extent_->minY, y);
-        extent_->maxX = std::max(extent_->maxX, x);
-        extent_->maxY = std::max(extent_->maxY, y);
+void ExtentBuilder::Add(double x, double y)
+{
+    if (!extent_) {
+        extent_ = Extent{x, y, x, y};
+        return;
     }
-    void Add(const host::HostPoint& p) { Add(p.X(), p.Y()); }
+    extent_->minX = std::min(extent_->minX, x);
+    extent_->minY = std::min(extent_->minY, y);
+    extent_->maxX = std::max(extent_->maxX, x);
+    extent_->maxY = std::max(extent_->maxY, y);
+}
 
-    void Add(const host::HostPrimitive& primitive)
-    {
-        using host::PrimitiveKind;
-        switch (primitive.Kind()) {
-        case PrimitiveKind::Line: {
-            const auto& line = dynamic_cast<const host::HostLine&>(primitive);
-            Add(line.StartPoint());
-            Add(line.EndPoint());
-            break;
-        }
-        case PrimitiveKind::Circle: {
-            const auto& circle = dynamic_cast<const host::HostCircle&>(primitive);
-            const double r = std::abs(circle.Radius());
-            Add(circle.Center().X() - r, circle.Center().Y() - r);
-            Add(circle.Center().X() + r, circle.Center().Y() + r);
-            break;
-        }
-        case PrimitiveKind::Arc: {
-            const auto& arc = dynamic_cast<const host::HostArc&>(primitive);
-            const double r = std::abs(arc.Radius());
-            const double start = AngleOf(arc.Center(), arc.StartPoint());
-            const double sweep = SweepOf(arc);
-            const auto addAt = [&](double angle) {
-                Add(arc.Center().X() + r * std::cos(angle), arc.Center().Y() + r * std::sin(angle));
-            };
-            addAt(start);
-            addAt(start + sweep);
-            for (int quadrant = 0; quadrant < 8; ++quadrant) {
-                const double axis = quadrant * std::numbers::pi / 2.0;
-                if (axis > start && axis < start + sweep) {
-                    addAt(axis);
-                }
-            }
-            break;
-        }
-        case PrimitiveKind::Mark: {
-            const auto& mark = dynamic_cast<const host::HostMark&>(primitive);
-            const double half = MarkHalfWidth(mark.Size(), 0.0);
-            Add(mark.Position().X() - half, mark.Position().Y() - half);
-            Add(mark.Position().X() + half, mark.Position().Y() + half);
-            break;
-        }
-        case PrimitiveKind::Polyline:
-            for (const auto& p :
-                 dynamic_cast<const host::HostPolyline&>(primitive).CurvePoints().Points()) {
-                Add(p);
-            }
-            break;
-        case PrimitiveKind::Text: {
-            const auto& text = dynamic_cast<const host::HostText&>(primitive);
-            Add(text.Position());
-            Add(text.Position().X(), text.Position().Y() + text.Height());
-            break;
-        }
-        case PrimitiveKind::Group:
-            ForEachLeaf(primitive, [this](const host::HostPrimitive& leaf) { Add(leaf); });
-            break;
-        }
+void ExtentBuilder::Add(const host::HostPrimitive& primitive)
+{
+    using host::PrimitiveKind;
+    switch (primitive.Kind()) {
+    case PrimitiveKind::Line: {
+        const auto& line = dynamic_cast<const host::HostLine&>(primitive);
+        Add(line.StartPoint());
+        Add(line.EndPoint());
+        break;
     }
-
-    const std::optional<Extent>& Result() const { return extent_; }
-
-private:
-    std::optional<Extent> extent_;
-};
-
-} // namespace
+    case PrimitiveKind::Circle: {
+        const auto& circle = dynamic_cast<const host::HostCircle&>(primitive);
+        const double r = std::abs(circle.Radius());
+        Add(circle.Center().X() - r, circle.Center().Y() - r);
+        Add(circle.Center().X() + r, circle.Center().Y() + r);
+        break;
+    }
+    case PrimitiveKind::Arc: {
+        const auto& arc = dynamic_cast<const host::HostArc&>(primitive);
+        const double r = std::abs(arc.Radius());
+        const double start = AngleOf(arc.Center(), arc.StartPoint());
+        const double sweep = SweepOf(arc);
+        const auto addAt = [&](double angle) {
+            Add(arc.Center().X() + r * std::cos(angle), arc.Center().Y() + r * std::sin(angle));
+        };
+        addAt(start);
+        addAt(start + sweep);
+        for (int quadrant = 0; quadrant < 8; ++quadrant) {
+            const double axis = quadrant * std::numbers::pi / 2.0;
+            if (axis > start && axis < start + sweep) {
+                addAt(axis);
+            }
+        }
+        break;
+    }
+    case PrimitiveKind::Mark: {
+        const auto& mark = dynamic_cast<const host::HostMark&>(primitive);
+        const double half = MarkHalfWidth(mark.Size(), 0.0);
+        Add(mark.Position().X() - half, mark.Position().Y() - half);
+        Add(mark.Position().X() + half, mark.Position().Y() + half);
+        break;
+    }
+    case PrimitiveKind::Polyline:
+        for (const auto& p :
+             dynamic_cast<const host::HostPolyline&>(primitive).CurvePoints().Points()) {
+            Add(p);
+        }
+        break;
+    case PrimitiveKind::Text: {
+        const auto& text = dynamic_cast<const host::HostText&>(primitive);
+        Add(text.Position());
+        Add(text.Position().X(), text.Position().Y() + text.Height());
+        break;
+    }
+    case PrimitiveKind::Group:
+        ForEachLeaf(primitive, [this](const host::HostPrimitive& leaf) { Add(leaf); });
+        break;
+    }
+}
 
 std::optional<Extent> DrawingExtent(const BuiltinDocument& document)
 {

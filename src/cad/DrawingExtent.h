@@ -2,6 +2,8 @@
 // legend sheet's layout and the screen's first view.
 #pragma once
 
+#include "host/HostPrimitive.h"
+
 #include <optional>
 
 namespace quillane::cad {
@@ -18,5 +20,18 @@ struct Extent {
     double maxY = 0.0;
 };
 std::optional<Extent> DrawingExtent(const BuiltinDocument& document);
+
+// The extent built up primitive by primitive, for a drawing written as its
+// primitives come.
+class ExtentBuilder {
+public:
+    void Add(double x, double y);
+    void Add(const host::HostPoint& p) { Add(p.X(), p.Y()); }
+    void Add(const host::HostPrimitive& primitive);
+    const std::optional<Extent>& Result() const { return extent_; }
+
+private:
+    std::optional<Extent> extent_;
+};
 
 } // namespace quillane::cad

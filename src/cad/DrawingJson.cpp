@@ -31,9 +31,10 @@ constexpr int kVersion = 1;
 
 // ------------------------------------------------------------------ writing
 
+// Appends to a text (a file's buffer or a body kept aside).
 class JsonWriter {
 public:
-    std::string Take() { return std::move(out_); }
+    explicit JsonWriter(std::string& out) : out_(out) {}
 
     JsonWriter& Raw(std::string_view text)
     {
@@ -58,6 +59,16 @@ public:
 
     JsonWriter& String(const std::string& text)
     {
+        // Most texts (operation names) need no escaping.
+        const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+            return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
+        });
+        if (plain) {
+            out_ += '"';
+            out_ += text;
+            out_ += '"';
+            return *this;
+        }
         try {
             out_.append(nlohmann::json(text).dump());
         } catch (const nlohmann::json::exception&) {
@@ -74,14 +85,29 @@ public:
 
     void Indent(int depth) { out_.append(static_cast<std::size_t>(depth), ' '); }
 
-    // Where the writer is, for error messages.
-    void SetPlace(std::string place) { place_ = std::move(place); }
+    // Where the writer is, for error messages: in the drawing, or at its
+    // primitive `primitive` (0-based) when that is not negative.
+    void SetPlace(const std::string& drawing, std::int64_t primitive = -1)
+    {
+        if (place_ != drawing) {
+            place_ = drawing;
+        }
+        primitive_ = primitive;
+    }
 
 private:
-    std::string Where() const { return place_.empty() ? "the drawing " : place_ + " "; }
+    std::string Where() const
+    {
+        if (place_.empty()) {
+            return "the drawing ";
+        }
+        return primitive_ < 0 ? place_ + " "
+                              : place_ + ", primitive " + std::to_string(primitive_) + ", ";
+    }
 
-    std::string out_;
+    std::string& out_;
     std::string place_;
+    std::int64_t primitive_ = -1;
 };
 
 // The type and the fields that every primitive but a group has.
@@ -177,36 +203,96 @@ void WritePrimitive(JsonWriter& w, const host::HostPrimitive& primitive, int dep
     w.Raw("}");
 }
 
-void WriteDocument(JsonWriter& w, const BuiltinDocument& document)
+std::string DrawingPlace(const std::string& name)
 {
-    const std::string name = "drawing \"" + document.Name() + "\"";
-    w.SetPlace(name);
-    w.Raw("  {\"name\": ").String(document.Name());
-    w.Raw(", \"scale\": [").Integer(document.MapScale().numerator);
-    w.Raw(", ").Integer(document.MapScale().denominator).Raw("]");
+    return "drawing \"" + name + "\"";
+}
+
+// A document up to its first primitive.
+void WriteDocumentHead(JsonWriter& w, const DrawingHead& head)
+{
+    w.SetPlace(DrawingPlace(head.name));
+    w.Raw("  {\"name\": ").String(head.name);
+    w.Raw(", \"scale\": [").Integer(head.numerator);
+    w.Raw(", ").Integer(head.denominator).Raw("]");
     // Millimetres are left unsaid, so that such a drawing reads as before.
-    if (document.Units() != DrawingUnit::Millimetre) {
-        w.Raw(", \"units\": ").String(std::string(UnitName(document.Units())));
+    if (head.unit != DrawingUnit::Millimetre) {
+        w.Raw(", \"units\": ").String(std::string(UnitName(head.unit)));
     }
-    w.Raw(", \"currentLayer\": ").Integer(document.CurrentAttributes().CurrentLayer());
+    w.Raw(", \"currentLayer\": ").Integer(head.currentLayer);
     w.Raw(",\n   \"layers\": [");
     bool first = true;
-    for (const auto& [number, layerName] : document.NamedLayers()) {
+    for (const auto& [number, layerName] : head.namedLayers) {
         w.Raw(first ? "{\"number\": " : ", {\"number\": ").Integer(number);
         w.Raw(", \"name\": ").String(layerName).Raw("}");
         first = false;
     }
     w.Raw("],\n   \"primitives\": [");
-    const auto& primitives = document.Primitives();
-    for (std::int32_t i = 0; i < primitives.Count(); ++i) {
-        w.SetPlace(name + ", primitive " + std::to_string(i) + ",");
-        w.Raw(i == 0 ? "\n" : ",\n");
-        w.Indent(4);
-        w.Raw("{\"operation\": ").String(primitives.OperationName(i)).Raw(", ");
-        WritePrimitive(w, *primitives.Item(i), 4);
-    }
-    w.Raw(primitives.Count() == 0 ? "]}" : "\n   ]}");
 }
+
+// Primitive `index` of a document, on a line of its own.
+void WriteDocumentPrimitive(JsonWriter& w, std::int64_t index, const std::string& operation,
+                            const host::HostPrimitive& primitive)
+{
+    w.Raw(index == 0 ? "\n" : ",\n");
+    w.Indent(4);
+    w.Raw("{\"operation\": ").String(operation).Raw(", ");
+    WritePrimitive(w, primitive, 4);
+}
+
+void WriteDocumentEnd(JsonWriter& w, std::int64_t count)
+{
+    w.Raw(count == 0 ? "]}" : "\n   ]}");
+}
+
+void WriteFileStart(JsonWriter& w)
+{
+    w.Raw("{\"format\": \"").Raw(kFormat).Raw("\", \"version\": ").Integer(kVersion);
+    w.Raw(",\n \"documents\": [");
+}
+
+void WriteFileEnd(JsonWriter& w, std::size_t documents)
+{
+    w.Raw(documents == 0 ? "]}\n" : "\n ]}\n");
+}
+
+// A file of one drawing, its primitives kept aside until the drawing's head
+// is known.
+class JsonStream final : public DrawingStream {
+public:
+    JsonStream(std::optional<std::string> scratchFolder, std::string name)
+        : body_(std::move(scratchFolder)), place_(DrawingPlace(name))
+    {
+    }
+
+    void Add(const host::HostPrimitive& primitive, const std::string& operation) override
+    {
+        JsonWriter w(body_.Text());
+        w.SetPlace(place_, count_);
+        WriteDocumentPrimitive(w, count_, operation, primitive);
+        ++count_;
+        body_.Checkpoint();
+    }
+
+    void Finish(const DrawingHead& head, SinkBuffer& out) override
+    {
+        JsonWriter w(out.Text());
+        WriteFileStart(w);
+        w.Raw("\n");
+        WriteDocumentHead(w, head);
+        body_.CopyTo(out, [](std::string&, const Deferred&) {
+            throw std::logic_error("a place in a JSON body");
+        });
+        WriteDocumentEnd(w, count_);
+        WriteFileEnd(w, 1);
+        out.Checkpoint();
+    }
+
+private:
+    BodyText body_;
+    std::string place_;
+    std::int64_t count_ = 0;
+};
 
 // ------------------------------------------------------------------ loading
 
@@ -551,19 +637,44 @@ std::string WhereTheNumberIs(std::string_view json, const std::string& message)
 
 } // namespace
 
-std::string DrawingToJson(const std::vector<std::shared_ptr<BuiltinDocument>>& documents)
+void WriteDrawingsJson(const std::vector<std::shared_ptr<BuiltinDocument>>& documents,
+                       SinkBuffer& out)
 {
-    JsonWriter w;
-    w.Raw("{\"format\": \"").Raw(kFormat).Raw("\", \"version\": ").Integer(kVersion);
-    w.Raw(",\n \"documents\": [");
+    JsonWriter w(out.Text());
+    WriteFileStart(w);
     bool first = true;
     for (const auto& document : documents) {
         w.Raw(first ? "\n" : ",\n");
-        WriteDocument(w, *document);
+        const DrawingHead head = HeadOf(*document);
+        WriteDocumentHead(w, head);
+        const std::string place = DrawingPlace(head.name);
+        const auto& primitives = document->Primitives();
+        for (std::int32_t i = 0; i < primitives.Count(); ++i) {
+            w.SetPlace(place, i);
+            WriteDocumentPrimitive(w, i, primitives.OperationName(i), *primitives.Item(i));
+            out.Checkpoint();
+        }
+        WriteDocumentEnd(w, primitives.Count());
         first = false;
     }
-    w.Raw(documents.empty() ? "]}\n" : "\n ]}\n");
-    return w.Take();
+    WriteFileEnd(w, documents.size());
+    out.Flush();
+}
+
+std::unique_ptr<DrawingStream> MakeJsonStream(std::optional<std::string> scratchFolder,
+                                              std::string name)
+{
+    return std::make_unique<JsonStream>(std::move(scratchFolder), std::move(name));
+}
+
+std::string DrawingToJson(const std::vector<std::shared_ptr<BuiltinDocument>>& documents)
+{
+    StringSink sink;
+    {
+        SinkBuffer out(sink);
+        WriteDrawingsJson(documents, out);
+    }
+    return std::move(sink.text);
 }
 
 std::string DrawingToJson(const BuiltinHost& host)

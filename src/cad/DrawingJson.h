@@ -3,9 +3,11 @@
 #pragma once
 
 #include "cad/BuiltinHost.h"
+#include "cad/DrawingStream.h"
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,6 +47,17 @@ inline constexpr std::size_t kMaxDrawingFileBytes = std::size_t{128} << 20;
 // when it cannot be read, is a folder, or is larger than
 // kMaxDrawingFileBytes (a device such as /dev/zero included).
 std::string ReadDrawingFile(const std::string& path);
+
+// The same text handed to `out` as it is made (flushed at the end).
+void WriteDrawingsJson(const std::vector<std::shared_ptr<BuiltinDocument>>& documents,
+                       SinkBuffer& out);
+
+// A file of one drawing named `name`, made as its primitives come
+// (cad/DrawingStream.h), its body kept aside in `scratchFolder` beyond a
+// bound (in memory without one): byte for byte what DrawingToJson gives for
+// that drawing alone.
+std::unique_ptr<DrawingStream> MakeJsonStream(std::optional<std::string> scratchFolder,
+                                              std::string name);
 
 // Loads every document of `json` into `host` as new drawings, in order; the
 // last one becomes the active drawing. The whole text is checked before any

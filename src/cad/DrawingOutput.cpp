@@ -5,6 +5,7 @@
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingDxf.h"
 #include "cad/DrawingJson.h"
+#include "cad/DrawingStream.h"
 #include "cad/DrawingSvg.h"
 
 #include <array>
@@ -18,10 +19,51 @@ namespace {
 
 const std::array<OutputFormatInfo, 3> kFormats{{
     {OutputFormat::Json, ".json", "JSON",
-     [](const Drawings& drawings) { return DrawingToJson(drawings); }, nullptr},
-    {OutputFormat::Dxf, ".dxf", "DXF", nullptr, &DrawingToDxf},
-    {OutputFormat::Svg, ".svg", "SVG", nullptr, &DrawingToSvg},
+     [](const Drawings& drawings) { return DrawingToJson(drawings); }, nullptr,
+     [](std::optional<std::string> scratch, const std::string& name) {
+         return MakeJsonStream(std::move(scratch), name);
+     }},
+    {OutputFormat::Dxf, ".dxf", "DXF", nullptr, &DrawingToDxf,
+     [](std::optional<std::string> scratch, const std::string&) {
+         return MakeDxfStream(std::move(scratch));
+     }},
+    {OutputFormat::Svg, ".svg", "SVG", nullptr, &DrawingToSvg,
+     [](std::optional<std::string> scratch, const std::string&) {
+         return MakeSvgStream(std::move(scratch));
+     }},
 }};
+
+// Hands the bytes to a file being written.
+class FileSink final : public ByteSink {
+public:
+    explicit FileSink(AtomicFileWriter& file) : file_(file) {}
+    void Write(std::string_view bytes) override { file_.Write(bytes); }
+
+private:
+    AtomicFileWriter& file_;
+};
+
+class StandardOutputSink final : public ByteSink {
+public:
+    void Write(std::string_view bytes) override
+    {
+        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!std::cout) {
+            throw std::runtime_error("cannot write the drawing to standard output");
+        }
+    }
+};
+
+// The body of a large file is kept aside beside it, on the disk it is
+// going to; standard output's in the system's temporary folder.
+std::string ScratchFolderOf(const std::string& path)
+{
+    if (path == "-") {
+        return {};
+    }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? std::string(".") : folder;
+}
 
 std::string Lowercase(std::string text)
 {
@@ -120,16 +162,12 @@ std::string DrawingBytes(OutputFormat format, const Drawings& drawings)
     return info.writeDrawing(*drawings.front());
 }
 
-void WriteDrawing(const BuiltinHost& host, const std::string& path)
+namespace {
+
+OutputFormat FormatToWrite(const std::string& path)
 {
     if (path == "-") {
-        const std::string json = DrawingToJson(host);
-        std::cout << json;
-        std::cout.flush();
-        if (!std::cout) {
-            throw std::runtime_error("cannot write the drawing to standard output");
-        }
-        return;
+        return OutputFormat::Json;
     }
     const auto format = FormatOfPath(path);
     if (!format) {
@@ -139,10 +177,64 @@ void WriteDrawing(const BuiltinHost& host, const std::string& path)
             (extension.empty() ? std::string("(no extension)") : "\"" + extension + "\"") +
             "; use " + FormatExtensions(", ", " or "));
     }
-    const std::string bytes = FormatInfo(*format).HoldsEveryDrawing()
-                                  ? DrawingBytes(*format, host.Documents())
-                                  : DrawingBytes(*format, {DrawingToExport(host, path)});
-    WriteFileAtomically(path, bytes);
+    return *format;
+}
+
+// Writes what `write` hands to its buffer to `path` (standard output for
+// "-"), whole or not at all.
+template <typename Write> void WriteThrough(const std::string& path, Write write)
+{
+    if (path == "-") {
+        StandardOutputSink sink;
+        SinkBuffer out(sink);
+        write(out);
+        out.Flush();
+        std::cout.flush();
+        if (!std::cout) {
+            throw std::runtime_error("cannot write the drawing to standard output");
+        }
+        return;
+    }
+    AtomicFileWriter file(path);
+    FileSink sink(file);
+    {
+        SinkBuffer out(sink);
+        write(out);
+        out.Flush();
+    }
+    file.Commit();
+}
+
+} // namespace
+
+void WriteDrawing(const BuiltinHost& host, const std::string& path)
+{
+    const OutputFormatInfo& info = FormatInfo(FormatToWrite(path));
+    if (info.HoldsEveryDrawing()) {
+        WriteThrough(path, [&](SinkBuffer& out) { WriteDrawingsJson(host.Documents(), out); });
+        return;
+    }
+    const auto document = DrawingToExport(host, path);
+    const auto stream = info.openStream(ScratchFolderOf(path), document->Name());
+    WriteThrough(path, [&](SinkBuffer& out) { StreamDocument(*stream, *document, out); });
+}
+
+DrawingFileStream::DrawingFileStream(std::string path, const std::string& name)
+    : path_(std::move(path)),
+      stream_(FormatInfo(FormatToWrite(path_)).openStream(ScratchFolderOf(path_), name))
+{
+}
+
+DrawingFileStream::~DrawingFileStream() = default;
+
+void DrawingFileStream::Add(const host::HostPrimitive& primitive, const std::string& operation)
+{
+    stream_->Add(primitive, operation);
+}
+
+void DrawingFileStream::Finish(const DrawingHead& head)
+{
+    WriteThrough(path_, [&](SinkBuffer& out) { stream_->Finish(head, out); });
 }
 
 } // namespace quillane::cad

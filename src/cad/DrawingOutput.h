@@ -3,6 +3,8 @@
 // file's extension here, and write through the writer of that format.
 #pragma once
 
+#include "host/HostPrimitive.h"
+
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,6 +16,8 @@ namespace quillane::cad {
 
 class BuiltinDocument;
 class BuiltinHost;
+class DrawingStream;
+struct DrawingHead;
 
 enum class OutputFormat { Json, Dxf, Svg };
 
@@ -29,6 +33,10 @@ struct OutputFormatInfo {
     std::string_view name;      // "JSON"
     std::string (*writeDrawings)(const Drawings& drawings);
     std::string (*writeDrawing)(const BuiltinDocument& drawing);
+    // A file of one drawing named `name`, made as its primitives come, its
+    // body kept aside in `scratchFolder` (cad/DrawingStream.h).
+    std::unique_ptr<DrawingStream> (*openStream)(std::optional<std::string> scratchFolder,
+                                                 const std::string& name);
 
     bool HoldsEveryDrawing() const { return writeDrawings != nullptr; }
 };
@@ -66,5 +74,27 @@ std::string DrawingBytes(OutputFormat format, const Drawings& drawings);
 // std::runtime_error for a DXF or SVG of a host without drawings or for a
 // failed write.
 void WriteDrawing(const BuiltinHost& host, const std::string& path);
+
+// One drawing written to a file as its top-level primitives come (a batch
+// of legend lines), in the format of the file's extension ("-": JSON to
+// standard output), so that what is held does not grow with the drawing.
+// The bytes are those that WriteDrawing gives for the same drawing. The
+// file appears only when Finish has written it whole, through a temporary
+// file renamed over `path`; until then, and after any failure, `path` is
+// as it was. `name` names the drawing in messages.
+class DrawingFileStream {
+public:
+    DrawingFileStream(std::string path, const std::string& name);
+    ~DrawingFileStream();
+    DrawingFileStream(const DrawingFileStream&) = delete;
+    DrawingFileStream& operator=(const DrawingFileStream&) = delete;
+
+    void Add(const host::HostPrimitive& primitive, const std::string& operation);
+    void Finish(const DrawingHead& head);
+
+private:
+    std::string path_;
+    std::unique_ptr<DrawingStream> stream_;
+};
 
 } // namespace quillane::cad

@@ -7,6 +7,7 @@
 #include "cad/ArcAngles.h"
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingExtent.h"
+#include "cad/DrawingStream.h"
 #include "cad/DrawingUnits.h"
 #include "cad/DrawingWalk.h"
 #include "cad/LineStyle.h"
@@ -14,8 +15,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <numbers>
+#include <stdexcept>
 
 namespace quillane::cad {
 
@@ -64,174 +68,330 @@ std::string EscapeXml(std::string_view text)
     return out;
 }
 
-class SvgWriter {
+// Places in the SVG body for what follows the whole drawing: lengths that
+// follow its size, and layer names.
+enum SvgPlace : std::uint8_t {
+    kLayerValue = 1, // the data-layer value of layer `number`
+    kDashes = 2,     // the stroke-dasharray attribute of line type `number`, if any
+    kMarkPath = 3,   // the path of a mark at (x, y) of `size`
+};
+
+void AppendSvgNumber(std::string& out, double value)
+{
+    AppendFiniteNumber(out, value, "SVG coordinate");
+}
+
+void AppendX(std::string& out, const host::HostPoint& p)
+{
+    AppendSvgNumber(out, p.X());
+}
+
+// 0 - y rather than -y: no "-0" for points on the x axis.
+void AppendY(std::string& out, const host::HostPoint& p)
+{
+    AppendSvgNumber(out, 0.0 - p.Y());
+}
+
+// The elements of the primitives, with places for what the drawing's size
+// and layer names decide.
+class SvgBodyWriter {
 public:
-    SvgWriter(const BuiltinDocument& document, double size) : size_(size)
-    {
-        for (const auto& [number, name] : document.NamedLayers()) {
-            layerNames_[number] = name;
-        }
-    }
+    explicit SvgBodyWriter(BodyText& body) : body_(body), out_(body.Text()) {}
 
-    std::string LayerName(std::int32_t layer) const
-    {
-        const auto found = layerNames_.find(layer);
-        return found != layerNames_.end() ? found->second : std::to_string(layer);
-    }
-
-    void Write(std::string& out, const host::HostPrimitive& primitive) const
+    void Write(const host::HostPrimitive& primitive)
     {
         using host::PrimitiveKind;
         switch (primitive.Kind()) {
         case PrimitiveKind::Line: {
             const auto& line = dynamic_cast<const host::HostLine&>(primitive);
-            out += "<line" + Attributes(primitive) + " x1=\"" + X(line.StartPoint()) + "\" y1=\"" +
-                   Y(line.StartPoint()) + "\" x2=\"" + X(line.EndPoint()) + "\" y2=\"" +
-                   Y(line.EndPoint()) + "\"/>\n";
+            Open("<line", primitive);
+            Attribute(" x1=\"", line.StartPoint().X());
+            Attribute("\" y1=\"", 0.0 - line.StartPoint().Y());
+            Attribute("\" x2=\"", line.EndPoint().X());
+            Attribute("\" y2=\"", 0.0 - line.EndPoint().Y());
+            out_ += "\"/>\n";
             break;
         }
         case PrimitiveKind::Circle: {
             const auto& circle = dynamic_cast<const host::HostCircle&>(primitive);
-            out += "<circle" + Attributes(primitive) + " cx=\"" + X(circle.Center()) + "\" cy=\"" +
-                   Y(circle.Center()) + "\" r=\"" + Number(std::abs(circle.Radius())) + "\"/>\n";
+            Open("<circle", primitive);
+            Attribute(" cx=\"", circle.Center().X());
+            Attribute("\" cy=\"", 0.0 - circle.Center().Y());
+            Attribute("\" r=\"", std::abs(circle.Radius()));
+            out_ += "\"/>\n";
             break;
         }
         case PrimitiveKind::Arc:
-            out += "<path" + Attributes(primitive) + " d=\"" +
-                   ArcPath(dynamic_cast<const host::HostArc&>(primitive)) + "\"/>\n";
+            Open("<path", primitive);
+            out_ += " d=\"";
+            ArcPath(dynamic_cast<const host::HostArc&>(primitive));
+            out_ += "\"/>\n";
             break;
         case PrimitiveKind::Mark: {
             const auto& mark = dynamic_cast<const host::HostMark&>(primitive);
-            const double half = MarkHalfWidth(mark.Size(), StrokeWidth() * 2.0);
-            out += "<path class=\"mark\"" + Attributes(primitive) + " d=\"";
-            for (const MarkStroke& stroke : MarkStrokes(mark.Position(), half)) {
-                out += 'M' + X(stroke.from) + ' ' + Y(stroke.from) + 'L' + X(stroke.to) + ' ' +
-                       Y(stroke.to);
-            }
-            out += "\"/>\n";
+            Open("<path class=\"mark\"", primitive);
+            out_ += " d=\"";
+            Deferred place;
+            place.kind = kMarkPath;
+            place.x = mark.Position().X();
+            place.y = mark.Position().Y();
+            place.size = mark.Size();
+            body_.Place(place);
+            out_ += "\"/>\n";
             break;
         }
         case PrimitiveKind::Polyline: {
             const auto& points =
                 dynamic_cast<const host::HostPolyline&>(primitive).CurvePoints().Points();
-            out += "<polyline" + Attributes(primitive) + " points=\"";
+            Open("<polyline", primitive);
+            out_ += " points=\"";
             for (std::size_t i = 0; i < points.size(); ++i) {
-                out += (i == 0 ? "" : " ") + X(points[i]) + ',' + Y(points[i]);
+                if (i > 0) {
+                    out_ += ' ';
+                }
+                AppendX(out_, points[i]);
+                out_ += ',';
+                AppendY(out_, points[i]);
             }
-            out += "\"/>\n";
+            out_ += "\"/>\n";
             break;
         }
         case PrimitiveKind::Text: {
             const auto& text = dynamic_cast<const host::HostText&>(primitive);
-            out += "<text" + Attributes(primitive) + " x=\"" + X(text.Position()) + "\" y=\"" +
-                   Y(text.Position()) + "\" font-size=\"" + Number(std::abs(text.Height())) +
-                   "\" fill=\"black\" stroke=\"none\">" + EscapeXml(text.Text()) + "</text>\n";
+            Open("<text", primitive);
+            Attribute(" x=\"", text.Position().X());
+            Attribute("\" y=\"", 0.0 - text.Position().Y());
+            Attribute("\" font-size=\"", std::abs(text.Height()));
+            out_ += "\" fill=\"black\" stroke=\"none\">";
+            out_ += EscapeXml(text.Text());
+            out_ += "</text>\n";
             break;
         }
         case PrimitiveKind::Group:
-            ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) { Write(out, leaf); });
+            ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) { Write(leaf); });
             break;
         }
     }
 
-    double StrokeWidth() const { return size_ / 500.0; }
-
-    static std::string Number(double value) { return FiniteNumber(value, "SVG coordinate"); }
+    // A data-layer attribute of layer `layer`.
+    void LayerAttribute(std::int32_t layer)
+    {
+        out_ += " data-layer=\"";
+        Later(kLayerValue, layer);
+        out_ += '"';
+    }
 
 private:
-    static std::string X(const host::HostPoint& p) { return Number(p.X()); }
-    // 0 - y rather than -y: no "-0" for points on the x axis.
-    static std::string Y(const host::HostPoint& p) { return Number(0.0 - p.Y()); }
-
-    std::string Attributes(const host::HostPrimitive& primitive) const
+    void Later(SvgPlace kind, std::int32_t number)
     {
-        std::string attributes = " data-layer=\"" + EscapeXml(LayerName(primitive.Layer())) + '"';
-        const LineType& lineType = LineTypeOfStyle(primitive.Style2());
-        if (!lineType.pattern.empty()) {
-            // Dots are zero-length dashes, drawn by the round line caps.
-            const double unit = size_ / 250.0;
-            attributes += " stroke-dasharray=\"";
-            for (std::size_t i = 0; i < lineType.pattern.size(); ++i) {
-                attributes += (i == 0 ? "" : " ") + Number(std::abs(lineType.pattern[i]) * unit);
-            }
-            attributes += '"';
-        }
-        return attributes;
+        Deferred place;
+        place.kind = kind;
+        place.number = number;
+        body_.Place(place);
+    }
+
+    void Attribute(std::string_view before, double value)
+    {
+        out_ += before;
+        AppendSvgNumber(out_, value);
+    }
+
+    void Open(std::string_view element, const host::HostPrimitive& primitive)
+    {
+        out_ += element;
+        LayerAttribute(primitive.Layer());
+        Later(kDashes, primitive.Style2());
     }
 
     // The arc from the points at the radius in the directions of its start and
     // end, as DXF draws it; a full turn as two halves, which one SVG arc
     // command cannot draw.
-    static std::string ArcPath(const host::HostArc& arc)
+    void ArcPath(const host::HostArc& arc)
     {
         const double r = std::abs(arc.Radius());
         const double start = AngleOf(arc.Center(), arc.StartPoint());
         const double sweep = SweepOf(arc);
         const auto at = [&](double angle) {
-            return Number(arc.Center().X() + r * std::cos(angle)) + ' ' +
-                   Number(0.0 - (arc.Center().Y() + r * std::sin(angle)));
+            AppendSvgNumber(out_, arc.Center().X() + r * std::cos(angle));
+            out_ += ' ';
+            AppendSvgNumber(out_, 0.0 - (arc.Center().Y() + r * std::sin(angle)));
         };
-        const std::string radii = Number(r) + ' ' + Number(r) + " 0 ";
+        const auto radii = [&] {
+            AppendSvgNumber(out_, r);
+            out_ += ' ';
+            AppendSvgNumber(out_, r);
+            out_ += " 0 ";
+        };
         // Counter-clockwise in the drawing is counter-clockwise on screen,
         // which is sweep flag 0 once y points down.
+        out_ += 'M';
+        at(start);
+        out_ += " A";
+        radii();
         if (sweep >= kTwoPi) {
-            return "M" + at(start) + " A" + radii + "0 0 " + at(start + std::numbers::pi) + " A" +
-                   radii + "0 0 " + at(start);
+            out_ += "0 0 ";
+            at(start + std::numbers::pi);
+            out_ += " A";
+            radii();
+            out_ += "0 0 ";
+            at(start);
+            return;
         }
-        return "M" + at(start) + " A" + radii + (sweep > std::numbers::pi ? "1" : "0") + " 0 " +
-               at(start + sweep);
+        out_ += sweep > std::numbers::pi ? "1" : "0";
+        out_ += " 0 ";
+        at(start + sweep);
     }
 
+    BodyText& body_;
+    std::string& out_;
+};
+
+// Fills the places once the drawing's size and layer names are known.
+class SvgPlaces {
+public:
+    SvgPlaces(const DrawingHead& head, double size) : size_(size)
+    {
+        for (const auto& [number, name] : head.namedLayers) {
+            layerNames_[number] = name;
+        }
+    }
+
+    double StrokeWidth() const { return size_ / 500.0; }
+
+    void Fill(std::string& out, const Deferred& place) const
+    {
+        switch (place.kind) {
+        case kLayerValue: {
+            const auto found = layerNames_.find(place.number);
+            out += EscapeXml(found != layerNames_.end() ? found->second
+                                                        : std::to_string(place.number));
+            break;
+        }
+        case kDashes: {
+            const LineType& lineType = LineTypeOfStyle(place.number);
+            if (lineType.pattern.empty()) {
+                break;
+            }
+            // Dots are zero-length dashes, drawn by the round line caps.
+            const double unit = size_ / 250.0;
+            out += " stroke-dasharray=\"";
+            for (std::size_t i = 0; i < lineType.pattern.size(); ++i) {
+                if (i > 0) {
+                    out += ' ';
+                }
+                AppendSvgNumber(out, std::abs(lineType.pattern[i]) * unit);
+            }
+            out += '"';
+            break;
+        }
+        case kMarkPath: {
+            const double half = MarkHalfWidth(place.size, StrokeWidth() * 2.0);
+            for (const MarkStroke& stroke : MarkStrokes(host::HostPoint(place.x, place.y), half)) {
+                out += 'M';
+                AppendX(out, stroke.from);
+                out += ' ';
+                AppendY(out, stroke.from);
+                out += 'L';
+                AppendX(out, stroke.to);
+                out += ' ';
+                AppendY(out, stroke.to);
+            }
+            break;
+        }
+        default:
+            throw std::logic_error("unknown place in an SVG body");
+        }
+    }
+
+private:
     double size_;
     std::map<std::int32_t, std::string> layerNames_;
 };
 
+class SvgStream final : public DrawingStream {
+public:
+    explicit SvgStream(std::optional<std::string> scratchFolder) : body_(std::move(scratchFolder))
+    {
+    }
+
+    void Add(const host::HostPrimitive& primitive, const std::string& operation) override
+    {
+        extent_.Add(primitive);
+        SvgBodyWriter writer(body_);
+        if (primitive.Kind() != host::PrimitiveKind::Group) {
+            writer.Write(primitive);
+            body_.Checkpoint();
+            return;
+        }
+        std::string& out = body_.Text();
+        out += "<g class=\"legend\"";
+        if (const auto layer = SharedLayerOf(primitive)) {
+            writer.LayerAttribute(*layer);
+        }
+        out += " data-operation=\"";
+        out += EscapeXml(operation);
+        out += "\">\n";
+        writer.Write(primitive);
+        out += "</g>\n";
+        body_.Checkpoint();
+    }
+
+    void Finish(const DrawingHead& head, SinkBuffer& sink) override
+    {
+        const Extent extent = extent_.Result().value_or(Extent{});
+        double size = std::max(extent.maxX - extent.minX, extent.maxY - extent.minY);
+        if (!(size > 0.0)) {
+            size = 1.0;
+        }
+        const double margin = size * 0.05;
+        const double width = extent.maxX - extent.minX + 2.0 * margin;
+        const double height = extent.maxY - extent.minY + 2.0 * margin;
+        const SvgPlaces places(head, size);
+
+        std::string& out = sink.Text();
+        out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        out += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"";
+        AppendSvgNumber(out, extent.minX - margin);
+        out += ' ';
+        AppendSvgNumber(out, 0.0 - extent.maxY - margin);
+        out += ' ';
+        AppendSvgNumber(out, width);
+        out += ' ';
+        AppendSvgNumber(out, height);
+        // The picture at the drawing's scale: printed at 100 %, a drawing unit
+        // takes its paper millimetres.
+        const double paper = PaperMillimetresPerUnit({head.numerator, head.denominator}, head.unit);
+        out += "\" width=\"";
+        AppendSvgNumber(out, width * paper);
+        out += "mm\" height=\"";
+        AppendSvgNumber(out, height * paper);
+        out += "mm\">\n<title>";
+        out += EscapeXml(head.name);
+        out += "</title>\n<g fill=\"none\" stroke=\"black\" stroke-width=\"";
+        AppendSvgNumber(out, places.StrokeWidth());
+        out += "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
+        body_.CopyTo(sink,
+                     [&](std::string& text, const Deferred& place) { places.Fill(text, place); });
+        sink.Text() += "</g>\n</svg>\n";
+        sink.Checkpoint();
+    }
+
+private:
+    BodyText body_;
+    ExtentBuilder extent_;
+};
+
 } // namespace
+
+std::unique_ptr<DrawingStream> MakeSvgStream(std::optional<std::string> scratchFolder)
+{
+    return std::make_unique<SvgStream>(std::move(scratchFolder));
+}
 
 std::string DrawingToSvg(const BuiltinDocument& document)
 {
-    const Extent extent = DrawingExtent(document).value_or(Extent{});
-    double size = std::max(extent.maxX - extent.minX, extent.maxY - extent.minY);
-    if (!(size > 0.0)) {
-        size = 1.0;
-    }
-    const double margin = size * 0.05;
-    const double width = extent.maxX - extent.minX + 2.0 * margin;
-    const double height = extent.maxY - extent.minY + 2.0 * margin;
-    // The picture at the drawing's scale: printed at 100 %, a drawing unit
-    // takes its paper millimetres.
-    const double paper = PaperMillimetresPerUnit(document);
-    const SvgWriter writer(document, size);
-    const auto number = &SvgWriter::Number;
-
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + number(extent.minX - margin) +
-           ' ' + number(0.0 - extent.maxY - margin) + ' ' + number(width) + ' ' + number(height) +
-           "\" width=\"" + number(width * paper) + "mm\" height=\"" + number(height * paper) +
-           "mm\">\n";
-    out += "<title>" + EscapeXml(document.Name()) + "</title>\n";
-    out += "<g fill=\"none\" stroke=\"black\" stroke-width=\"" + number(writer.StrokeWidth()) +
-           "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
-    const host::HostPrimitives& primitives = document.Primitives();
-    for (std::int32_t i = 0; i < primitives.Count(); ++i) {
-        const auto& primitive = primitives.Item(i);
-        if (!primitive) {
-            continue;
-        }
-        if (primitive->Kind() != host::PrimitiveKind::Group) {
-            writer.Write(out, *primitive);
-            continue;
-        }
-        out += "<g class=\"legend\"";
-        if (const auto layer = SharedLayerOf(*primitive)) {
-            out += " data-layer=\"" + EscapeXml(writer.LayerName(*layer)) + '"';
-        }
-        out += " data-operation=\"" + EscapeXml(primitives.OperationName(i)) + "\">\n";
-        writer.Write(out, *primitive);
-        out += "</g>\n";
-    }
-    out += "</g>\n</svg>\n";
-    return out;
+    SvgStream stream(std::nullopt);
+    return DocumentText(stream, document);
 }
 
 } // namespace quillane::cad

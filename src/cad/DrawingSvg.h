@@ -1,6 +1,8 @@
 // SVG output of a drawing, for a quick look in a browser or a document.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace quillane::cad {
@@ -16,5 +18,12 @@ class BuiltinDocument;
 //
 // Throws std::runtime_error when a coordinate is not a finite number.
 std::string DrawingToSvg(const BuiltinDocument& document);
+
+class DrawingStream;
+
+// The same file made as the drawing's primitives come (cad/DrawingStream.h),
+// its body kept aside in `scratchFolder` beyond a bound (in memory without
+// one): byte for byte what DrawingToSvg gives.
+std::unique_ptr<DrawingStream> MakeSvgStream(std::optional<std::string> scratchFolder);
 
 } // namespace quillane::cad

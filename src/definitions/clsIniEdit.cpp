@@ -122,8 +122,11 @@ std::optional<std::string> ReadRaw(const std::string& path, std::string_view sec
 // empty; otherwise there is nothing to change in it.
 template <typename Change> std::int32_t Rewrite(const std::string& path, bool create, Change change)
 {
-    ProfileText text;
-    switch (ProfileText::Load(path, text)) {
+    // The file as it is now, from the parse kept while it is unchanged: a
+    // setting written again with the value it has costs no read.
+    ProfileText::LoadResult result{};
+    const auto current = ProfileText::Shared(path, result);
+    switch (result) {
     case ProfileText::LoadResult::Unreadable:
         return 0;
     case ProfileText::LoadResult::Missing:
@@ -134,6 +137,7 @@ template <typename Change> std::int32_t Rewrite(const std::string& path, bool cr
     case ProfileText::LoadResult::Loaded:
         break;
     }
+    ProfileText text = current ? *current : ProfileText();
     const std::string before = text.Bytes();
     change(text);
     const std::string after = text.Bytes();
@@ -154,11 +158,12 @@ clsIniEdit::ValueState clsIniEdit::StateOf(std::string_view SectionName,
                                            std::string_view KeyName) const
 {
     const auto names = ToFileNames(SectionName, KeyName);
-    ProfileText text;
-    if (!names || ProfileText::Load(iniFilePath_, text) != ProfileText::LoadResult::Loaded) {
+    ProfileText::LoadResult result{};
+    const auto text = names ? ProfileText::Shared(iniFilePath_, result) : nullptr;
+    if (!text) {
         return ValueState::Absent;
     }
-    const auto value = text.Value(names->section, names->key);
+    const auto value = text->Value(names->section, names->key);
     if (!value) {
         return ValueState::Absent;
     }

@@ -204,5 +204,43 @@ TEST_F(FileOutputTest, LongNamesAndAbandonedTemporaryFiles)
     EXPECT_TRUE(fs::exists(other)) << "belongs to another file";
 }
 
+// A file written piece by piece appears only when committed; until then the
+// old file is there as it was, and a writer given up on leaves nothing.
+TEST_F(FileOutputTest, APieceByPieceWriteAppearsOnlyWhenCommitted)
+{
+    const auto path = (folder / "drawing.json").string();
+    WriteFileAtomically(path, "old content");
+    {
+        AtomicFileWriter file(path);
+        file.Write("new ");
+        file.Write("content");
+        EXPECT_EQ(Read(path), "old content");
+        EXPECT_EQ(Entries().size(), 2u) << "the temporary file beside it";
+        file.Commit();
+    }
+    EXPECT_EQ(Read(path), "new content");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"drawing.json"});
+
+    {
+        AtomicFileWriter file(path);
+        file.Write("given up");
+    }
+    EXPECT_EQ(Read(path), "new content");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"drawing.json"});
+}
+
+TEST_F(FileOutputTest, ScratchFilesLeaveNoNameBehind)
+{
+    const int fd = OpenScratchFile(folder.string());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WriteAll(fd, "kept aside"));
+    char back[16] = {};
+    EXPECT_EQ(::pread(fd, back, sizeof back, 0), 10);
+    EXPECT_STREQ(back, "kept aside");
+    EXPECT_TRUE(Entries().empty());
+    ::close(fd);
+    EXPECT_THROW(OpenScratchFile((folder / "missing").string()), std::runtime_error);
+}
+
 } // namespace
 } // namespace quillane

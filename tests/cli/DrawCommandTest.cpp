@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <csignal>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using quillane::testing::FreshFolder;
@@ -174,6 +178,80 @@ TEST_F(DrawCommand, AFailingLineIsNamedAndNothingIsWrittenWithAnyNumberOfJobs)
         EXPECT_EQ(result.err.rfind("quillane: line17.txt: ", 0), 0u) << result.err;
         EXPECT_EQ(ReadText(work_ / "a.json"), "the old drawing");
     }
+}
+
+// A run killed while its drawing is being written leaves the drawings that
+// were there before whole, and no file of its own beside them.
+TEST_F(DrawCommand, AKillDuringTheWriteLeavesTheOldFilesWhole)
+{
+    std::vector<std::string> arguments{"quillane", "draw",     "--definitions", program_.string(),
+                                       "--kind",   "試験凡例", "--curve",       "2",
+                                       "--jobs",   "2"};
+    const int count = 600;
+    for (int i = 0; i < count; ++i) {
+        std::string points;
+        for (int k = 0; k < 60; ++k) {
+            points +=
+                std::to_string(k * 700) + " " + std::to_string(i * 5000 + (k % 3) * 900) + "\n";
+        }
+        const std::string name = "line" + std::to_string(i) + ".txt";
+        Write(name, points);
+        arguments.insert(arguments.end(), {"--points", name});
+    }
+    for (const char* name : {"out.json", "out.dxf", "out.svg"}) {
+        Write(name, "the old drawing");
+        arguments.insert(arguments.end(), {"--out", name});
+    }
+    std::vector<std::string> before;
+    for (const auto& entry : fs::directory_iterator(work_)) {
+        before.push_back(entry.path().filename().string());
+    }
+    std::sort(before.begin(), before.end());
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(pipeEnds[1], STDERR_FILENO);
+        ::close(pipeEnds[0]);
+        if (::chdir(work_.c_str()) != 0) {
+            std::_Exit(127);
+        }
+        std::vector<char*> argv;
+        for (auto& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        const std::string program = std::string(QUILLANE_BINARY_DIR) + "/quillane";
+        ::execv(program.c_str(), argv.data());
+        std::_Exit(127);
+    }
+    ::close(pipeEnds[1]);
+    // Half the lines drawn: the drawing is being written to every output.
+    std::string progress;
+    char buffer[256];
+    ssize_t n = 0;
+    while (progress.find("(50 %)") == std::string::npos &&
+           (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
+        progress.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeEnds[0]);
+    ASSERT_NE(progress.find("(50 %)"), std::string::npos) << progress;
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+
+    for (const char* name : {"out.json", "out.dxf", "out.svg"}) {
+        EXPECT_EQ(ReadText(work_ / name), "the old drawing") << name;
+    }
+    std::vector<std::string> after;
+    for (const auto& entry : fs::directory_iterator(work_)) {
+        after.push_back(entry.path().filename().string());
+    }
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
 }
 
 // A fault in the definition or settings files names the file, the line,

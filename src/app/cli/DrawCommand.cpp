@@ -7,8 +7,10 @@
 #include "app/cli/LineProgress.h"
 #include "app/cli/ProgramFolder.h"
 #include "cad/DrawingOutput.h"
+#include "cad/DrawingStream.h"
 
 #include <iostream>
+#include <memory>
 
 namespace quillane::cli {
 
@@ -103,26 +105,32 @@ std::function<int()> SetUp(CLI::App& app)
             passedOver += static_cast<std::size_t>(found.passedOver);
         }
 
-        // The lines are drawn in windows of their own and gathered, in input
-        // order, into the one drawing that is written.
-        cad::BuiltinHost host;
-        host.AddDocument(std::string(tool::F_Main::kNewDrawingName), options.scaleNumerator,
-                         options.scaleDenominator, options.units);
-        const auto document = host.ActiveDocument();
+        // The lines are drawn in windows of their own and written, in input
+        // order, to every output as they come: what is held does not grow
+        // with the number of lines.
+        const std::string name(tool::F_Main::kNewDrawingName);
+        std::vector<std::unique_ptr<cad::DrawingFileStream>> outputs;
+        for (const auto& output : args->outputs) {
+            outputs.push_back(std::make_unique<cad::DrawingFileStream>(output, name));
+        }
         const auto drawing =
             DrawLineBatch(files, options, lines, args->jobs,
                           [&](std::size_t, std::vector<DrawnPrimitive>& drawn) {
-                              for (auto& primitive : drawn) {
-                                  document->Primitives().SetOperationName(primitive.operation);
-                                  document->Primitives().Add(std::move(primitive.primitive));
+                              for (const auto& primitive : drawn) {
+                                  for (auto& output : outputs) {
+                                      output->Add(*primitive.primitive, primitive.operation);
+                                  }
                               }
                           });
-        for (const auto& [number, name] : drawing.namedLayers) {
-            document->Layers().SetLayerName(number, name, 0);
-        }
-        document->CurrentAttributes().SetCurrentLayer(drawing.currentLayer);
-        for (const auto& output : args->outputs) {
-            cad::WriteDrawing(host, output);
+        cad::DrawingHead head;
+        head.name = name;
+        head.numerator = options.scaleNumerator;
+        head.denominator = options.scaleDenominator;
+        head.unit = options.units;
+        head.currentLayer = drawing.currentLayer;
+        head.namedLayers = drawing.namedLayers;
+        for (auto& output : outputs) {
+            output->Finish(head);
         }
         if (!args->along.empty()) {
             std::cerr << DrawSummary(lines.size(), passedOver) << '\n';

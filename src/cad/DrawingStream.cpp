@@ -1,0 +1,156 @@
+// Bodies kept aside in memory or a scratch file, and the drawing's head.
+#include "cad/DrawingStream.h"
+
+#include "base/FileOutput.h"
+#include "cad/BuiltinHost.h"
+#include "cad/DrawingWalk.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace quillane::cad {
+
+namespace {
+
+// A place in a body: this byte, then the value's bytes. No writer puts the
+// byte in its text: control characters in names and texts are written
+// escaped or replaced in every format.
+constexpr char kPlace = '\x01';
+constexpr std::size_t kPlaceSize = 1 + sizeof(Deferred);
+
+// A body longer than this goes on to its scratch file.
+constexpr std::size_t kBodyInMemory = 4u << 20;
+
+[[noreturn]] void ScratchFailed(const char* what)
+{
+    throw std::runtime_error(std::string("cannot keep the drawing aside while it is written: ") +
+                             what + ": " + std::strerror(errno));
+}
+
+} // namespace
+
+DrawingHead HeadOf(const BuiltinDocument& document)
+{
+    DrawingHead head;
+    head.name = document.Name();
+    head.numerator = document.MapScale().numerator;
+    head.denominator = document.MapScale().denominator;
+    head.unit = document.Units();
+    head.currentLayer = document.CurrentAttributes().CurrentLayer();
+    head.namedLayers = document.NamedLayers();
+    return head;
+}
+
+BodyText::BodyText(std::optional<std::string> scratchFolder)
+    : scratchFolder_(std::move(scratchFolder))
+{
+}
+
+BodyText::~BodyText()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void BodyText::Place(const Deferred& value)
+{
+    text_ += kPlace;
+    text_.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void BodyText::Checkpoint()
+{
+    if (scratchFolder_ && text_.size() >= kBodyInMemory) {
+        Spill();
+    }
+}
+
+void BodyText::Spill()
+{
+    if (fd_ < 0) {
+        fd_ = OpenScratchFile(*scratchFolder_);
+    }
+    if (!WriteAll(fd_, text_)) {
+        ScratchFailed("write failed");
+    }
+    spilled_ += text_.size();
+    text_.clear();
+}
+
+void BodyText::CopyTo(SinkBuffer& out,
+                      const std::function<void(std::string&, const Deferred&)>& fill)
+{
+    // The text is read back in chunks; a place cut by a chunk's end is
+    // carried into the next one.
+    std::string pending;
+    const auto expand = [&](std::string_view chunk, bool last) {
+        pending.append(chunk);
+        std::size_t at = 0;
+        while (at < pending.size()) {
+            const void* found = std::memchr(pending.data() + at, kPlace, pending.size() - at);
+            const std::size_t place =
+                found != nullptr
+                    ? static_cast<std::size_t>(static_cast<const char*>(found) - pending.data())
+                    : pending.size();
+            out.Text().append(pending, at, place - at);
+            at = place;
+            if (at == pending.size()) {
+                break;
+            }
+            if (pending.size() - at < kPlaceSize) {
+                if (last) {
+                    throw std::logic_error("a body ends inside a place");
+                }
+                break;
+            }
+            Deferred value;
+            std::memcpy(&value, pending.data() + at + 1, sizeof value);
+            fill(out.Text(), value);
+            at += kPlaceSize;
+            out.Checkpoint();
+        }
+        pending.erase(0, at);
+        out.Checkpoint();
+    };
+    if (spilled_ > 0) {
+        std::string chunk(1 << 20, '\0');
+        std::uint64_t offset = 0;
+        while (offset < spilled_) {
+            const ssize_t n = ::pread(fd_, chunk.data(), chunk.size(), static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                ScratchFailed("reading it back failed");
+            }
+            offset += static_cast<std::uint64_t>(n);
+            expand(std::string_view(chunk.data(), static_cast<std::size_t>(n)), false);
+        }
+    }
+    expand(text_, true);
+}
+
+void StreamDocument(DrawingStream& stream, const BuiltinDocument& document, SinkBuffer& out)
+{
+    const auto& primitives = document.Primitives();
+    ForEachPrimitive(primitives, [&](const host::HostPrimitive& primitive, std::int32_t i) {
+        stream.Add(primitive, primitives.OperationName(i));
+    });
+    stream.Finish(HeadOf(document), out);
+}
+
+std::string DocumentText(DrawingStream& stream, const BuiltinDocument& document)
+{
+    StringSink sink;
+    {
+        SinkBuffer out(sink);
+        StreamDocument(stream, document, out);
+        out.Flush();
+    }
+    return std::move(sink.text);
+}
+
+} // namespace quillane::cad

@@ -1,0 +1,139 @@
+// Drawing files made as their primitives come, one top-level primitive (a
+// legend line) at a time, so that a drawing of any size is written without
+// holding it whole: a format whose head depends on the whole drawing (its
+// extent, the layers it uses) keeps its body aside, in memory up to a bound
+// and in an unnamed scratch file beyond it, and writes the head first once
+// the drawing is complete.
+#pragma once
+
+#include "cad/DrawingUnits.h"
+#include "host/HostPrimitive.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quillane::cad {
+
+class BuiltinDocument;
+
+// What a drawing's file says of the drawing besides its primitives.
+struct DrawingHead {
+    std::string name;
+    // The map scale, as it was set, and the drawing's unit.
+    std::int32_t numerator = 1;
+    std::int32_t denominator = 1;
+    DrawingUnit unit = DrawingUnit::Millimetre;
+    std::int32_t currentLayer = 0;
+    // Layers that have a name, in ascending number.
+    std::vector<std::pair<std::int32_t, std::string>> namedLayers;
+};
+
+DrawingHead HeadOf(const BuiltinDocument& document);
+
+// Where a file's bytes go.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual void Write(std::string_view bytes) = 0;
+};
+
+class StringSink final : public ByteSink {
+public:
+    void Write(std::string_view bytes) override { text.append(bytes); }
+    std::string text;
+};
+
+// A buffer in front of a sink: writers append to Text() and call Checkpoint
+// after each piece, which hands the text on once there is enough of it.
+class SinkBuffer {
+public:
+    explicit SinkBuffer(ByteSink& sink) : sink_(sink) { text_.reserve(kBound + 4096); }
+    ~SinkBuffer() = default;
+    SinkBuffer(const SinkBuffer&) = delete;
+    SinkBuffer& operator=(const SinkBuffer&) = delete;
+
+    std::string& Text() { return text_; }
+    void Checkpoint()
+    {
+        if (text_.size() >= kBound) {
+            Flush();
+        }
+    }
+    void Flush()
+    {
+        sink_.Write(text_);
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t kBound = 1 << 16;
+    ByteSink& sink_;
+    std::string text_;
+};
+
+// A value that a body holds a place for: the bytes written there are known
+// only once the drawing is complete (a layer's name in the file, a length
+// that follows the drawing's size).
+struct Deferred {
+    std::uint8_t kind = 0;
+    std::int32_t number = 0;
+    double x = 0.0;
+    double y = 0.0;
+    double size = 0.0;
+};
+
+// The body of a file, kept aside until its head is written: text with
+// places for deferred values. Up to a bound it stays in memory; beyond it
+// the text goes on to an unnamed scratch file in `scratchFolder` (the
+// system's temporary folder when empty), or, without one, stays in memory.
+class BodyText {
+public:
+    explicit BodyText(std::optional<std::string> scratchFolder);
+    ~BodyText();
+    BodyText(const BodyText&) = delete;
+    BodyText& operator=(const BodyText&) = delete;
+
+    std::string& Text() { return text_; }
+    // Holds a place for `value`.
+    void Place(const Deferred& value);
+    // Called after each piece: moves the text to the scratch file once
+    // there is enough of it.
+    void Checkpoint();
+    bool Empty() const { return text_.empty() && spilled_ == 0; }
+
+    // Writes everything to `out` in order, each place filled by `fill`.
+    void CopyTo(SinkBuffer& out, const std::function<void(std::string&, const Deferred&)>& fill);
+
+private:
+    void Spill();
+
+    std::optional<std::string> scratchFolder_;
+    std::string text_;
+    int fd_ = -1;
+    std::uint64_t spilled_ = 0;
+};
+
+// One drawing's file in one format, made primitive by primitive.
+class DrawingStream {
+public:
+    virtual ~DrawingStream() = default;
+    // The next top-level primitive of the drawing, with its operation name.
+    // Throws std::runtime_error for a primitive the format cannot carry.
+    virtual void Add(const host::HostPrimitive& primitive, const std::string& operation) = 0;
+    // Writes the whole file to `out`, its head from `head`.
+    virtual void Finish(const DrawingHead& head, SinkBuffer& out) = 0;
+};
+
+// Every top-level primitive of `document` in turn, then Finish with its head.
+void StreamDocument(DrawingStream& stream, const BuiltinDocument& document, SinkBuffer& out);
+
+// The file of `document` made by `stream`, as one text.
+std::string DocumentText(DrawingStream& stream, const BuiltinDocument& document);
+
+} // namespace quillane::cad

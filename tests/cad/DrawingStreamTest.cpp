@@ -1,0 +1,147 @@
+// Drawings written as their primitives come: the bytes of every format are
+// those of the whole drawing written at once, when the bodies stay in
+// memory and when they go on to scratch files (a drawing of many megabytes,
+// its deferred names cut by the read-back's chunks).
+#include "cad/DrawingStream.h"
+#include "base/FileOutput.h"
+#include "cad/BuiltinHost.h"
+#include "cad/DrawingDxf.h"
+#include "cad/DrawingJson.h"
+#include "cad/DrawingOutput.h"
+#include "cad/DrawingSvg.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+
+namespace quillane::cad {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Groups of every kind of primitive on named and unnamed layers, in every
+// line type, `count` times.
+std::shared_ptr<BuiltinDocument> Drawing(BuiltinHost& host, int count)
+{
+    auto document = host.AddDocument("図面 <&>", 1, 500);
+    document->Layers().SetLayerName(300, "保安林凡例", 0);
+    document->Layers().SetLayerName(7, "7", 0);
+    document->CurrentAttributes().SetCurrentLayer(12);
+    auto& primitives = document->Primitives();
+    for (int i = 0; i < count; ++i) {
+        auto group = host.NewGroup();
+        const double x = i * 10.0;
+        const auto style = [&](host::HostPrimitive& p, int layer) {
+            p.SetLayer(layer);
+            p.SetStyle1(i % 4);
+            p.SetStyle2(i % 6);
+        };
+        auto line = host.NewLine();
+        line->StartPoint() = host::HostPoint(x, 0.0);
+        line->EndPoint() = host::HostPoint(x + 7.25, 3.0);
+        style(*line, 300);
+        group->Add(line);
+        auto arc = host.NewArc();
+        arc->Center() = host::HostPoint(x, 5.0);
+        arc->StartPoint() = host::HostPoint(x + 2.0, 5.0);
+        arc->EndPoint() = host::HostPoint(x - 2.0, 5.0);
+        arc->SetRadius(2.0);
+        style(*arc, i % 3 == 0 ? 7 : 300);
+        group->Add(arc);
+        auto mark = host.NewMark();
+        mark->Place(0, host::HostPoint(x, -4.0), 1.5, "");
+        style(*mark, 300);
+        group->Add(mark);
+        auto polyline = host.NewPolyline();
+        polyline->Build(0, host::HostPointList({{x, 1.0}, {x + 1.0, 2.5}, {x + 2.0, 1.0}}));
+        style(*polyline, 300);
+        group->Add(polyline);
+        auto text = host.NewText();
+        text->Position() = host::HostPoint(x, 9.0);
+        text->SetHeight(2.5);
+        text->SetText(i % 2 == 0 ? "凡例 \x01\n" : "a<b");
+        style(*text, 300);
+        group->Add(text);
+        primitives.SetOperationName(i % 5 == 0 ? "Quillane \"x\"" : "Quillane");
+        primitives.Add(group);
+        if (i % 97 == 0) {
+            auto loose = host.NewCircle();
+            loose->Center() = host::HostPoint(x, -9.0);
+            loose->SetRadius(0.5);
+            style(*loose, 44);
+            primitives.SetOperationName("loose");
+            primitives.Add(loose);
+        }
+    }
+    return document;
+}
+
+struct StreamCase {
+    const char* name;
+    const char* extension;
+    int count;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StreamedDrawing : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(StreamedDrawing, WritesTheBytesOfTheWholeDrawing)
+{
+    const StreamCase& c = GetParam();
+    BuiltinHost host;
+    const auto document = Drawing(host, c.count);
+    const fs::path folder = testing::FreshFolder(std::string("stream-") + c.name);
+    const std::string path = (folder / (std::string("drawing") + c.extension)).string();
+
+    DrawingFileStream stream(path, document->Name());
+    const auto& primitives = document->Primitives();
+    for (std::int32_t i = 0; i < primitives.Count(); ++i) {
+        stream.Add(*primitives.Item(i), primitives.OperationName(i));
+    }
+    EXPECT_FALSE(fs::exists(path)) << "the file appears only when it is whole";
+    stream.Finish(HeadOf(*document));
+
+    const std::string expected = std::string(c.extension) == ".json"  ? DrawingToJson({document})
+                                 : std::string(c.extension) == ".dxf" ? DrawingToDxf(*document)
+                                                                      : DrawingToSvg(*document);
+    const std::string written = testing::ReadText(path);
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "the streamed file differs";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "scratch or temporary files left behind";
+    fs::remove_all(folder);
+}
+
+// 30,000 groups make bodies of several times the part kept in memory.
+const StreamCase kStreamCases[] = {
+    {"SmallJson", ".json", 40},    {"SmallDxf", ".dxf", 40},    {"SmallSvg", ".svg", 40},
+    {"LargeJson", ".json", 30000}, {"LargeDxf", ".dxf", 30000}, {"LargeSvg", ".svg", 30000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, StreamedDrawing, ::testing::ValuesIn(kStreamCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StreamedDrawingFile, AFailedPrimitiveLeavesTheOldFile)
+{
+    const fs::path folder = testing::FreshFolder("stream-failure");
+    const std::string path = (folder / "drawing.dxf").string();
+    WriteFileAtomically(path, "old");
+    {
+        DrawingFileStream stream(path, "broken");
+        BuiltinHost host;
+        auto line = host.NewLine();
+        line->EndPoint() = host::HostPoint(std::numeric_limits<double>::infinity(), 0.0);
+        EXPECT_THROW(stream.Add(*line, "x"), std::runtime_error);
+    }
+    EXPECT_EQ(testing::ReadText(path), "old");
+    fs::remove_all(folder);
+}
+
+} // namespace
+} // namespace quillane::cad
