@@ -339,7 +339,9 @@ TEST_F(DrawCommand, EveryCommandChecksEveryOutputBeforeDrawing)
         // A file where the folder should be is no folder either.
         {"draw --kind-index 0 --points line.txt --out line.txt/a.json",
          "there is no folder line.txt"},
+        {"catalogue --out good.json --out program.json", "--out program.json: is a folder"},
     };
+    fs::create_directories(work_ / "program.json");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
         const auto space = c.arguments.find(' ');

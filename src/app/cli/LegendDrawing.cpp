@@ -128,6 +128,10 @@ void CheckOutputPath(const std::string& path)
     if (const auto folder = cad::MissingFolderOf(path)) {
         throw UsageError("--out " + path + ": there is no folder " + *folder);
     }
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        throw UsageError("--out " + path + ": is a folder, not a file");
+    }
 }
 
 void StartLegendTool(HeadlessRun& run, const LegendOptions& options)
