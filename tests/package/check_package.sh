@@ -44,7 +44,14 @@ fi
 # Only the program and its shared files: no settings (each user's own), no
 # tests, libraries or headers, nothing outside /usr.
 refuse_file 'ZudeVava\.ini'
-refuse_file '^/usr/(lib|include)/|^/usr/bin/.*(test|bench)'
+refuse_file '^/usr/include/|^/usr/bin/.*(test|bench)'
+# The one library is the map reader's module, GDAL's only user.
+! grep -E '^/usr/lib/' "$scratch/files" | grep -qvE '^/usr/lib/quillane(/quillane-gdal\.so)?$' ||
+  fail "the package holds $(grep -E '^/usr/lib/' "$scratch/files" | grep -vE '^/usr/lib/quillane' | head -1)"
+pass
+if [ "$gdal" = ON ]; then
+  expect_file /usr/lib/quillane/quillane-gdal.so
+fi
 refuse_file '^/[^u]|^/u[^s]'
 
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -106,6 +113,12 @@ done
 draw --kind-index 0 --out "$scratch/second.json"
 cmp -s "$scratch/first.json" "$scratch/second.json" || fail "the saved settings were not restored"
 draw --kind-index 0 --curve 2 --mag 100 --out "$scratch/third.json"
+if [ "$gdal" = ON ]; then
+  # The installed command finds its map reader's module.
+  printf '{"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {}, "geometry": {"type": "LineString", "coordinates": [[0, 0], [20000, 0]]}}]}' >"$scratch/line.geojson"
+  draw --kind-index 0 --along "$scratch/line.geojson" --out "$scratch/along.json" 2>"$scratch/along.err" ||
+    fail "draw --along failed in the installed program: $(cat "$scratch/along.err")"
+fi
 ! cmp -s "$scratch/first.json" "$scratch/third.json" || fail "curve and magnification change nothing"
 pass
 

@@ -702,10 +702,15 @@ public:
 
 } // namespace
 
-MapBackend* LinkedMapBackend()
+} // namespace quillane::maps
+
+// The module's one entry, found by name when the module is loaded.
+extern "C" __attribute__((visibility("default"))) quillane::maps::MapBackend* quillane_map_backend()
 {
-    static GdalBackend backend;
+    static quillane::maps::GdalBackend backend;
     return &backend;
 }
+
+namespace quillane::maps {
 
 } // namespace quillane::maps
