@@ -39,9 +39,10 @@ std::string DrawingToJson(const std::vector<std::shared_ptr<BuiltinDocument>>& d
 // writes reach six or seven.
 inline constexpr int kMaxJsonDepth = 256;
 
-// The largest drawing file that is read, in bytes (128 MiB); loading one
+// The largest drawing file that is read, in bytes (256 MiB: a legend line at
+// the limit of its primitives writes about 150 MiB); loading one
 // takes several times its size in memory.
-inline constexpr std::size_t kMaxDrawingFileBytes = std::size_t{128} << 20;
+inline constexpr std::size_t kMaxDrawingFileBytes = std::size_t{256} << 20;
 
 // The bytes of a drawing file. Throws DrawingFormatError naming the file
 // when it cannot be read, is a folder, or is larger than

@@ -351,8 +351,8 @@ TEST(DrawingJson, DrawingFilesAreReadWithinALimit)
         std::string message;
     } cases[] = {
         {folder, folder + ": is a folder, not a drawing file"},
-        {large, large + ": larger than 128 MiB, the largest drawing file that is read"},
-        {"/dev/zero", "/dev/zero: larger than 128 MiB, the largest drawing file that is read"},
+        {large, large + ": larger than 256 MiB, the largest drawing file that is read"},
+        {"/dev/zero", "/dev/zero: larger than 256 MiB, the largest drawing file that is read"},
         {folder + "/missing.json",
          folder + "/missing.json: cannot open: No such file or directory"},
     };
