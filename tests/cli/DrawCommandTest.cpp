@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -252,6 +254,43 @@ TEST_F(DrawCommand, AKillDuringTheWriteLeavesTheOldFilesWhole)
     }
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, before);
+}
+
+// The command starts without the desktop program's and the map reader's
+// libraries: neither Qt nor GDAL is among what it needs loaded.
+TEST_F(DrawCommand, TheCommandLinksNeitherQtNorGdal)
+{
+    const std::string command =
+        "readelf -d " + ShellQuote(std::string(QUILLANE_BINARY_DIR) + "/quillane") + " 2>&1";
+    std::string dynamic;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            dynamic.append(buffer, n);
+        }
+        ::pclose(pipe);
+    }
+    ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("libQt"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("libgdal"), std::string::npos) << dynamic;
+}
+
+// `quillane gui` starts the desktop program with its options: a map that
+// cannot be read is refused by the desktop program itself.
+TEST_F(DrawCommand, GuiStartsTheDesktopProgram)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const auto result = RunQuillane(
+        "gui --definitions " + ShellQuote(program_.string()) + " --map nosuch.geojson", work_);
+    EXPECT_EQ(result.status, 1);
+    if (fs::exists(fs::path(QUILLANE_BINARY_DIR) / "quillane-gui")) {
+        EXPECT_NE(result.err.find("nosuch.geojson: no such file"), std::string::npos) << result.err;
+    } else {
+        EXPECT_NE(result.err.find("the desktop program is not part of this build"),
+                  std::string::npos)
+            << result.err;
+    }
 }
 
 // A fault in the definition or settings files names the file, the line,
