@@ -101,6 +101,11 @@ struct MapCrs {
     // the file has none.
     std::string name;
     std::string wkt; // empty when the file has none
+    // Coordinates in degrees of longitude and latitude.
+    bool geographic = false;
+    // Metres per coordinate unit of a projected (or local) system: 1 for
+    // metres, 0.3048 for feet; 0 for a geographic system or none.
+    double metresPerUnit = 0.0;
 
     bool Empty() const { return wkt.empty(); }
 };

@@ -7,7 +7,16 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <iomanip>
 #include <set>
+#include <sstream>
+#include <tuple>
+
+#ifdef QUILLANE_HAVE_GDAL
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+#endif
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -167,5 +176,228 @@ TEST_F(Units, RefusesAUnitOrAScaleItCannotDrawIn)
         EXPECT_FALSE(fs::exists(program_ / "ZudeVava.ini")) << "settings written by a failed run";
     }
 }
+
+// ---- the unit of a map's reference system ----------------------------------
+
+#ifdef QUILLANE_HAVE_GDAL
+// A GeoPackage (or another GDAL format) of line strings in WKT, its layer
+// in the system EPSG:`epsg` (none for 0), written with GDAL itself.
+void WriteLines(const fs::path& path, int epsg, const std::vector<std::string>& wkts,
+                const char* driverName = "GPKG")
+{
+    GDALAllRegister();
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
+    ASSERT_NE(driver, nullptr) << driverName;
+    GDALDataset* dataset = driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(dataset, nullptr) << path;
+    OGRSpatialReference srs;
+    if (epsg != 0) {
+        ASSERT_EQ(srs.importFromEPSG(epsg), OGRERR_NONE) << epsg;
+        srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    }
+    OGRLayer* layer =
+        dataset->CreateLayer("lines", epsg != 0 ? &srs : nullptr, wkbLineString, nullptr);
+    ASSERT_NE(layer, nullptr);
+    for (const auto& wkt : wkts) {
+        OGRFeature feature(layer->GetLayerDefn());
+        OGRGeometry* geometry = nullptr;
+        ASSERT_EQ(OGRGeometryFactory::createFromWkt(wkt.c_str(), nullptr, &geometry), OGRERR_NONE);
+        feature.SetGeometryDirectly(geometry);
+        ASSERT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
+    }
+    GDALClose(dataset);
+}
+
+// One line of a points file, in all the digits a double has.
+std::string FormatPoint(const std::array<double, 2>& point)
+{
+    std::ostringstream text;
+    text << std::setprecision(17) << point[0] << ' ' << point[1] << '\n';
+    return text.str();
+}
+
+// `x`, `y` in EPSG:`from` as EPSG:`to` has them (x east, y north).
+std::array<double, 2> Transformed(int from, int to, double x, double y)
+{
+    OGRSpatialReference source;
+    OGRSpatialReference target;
+    source.importFromEPSG(from);
+    target.importFromEPSG(to);
+    source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    target.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    std::unique_ptr<OGRCoordinateTransformation> transform(
+        OGRCreateCoordinateTransformation(&source, &target));
+    EXPECT_TRUE(transform && transform->Transform(1, &x, &y));
+    return {x, y};
+}
+#endif
+
+class MapUnits : public Units {
+protected:
+    void SetUp() override
+    {
+        Units::SetUp();
+#ifndef QUILLANE_HAVE_GDAL
+        GTEST_SKIP() << "built without GDAL";
+#endif
+        // The small test library: 試験凡例 is a triangle 400 x 300 mm
+        // (W 40000), a blank of 100 mm and a circle of 50 mm radius
+        // (W 20000), with a centre line and an offset line.
+        quillane::testing::CopyDefinitions(quillane::testing::kTestDefinitions, program_);
+        Write("p.txt", "0 0\n20000 0\n");
+    }
+    std::string Legend() const
+    {
+        return "--kind 試験凡例 --curve 0 --mag 100 --scale 1:25000 ";
+    }
+};
+
+// The acceptance case: a map in metres at 1:25000 gets pattern copies of
+// their paper size times 25 m, not 25000 m.
+TEST_F(MapUnits, AMapInMetresGetsPatternsOfTheirPaperSizeInMetres)
+{
+#ifdef QUILLANE_HAVE_GDAL
+    // A straight 60 km line in the plane rectangular zone IX (EPSG:6677).
+    WriteLines(work_ / "coast.gpkg", 6677, {"LINESTRING (-40000 -10000, 20000 -10000)"});
+    const auto drawing = RunJson("draw", Legend() + "--along coast.gpkg");
+    ASSERT_FALSE(drawing.is_null());
+    const auto& document = drawing["documents"][0];
+    EXPECT_EQ(document["units"], "m");
+    EXPECT_EQ(document["scale"], json::array({1, 25000}));
+    const auto& members = document["primitives"][0]["members"];
+    ASSERT_GE(members.size(), 3u);
+    // The triangle: 400 mm x 300 mm on paper, 10000 m x 7500 m on the
+    // ground, from the start of the line.
+    const auto& triangle = members[0]["members"][0]["points"];
+    ASSERT_EQ(triangle.size(), 3u);
+    EXPECT_NEAR(triangle[0][0].get<double>(), -40000.0, 1e-6);
+    EXPECT_NEAR(triangle[1][0].get<double>() - triangle[0][0].get<double>(), 5000.0, 1e-6);
+    EXPECT_NEAR(triangle[1][1].get<double>() - triangle[0][1].get<double>(), 7500.0, 1e-6);
+    EXPECT_NEAR(triangle[2][0].get<double>() - triangle[0][0].get<double>(), 10000.0, 1e-6);
+    // The circle's pattern after a blank of 100 mm (2500 m): its centre
+    // 100 mm (2500 m) into the pattern, its radius 50 mm (1250 m).
+    const auto& circle = members[1]["members"][0];
+    EXPECT_EQ(circle["type"], "circle");
+    EXPECT_NEAR(circle["radius"].get<double>(), 1250.0, 1e-6);
+    EXPECT_NEAR(circle["center"][0].get<double>(), -40000.0 + 12500.0 + 2500.0, 1e-6);
+    // One repeat is 17500 m: seven copies along 60 km and the line group,
+    // where a drawing taken in millimetres had not one whole copy.
+    EXPECT_EQ(members.size(), 8u);
+
+    // The same as the points picked in a metre drawing by hand.
+    Write("coast.txt", "-40000 -10000\n20000 -10000\n");
+    ExpectScaledDown(RunJson("draw", Legend() + "--points coast.txt --units m"), drawing, 1.0,
+                     1e-9);
+#endif
+}
+
+TEST_F(MapUnits, DegreesAreRefusedOrReprojectedWithCrs)
+{
+#ifdef QUILLANE_HAVE_GDAL
+    // A line near Tokyo in JGD2011 longitude and latitude.
+    WriteLines(work_ / "tokyo.gpkg", 6668, {"LINESTRING (139.70 35.65, 139.80 35.70)"});
+    const auto refused = Run("draw", Legend() + "--along tokyo.gpkg --out a.json");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("tokyo.gpkg: its coordinates are degrees (EPSG:6668); reproject "
+                               "it to a projected system, or draw it in one with --crs EPSG:N"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(work_ / "a.json"));
+    EXPECT_FALSE(fs::exists(program_ / "ZudeVava.ini")) << "settings written by a failed run";
+
+    // Drawn in zone IX: the vertices are those PROJ gives, the unit metres.
+    const auto drawing = RunJson("draw", Legend() + "--along tokyo.gpkg --crs EPSG:6677");
+    ASSERT_FALSE(drawing.is_null());
+    EXPECT_EQ(drawing["documents"][0]["units"], "m");
+    const auto start = Transformed(6668, 6677, 139.70, 35.65);
+    const auto end = Transformed(6668, 6677, 139.80, 35.70);
+    Write("tokyo.txt", FormatPoint(start) + FormatPoint(end));
+    ExpectScaledDown(RunJson("draw", Legend() + "--points tokyo.txt --units m"), drawing, 1.0,
+                     1e-6);
+#endif
+}
+
+struct MapUnitCase {
+    const char* name;
+    // Each map: file name, EPSG code (0: none), one line string.
+    std::vector<std::tuple<std::string, int, std::string>> maps;
+    std::string arguments;
+    int status;
+    std::string expected; // the drawing's "units" (absent: "") or a message on stderr
+};
+
+void PrintTo(const MapUnitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MapUnitCases : public MapUnits, public ::testing::WithParamInterface<MapUnitCase> {};
+
+TEST_P(MapUnitCases, GiveTheDrawingsUnitOrAreRefusedByName)
+{
+#ifdef QUILLANE_HAVE_GDAL
+    const auto& c = GetParam();
+    for (const auto& [name, epsg, wkt] : c.maps) {
+        WriteLines(work_ / name, epsg, {wkt}, name.ends_with(".geojson") ? "GeoJSON" : "GPKG");
+    }
+    const auto result = Run("draw", Legend() + c.arguments + " --out a.json");
+    ASSERT_EQ(result.status, c.status) << result.err;
+    if (c.status != 0) {
+        EXPECT_NE(result.err.find(c.expected), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(work_ / "a.json"));
+        return;
+    }
+    const auto document = json::parse(ReadText(work_ / "a.json"))["documents"][0];
+    EXPECT_EQ(document.value("units", ""), c.expected);
+#endif
+}
+
+const std::string kMetreLine = "LINESTRING (0 0, 20000 0)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MapUnitCases,
+    ::testing::Values(
+        MapUnitCase{"FeetFromASurveyFootSystem",
+                    {{"ca.gpkg", 2227, "LINESTRING (6000000 2000000, 6060000 2000000)"}},
+                    "--along ca.gpkg",
+                    0,
+                    "ft"},
+        MapUnitCase{
+            "NoSystemIsMillimetres", {{"plain.gpkg", 0, kMetreLine}}, "--along plain.gpkg", 0, ""},
+        MapUnitCase{"UnitsOverrideTheSystem",
+                    {{"zone.gpkg", 6677, kMetreLine}},
+                    "--along zone.gpkg --units mm",
+                    0,
+                    ""},
+        MapUnitCase{"UnitsForAMapWithoutASystem",
+                    {{"plain.gpkg", 0, kMetreLine}},
+                    "--along plain.gpkg --units m",
+                    0,
+                    "m"},
+        MapUnitCase{"CrsSetsTheUnitOfPointsToo", {}, "--points p.txt --crs EPSG:6677", 0, "m"},
+        // GeoJSON is in degrees by its standard; coordinates beyond them
+        // show that this file is not.
+        MapUnitCase{"GeoJsonBeyondDegreesHasNoSystem",
+                    {{"lines.geojson", 4326, "LINESTRING (0 0, 60000 0)"}},
+                    "--along lines.geojson",
+                    0,
+                    ""},
+        MapUnitCase{"TwoMapsInDifferentUnits",
+                    {{"zone.gpkg", 6677, kMetreLine},
+                     {"ca.gpkg", 2227, "LINESTRING (6000000 2000000, 6060000 2000000)"}},
+                    "--along zone.gpkg --along ca.gpkg",
+                    1,
+                    "ca.gpkg: its coordinates are in ft, those of zone.gpkg in m"},
+        MapUnitCase{"CrsInDegrees",
+                    {},
+                    "--points p.txt --crs EPSG:4326",
+                    2,
+                    "--crs EPSG:4326: a geographic system (degrees)"},
+        MapUnitCase{"CrsThatNamesNothing",
+                    {},
+                    "--points p.txt --crs EPSG:99999999",
+                    2,
+                    "--crs EPSG:99999999: names no reference system"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

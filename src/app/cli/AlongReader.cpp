@@ -47,13 +47,14 @@ bool AlongReadingAvailable()
 }
 
 AlongLines ReadAlongFile(const std::string& path, const std::vector<std::string>& layers,
-                         maps::MapSource source)
+                         maps::MapSource source, const maps::MapCrs& target)
 {
     maps::MapFile map;
     try {
         maps::OpenOptions options;
         options.raster = false;
         options.source = source;
+        options.target = target;
         map = maps::OpenMap(path, options);
     } catch (const maps::MapError& error) {
         throw AlongError(error);
@@ -64,6 +65,7 @@ AlongLines ReadAlongFile(const std::string& path, const std::vector<std::string>
 
     AlongLines result;
     result.crs = map.crs;
+    result.bounds = map.bounds;
     // Features of the wanted layers, and of those the ones that gave a line.
     std::int64_t features = 0;
     std::unordered_set<std::int64_t> withLine;

@@ -21,6 +21,9 @@ struct AlongLines {
     int passedOver = 0;
     // The file's reference system; empty when it names none.
     maps::MapCrs crs;
+    // Where the file's drawable content lies, in its own coordinates (those
+    // of `target` when it was transformed).
+    maps::MapBounds bounds;
 };
 
 // True when the build can read such files (it was built with GDAL).
@@ -30,10 +33,13 @@ bool AlongReadingAvailable();
 // features of those layers are read: for a DXF the entity's layer, for a
 // GIS format the name of the dataset's layer. `source` says whether `path`
 // must be a plain local file (the default) or may be any source the reader
-// opens. Throws CommandError naming the file when it cannot be read, holds
-// no line (on those layers), holds a line with more vertices than one
-// legend line takes, or when the build has no GDAL.
+// opens. With `target` not empty, coordinates in another system are
+// transformed into it as they are read. Throws CommandError naming the file
+// when it cannot be read or transformed, holds no line (on those layers),
+// holds a line with more vertices than one legend line takes, or when the
+// build has no GDAL.
 AlongLines ReadAlongFile(const std::string& path, const std::vector<std::string>& layers,
-                         maps::MapSource source = maps::MapSource::LocalFile);
+                         maps::MapSource source = maps::MapSource::LocalFile,
+                         const maps::MapCrs& target = {});
 
 } // namespace quillane::cli

@@ -5,6 +5,7 @@
 #include "app/cli/LegendDrawing.h"
 #include "app/cli/LineBatch.h"
 #include "app/cli/LineProgress.h"
+#include "app/cli/MapUnits.h"
 #include "app/cli/ProgramFolder.h"
 #include "cad/DrawingOutput.h"
 #include "cad/DrawingStream.h"
@@ -27,6 +28,7 @@ struct DrawArguments {
     int mag = -1;
     std::string scale = "1:1";
     std::string units;
+    std::string crs;
     std::vector<std::string> outputs;
     unsigned jobs = DefaultJobs();
 };
@@ -57,7 +59,11 @@ std::function<int()> SetUp(CLI::App& app)
                    "is the same for any number")
         ->check(CLI::Range(1u, 1024u));
     app.add_option("--units", args->units,
-                   "The unit of the points' coordinates and the drawing: mm (default), m, ft");
+                   "The unit of the points' coordinates and the drawing: mm, m, ft (default: "
+                   "that of the --along maps' system, else mm)");
+    app.add_option("--crs", args->crs,
+                   "EPSG:N: draw in this projected system, --along maps transformed into it; "
+                   "its unit is the drawing's");
     app.add_option("--out", args->outputs, OutputOptionHelp())->required();
     return [args, kind, kindIndex]() {
         if (kind->count() == 0 && kindIndex->count() == 0) {
@@ -83,10 +89,14 @@ std::function<int()> SetUp(CLI::App& app)
         const auto ratio = ParseScale(args->scale);
         options.scaleNumerator = ratio[0];
         options.scaleDenominator = ratio[1];
+        std::optional<cad::DrawingUnit> chosenUnits;
         if (!args->units.empty()) {
-            options.units = ParseUnits(args->units);
+            chosenUnits = ParseUnits(args->units);
         }
-        CheckScaleInUnits(options);
+        std::optional<maps::MapCrs> target;
+        if (!args->crs.empty()) {
+            target = ParseCrsOption(args->crs);
+        }
 
         for (const auto& output : args->outputs) {
             CheckOutputPath(output);
@@ -99,11 +109,22 @@ std::function<int()> SetUp(CLI::App& app)
             CheckPickable(lines.back());
         }
         std::size_t passedOver = 0;
+        std::vector<MapOfRun> maps;
         for (const auto& path : args->along) {
-            auto found = ReadAlongFile(path, args->layers);
+            auto found = ReadAlongFile(path, args->layers, maps::MapSource::LocalFile,
+                                       target.value_or(maps::MapCrs{}));
             std::move(found.lines.begin(), found.lines.end(), std::back_inserter(lines));
             passedOver += static_cast<std::size_t>(found.passedOver);
+            maps.push_back({path, std::move(found.crs), found.bounds});
         }
+        // The maps' system gives the unit, so that a map in metres gets
+        // legends of their paper size.
+        const auto unitOfMaps = UnitOfRun(chosenUnits, target, maps);
+        for (const auto& note : unitOfMaps.notes) {
+            std::cerr << note << '\n';
+        }
+        options.units = unitOfMaps.unit;
+        CheckScaleInUnits(options);
 
         // The lines are drawn in windows of their own and written, in input
         // order, to every output as they come: what is held does not grow

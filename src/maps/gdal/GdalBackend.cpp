@@ -84,10 +84,22 @@ const CPLStringList& LocalDrivers()
     return drivers;
 }
 
+// No system: none given, or one of the two that a GeoPackage writes for a
+// layer created without one.
+bool NoSystem(const OGRSpatialReference* srs)
+{
+    if (srs == nullptr || srs->IsEmpty()) {
+        return true;
+    }
+    const char* name = srs->GetName();
+    return name != nullptr && srs->GetAuthorityCode(nullptr) == nullptr &&
+           (EQUAL(name, "Undefined geographic SRS") || EQUAL(name, "Undefined Cartesian SRS"));
+}
+
 MapCrs ToMapCrs(const OGRSpatialReference* srs)
 {
     MapCrs crs;
-    if (srs == nullptr || srs->IsEmpty()) {
+    if (NoSystem(srs)) {
         return crs;
     }
     char* wkt = nullptr;
@@ -96,6 +108,10 @@ MapCrs ToMapCrs(const OGRSpatialReference* srs)
         crs.wkt = wkt;
     }
     CPLFree(wkt);
+    crs.geographic = srs->IsGeographic() != 0;
+    if (srs->IsProjected() || srs->IsLocal()) {
+        crs.metresPerUnit = srs->GetLinearUnits(nullptr);
+    }
     const char* authority = srs->GetAuthorityName(nullptr);
     const char* code = srs->GetAuthorityCode(nullptr);
     if (authority != nullptr && code != nullptr) {
@@ -363,7 +379,7 @@ using TransformPtr = std::unique_ptr<OGRCoordinateTransformation, TransformDelet
 bool MakeTransform(const OGRSpatialReference* from, const MapCrs& target, TransformPtr& transform,
                    BackendStatus& status)
 {
-    if (target.Empty() || from == nullptr || from->IsEmpty()) {
+    if (target.Empty() || NoSystem(from)) {
         return true;
     }
     OGRSpatialReference to;
