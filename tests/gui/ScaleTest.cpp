@@ -37,6 +37,7 @@ private slots:
     void dialogOffersTheMapScalesAndRefusesABadOne();
     void newDrawingTakesTheChosenScale();
     void cancelledNewDrawingOpensNothing();
+    void newDrawingInMetres();
     void scaleChangeIsOneStepToUndoAndTheGridFollows();
     void gridChosenByTheUserStaysWhenTheScaleChanges();
     void eachDrawingKeepsItsOwnGrid();
@@ -151,7 +152,7 @@ void ScaleTest::newDrawingTakesTheChosenScale()
     const auto& document = window_->CurrentCanvas()->Document();
     QCOMPARE(document->Name(), std::string("区域図"));
     QCOMPARE(document->Scale().ScaleDenominator(), 2500);
-    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:2500"));
+    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:2500  mm"));
     // One paper millimetre.
     QCOMPARE(window_->GridSpacing(), 2500.0);
     // A new drawing is nothing to save yet.
@@ -161,6 +162,29 @@ void ScaleTest::newDrawingTakesTheChosenScale()
     answer_.reset();
     QVERIFY(window_->NewDrawing());
     QCOMPARE(window_->CurrentCanvas()->Document()->Scale().ScaleDenominator(), 2500);
+}
+
+void ScaleTest::newDrawingInMetres()
+{
+    DrawingSetup proposal{"区域図", {1, 500}};
+    DrawingSetupDialog dialog(DrawingSetupDialog::Purpose::NewDrawing, proposal);
+    QComboBox* unit = dialog.UnitBox();
+    QVERIFY(unit != nullptr);
+    QCOMPARE(unit->count(), 3);
+    unit->setCurrentIndex(unit->findData(static_cast<int>(cad::DrawingUnit::Metre)));
+    const auto setup = dialog.Setup();
+    QVERIFY(setup);
+    QCOMPARE(setup->unit, cad::DrawingUnit::Metre);
+
+    answer_ = setup;
+    QVERIFY(window_->NewDrawing());
+    const auto& document = window_->CurrentCanvas()->Document();
+    QCOMPARE(document->Units(), cad::DrawingUnit::Metre);
+    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:500  m"));
+    // A paper millimetre at 1:500 is half a metre.
+    QCOMPARE(window_->GridSpacing(), 0.5);
+    QVERIFY(DrawingSetupDialog(DrawingSetupDialog::Purpose::ChangeScale, *setup).UnitBox() ==
+            nullptr);
 }
 
 void ScaleTest::cancelledNewDrawingOpensNothing()
@@ -181,7 +205,7 @@ void ScaleTest::scaleChangeIsOneStepToUndoAndTheGridFollows()
     window_->AskScaleChange();
     QCOMPARE(asked_.back(), DrawingSetupDialog::Purpose::ChangeScale);
     QCOMPARE(canvas->Document()->Scale().ScaleDenominator(), 1000);
-    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:1000"));
+    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:1000  mm"));
     QCOMPARE(window_->GridSpacing(), 1000.0);
     QCOMPARE(host_->Snapping().grid, 1000.0);
     QVERIFY(window_->IsModified(canvas));
@@ -190,7 +214,7 @@ void ScaleTest::scaleChangeIsOneStepToUndoAndTheGridFollows()
     QCOMPARE(stack->count(), 1);
     stack->undo();
     QCOMPARE(canvas->Document()->Scale().ScaleDenominator(), 500);
-    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:500"));
+    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:500  mm"));
     QCOMPARE(window_->GridSpacing(), 500.0);
     QVERIFY(!window_->IsModified(canvas));
     stack->redo();
@@ -224,10 +248,10 @@ void ScaleTest::eachDrawingKeepsItsOwnGrid()
     DrawingCanvas* first = window_->CurrentCanvas();
     window_->NewDrawing(DrawingSetup{"二", {1, 2500}});
     QCOMPARE(window_->GridSpacing(), 2500.0);
-    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:2500"));
+    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:2500  mm"));
     window_->findChild<QTabWidget*>()->setCurrentWidget(first);
     QCOMPARE(window_->GridSpacing(), 500.0);
-    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:500"));
+    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:500  mm"));
     QCOMPARE(window_->findChild<QDoubleSpinBox*>("gridSpacing")->value(), 500.0);
     // Showing another drawing's grid changes neither drawing.
     QVERIFY(!window_->IsModified(first));

@@ -70,6 +70,22 @@ DrawingSetupDialog::DrawingSetupDialog(Purpose purpose, const DrawingSetup& prop
     scale_->setCurrentText(ScaleText(proposal.scale));
     scale_->setToolTip(QStringLiteral("1:500 のように 分子:分母 で入力します。"));
     form_->addRow(QStringLiteral("縮尺(&S):"), scale_);
+    if (purpose == Purpose::NewDrawing) {
+        unit_ = new QComboBox(this);
+        unit_->setObjectName("drawingUnit");
+        for (const cad::DrawingUnit unit :
+             {cad::DrawingUnit::Millimetre, cad::DrawingUnit::Metre, cad::DrawingUnit::Foot}) {
+            const std::string_view caption = cad::UnitCaption(unit);
+            const std::string_view name = cad::UnitName(unit);
+            unit_->addItem(QStringLiteral("%1 (%2)").arg(
+                               QString::fromUtf8(caption.data(), qsizetype(caption.size())),
+                               QString::fromUtf8(name.data(), qsizetype(name.size()))),
+                           static_cast<int>(unit));
+        }
+        unit_->setCurrentIndex(unit_->findData(static_cast<int>(proposal.unit)));
+        unit_->setToolTip(QStringLiteral("座標の単位。平面直角座標系の地図はメートルです。"));
+        form_->addRow(QStringLiteral("単位(&U):"), unit_);
+    }
     problem_ = new QLabel(this);
     problem_->setObjectName("setupProblem");
     problem_->setStyleSheet(QStringLiteral("color: #b00020"));
@@ -94,6 +110,9 @@ std::optional<DrawingSetup> DrawingSetupDialog::Setup() const
     }
     DrawingSetup setup;
     setup.scale = *scale;
+    if (unit_ != nullptr) {
+        setup.unit = static_cast<cad::DrawingUnit>(unit_->currentData().toInt());
+    }
     if (name_ != nullptr) {
         setup.name = name_->text().trimmed();
         if (setup.name.isEmpty()) {

@@ -1,6 +1,8 @@
-// What a new drawing is made with (its name and scale), the dialog that asks
-// for it, and the scale written and read as text ("1:500").
+// What a new drawing is made with (its name, scale and unit), the dialog
+// that asks for it, and the scale written and read as text ("1:500").
 #pragma once
+
+#include "cad/DrawingUnits.h"
 
 #include <QDialog>
 #include <QString>
@@ -25,6 +27,9 @@ struct DrawingScale {
 struct DrawingSetup {
     QString name;
     DrawingScale scale{1, 500};
+    // The unit of the drawing's coordinates: metres for a map in a plane
+    // rectangular system, millimetres for a CAD sheet.
+    cad::DrawingUnit unit = cad::DrawingUnit::Millimetre;
 };
 
 // "1:500".
@@ -50,6 +55,8 @@ public:
     std::optional<DrawingSetup> Setup() const;
 
     QComboBox& ScaleBox() const { return *scale_; }
+    // None when the dialog changes the scale only.
+    QComboBox* UnitBox() const { return unit_; }
     QLineEdit* NameEdit() const { return name_; }
     QFormLayout& Form() const { return *form_; }
 
@@ -62,6 +69,7 @@ private:
     QFormLayout* form_ = nullptr;
     QLineEdit* name_ = nullptr;
     QComboBox* scale_ = nullptr;
+    QComboBox* unit_ = nullptr;
     QLabel* problem_ = nullptr;
     QAbstractButton* ok_ = nullptr;
 };

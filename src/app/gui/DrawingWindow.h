@@ -69,7 +69,8 @@ public:
     // it, a step to undo (steps in a row merge into one).
     double GridSpacing() const;
     void SetGridSpacing(double spacing);
-    // The status bar's scale of the current drawing ("縮尺 1:500").
+    // The status bar's scale and unit of the current drawing ("縮尺 1:500
+    // mm").
     QString ScaleShown() const;
 
     // Puts the map file beneath the current drawing, a step to undo; the
@@ -198,6 +199,7 @@ private:
     SetupQuestion askSetup_;
     // What the next new drawing is offered: the last scale chosen.
     DrawingScale lastScale_{1, 500};
+    cad::DrawingUnit lastUnit_ = cad::DrawingUnit::Millimetre;
     int newDrawings_ = 0;
 
     // The drawing from which the current tool event came, and the drawings

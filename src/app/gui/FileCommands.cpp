@@ -202,6 +202,7 @@ bool DrawingWindow::NewDrawing()
     DrawingSetup proposal;
     proposal.name = QStringLiteral("新規図面%1").arg(newDrawings_ + 1);
     proposal.scale = lastScale_;
+    proposal.unit = lastUnit_;
     const auto setup = AskSetup(DrawingSetupDialog::Purpose::NewDrawing, proposal);
     if (!setup) {
         return false;
@@ -216,8 +217,10 @@ void DrawingWindow::NewDrawing(const DrawingSetup& setup)
     const QString name =
         setup.name.isEmpty() ? QStringLiteral("新規図面%1").arg(newDrawings_) : setup.name;
     const auto document =
-        host_.AddDocument(name.toStdString(), setup.scale.numerator, setup.scale.denominator);
+        host_.AddDocument(name.toStdString(), setup.scale.numerator, setup.scale.denominator,
+                          setup.unit);
     lastScale_ = setup.scale;
+    lastUnit_ = setup.unit;
     tabWidget_->setCurrentWidget(AddTab(document, QString()));
 }
 

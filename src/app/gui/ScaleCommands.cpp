@@ -185,9 +185,14 @@ QString DrawingWindow::ScaleShown() const
 void DrawingWindow::RefreshScale()
 {
     const Tab* tab = CurrentTab();
-    scale_->setText(tab != nullptr
-                        ? QStringLiteral("縮尺 %1").arg(ScaleText(ScaleOf(*tab->document)))
-                        : QString());
+    if (tab == nullptr) {
+        scale_->clear();
+        return;
+    }
+    const std::string_view unit = cad::UnitName(tab->document->Units());
+    scale_->setText(QStringLiteral("縮尺 %1  %2")
+                        .arg(ScaleText(ScaleOf(*tab->document)),
+                             QString::fromUtf8(unit.data(), qsizetype(unit.size()))));
 }
 
 } // namespace quillane::gui
