@@ -1,6 +1,8 @@
 // Small map files for the drawing window's tests.
 #include "MapFixtures.h"
 
+#include "base/Cp932.h"
+
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +71,14 @@ void WriteDxf(const QString& path, double x0, double y0)
         codes << QString::number(code) << value;
     };
     const auto number = [](double v) { return QString::number(v, 'f', 6); };
+    // As a Japanese CAD writes it: R12, its texts in CP932.
+    add(0, "SECTION");
+    add(2, "HEADER");
+    add(9, "$ACADVER");
+    add(1, "AC1009");
+    add(9, "$DWGCODEPAGE");
+    add(3, "ANSI_932");
+    add(0, "ENDSEC");
     add(0, "SECTION");
     add(2, "ENTITIES");
     add(0, "LWPOLYLINE");
@@ -94,7 +104,12 @@ void WriteDxf(const QString& path, double x0, double y0)
     add(1, QStringLiteral("1林班"));
     add(0, "ENDSEC");
     add(0, "EOF");
-    WriteText(path, codes.join('\n') + '\n');
+    const auto bytes = Utf8ToCp932((codes.join('\n') + '\n').toStdString());
+    QFile file(path);
+    if (!bytes || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw std::runtime_error("cannot write " + path.toStdString());
+    }
+    file.write(bytes->data(), static_cast<qint64>(bytes->size()));
 }
 
 void WritePlacedPicture(const QString& path, double x0, double y0, bool placed)

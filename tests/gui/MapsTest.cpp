@@ -70,32 +70,24 @@ private slots:
 
 private:
     DrawingCanvas& NewDrawing();
-    QString File(const QString& name) const { return folder_->filePath(name); }
+    QString File(const QString& name) const { return under_.File(name); }
     QImage Grab(DrawingCanvas& canvas) { return canvas.grab().toImage(); }
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<cad::BuiltinHost> host_;
-    std::unique_ptr<DrawingWindow> window_;
-    QStringList failures_;
+    WindowUnderTest under_;
+    std::unique_ptr<cad::BuiltinHost>& host_ = under_.host;
+    std::unique_ptr<DrawingWindow>& window_ = under_.window;
+    QStringList& failures_ = under_.failures;
 };
 
 void MapsTest::init()
 {
-    folder_ = std::make_unique<QTemporaryDir>();
-    host_ = std::make_unique<cad::BuiltinHost>();
-    window_ = std::make_unique<DrawingWindow>(*host_);
-    failures_.clear();
-    window_->SetFailureReport([this](const QString& m) { failures_ << m; });
-    window_->resize(800, 600);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QVERIFY(under_.Open(800, 600));
 }
 
 void MapsTest::cleanup()
 {
-    window_.reset();
-    host_.reset();
-    folder_.reset();
+    const QStringList failures = under_.failures;
+    under_.Close();
 }
 
 DrawingCanvas& MapsTest::NewDrawing()
@@ -161,7 +153,7 @@ void MapsTest::badMapLeavesTheDrawingUnchanged()
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.write("区画の覚え書き\n");
     }
-    QVERIFY(QDir(folder_->path()).mkdir("folder"));
+    QVERIFY(QDir(under_.folder->path()).mkdir("folder"));
     const QString path = name.contains('/') ? name : File(name);
 
     QVERIFY(!window_->AddMaps({path}));

@@ -20,6 +20,25 @@ std::vector<TestFactory>& WindowTestClasses()
     return classes;
 }
 
+bool WindowUnderTest::Open(int width, int height)
+{
+    folder = std::make_unique<QTemporaryDir>();
+    host = std::make_unique<cad::BuiltinHost>();
+    window = std::make_unique<DrawingWindow>(*host);
+    failures.clear();
+    window->SetFailureReport([this](const QString& m) { failures << m; });
+    window->resize(width, height);
+    window->show();
+    return folder->isValid() && QTest::qWaitForWindowExposed(window.get());
+}
+
+void WindowUnderTest::Close()
+{
+    window.reset();
+    host.reset();
+    folder.reset();
+}
+
 } // namespace quillane::gui::testing
 
 namespace {

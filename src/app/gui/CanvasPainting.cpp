@@ -131,7 +131,8 @@ void DrawingCanvas::paintEvent(QPaintEvent*)
     PaintMaps(painter);
     const host::HostPrimitives& primitives = std::as_const(*document_).Primitives();
     for (std::int32_t i = 0; i < primitives.Count(); ++i) {
-        PaintPrimitive(painter, *primitives.Item(i), View());
+        PaintPrimitive(painter, *primitives.Item(i), View(), nullptr,
+                       &std::as_const(*document_).HiddenLayers());
     }
     PaintPick(painter);
 }

@@ -3,6 +3,7 @@
 #include "tool/JapaneseReason.h"
 
 #include "app/gui/GuiText.h"
+#include "app/gui/LayersPanel.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -62,6 +63,7 @@ private:
         if (Tab* tab = window_.TabOf(document_.get())) {
             tab->canvas->update();
         }
+        window_.layers_->RefreshSoon();
     }
 
     DrawingWindow& window_;
@@ -120,7 +122,10 @@ DrawingWindow::DrawingWindow(cad::BuiltinHost& host, QWidget* parent)
         RefreshTitles();
         RefreshScale();
         RefreshCrs();
-        emit mapsChanged();
+        if (layers_ != nullptr) {
+            const Tab* current = CurrentTab();
+            layers_->Show(current != nullptr ? current->document : nullptr);
+        }
     });
     connect(tabWidget_, &QTabWidget::tabCloseRequested, this,
             [this](int index) { CloseTab(index); });
@@ -173,6 +178,7 @@ void DrawingWindow::BuildMenus()
     view->addAction(QStringLiteral("拡大(&I)"), QKeySequence::ZoomIn, this, [=] { zoom(1.5); });
     view->addAction(QStringLiteral("縮小(&O)"), QKeySequence::ZoomOut, this,
                     [=] { zoom(1.0 / 1.5); });
+    BuildLayersPanel(*view);
 }
 
 void DrawingWindow::SetSnapping(cad::SnapMode mode, double grid)
@@ -524,6 +530,7 @@ void DrawingWindow::PrimitiveAdded(const cad::BuiltinDocument& document,
         tab->undo->push(new AddedPrimitive(*this, tab->document, operation));
     }
     tab->canvas->update();
+    layers_->RefreshSoon();
 }
 
 } // namespace quillane::gui

@@ -25,7 +25,13 @@ class QTimer;
 class QUndoGroup;
 class QUndoStack;
 
+namespace quillane::cad {
+class ReferenceMaps;
+}
+
 namespace quillane::gui {
+
+class LayersPanel;
 
 // The grid a drawing gets unless the user gives another: one millimetre of
 // paper at the drawing's scale.
@@ -81,6 +87,14 @@ public:
     bool AddMaps(const QStringList& paths);
     // Asks for map files and adds them.
     void AskForMaps();
+    // The layers panel (a dock).
+    LayersPanel& Layers() const;
+    // Shows or hides a layer of the current drawing on screen and for
+    // snapping; the drawing is saved and exported whole either way.
+    void ShowDrawingLayer(std::int32_t number, bool shown);
+    // The opacity (0..1) of a raster map of the current drawing, a step to
+    // undo; false when there is no such map or the value is outside 0..1.
+    bool SetMapOpacity(std::size_t map, double opacity);
     // The status bar's reference system of the current drawing
     // ("座標系 EPSG:6677"), empty while it has none.
     QString CrsShown() const;
@@ -151,6 +165,7 @@ private:
     class AddedPrimitive;
     class ScaleChange;
     class AddedMap;
+    class MapSetting;
     class GridChange;
 
     void BuildMenus();
@@ -169,6 +184,11 @@ private:
     // Shows what changed in a drawing besides its primitives.
     void DrawingChanged(const cad::BuiltinDocument& document);
     void MapsChanged(const cad::BuiltinDocument& document);
+    void BuildLayersPanel(QMenu& view);
+    // Changes the current drawing's maps by `apply` as a step to undo
+    // (`revert` takes it back); false when the maps refuse it.
+    bool ChangeMap(const QString& text, std::function<void(cad::ReferenceMaps&)> apply,
+                   std::function<void(cad::ReferenceMaps&)> revert, int mergeKey = -1);
     void RefreshCrs();
     // Names the maps of a drawing read from `path` that cannot be shown.
     void ReportMissingMaps(const cad::BuiltinDocument& document, const QString& path);
@@ -193,6 +213,7 @@ private:
     QTimer* messageTimer_ = nullptr;
     QString lastFailure_;
     SnapBar* snapBar_ = nullptr;
+    LayersPanel* layers_ = nullptr;
     QString pendingPath_;
     SaveQuestion askSave_;
     FailureReport report_;

@@ -216,9 +216,8 @@ void DrawingWindow::NewDrawing(const DrawingSetup& setup)
     ++newDrawings_;
     const QString name =
         setup.name.isEmpty() ? QStringLiteral("新規図面%1").arg(newDrawings_) : setup.name;
-    const auto document =
-        host_.AddDocument(name.toStdString(), setup.scale.numerator, setup.scale.denominator,
-                          setup.unit);
+    const auto document = host_.AddDocument(name.toStdString(), setup.scale.numerator,
+                                            setup.scale.denominator, setup.unit);
     lastScale_ = setup.scale;
     lastUnit_ = setup.unit;
     tabWidget_->setCurrentWidget(AddTab(document, QString()));

@@ -136,9 +136,12 @@ QPen StylePen(const host::HostPrimitive& primitive)
 }
 
 void PaintPrimitive(QPainter& painter, const host::HostPrimitive& primitive,
-                    const ViewMapping& view, const QPen* pen)
+                    const ViewMapping& view, const QPen* pen, const std::set<std::int32_t>* hidden)
 {
     cad::ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) {
+        if (hidden != nullptr && hidden->count(leaf.Layer()) > 0) {
+            return;
+        }
         painter.setPen(pen != nullptr ? *pen : StylePen(leaf));
         painter.setBrush(Qt::NoBrush);
         PaintOne(painter, leaf, view);

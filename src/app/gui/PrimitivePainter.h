@@ -7,6 +7,9 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <cstdint>
+#include <set>
+
 class QPainter;
 class QPen;
 
@@ -35,9 +38,11 @@ struct ViewMapping {
 
 // Paints `primitive` (a group with all its members). With `pen` none, each
 // primitive draws in the pen of its own Style1 (colour) and Style2 (line
-// type); else everything in `pen`.
+// type); else everything in `pen`. Members on a layer of `hidden` are not
+// painted.
 void PaintPrimitive(QPainter& painter, const host::HostPrimitive& primitive,
-                    const ViewMapping& view, const QPen* pen = nullptr);
+                    const ViewMapping& view, const QPen* pen = nullptr,
+                    const std::set<std::int32_t>* hidden = nullptr);
 
 // The pen of a primitive's style codes: Style1 0 and 1 the layer's colour
 // (black on the white canvas), 2..255 that colour index; Style2 the line type.

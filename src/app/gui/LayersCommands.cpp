@@ -1,0 +1,142 @@
+// The drawing window's layers: the layers panel kept to the current drawing,
+// drawing layers shown and hidden (a view of the drawing, nothing to save)
+// and the reference maps' visibility and opacity (kept in the drawing, so
+// each change is a step to undo).
+#include "app/gui/DrawingWindow.h"
+
+#include "app/gui/LayersPanel.h"
+#include "cad/ReferenceMaps.h"
+
+#include <QMenu>
+#include <QUndoStack>
+
+#include <functional>
+#include <stdexcept>
+
+namespace quillane::gui {
+
+// A change to a drawing's reference maps as the panel asks for it: `apply`
+// with the new value, `revert` with the old. Opacity changes of one map in a
+// row are one step.
+class DrawingWindow::MapSetting final : public QUndoCommand {
+public:
+    using Change = std::function<void(cad::ReferenceMaps&)>;
+    MapSetting(DrawingWindow& window, std::shared_ptr<cad::BuiltinDocument> document,
+               const QString& text, Change apply, Change revert, int mergeKey = -1)
+        : QUndoCommand(text), window_(window), document_(std::move(document)),
+          apply_(std::move(apply)), revert_(std::move(revert)), mergeKey_(mergeKey)
+    {
+    }
+
+    int id() const override { return mergeKey_ < 0 ? -1 : 2; }
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        const auto* next = static_cast<const MapSetting*>(other);
+        if (next->document_ != document_ || next->mergeKey_ != mergeKey_) {
+            return false;
+        }
+        apply_ = next->apply_;
+        return true;
+    }
+    void redo() override { Run(apply_); }
+    void undo() override { Run(revert_); }
+
+private:
+    void Run(const Change& change)
+    {
+        try {
+            change(document_->Maps());
+        } catch (const std::out_of_range&) {
+            // The map went away in the meantime (an undone addition).
+        }
+        window_.MapsChanged(*document_);
+    }
+
+    DrawingWindow& window_;
+    std::shared_ptr<cad::BuiltinDocument> document_;
+    Change apply_;
+    Change revert_;
+    int mergeKey_;
+};
+
+void DrawingWindow::BuildLayersPanel(QMenu& view)
+{
+    layers_ = new LayersPanel(this);
+    addDockWidget(Qt::RightDockWidgetArea, layers_);
+    QAction* toggle = layers_->toggleViewAction();
+    toggle->setText(QStringLiteral("レイヤー パネル(&L)"));
+    view.addSeparator();
+    view.addAction(toggle);
+    connect(this, &DrawingWindow::mapsChanged, layers_, &LayersPanel::RefreshSoon);
+    connect(layers_, &LayersPanel::drawingLayerShown, this,
+            [this](std::int32_t number, bool shown) { ShowDrawingLayer(number, shown); });
+    connect(layers_, &LayersPanel::mapShown, this, [this](std::size_t map, bool shown) {
+        ChangeMap(
+            shown ? QStringLiteral("参照図の表示") : QStringLiteral("参照図を隠す"),
+            [=](cad::ReferenceMaps& maps) { maps.SetVisible(map, shown); },
+            [=](cad::ReferenceMaps& maps) { maps.SetVisible(map, !shown); });
+    });
+    connect(layers_, &LayersPanel::mapLayerShown, this,
+            [this](std::size_t map, const QString& layer, bool shown) {
+                const std::string name = layer.toStdString();
+                ChangeMap(
+                    shown ? QStringLiteral("参照図レイヤーの表示")
+                          : QStringLiteral("参照図レイヤーを隠す"),
+                    [=](cad::ReferenceMaps& maps) { maps.SetLayerVisible(map, name, shown); },
+                    [=](cad::ReferenceMaps& maps) { maps.SetLayerVisible(map, name, !shown); });
+            });
+    connect(layers_, &LayersPanel::mapOpacityChosen, this,
+            [this](std::size_t map, double opacity) { SetMapOpacity(map, opacity); });
+}
+
+LayersPanel& DrawingWindow::Layers() const
+{
+    return *layers_;
+}
+
+void DrawingWindow::ShowDrawingLayer(std::int32_t number, bool shown)
+{
+    Tab* tab = CurrentTab();
+    if (tab == nullptr) {
+        return;
+    }
+    tab->document->SetLayerShown(number, shown);
+    tab->canvas->update();
+}
+
+bool DrawingWindow::ChangeMap(const QString& text, std::function<void(cad::ReferenceMaps&)> apply,
+                              std::function<void(cad::ReferenceMaps&)> revert, int mergeKey)
+{
+    Tab* tab = CurrentTab();
+    if (tab == nullptr) {
+        return false;
+    }
+    // Tried before it is pushed: a change the maps refuse is no step.
+    try {
+        apply(tab->document->Maps());
+    } catch (const std::out_of_range&) {
+        return false;
+    }
+    revert(tab->document->Maps());
+    tab->undo->push(
+        new MapSetting(*this, tab->document, text, std::move(apply), std::move(revert), mergeKey));
+    return true;
+}
+
+bool DrawingWindow::SetMapOpacity(std::size_t map, double opacity)
+{
+    Tab* tab = CurrentTab();
+    if (tab == nullptr || map >= tab->document->Maps().Count()) {
+        return false;
+    }
+    const double old = tab->document->Maps().At(map).opacity;
+    if (old == opacity) {
+        return true;
+    }
+    return ChangeMap(
+        QStringLiteral("参照図の不透明度"),
+        [=](cad::ReferenceMaps& maps) { maps.SetOpacity(map, opacity); },
+        [=](cad::ReferenceMaps& maps) { maps.SetOpacity(map, old); }, static_cast<int>(map));
+}
+
+} // namespace quillane::gui
