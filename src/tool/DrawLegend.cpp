@@ -170,22 +170,36 @@ void F_Main::CheckLegendSize(const host::HostPointList& curvePoints,
                              const std::vector<std::shared_ptr<host::HostGroup>>& colGroup,
                              const std::vector<double>& colWidth, int lines)
 {
+    const auto limit = static_cast<double>(kMaxLegendPrimitives);
+    const auto shown = [](double count) {
+        return FormatNumber(std::floor(std::min(count, 1e300)));
+    };
     double primitives = std::max(0, curvePoints.Count() - 1) * static_cast<double>(lines);
     if (!colWidth.empty()) {
+        // The cut points are held whether or not anything is stamped at
+        // them (a sequence of blanks alone), so they count on their own.
+        const double cuts = geometry::CutPointBound(curvePoints, colWidth);
+        if (!(cuts <= limit)) {
+            throw std::length_error("this legend line would be cut at up to " + shown(cuts) +
+                                    " points, more than the " +
+                                    std::to_string(kMaxLegendPrimitives) +
+                                    " one legend line may have; pick a shorter line, or check "
+                                    "the drawing's scale");
+        }
         // Whole periods of the sequence, each stamping every group once.
-        const double periods = std::ceil(geometry::CutPointBound(curvePoints, colWidth) /
-                                         static_cast<double>(colWidth.size()));
+        const double periods = std::ceil(cuts / static_cast<double>(colWidth.size()));
         double perPeriod = 0.0;
         for (const auto& group : colGroup) {
             perPeriod += group ? group->Count() : 0;
         }
         primitives += periods * perPeriod;
     }
-    if (!(primitives <= static_cast<double>(kMaxLegendPrimitives))) {
-        throw std::length_error(
-            "this legend line would make up to " + FormatNumber(std::floor(primitives)) +
-            " primitives, more than the " + std::to_string(kMaxLegendPrimitives) +
-            " one legend line may make; pick a shorter line, or check the drawing's scale");
+    if (!(primitives <= limit)) {
+        throw std::length_error("this legend line would make up to " + shown(primitives) +
+                                " primitives, more than the " +
+                                std::to_string(kMaxLegendPrimitives) +
+                                " one legend line may make; pick a shorter line, or check the "
+                                "drawing's scale");
     }
 }
 

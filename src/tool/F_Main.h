@@ -23,7 +23,8 @@ public:
     static constexpr std::int16_t kMaxPoints = kMaxPickPoints;
     // The most primitives one legend line may make (stamped pattern
     // primitives and accompanying line segments, counted before any is
-    // made); a boundary on a real map sheet makes a few tens of thousands.
+    // made), and the most points it may be cut at; a boundary on a real map
+    // sheet makes a few tens of thousands.
     static constexpr std::int64_t kMaxLegendPrimitives = 1'000'000;
     static constexpr int kMagMin = 1;
     static constexpr int kMagMax = 1000;

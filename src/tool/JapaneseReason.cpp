@@ -212,6 +212,12 @@ const std::vector<Row>& Rows()
                 return "この凡例線は図形要素が最大 " + At(m, 1) + " 個になり、一本の上限 " +
                        At(m, 2) + " 個を超えます。線を短くするか、図面の縮尺を確かめてください";
             }));
+        r.push_back(R(
+            R"re(^this legend line would be cut at up to (\S+) points, more than the (\d+) one legend line may have;.*$)re",
+            [](const Match& m) {
+                return "この凡例線は区切りが最大 " + At(m, 1) + " 点になり、一本の上限 " +
+                       At(m, 2) + " 点を超えます。線を短くするか、図面の縮尺を確かめてください";
+            }));
         r.push_back(R(R"re(^an unknown failure$)re",
                       [](const Match&) { return std::string("原因の分からない失敗です"); }));
         r.push_back(R(

@@ -3,6 +3,8 @@
 #include "RunCommand.h"
 #include "base/Cp932.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -429,13 +431,37 @@ TEST_F(DrawCommand, RefusesALineOverThePrimitiveLimit)
             continue;
         }
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err.rfind("quillane: long.txt: this legend line would make up to ", 0), 0u)
+        EXPECT_EQ(result.err.rfind("quillane: long.txt: this legend line would ", 0), 0u)
             << result.err;
-        EXPECT_NE(result.err.find(" primitives, more than the 1000000 one legend line may make"),
+        EXPECT_NE(result.err.find(", more than the 1000000 one legend line may "),
                   std::string::npos)
             << result.err;
         EXPECT_FALSE(fs::exists(work_ / "a.json"));
     }
+    // Few cuts, but a curve of many sharp bends with two accompanying lines.
+    std::string wiggle;
+    for (int i = 0; i < 30000; ++i) {
+        wiggle += std::to_string(i * 300) + " " + std::to_string(1000 * std::sin(i * 0.9)) + "\n";
+    }
+    Write("wiggle.txt", wiggle);
+    const auto curve =
+        Draw("--kind-index 0 --curve 2 --scale 1:500 --points wiggle.txt --out a.json");
+    EXPECT_EQ(curve.status, 1);
+    EXPECT_EQ(curve.err.rfind("quillane: wiggle.txt: this legend line would make up to ", 0), 0u)
+        << curve.err;
+    EXPECT_NE(curve.err.find(" primitives, more than the 1000000 one legend line may make"),
+              std::string::npos)
+        << curve.err;
+
+    // Blanks alone stamp nothing, but the walk would still hold every cut.
+    std::ofstream(program_ / "Combination.ini", std::ios::binary) << "[Blanks]\r\nB1=10\r\n";
+    Write("long.txt", "0 0\n1e12 0\n");
+    const auto blanks = Draw("--kind-index 0 --points long.txt --out a.json");
+    EXPECT_EQ(blanks.status, 1);
+    EXPECT_EQ(blanks.err,
+              "quillane: long.txt: this legend line would be cut at up to 10000000000003 "
+              "points, more than the 1000000 one legend line may have; pick a shorter "
+              "line, or check the drawing's scale\n");
 }
 
 // Inputs that are no text file of the kind asked for, and outputs that

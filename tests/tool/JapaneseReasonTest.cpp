@@ -54,6 +54,11 @@ TEST(JapaneseReason, SaysEachKindOfMessageInJapaneseWithItsFacts)
          "legend line may make; pick a shorter line, or check the drawing's scale",
          "この凡例線は図形要素が最大 2857148 個になり、一本の上限 1000000 個を超えます。線を短く"
          "するか、図面の縮尺を確かめてください"},
+        {"this legend line would be cut at up to 1e+300 points, more than the 1000000 one legend "
+         "line may have; pick a shorter line, or check the drawing's scale",
+         "この凡例線は区切りが最大 1e+300 点になり、一本の上限 1000000 "
+         "点を超えます。線を短くするか、"
+         "図面の縮尺を確かめてください"},
         {"ChordPoint: square root of a negative number, the line through (0, 0) and (1, 1) "
          "passes 3 from the anchor",
          "座標を計算できません: 負の数の平方根になりました"},
