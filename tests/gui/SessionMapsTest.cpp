@@ -1,0 +1,158 @@
+// The desktop program with maps from its command line, used as a mapmaker
+// does: the map opened with the program, 1:500 set, a legend line picked
+// along a compartment boundary with vertex snapping, a layer hidden, saved.
+#include "GuiFixture.h"
+#include "MapFixtures.h"
+#include "WindowTests.h"
+
+#include "app/gui/GuiSession.h"
+#include "app/gui/LayersPanel.h"
+#include "cad/ReferenceMaps.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <memory>
+
+using namespace quillane;
+using namespace quillane::gui;
+using namespace quillane::gui::testing;
+
+class SessionMapsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void badMapOnTheCommandLineEndsWithOneLine_data();
+    void badMapOnTheCommandLineEndsWithOneLine();
+    void legendAlongACompartmentBoundary();
+
+private:
+    GuiSession& Session();
+    QString File(const QString& name) const { return folder_->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    GuiOptions options_;
+    std::unique_ptr<GuiSession> session_;
+    QStringList failures_;
+};
+
+void SessionMapsTest::init()
+{
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    WriteDefinitions(folder_->path());
+    options_ = GuiOptions{};
+    options_.files = tool::ProgramFiles::InFolder(folder_->path().toStdString());
+    options_.lockPath = File("instance.lock");
+    failures_.clear();
+}
+
+void SessionMapsTest::cleanup()
+{
+    session_.reset();
+    QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+}
+
+GuiSession& SessionMapsTest::Session()
+{
+    if (!session_) {
+        session_ = std::make_unique<GuiSession>(options_);
+        session_->Drawing().SetFailureReport([this](const QString& m) { failures_ << m; });
+        session_->Drawing().SetSetupQuestion(
+            [](DrawingSetupDialog::Purpose, const DrawingSetup& proposal) { return proposal; });
+    }
+    return *session_;
+}
+
+void SessionMapsTest::badMapOnTheCommandLineEndsWithOneLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "gone.gpkg" << "no such file";
+    QTest::newRow("no layers") << "empty.geojson" << "holds no layer with anything to draw";
+    QTest::newRow("not placed") << "bare.png" << "without georeferencing";
+}
+
+void SessionMapsTest::badMapOnTheCommandLineEndsWithOneLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    WriteGeoJson(File("compartments.geojson"), TwoCompartments(0, 0));
+    WriteGeoJson(File("empty.geojson"), {});
+    WritePlacedPicture(File("bare.png"), 0, 0, false);
+    // The good map before it changes nothing: the program does not start.
+    options_.mapPaths = {File("compartments.geojson"), File(name)};
+    QVERIFY(!Session().Open());
+    const QString failure = Session().Failure();
+    QVERIFY2(failure.contains(File(name)) && failure.contains(reason), qPrintable(failure));
+    QVERIFY(!failure.contains('\n'));
+    QVERIFY(!Session().Tool().isVisible());
+    // Said once, on the command line, not in a window as well.
+    QVERIFY(failures_.isEmpty());
+}
+
+void SessionMapsTest::legendAlongACompartmentBoundary()
+{
+    WriteGeoJson(File("compartments.geojson"), TwoCompartments(-12000, -38000));
+    WriteDxf(File("roads.dxf"), -12000, -37850);
+    options_.drawingPath = File("legend.json");
+    options_.mapPaths = {File("compartments.geojson"), File("roads.dxf")};
+    GuiSession& session = Session();
+    QVERIFY(session.Open());
+    auto* start = qobject_cast<QPushButton*>(session.Tool().ControlWidget("cmdStart"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    DrawingWindow& drawing = session.Drawing();
+    QVERIFY(QTest::qWaitForWindowExposed(&drawing));
+    DrawingCanvas& canvas = *drawing.CurrentCanvas();
+    QCOMPARE(drawing.TabCount(), 1);
+    QCOMPARE(std::as_const(*canvas.Document()).Maps().Count(), std::size_t{2});
+    QCOMPARE(drawing.CrsShown(), QStringLiteral("座標系 EPSG:6677"));
+
+    QVERIFY(drawing.ChangeScale({1, 500}));
+    QVERIFY(drawing.ScaleShown().startsWith(QStringLiteral("縮尺 1:500")));
+    drawing.SetSnapping(cad::SnapMode::Vertex, 1.0);
+    canvas.SetView(-11900, -37950, 2.5);
+
+    // Along the top edge of both compartments, each pick a few pixels off
+    // the vertex.
+    const host::HostPoint vertices[] = {
+        {-12000, -37900}, {-11950, -37900}, {-11900, -37900}, {-11850, -37900}};
+    for (const host::HostPoint& vertex : vertices) {
+        const QPoint pixel = PixelOf(canvas, vertex.X(), vertex.Y()) + QPoint(3, -2);
+        MoveTo(canvas, canvas.ToDrawing(pixel).X(), canvas.ToDrawing(pixel).Y());
+        QVERIFY(canvas.SnapMarker());
+        QCOMPARE(*canvas.SnapMarker(), vertex);
+        QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, pixel);
+    }
+    const host::HostPointList* picked = session.Tool().Model().PickedPoints();
+    QVERIFY(picked != nullptr);
+    QCOMPARE(picked->Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(picked->Item(i), vertices[i]);
+    }
+    QTest::keyClick(&canvas, Qt::Key_Return);
+    QCOMPARE(canvas.Document()->Primitives().Count(), 1);
+
+    // The roads' layer hidden, the drawing saved.
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* roads = drawing.Layers().MapLayerItem(1, QStringLiteral("道路"));
+    QVERIFY(roads != nullptr);
+    roads->setCheckState(0, Qt::Unchecked);
+    QVERIFY(!std::as_const(*canvas.Document()).Maps().At(1).LayerShown("道路"));
+    QVERIFY(drawing.SaveCurrent());
+    QVERIFY(QFile::exists(File("legend.json")));
+    QVERIFY(!drawing.IsModified(&canvas));
+}
+
+namespace {
+const RegisterWindowTest<SessionMapsTest> registered;
+}
+
+#include "SessionMapsTest.moc"
