@@ -106,6 +106,9 @@ void MapsTest::addedMapLiesBeneathTheDrawing()
     QCOMPARE(maps.Count(), std::size_t{1});
     QCOMPARE(window_->CrsShown(), QStringLiteral("座標系 EPSG:6677"));
     QVERIFY(window_->IsModified(&canvas));
+    // The empty drawing is drawn in the map's metres from now on.
+    QCOMPARE(canvas.Document()->Units(), cad::DrawingUnit::Metre);
+    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:500  m"));
 
     // The view goes to the map, and its lines are on screen.
     const QImage shown = Grab(canvas);
@@ -121,11 +124,22 @@ void MapsTest::addedMapLiesBeneathTheDrawing()
     QCOMPARE(stack->count(), 1);
     stack->undo();
     QCOMPARE(maps.Count(), std::size_t{0});
+    QCOMPARE(canvas.Document()->Units(), cad::DrawingUnit::Millimetre);
     QVERIFY(!window_->IsModified(&canvas));
     QCOMPARE(InkNear(Grab(canvas), canvas.ToScreen(-12000, -38000).toPoint(), 2), 0);
     stack->redo();
     QCOMPARE(maps.Count(), std::size_t{1});
     QVERIFY(maps.At(0).data != nullptr);
+    QCOMPARE(canvas.Document()->Units(), cad::DrawingUnit::Metre);
+
+    // A drawing that has lines keeps its unit; the user is told.
+    window_->NewDrawing(DrawingSetup{"線あり", {1, 500}});
+    auto line = host_->NewLine();
+    window_->CurrentCanvas()->Document()->Primitives().Add(line);
+    QVERIFY(window_->AddMaps({File("compartments.geojson")}));
+    QCOMPARE(window_->CurrentCanvas()->Document()->Units(), cad::DrawingUnit::Millimetre);
+    QVERIFY2(window_->StatusMessage().contains(QStringLiteral("単位")),
+             qPrintable(window_->StatusMessage()));
 }
 
 void MapsTest::badMapLeavesTheDrawingUnchanged_data()

@@ -75,9 +75,12 @@ void SessionMapsTest::badMapOnTheCommandLineEndsWithOneLine_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "gone.gpkg" << "no such file";
-    QTest::newRow("no layers") << "empty.geojson" << "holds no layer with anything to draw";
-    QTest::newRow("not placed") << "bare.png" << "without georeferencing";
+    QTest::newRow("missing") << "gone.gpkg"
+                             << "no such file";
+    QTest::newRow("no layers") << "empty.geojson"
+                               << "holds no layer with anything to draw";
+    QTest::newRow("not placed") << "bare.png"
+                                << "without georeferencing";
 }
 
 void SessionMapsTest::badMapOnTheCommandLineEndsWithOneLine()

@@ -13,13 +13,15 @@
 
 namespace quillane::gui {
 
-// A map put beneath a drawing: undo takes it away, redo reads it again.
+// A map put beneath a drawing, and the unit the drawing took from it: undo
+// takes both away, redo reads the map again.
 class DrawingWindow::AddedMap final : public QUndoCommand {
 public:
     AddedMap(DrawingWindow& window, std::shared_ptr<cad::BuiltinDocument> document,
-             std::size_t index)
+             std::size_t index, cad::DrawingUnit unitBefore)
         : QUndoCommand(QStringLiteral("参照図の追加")), window_(window),
-          document_(std::move(document)), index_(index)
+          document_(std::move(document)), index_(index), unitBefore_(unitBefore),
+          unitAfter_(document_->Units())
     {
     }
 
@@ -30,7 +32,9 @@ public:
         }
         document_->Maps().Restore(std::move(*saved_));
         saved_.reset();
+        document_->SetUnits(unitAfter_);
         window_.MapsChanged(*document_);
+        window_.DrawingChanged(*document_);
     }
 
     void undo() override
@@ -42,13 +46,17 @@ public:
         saved_ = maps.At(index_);
         saved_->data.reset();
         maps.Remove(index_);
+        document_->SetUnits(unitBefore_);
         window_.MapsChanged(*document_);
+        window_.DrawingChanged(*document_);
     }
 
 private:
     DrawingWindow& window_;
     std::shared_ptr<cad::BuiltinDocument> document_;
     std::size_t index_;
+    cad::DrawingUnit unitBefore_;
+    cad::DrawingUnit unitAfter_;
     std::optional<cad::ReferenceMap> saved_;
 };
 
@@ -83,15 +91,38 @@ std::optional<maps::MapError> DrawingWindow::AddMap(const QString& path)
         return maps::MapError(maps::MapProblem::Unreadable, path.toStdString(),
                               "no drawing is open");
     }
-    cad::ReferenceMaps& maps = tab->document->Maps();
+    cad::BuiltinDocument& document = *tab->document;
+    cad::ReferenceMaps& maps = document.Maps();
     const bool first = maps.Count() == 0;
+    const cad::DrawingUnit unitBefore = document.Units();
     try {
-        maps.Add(path.toStdString());
+        const cad::ReferenceMap& added = maps.Add(path.toStdString());
+        // A drawing with nothing in it yet is drawn in the unit of its first
+        // map's system (metres for a plane rectangular zone); one that has
+        // lines keeps its unit, and the user is told when they differ.
+        const maps::MapCrs& crs = added.data->crs;
+        const auto unit = crs.geographic ? std::nullopt : cad::UnitOfLinearUnit(crs.metresPerUnit);
+        if (unit && *unit != unitBefore) {
+            if (first && document.Primitives().Count() == 0) {
+                document.SetUnits(*unit);
+            } else {
+                const std::string_view own = cad::UnitName(unitBefore);
+                const std::string_view its = cad::UnitName(*unit);
+                ShowMessage(QStringLiteral("参照図の座標の単位 (%1) は図面の単位 (%2) と違います。")
+                                .arg(Utf8Text(its), Utf8Text(own)),
+                            8000);
+            }
+        }
     } catch (const maps::MapError& error) {
         return error;
+    } catch (const host::HostError& error) {
+        // A unit the drawing's scale cannot be reported in: the map stays,
+        // the unit does not change.
+        ShowMessage(Utf8Text(error.what()), 8000);
     }
-    tab->undo->push(new AddedMap(*this, tab->document, maps.Count() - 1));
-    MapsChanged(*tab->document);
+    tab->undo->push(new AddedMap(*this, tab->document, maps.Count() - 1, unitBefore));
+    MapsChanged(document);
+    DrawingChanged(document);
     // The first map is what the user wants to see.
     if (first) {
         tab->canvas->FitToDrawing();
