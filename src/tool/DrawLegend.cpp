@@ -70,45 +70,54 @@ void F_Main::DrawFailed(std::string reason, bool inDefinitions)
                           std::string(inDefinitions ? kFixDefinitions : kFixLine));
 }
 
-void F_Main::DrawLegendSteps(host::HostView& vw)
+namespace {
+
+// The prompt line of a composition nobody watches (the preview).
+class SilentPrompt final : public host::PromptSink {
+public:
+    void SetPrompt(std::string_view) override {}
+};
+
+} // namespace
+
+std::int32_t F_Main::LegendLayer(host::HostDocument& document, bool& nameLayer) const
 {
     definitions::clsIniEdit settings;
     settings.SetIniFilePath(SettingsPath());
-    SyncMagnification();
-    const auto document = vw.Document();
-
-    // The legend layer. Naming it waits until the legend is complete, so
-    // that a failure on the way leaves the drawing as it was.
-    std::int32_t layer = 0;
-    bool nameLayer = false;
-    if (settings.GetInt("Layer", "Change", 1) == 1) {
-        layer = settings.GetInt("Layer", "Number", 300);
-        if (layer < 0) {
-            definitions::DefinitionEntry{settings, "Layer", "Number"}.Fail(
-                "layer " + std::to_string(layer) + "; a layer number cannot be negative");
-        }
-        nameLayer = document->Layers().QueryLayer(layer) == -1;
-    } else {
-        layer = document->CurrentAttributes().CurrentLayer();
+    nameLayer = false;
+    if (settings.GetInt("Layer", "Change", 1) != 1) {
+        return document.CurrentAttributes().CurrentLayer();
     }
+    const std::int32_t layer = settings.GetInt("Layer", "Number", 300);
+    if (layer < 0) {
+        definitions::DefinitionEntry{settings, "Layer", "Number"}.Fail(
+            "layer " + std::to_string(layer) + "; a layer number cannot be negative");
+    }
+    nameLayer = document.Layers().QueryLayer(layer) == -1;
+    return layer;
+}
 
-    const std::int32_t numerator = document->Scale().ScaleNumerator();
-    const std::int32_t denominator = document->Scale().ScaleDenominator();
+std::shared_ptr<host::HostGroup> F_Main::ComposeLegend(host::HostDocument& document,
+                                                       const host::HostPointList& points,
+                                                       const LegendRecipe& recipe,
+                                                       host::PromptSink& progress,
+                                                       std::int64_t maxPrimitives)
+{
+    const std::int32_t numerator = document.Scale().ScaleNumerator();
+    const std::int32_t denominator = document.Scale().ScaleDenominator();
     const double dScale = ScaleRatio(numerator, denominator);
-    const std::int32_t magnification = magValue_;
-    const double dMag = magnification / 100.0;
+    const double dMag = recipe.magnification / 100.0;
 
     auto legendGroup = factory_.NewGroup();
     auto path = factory_.NewPolyline();
     host::HostPointList cutPoints;
 
-    const std::int16_t curveType = GetCurveType();
-    path->Build(curveType, *pickedPoints_);
+    path->Build(recipe.curveType, points);
 
     definitions::clsCombination combination(factory_);
     combination.SetCombinationFilePath(files_.combination);
     combination.SetPatternFilePath(files_.pattern);
-    combination.SetLayerNumber(layer);
+    combination.SetLayerNumber(recipe.layer);
     combination.SetdMag(dMag);
     combination.SetdScale(dScale);
     if (combination.Count() == 0) {
@@ -116,17 +125,18 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
         throw definitions::DefinitionError(
             "there is no legend kind to draw (Combination.ini lists none)");
     }
-    if (listIndex_ < 0 || listIndex_ + 1 > combination.Count()) {
+    if (recipe.kind < 0 || recipe.kind + 1 > combination.Count()) {
         throw std::runtime_error("no legend kind is selected");
     }
-    const std::string name = combination.Item(listIndex_ + 1);
+    const std::string name = combination.Item(recipe.kind + 1);
     std::vector<std::shared_ptr<host::HostGroup>> colGroup;
     std::vector<double> colWidth;
     combination.GetCombination(name, colGroup, colWidth);
 
     CheckLegendSize(path->CurvePoints(), colGroup, colWidth,
                     (combination.blnAddLine ? 1 : 0) + (combination.blnOffsetLine1 ? 1 : 0) +
-                        (combination.blnOffsetLine2 ? 1 : 0));
+                        (combination.blnOffsetLine2 ? 1 : 0),
+                    maxPrimitives);
 
     // A kind of lines alone has no sequence to walk or stamp. The walk
     // overwrites the vertex before each cut with the cut point, so it works
@@ -136,12 +146,14 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
     // its last piece.
     if (!colWidth.empty()) {
         host::HostPointList walked = path->CurvePoints();
-        geometry::DividePath(walked, colWidth, cutPoints, *rapidTool_);
+        geometry::DividePath(walked, colWidth, cutPoints, progress);
     }
 
     auto lineGroup = factory_.NewGroup();
     DrawAccompanyingLines(combination.blnAddLine, combination.blnOffsetLine1,
-                          combination.blnOffsetLine2, *path, dScale, layer, *lineGroup);
+                          combination.blnOffsetLine2,
+                          recipe.curveOption == 0 ? points : path->CurvePoints(), dScale,
+                          recipe.magnification, recipe.layer, *lineGroup);
 
     if (!colGroup.empty()) {
         geometry::StampPatterns(*legendGroup, colGroup, cutPoints);
@@ -149,6 +161,34 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
     if (lineGroup->Count() > 0) {
         legendGroup->Add(lineGroup);
     }
+    return legendGroup;
+}
+
+F_Main::LegendRecipe F_Main::CurrentRecipe(std::int32_t layer) const
+{
+    LegendRecipe recipe;
+    recipe.kind = listIndex_;
+    recipe.curveOption = curveOption_;
+    recipe.curveType = GetCurveType();
+    recipe.magnification = MagnificationToUse();
+    recipe.layer = layer;
+    return recipe;
+}
+
+void F_Main::DrawLegendSteps(host::HostView& vw)
+{
+    definitions::clsIniEdit settings;
+    settings.SetIniFilePath(SettingsPath());
+    SyncMagnification();
+    const auto document = vw.Document();
+
+    // The legend layer. Naming it waits until the legend is complete, so
+    // that a failure on the way leaves the drawing as it was.
+    bool nameLayer = false;
+    const std::int32_t layer = LegendLayer(*document, nameLayer);
+    const LegendRecipe recipe = CurrentRecipe(layer);
+    auto legendGroup =
+        ComposeLegend(*document, *pickedPoints_, recipe, *rapidTool_, kMaxLegendPrimitives);
 
     if (nameLayer) {
         document->Layers().SetLayerName(layer, std::string(kLegendLayerName), 0);
@@ -158,19 +198,52 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
     primitives.Add(legendGroup);
 
     ResetPicking();
+    // The box shows the magnification the legend was drawn at, also when
+    // its text could not be used.
+    SetMagValue(recipe.magnification);
 
     // The user's configuration folder may not be there before the first save.
     MakeSettingsFolder(files_.settings);
-    settings.WriteString("Main", "Poly", std::to_string(curveType));
-    settings.WriteString("Main", "Mag", std::to_string(magnification));
+    settings.WriteString("Main", "Poly", std::to_string(recipe.curveType));
+    settings.WriteString("Main", "Mag", std::to_string(recipe.magnification));
     settings.WriteString("Main", "Dir", dirOption_ == 1 ? "1" : "0");
+}
+
+F_Main::LegendPreview F_Main::PreviewLegend(std::int64_t maxPrimitives)
+{
+    LegendPreview preview;
+    if (pointCount_ <= 0 || !pickedPoints_ || !cursor_ || !pickDocument_) {
+        return preview;
+    }
+    // The points Enter would draw through if the cursor's point were picked.
+    host::HostPointList points = *pickedPoints_;
+    if (!IsSamePoint(points.Item(points.Count() - 1), *cursor_)) {
+        points.Add(cursor_->X(), cursor_->Y());
+    }
+    if (points.Count() < 2) {
+        return preview;
+    }
+    try {
+        bool nameLayer = false;
+        const std::int32_t layer = LegendLayer(*pickDocument_, nameLayer);
+        SilentPrompt silent;
+        preview.legend =
+            ComposeLegend(*pickDocument_, points, CurrentRecipe(layer), silent, maxPrimitives);
+    } catch (const std::length_error& e) {
+        preview.tooLarge = true;
+        preview.reason = e.what();
+    } catch (const std::exception& e) {
+        preview.reason = e.what();
+    }
+    return preview;
 }
 
 void F_Main::CheckLegendSize(const host::HostPointList& curvePoints,
                              const std::vector<std::shared_ptr<host::HostGroup>>& colGroup,
-                             const std::vector<double>& colWidth, int lines)
+                             const std::vector<double>& colWidth, int lines,
+                             std::int64_t maxPrimitives)
 {
-    const auto limit = static_cast<double>(kMaxLegendPrimitives);
+    const auto limit = static_cast<double>(maxPrimitives);
     const auto shown = [](double count) {
         return FormatNumber(std::floor(std::min(count, 1e300)));
     };
@@ -182,7 +255,7 @@ void F_Main::CheckLegendSize(const host::HostPointList& curvePoints,
         if (!(cuts <= limit)) {
             throw std::length_error("this legend line would be cut at up to " + shown(cuts) +
                                     " points, more than the " +
-                                    std::to_string(kMaxLegendPrimitives) +
+                                    std::to_string(maxPrimitives) +
                                     " one legend line may have; pick a shorter line, or check "
                                     "the drawing's scale");
         }
@@ -196,21 +269,17 @@ void F_Main::CheckLegendSize(const host::HostPointList& curvePoints,
     }
     if (!(primitives <= limit)) {
         throw std::length_error("this legend line would make up to " + shown(primitives) +
-                                " primitives, more than the " +
-                                std::to_string(kMaxLegendPrimitives) +
+                                " primitives, more than the " + std::to_string(maxPrimitives) +
                                 " one legend line may make; pick a shorter line, or check the "
                                 "drawing's scale");
     }
 }
 
 void F_Main::DrawAccompanyingLines(bool addLine, bool offsetLine1, bool offsetLine2,
-                                   const host::HostPolyline& path, double dScale,
-                                   std::int32_t layer, host::HostGroup& lineGroup)
+                                   const host::HostPointList& lineSource, double dScale,
+                                   int magnification, std::int32_t layer,
+                                   host::HostGroup& lineGroup)
 {
-    // The picked points for a polyline, else the curve points as built.
-    const auto lineSource = [&]() -> const host::HostPointList& {
-        return curveOption_ == 0 ? *pickedPoints_ : path.CurvePoints();
-    };
     auto scratch = factory_.NewLine();
     const auto addSegments = [&](const host::HostPointList& points, std::int32_t style) {
         for (std::int32_t k = 1; k < points.Count(); ++k) {
@@ -225,15 +294,15 @@ void F_Main::DrawAccompanyingLines(bool addLine, bool offsetLine1, bool offsetLi
         }
     };
     const auto addOffset = [&](double factor, std::int32_t style) {
-        const double m = magValue_;
+        const double m = magnification;
         const double distance = (dScale * factor) * m / 100.0;
         host::HostPointList offset;
-        geometry::OffsetPolyline(distance, false, lineSource(), offset);
+        geometry::OffsetPolyline(distance, false, lineSource, offset);
         addSegments(offset, style);
     };
 
     if (addLine) {
-        addSegments(lineSource(), kCentreLineStyle);
+        addSegments(lineSource, kCentreLineStyle);
     }
     if (offsetLine1) {
         addOffset(0.8, kOffsetLine1Style);

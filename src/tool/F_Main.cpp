@@ -275,6 +275,17 @@ void F_Main::TypeMag(std::string_view character)
     Changed();
 }
 
+bool F_Main::MagCharacterPasses(std::string_view character)
+{
+    return !character.empty() && MagKeyPasses(KeyCodeOf(character));
+}
+
+void F_Main::EditMag(std::string_view text)
+{
+    magText_ = text;
+    Changed();
+}
+
 void F_Main::ClearMag()
 {
     magText_.clear();
@@ -288,7 +299,7 @@ void F_Main::SetMagValue(int value)
     Changed();
 }
 
-void F_Main::SyncMagnification()
+std::optional<int> F_Main::MagnificationInText() const
 {
     // The whole number in the text, as a 16-bit integer; anything else, or a
     // number the spin control refuses, leaves the value as it was.
@@ -301,15 +312,26 @@ void F_Main::SyncMagnification()
     }
     if (text.empty() ||
         !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return;
+        return std::nullopt;
     }
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value > 32767) {
-        return;
+    if (ec != std::errc() || end != text.data() + text.size() || value > 32767 ||
+        !SpinAccepts(value)) {
+        return std::nullopt;
     }
-    if (SpinAccepts(value)) {
-        SetMagValue(value);
+    return value;
+}
+
+int F_Main::MagnificationToUse() const
+{
+    return MagnificationInText().value_or(magValue_);
+}
+
+void F_Main::SyncMagnification()
+{
+    if (const auto value = MagnificationInText()) {
+        SetMagValue(*value);
     }
 }
 
@@ -416,6 +438,7 @@ void F_Main::MouseMove(host::HostView& vw, host::HostPoint& MovePoint)
     if (pointCount_ <= 0 || vw.Document().get() != pickDocument_.get()) {
         return;
     }
+    cursor_ = host::HostPoint(MovePoint.X(), MovePoint.Y());
     pickedPoints_->Add(MovePoint.X(), MovePoint.Y());
     rubberLine_ = factory_.NewPolyline();
     try {
@@ -446,6 +469,7 @@ void F_Main::ResetPicking()
     rubberLine_.reset();
     pickedPoints_.reset();
     pickDocument_.reset();
+    cursor_.reset();
     ShowPrompt();
 }
 

@@ -56,6 +56,10 @@ public:
     // A character typed into txtMag, given as its UTF-8 text (one character)
     // or as a control key ("\b" for Backspace). Goes through the key filter.
     void TypeMag(std::string_view character);
+    // The box's whole text after the user edited it as a text box does
+    // (selection, Delete, Backspace, cursor keys): the typed characters in
+    // it have passed MagCharacterPasses.
+    void EditMag(std::string_view text);
     void ClearMag();
     // The spin control's arrows.
     void SpinUp();
@@ -70,9 +74,14 @@ public:
 
     // The key filter of txtMag: true when the character code reaches the box.
     static bool MagKeyPasses(std::int16_t keyAscii);
+    // The same for a character typed, given as its UTF-8 text.
+    static bool MagCharacterPasses(std::string_view character);
 
     // ---- Procedures used by drawing ----
     void SyncMagnification();
+    // The magnification a legend drawn now uses: the box's number when the
+    // spin control takes it, else the last one it took.
+    int MagnificationToUse() const;
     void SetControlsEnabled(bool enabled);
     std::int16_t GetCurveType() const;
 
@@ -101,6 +110,22 @@ public:
     const std::string& SettingsPath() const { return files_.settings; }
     const ProgramFiles& Files() const { return files_; }
 
+    // ---- The live preview ----
+    // The legend line that Enter would draw if the point under the cursor
+    // (the last mouse move) were picked, made by the same steps as the
+    // drawn one at the window's current kind, curve type and magnification
+    // and the drawing's scale; it is added to no drawing, names no layer
+    // and writes no setting. Empty while nothing is picked; `tooLarge` when
+    // it would make more than `maxPrimitives`.
+    struct LegendPreview {
+        std::shared_ptr<host::HostGroup> legend;
+        bool tooLarge = false;
+        std::string reason;
+    };
+    LegendPreview PreviewLegend(std::int64_t maxPrimitives);
+    // Where the cursor was at the last mouse move of the pick.
+    const std::optional<host::HostPoint>& Cursor() const { return cursor_; }
+
     // ---- The host's tool events ----
     void Connect(host::HostView& vw) override;
     void DisConnect(host::HostView& vw) override;
@@ -121,18 +146,43 @@ private:
     void StepBack();
 
     // Drawing the legend.
+    // What a legend line is made with, besides its points and the scale.
+    struct LegendRecipe {
+        int kind = -1; // entry of lstCombination, 0-based
+        int curveOption = 2;
+        std::int16_t curveType = 2;
+        int magnification = 100;
+        std::int32_t layer = 0;
+    };
+    LegendRecipe CurrentRecipe(std::int32_t layer) const;
+    // The layer the legend goes on, from the settings; `nameLayer` when the
+    // drawing has no layer of that number yet.
+    std::int32_t LegendLayer(host::HostDocument& document, bool& nameLayer) const;
+    // The legend line through `points` in `document`'s scale, as one group
+    // that is part of no drawing: every step of drawing a legend but adding
+    // it. Both DrawLegend and the preview make their line here.
+    std::shared_ptr<host::HostGroup> ComposeLegend(host::HostDocument& document,
+                                                   const host::HostPointList& points,
+                                                   const LegendRecipe& recipe,
+                                                   host::PromptSink& progress,
+                                                   std::int64_t maxPrimitives);
     void DrawLegend(host::HostView& vw);
     void DrawLegendSteps(host::HostView& vw);
     void DrawFailed(std::string reason, bool inDefinitions);
-    // Refuses a legend line that would make more than kMaxLegendPrimitives.
+    // Refuses a legend line that would make more than `maxPrimitives`.
     static void CheckLegendSize(const host::HostPointList& curvePoints,
                                 const std::vector<std::shared_ptr<host::HostGroup>>& colGroup,
-                                const std::vector<double>& colWidth, int lines);
+                                const std::vector<double>& colWidth, int lines,
+                                std::int64_t maxPrimitives);
+    // The centre and offset lines along `lineSource`: the picked points for
+    // a polyline, else the curve points as built.
     void DrawAccompanyingLines(bool addLine, bool offsetLine1, bool offsetLine2,
-                               const host::HostPolyline& path, double dScale, std::int32_t layer,
-                               host::HostGroup& lineGroup);
+                               const host::HostPointList& lineSource, double dScale,
+                               int magnification, std::int32_t layer, host::HostGroup& lineGroup);
 
     // Window.
+    // The box's number when the spin control takes it.
+    std::optional<int> MagnificationInText() const;
     Control& MutableControl(std::string_view name);
     void SetMagValue(int value);
     bool SpinAccepts(int value) const { return value >= kMagMin && value <= kMagMax; }
@@ -166,6 +216,7 @@ private:
     std::shared_ptr<host::HostDocument> pickDocument_;
     std::unique_ptr<host::HostPointList> pickedPoints_;
     std::shared_ptr<host::HostPolyline> rubberLine_;
+    std::optional<host::HostPoint> cursor_;
 };
 
 } // namespace quillane::tool

@@ -17,6 +17,8 @@ namespace {
 constexpr double kMinGridPixels = 8.0;
 // An unsnapped grid is chosen at least this wide on screen.
 constexpr double kFreeGridPixels = 16.0;
+// How strongly the preview of the legend line shows against the drawing.
+constexpr double kPreviewOpacity = 0.35;
 
 // The smallest of 1, 2, 5 times a power of ten that is at least `minimum`.
 double NiceSpacing(double minimum)
@@ -79,6 +81,13 @@ void DrawingCanvas::PaintGrid(QPainter& painter) const
 void DrawingCanvas::PaintPick(QPainter& painter) const
 {
     const ViewMapping& view = View();
+    if (preview_) {
+        // Faint, in the legend's own line styles: what Enter would add.
+        painter.save();
+        painter.setOpacity(kPreviewOpacity);
+        PaintPrimitive(painter, *preview_, view);
+        painter.restore();
+    }
     if (rubber_) {
         QPen pen(QColor(0, 110, 230), 0, Qt::DashLine);
         PaintPrimitive(painter, *rubber_, view, &pen);

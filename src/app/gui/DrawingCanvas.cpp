@@ -133,6 +133,14 @@ void DrawingCanvas::SetRubber(std::shared_ptr<host::HostPrimitive> rubber)
     update();
 }
 
+void DrawingCanvas::SetPreview(std::shared_ptr<const host::HostPrimitive> preview)
+{
+    if (preview != preview_) {
+        preview_ = std::move(preview);
+        update();
+    }
+}
+
 void DrawingCanvas::SetGrid(double spacing, bool snapping)
 {
     gridSpacing_ = spacing > 0.0 && std::isfinite(spacing) ? spacing : 1.0;
@@ -292,20 +300,29 @@ void DrawingCanvas::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+void DrawingCanvas::ToolKey(int code)
+{
+    if (code == 8) {
+        StepBack();
+        return;
+    }
+    const auto key = static_cast<std::int16_t>(code);
+    RaiseToolEvent(
+        [key](cad::BuiltinTool& tool, cad::BuiltinView& view) { tool.RaiseKeyDown(view, key); });
+}
+
 void DrawingCanvas::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        RaiseToolEvent(
-            [](cad::BuiltinTool& tool, cad::BuiltinView& view) { tool.RaiseKeyDown(view, 13); });
+        ToolKey(13);
         break;
     case Qt::Key_Escape:
-        RaiseToolEvent(
-            [](cad::BuiltinTool& tool, cad::BuiltinView& view) { tool.RaiseKeyDown(view, 27); });
+        ToolKey(27);
         break;
     case Qt::Key_Backspace:
-        StepBack();
+        ToolKey(8);
         break;
     default:
         QWidget::keyPressEvent(event);

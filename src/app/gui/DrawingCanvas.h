@@ -33,6 +33,15 @@ public:
     void SetRubber(std::shared_ptr<host::HostPrimitive> rubber);
     const std::vector<host::HostPoint>& Marks() const { return marks_; }
     const std::shared_ptr<host::HostPrimitive>& Rubber() const { return rubber_; }
+    // The legend line the pick would make, drawn faintly; never part of the
+    // drawing.
+    void SetPreview(std::shared_ptr<const host::HostPrimitive> preview);
+    const std::shared_ptr<const host::HostPrimitive>& Preview() const { return preview_; }
+
+    // A key of the pick as the tool takes it from this drawing: Enter (13)
+    // finishes the line, Escape (27) ends the tool, Backspace (8) steps
+    // back one point.
+    void ToolKey(int code);
 
     // The grid shown; with `snapping` it is the grid that picks snap to.
     void SetGrid(double spacing, bool snapping);
@@ -107,6 +116,7 @@ private:
     mutable ViewMapping view_;
     std::vector<host::HostPoint> marks_;
     std::shared_ptr<host::HostPrimitive> rubber_;
+    std::shared_ptr<const host::HostPrimitive> preview_;
     double gridSpacing_ = 1.0;
     bool gridSnapping_ = false;
     void ApplyView(double centerX, double centerY, double pixelsPerUnit);

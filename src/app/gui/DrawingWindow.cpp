@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QUndoGroup>
 #include <QUndoStack>
 
@@ -33,9 +34,8 @@ constexpr double kSnapPixels = 6.0;
 class DrawingWindow::AddedPrimitive final : public QUndoCommand {
 public:
     AddedPrimitive(DrawingWindow& window, std::shared_ptr<cad::BuiltinDocument> document,
-                   const std::string& operation)
-        : QUndoCommand(Utf8Text(operation)), window_(window), document_(std::move(document)),
-          operation_(operation)
+                   const std::string& operation, const QString& text)
+        : QUndoCommand(text), window_(window), document_(std::move(document)), operation_(operation)
     {
     }
 
@@ -152,9 +152,15 @@ void DrawingWindow::BuildMenus()
     BuildFileMenu(*menuBar()->addMenu(QStringLiteral("ファイル(&F)")));
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
-    QAction* undo = undoGroup_->createUndoAction(this, QStringLiteral("元に戻す"));
+    // During a pick Ctrl+Z takes back the last point, as Backspace does, in
+    // whichever of the program's windows it is pressed.
+    QAction* undo = undoAction_ = new QAction(QStringLiteral("元に戻す"), this);
     undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::ApplicationShortcut);
     undo->setObjectName("undo");
+    connect(undo, &QAction::triggered, this, [this] { Undo(); });
+    connect(undoGroup_, &QUndoGroup::undoTextChanged, this, [this] { RefreshUndo(); });
+    connect(undoGroup_, &QUndoGroup::canUndoChanged, this, [this] { RefreshUndo(); });
     QAction* redo = undoGroup_->createRedoAction(this, QStringLiteral("やり直し"));
     redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence::Redo});
     redo->setObjectName("redo");
@@ -175,10 +181,33 @@ void DrawingWindow::BuildMenus()
             canvas->ZoomAt(QPointF(canvas->width() / 2.0, canvas->height() / 2.0), factor);
         }
     };
-    view->addAction(QStringLiteral("拡大(&I)"), QKeySequence::ZoomIn, this, [=] { zoom(1.5); });
-    view->addAction(QStringLiteral("縮小(&O)"), QKeySequence::ZoomOut, this,
-                    [=] { zoom(1.0 / 1.5); });
+    QAction* zoomIn = view->addAction(QStringLiteral("拡大(&I)"), this, [=] { zoom(1.5); });
+    // Ctrl+= is Ctrl++ without Shift on most keyboards.
+    zoomIn->setShortcuts(
+        {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    zoomIn->setObjectName("zoomIn");
+    QAction* zoomOut = view->addAction(QStringLiteral("縮小(&O)"), QKeySequence::ZoomOut, this,
+                                       [=] { zoom(1.0 / 1.5); });
+    zoomOut->setObjectName("zoomOut");
     BuildLayersPanel(*view);
+    view->addSeparator();
+    previewAction_ = view->addAction(QStringLiteral("凡例のプレビュー(&P)"));
+    previewAction_->setObjectName("legendPreview");
+    previewAction_->setCheckable(true);
+    previewAction_->setChecked(true);
+    connect(previewAction_, &QAction::toggled, this, [this] { RefreshPreview(); });
+
+    // The host starts its add-in again, as often as the user asks.
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
+    QAction* legendTool = tools->addAction(QStringLiteral("保安林凡例(&L)"));
+    legendTool->setObjectName("legendTool");
+    legendTool->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    legendTool->setToolTip(QStringLiteral("保安林凡例のツールウィンドウを開きます"));
+    connect(legendTool, &QAction::triggered, this, [this] { emit legendToolRequested(); });
+    QToolBar* toolBar = addToolBar(QStringLiteral("ツール"));
+    toolBar->setObjectName("toolBar");
+    toolBar->addAction(legendTool);
+    RefreshUndo();
 }
 
 void DrawingWindow::SetSnapping(cad::SnapMode mode, double grid)
@@ -195,12 +224,12 @@ void DrawingWindow::ApplySnapping()
     // click comes from: its own spacing, and a few pixels at its zoom.
     const Tab* tab = eventDocument_ != nullptr ? TabOf(eventDocument_) : CurrentTab();
     if (tab != nullptr) {
-        settings.grid = GridSpacingOf(*tab->document);
+        settings.grid = GridOf(*tab->document);
         settings.tolerance = kSnapPixels / tab->canvas->View().pixelsPerUnit;
     }
     host_.SetSnapping(settings);
     for (const auto& each : tabs_) {
-        each->canvas->SetGrid(GridSpacingOf(*each->document), settings.mode == cad::SnapMode::Grid);
+        each->canvas->SetGrid(GridOf(*each->document), settings.mode == cad::SnapMode::Grid);
     }
 }
 
@@ -236,7 +265,7 @@ DrawingCanvas* DrawingWindow::AddTab(std::shared_ptr<cad::BuiltinDocument> docum
         position_->setText(QStringLiteral("X %1  Y %2").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3));
     });
     connect(canvas, &DrawingCanvas::failed, this, [this](const QString& m) { Report(m); });
-    canvas->SetGrid(GridSpacingOf(*document), host_.Snapping().mode == cad::SnapMode::Grid);
+    canvas->SetGrid(GridOf(*document), host_.Snapping().mode == cad::SnapMode::Grid);
     tabs_.push_back(std::move(tab));
     tabWidget_->addTab(canvas, document->Name().c_str());
     RefreshTitles();
@@ -494,6 +523,7 @@ void DrawingWindow::ShowRubber(const host::HostPrimitive& shape)
 {
     rubber_ = shape.CopyPrimitive();
     rubberDocument_ = eventDocument_ != nullptr ? eventDocument_ : markDocument_;
+    UpdatePreview();
     RefreshPick();
 }
 
@@ -505,11 +535,16 @@ void DrawingWindow::RefreshPick()
         rubber_.reset();
         rubberDocument_ = nullptr;
     }
+    if (marks_.empty()) {
+        preview_.reset();
+    }
     for (const auto& tab : tabs_) {
         const cad::BuiltinDocument* document = tab->document.get();
         tab->canvas->SetMarks(document == markDocument_ ? marks_ : std::vector<host::HostPoint>{});
         tab->canvas->SetRubber(document == rubberDocument_ ? rubber_ : nullptr);
+        tab->canvas->SetPreview(document == rubberDocument_ ? preview_ : nullptr);
     }
+    RefreshUndo();
 }
 
 void DrawingWindow::PrimitiveAdded(const cad::BuiltinDocument& document,
@@ -527,7 +562,8 @@ void DrawingWindow::PrimitiveAdded(const cad::BuiltinDocument& document,
         return;
     }
     if (!replaying_) {
-        tab->undo->push(new AddedPrimitive(*this, tab->document, operation));
+        tab->undo->push(new AddedPrimitive(*this, tab->document, operation,
+                                           naming_ ? naming_(operation) : Utf8Text(operation)));
     }
     tab->canvas->update();
     layers_->RefreshSoon();

@@ -9,6 +9,7 @@
 #include "cad/BuiltinHost.h"
 #include "maps/MapError.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QString>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -33,11 +35,11 @@ namespace quillane::gui {
 
 class LayersPanel;
 
-// The grid a drawing gets unless the user gives another: one millimetre of
-// paper at the drawing's scale.
-double DefaultGridSpacing(const cad::BuiltinDocument& document);
+// The grid a drawing gets unless the user gives another: `paperMillimetres`
+// of paper (one unless the user kept another) at the drawing's scale.
+double DefaultGridSpacing(const cad::BuiltinDocument& document, double paperMillimetres = 1.0);
 // The grid spacing of a drawing: its own, or the default of its scale.
-double GridSpacingOf(const cad::BuiltinDocument& document);
+double GridSpacingOf(const cad::BuiltinDocument& document, double paperMillimetres = 1.0);
 
 class DrawingWindow final : public QMainWindow, public cad::HostObserver {
     Q_OBJECT
@@ -75,6 +77,11 @@ public:
     // it, a step to undo (steps in a row merge into one).
     double GridSpacing() const;
     void SetGridSpacing(double spacing);
+    // The settings the window keeps between runs (an INI file): the grid
+    // last chosen, as paper millimetres, which drawings without a grid of
+    // their own then get at their scale. A drawing's own grid comes first.
+    void UseKeptSettings(const QString& path);
+    double KeptGridPaperMillimetres() const { return gridPaperMillimetres_; }
     // The status bar's scale and unit of the current drawing ("縮尺 1:500
     // mm").
     QString ScaleShown() const;
@@ -122,6 +129,51 @@ public:
     // (tests answer without a dialog).
     using SaveQuestion = std::function<QMessageBox::StandardButton(const QString& name)>;
     void SetSaveQuestion(SaveQuestion question) { askSave_ = std::move(question); }
+    // The legend line that the pick would make, made by the tool; the
+    // window shows it faintly while the user picks. `maxPrimitives` bounds
+    // what the window takes the time to make.
+    struct LegendPreview {
+        std::shared_ptr<const host::HostPrimitive> legend;
+        bool tooLarge = false;
+    };
+    using PreviewSource = std::function<LegendPreview(std::int64_t maxPrimitives)>;
+    void SetPreviewSource(PreviewSource source) { previewSource_ = std::move(source); }
+    // The preview is made afresh at every move while it takes no longer
+    // than this; a slower one is made once the pointer rests.
+    static constexpr int kPreviewBudgetMilliseconds = 16;
+    static constexpr std::int64_t kMaxPreviewPrimitives = 200'000;
+    // Whether the preview is shown (表示 → 凡例のプレビュー).
+    bool PreviewEnabled() const;
+    void SetPreviewEnabled(bool enabled);
+    // Made again from the tool's pick (after a change in the tool window).
+    void RefreshPreview();
+
+    // How an undo entry names what the tool added, from the operation the
+    // tool gave (the window's caption unless told otherwise).
+    using OperationNaming = std::function<QString(const std::string& operation)>;
+    void SetOperationNaming(OperationNaming naming) { naming_ = std::move(naming); }
+
+    // True while points of a line are picked.
+    bool PickGoingOn() const { return !marks_.empty(); }
+    // A key of the pick from any of the program's windows, taken by the
+    // drawing of the pick (see DrawingCanvas::ToolKey).
+    void ToolKey(int code);
+    // Ctrl+Z: during a pick one point back, else the last change undone.
+    void Undo();
+
+    // How the window asks what to do when the file a drawing is saved to
+    // was changed on disk since it was opened or saved (by another program
+    // or another copy): overwrite it, save under another name, or cancel.
+    enum class ChangedOnDiskAnswer { Overwrite, SaveAs, Cancel };
+    using ChangedOnDiskQuestion = std::function<ChangedOnDiskAnswer(const QString& path)>;
+    void SetChangedOnDiskQuestion(ChangedOnDiskQuestion question)
+    {
+        askChanged_ = std::move(question);
+    }
+    // How the window asks for a file name to save to (empty: cancelled).
+    using SaveAsQuestion = std::function<QString()>;
+    void SetSaveAsQuestion(SaveAsQuestion question) { askSaveAs_ = std::move(question); }
+
     // How failures reach the user (tests collect them).
     using FailureReport = std::function<void(const QString& message)>;
     void SetFailureReport(FailureReport report) { report_ = std::move(report); }
@@ -146,6 +198,8 @@ public:
 signals:
     // The tool started: the window is shown with the tool's drawing.
     void toolStarted();
+    // The user asks for the legend tool (ツール → 保安林凡例).
+    void legendToolRequested();
     // The window has closed.
     void windowClosed();
     // A drawing's reference maps changed (added, removed, shown, hidden).
@@ -155,10 +209,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // When a file was last read or written by this window, and its size.
+    struct FileStamp {
+        QDateTime modified;
+        qint64 size = -1;
+        friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    };
+    static std::optional<FileStamp> StampOf(const QString& path);
     // One open drawing: its tab, its file and its undo history.
     struct Tab {
         std::shared_ptr<cad::BuiltinDocument> document;
         QString path;
+        // The file as this window last left it; none for a new file.
+        std::optional<FileStamp> stamp;
         QUndoStack* undo = nullptr;
         DrawingCanvas* canvas = nullptr;
     };
@@ -176,11 +239,19 @@ private:
     Tab* CurrentTab() const;
     bool WriteJson(const QString& path, const std::vector<Tab*>& tabs);
     bool SaveTab(Tab& tab, QString path);
+    QString AskSaveAsPath();
+    // False when the user cancels saving over a file changed on disk; a
+    // new `path` when they chose another name.
+    bool ConfirmOverwrite(const Tab& tab, QString& path);
     bool AskToSave(Tab& tab);
     void RefreshTitles();
     void RefreshScale();
     // Shows the tab's grid on its canvas and in the snapping bar.
     void ShowGrid(Tab& tab);
+    double GridOf(const cad::BuiltinDocument& document) const
+    {
+        return GridSpacingOf(document, gridPaperMillimetres_);
+    }
     // Shows what changed in a drawing besides its primitives.
     void DrawingChanged(const cad::BuiltinDocument& document);
     void MapsChanged(const cad::BuiltinDocument& document);
@@ -195,6 +266,9 @@ private:
     std::optional<DrawingSetup> AskSetup(DrawingSetupDialog::Purpose purpose,
                                          const DrawingSetup& proposal);
     void RefreshPick();
+    void RefreshUndo();
+    void UpdatePreview();
+    void MakePreview();
     void ApplySnapping();
     void Report(const QString& message);
     // A passing note beside the prompt line, gone after `milliseconds`.
@@ -218,9 +292,13 @@ private:
     SaveQuestion askSave_;
     FailureReport report_;
     SetupQuestion askSetup_;
+    ChangedOnDiskQuestion askChanged_;
+    SaveAsQuestion askSaveAs_;
     // What the next new drawing is offered: the last scale chosen.
     DrawingScale lastScale_{1, 500};
     cad::DrawingUnit lastUnit_ = cad::DrawingUnit::Millimetre;
+    QString keptSettingsPath_;
+    double gridPaperMillimetres_ = 1.0;
     int newDrawings_ = 0;
 
     // The drawing from which the current tool event came, and the drawings
@@ -230,6 +308,13 @@ private:
     const cad::BuiltinDocument* rubberDocument_ = nullptr;
     std::vector<host::HostPoint> marks_;
     std::shared_ptr<host::HostPrimitive> rubber_;
+    std::shared_ptr<const host::HostPrimitive> preview_;
+    PreviewSource previewSource_;
+    QTimer* previewTimer_ = nullptr;
+    QAction* previewAction_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    qint64 previewCost_ = 0;
+    OperationNaming naming_;
     bool toolRunning_ = false;
     // Set while the window itself re-adds a primitive (redo).
     bool replaying_ = false;

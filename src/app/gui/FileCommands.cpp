@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QUndoStack>
 
@@ -82,9 +83,11 @@ bool DrawingWindow::OpenFile(const QString& path)
         return false;
     }
     loading_ = false;
+    const auto stamp = StampOf(path);
     DrawingCanvas* last = nullptr;
     for (const auto& document : documents) {
         last = AddTab(document, path);
+        TabOf(document.get())->stamp = stamp;
     }
     // Maps that are gone or cannot be read are named; the drawing opens.
     for (const auto& document : documents) {
@@ -109,25 +112,96 @@ bool DrawingWindow::WriteJson(const QString& path, const std::vector<Tab*>& tabs
         Report(QString::fromStdString(tool::JapaneseReason(e.what())));
         return false;
     }
+    const auto stamp = StampOf(path);
     for (Tab* tab : tabs) {
         tab->path = path;
+        tab->stamp = stamp;
         tab->undo->setClean();
     }
     RefreshTitles();
     return true;
 }
 
+std::optional<DrawingWindow::FileStamp> DrawingWindow::StampOf(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists()) {
+        return std::nullopt;
+    }
+    return FileStamp{file.lastModified(), file.size()};
+}
+
+QString DrawingWindow::AskSaveAsPath()
+{
+    QString path = askSaveAs_
+                       ? askSaveAs_()
+                       : QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"),
+                                                      QString(), QStringLiteral("図面 (*.json)"));
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+        path += ".json";
+    }
+    return path;
+}
+
+bool DrawingWindow::ConfirmOverwrite(const Tab& tab, QString& path)
+{
+    // Only the file this window read or wrote last: what changed it since
+    // (another program, another copy) would be lost without a word.
+    if (path != tab.path || !tab.stamp) {
+        return true;
+    }
+    const auto now = StampOf(path);
+    if (!now || *now == *tab.stamp) {
+        return true;
+    }
+    ChangedOnDiskAnswer answer = ChangedOnDiskAnswer::Cancel;
+    if (askChanged_) {
+        answer = askChanged_(path);
+    } else {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillane"),
+                        QStringLiteral("「%1」は開いた後(または保存した後)に他で変更されています。"
+                                       "上書きすると、その変更は失われます。")
+                            .arg(QFileInfo(path).fileName()),
+                        QMessageBox::NoButton, this);
+        QPushButton* overwrite =
+            box.addButton(QStringLiteral("上書き"), QMessageBox::DestructiveRole);
+        QPushButton* saveAs = box.addButton(QStringLiteral("別名で保存"), QMessageBox::AcceptRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+        box.setDefaultButton(saveAs);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == overwrite) {
+            answer = ChangedOnDiskAnswer::Overwrite;
+        } else if (box.clickedButton() == saveAs) {
+            answer = ChangedOnDiskAnswer::SaveAs;
+        }
+    }
+    switch (answer) {
+    case ChangedOnDiskAnswer::Overwrite:
+        return true;
+    case ChangedOnDiskAnswer::SaveAs:
+        path = AskSaveAsPath();
+        return !path.isEmpty();
+    case ChangedOnDiskAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
 bool DrawingWindow::SaveTab(Tab& tab, QString path)
 {
     if (path.isEmpty()) {
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"), QString(),
-                                            QStringLiteral("図面 (*.json)"));
+        path = AskSaveAsPath();
         if (path.isEmpty()) {
             return false;
         }
-        if (QFileInfo(path).suffix().isEmpty()) {
-            path += ".json";
-        }
+    }
+    if (!ConfirmOverwrite(tab, path)) {
+        return false;
+    }
+    if (path != tab.path && !tab.path.isEmpty()) {
+        // Under another name the drawing leaves its old file's company.
+        return WriteJson(path, {&tab});
     }
     // A file holds every drawing that was opened from it: saving one of them
     // writes them all, so none is lost from the file.

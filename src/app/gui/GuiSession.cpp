@@ -3,9 +3,15 @@
 
 #include "tool/F_Main.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStandardPaths>
+#include <QTextEdit>
 
 #include <unistd.h>
 
@@ -15,29 +21,149 @@ GuiSession::GuiSession(GuiOptions options)
     : options_(std::move(options)), host_(std::make_unique<cad::BuiltinHost>()),
       drawing_(std::make_unique<DrawingWindow>(*host_))
 {
-    const QString lock = options_.lockPath.isEmpty() ? DefaultLockPath() : options_.lockPath;
-    tool_ = std::make_unique<ToolWindow>(*host_, options_.files, lock);
+    instance_ = new SingleInstance(
+        options_.lockPath.isEmpty() ? DefaultLockPath() : options_.lockPath, this);
+    connect(instance_, &SingleInstance::activationRequested, this, [this] { BringToFront(); });
+    MakeToolWindow();
+    // The drawing window's own settings lie beside the tool's.
+    drawing_->UseKeptSettings(QFileInfo(QString::fromStdString(options_.files.settings))
+                                  .absoluteDir()
+                                  .filePath(QStringLiteral("DrawingWindow.ini")));
     connect(drawing_.get(), &DrawingWindow::toolStarted, this, [this] {
+        const bool first = !drawingShown_;
         drawingShown_ = true;
-        // Side by side: the drawing window right of the tool window.
-        const QRect tool = tool_->frameGeometry();
-        drawing_->move(tool.right() + 16, std::max(0, tool.top() - 120));
+        if (first) {
+            // Side by side: the drawing window right of the tool window.
+            const QRect tool = tool_->frameGeometry();
+            drawing_->move(tool.right() + 16, std::max(0, tool.top() - 120));
+        }
     });
     connect(drawing_.get(), &DrawingWindow::windowClosed, this, [this] {
         drawingShown_ = false;
         CheckFinished();
     });
+    connect(drawing_.get(), &DrawingWindow::legendToolRequested, this,
+            [this] { StartLegendTool(); });
+    drawing_->SetPreviewSource([this](std::int64_t maxPrimitives) {
+        auto made = tool_->Model().PreviewLegend(maxPrimitives);
+        return DrawingWindow::LegendPreview{std::move(made.legend), made.tooLarge};
+    });
+    drawing_->SetOperationNaming([this](const std::string& operation) {
+        // The tool's legend line, named by its kind: the one drawn is the
+        // one selected while it is added.
+        const tool::F_Main& model = tool_->Model();
+        const int kind = model.CombinationIndex();
+        if (operation == model.Window().caption && kind >= 0 &&
+            kind < static_cast<int>(model.CombinationEntries().size())) {
+            return QStringLiteral("凡例線 %1")
+                .arg(QString::fromStdString(
+                    model.CombinationEntries()[static_cast<std::size_t>(kind)]));
+        }
+        return QString::fromStdString(operation);
+    });
+    qApp->installEventFilter(this);
+}
+
+void GuiSession::MakeToolWindow()
+{
+    if (tool_) {
+        // Closed already; it goes once the events in hand are done.
+        disconnect(tool_.get(), nullptr, this, nullptr);
+        tool_.release()->deleteLater();
+    }
+    tool_ = std::make_unique<ToolWindow>(*host_, options_.files,
+                                         [this] { return !instance_->Acquire(); });
+    toolClosed_ = false;
     connect(tool_.get(), &ToolWindow::windowClosed, this, [this] {
         toolClosed_ = true;
         CheckFinished();
     });
-    connect(tool_.get(), &ToolWindow::failed, drawing_.get(), [this](const QString& message) {
+    connect(tool_.get(), &ToolWindow::failed, this, [this](const QString& message) {
         QMessageBox::warning(tool_.get(), QStringLiteral("Quillane"), message);
     });
+    // What the user changes in the tool window shows in the preview at once.
+    connect(tool_.get(), &ToolWindow::controlsChanged, drawing_.get(),
+            [this] { drawing_->RefreshPreview(); });
+}
+
+void GuiSession::StartLegendTool()
+{
+    if (!tool_->Model().Closed() && tool_->isVisible()) {
+        tool_->raise();
+        tool_->activateWindow();
+        return;
+    }
+    MakeToolWindow();
+    if (tool_->Load()) {
+        tool_->show();
+        tool_->raise();
+        tool_->activateWindow();
+    }
+}
+
+void GuiSession::BringToFront()
+{
+    for (QWidget* window :
+         {static_cast<QWidget*>(drawing_.get()), static_cast<QWidget*>(tool_.get())}) {
+        if (window->isVisible()) {
+            window->showNormal();
+            window->raise();
+            window->activateWindow();
+        }
+    }
+    emit activated();
+}
+
+bool GuiSession::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !drawing_ || !drawing_->PickGoingOn()) {
+        return QObject::eventFilter(watched, event);
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || qobject_cast<DrawingCanvas*>(widget) != nullptr) {
+        return QObject::eventFilter(watched, event);
+    }
+    // Only the program's own windows, and not while a menu is open or a
+    // dialog asks something.
+    QWidget* window = widget->window();
+    if ((window != drawing_.get() && window != tool_.get()) ||
+        QApplication::activePopupWidget() != nullptr ||
+        QApplication::activeModalWidget() != nullptr) {
+        return QObject::eventFilter(watched, event);
+    }
+    // A text box keeps its own editing keys.
+    if (qobject_cast<QLineEdit*>(widget) != nullptr ||
+        qobject_cast<QAbstractSpinBox*>(widget) != nullptr ||
+        qobject_cast<QTextEdit*>(widget) != nullptr ||
+        qobject_cast<QPlainTextEdit*>(widget) != nullptr) {
+        return QObject::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier) {
+        return QObject::eventFilter(watched, event);
+    }
+    int code = 0;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        code = 13;
+        break;
+    case Qt::Key_Escape:
+        code = 27;
+        break;
+    case Qt::Key_Backspace:
+        code = 8;
+        break;
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+    drawing_->ToolKey(code);
+    return true;
 }
 
 GuiSession::~GuiSession()
 {
+    qApp->removeEventFilter(this);
     // The window model unbinds itself from the host's tool as it goes, so it
     // goes first; the drawing window stops observing the host before the host
     // goes.
@@ -97,6 +223,8 @@ void GuiSession::CheckFinished()
 {
     if (!finished_ && toolClosed_ && !drawingShown_) {
         finished_ = true;
+        // No window of the program is open: another copy may start.
+        instance_->Release();
         emit finished();
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/gui/DrawingWindow.h"
+#include "app/gui/SingleInstance.h"
 #include "app/gui/ToolWindow.h"
 #include "cad/BuiltinHost.h"
 #include "tool/ProgramFiles.h"
@@ -50,16 +51,32 @@ public:
 
     // Where the single-instance lock lies unless told otherwise.
     static QString DefaultLockPath();
+    // The program's lock, held from Open until both windows are closed.
+    SingleInstance& Instance() { return *instance_; }
+
+    // Shows the tool window: brought to the front while it is open, else
+    // opened anew (its settings read again), as a host starts its add-in.
+    void StartLegendTool();
 
 signals:
     // Both windows are closed: the program ends.
     void finished();
+    // Another copy was started and this one came to the front.
+    void activated();
+
+protected:
+    // While a pick goes on, Enter, Backspace and Escape reach the tool from
+    // every window of the program.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CheckFinished();
+    void MakeToolWindow();
+    void BringToFront();
 
     GuiOptions options_;
     std::unique_ptr<cad::BuiltinHost> host_;
+    SingleInstance* instance_ = nullptr;
     std::unique_ptr<DrawingWindow> drawing_;
     std::unique_ptr<ToolWindow> tool_;
     bool toolClosed_ = false;

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QSettings>
 #include <QTabWidget>
 #include <QUndoStack>
 
@@ -20,6 +21,9 @@ DrawingScale ScaleOf(const cad::BuiltinDocument& document)
     return {scale.numerator, scale.denominator};
 }
 
+// The grid last chosen, in millimetres of paper.
+const char* const kGridKey = "Grid/PaperMillimetres";
+
 // Drawing units that one millimetre of paper takes at the drawing's scale.
 double UnitsPerPaperMillimetre(const cad::BuiltinDocument& document)
 {
@@ -28,15 +32,15 @@ double UnitsPerPaperMillimetre(const cad::BuiltinDocument& document)
 
 } // namespace
 
-double DefaultGridSpacing(const cad::BuiltinDocument& document)
+double DefaultGridSpacing(const cad::BuiltinDocument& document, double paperMillimetres)
 {
-    return UnitsPerPaperMillimetre(document);
+    return paperMillimetres * UnitsPerPaperMillimetre(document);
 }
 
-double GridSpacingOf(const cad::BuiltinDocument& document)
+double GridSpacingOf(const cad::BuiltinDocument& document, double paperMillimetres)
 {
     const double own = document.Grid();
-    return own > 0.0 ? own : DefaultGridSpacing(document);
+    return own > 0.0 ? own : DefaultGridSpacing(document, paperMillimetres);
 }
 
 // A drawing's scale from one ratio to another. A grid the user did not
@@ -145,22 +149,39 @@ std::optional<DrawingSetup> DrawingWindow::AskSetup(DrawingSetupDialog::Purpose 
 double DrawingWindow::GridSpacing() const
 {
     const Tab* tab = CurrentTab();
-    return tab != nullptr ? GridSpacingOf(*tab->document) : snapBar_->GridSpacing();
+    return tab != nullptr ? GridOf(*tab->document) : snapBar_->GridSpacing();
 }
 
 void DrawingWindow::SetGridSpacing(double spacing)
 {
     Tab* tab = CurrentTab();
     if (tab == nullptr || !(spacing > 0.0) || !std::isfinite(spacing) ||
-        spacing == GridSpacingOf(*tab->document)) {
+        spacing == GridOf(*tab->document)) {
         return;
     }
     tab->undo->push(new GridChange(*this, *tab, spacing));
+    // Kept for the next run, on paper, so that it fits any scale.
+    if (!keptSettingsPath_.isEmpty()) {
+        QSettings kept(keptSettingsPath_, QSettings::IniFormat);
+        kept.setValue(kGridKey, spacing * cad::PaperMillimetresPerUnit(*tab->document));
+    }
+}
+
+void DrawingWindow::UseKeptSettings(const QString& path)
+{
+    keptSettingsPath_ = path;
+    const QSettings kept(path, QSettings::IniFormat);
+    bool read = false;
+    const double grid = kept.value(kGridKey).toDouble(&read);
+    gridPaperMillimetres_ = read && grid > 0.0 && std::isfinite(grid) ? grid : 1.0;
+    for (const auto& tab : tabs_) {
+        ShowGrid(*tab);
+    }
 }
 
 void DrawingWindow::ShowGrid(Tab& tab)
 {
-    const double grid = GridSpacingOf(*tab.document);
+    const double grid = GridOf(*tab.document);
     if (&tab == CurrentTab() && snapBar_->GridSpacing() != grid) {
         const QSignalBlocker quiet(snapBar_);
         snapBar_->Set(snapBar_->Mode(), grid);

@@ -87,12 +87,13 @@ int TwipsToPixels(int twips, double dpi)
     return static_cast<int>(std::lround(twips * dpi / 1440.0));
 }
 
-ToolWindow::ToolWindow(host::HostFactory& factory, tool::ProgramFiles files, QString lockPath)
+ToolWindow::ToolWindow(host::HostFactory& factory, tool::ProgramFiles files,
+                       std::function<bool()> anotherInstance)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                            Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
       model_(std::make_unique<tool::F_Main>(factory, *this, std::move(files))),
-      lockPath_(std::move(lockPath))
+      anotherInstance_(std::move(anotherInstance))
 {
     setObjectName("F_Main");
     setModal(false);
@@ -121,6 +122,9 @@ template <typename Handler> void ToolWindow::Guarded(Handler&& handler)
         handler();
     } catch (const std::exception& e) {
         emit failed(QString::fromStdString(tool::JapaneseReason(e.what())));
+    }
+    if (!closing_) {
+        emit controlsChanged();
     }
 }
 
@@ -205,6 +209,11 @@ QWidget* ToolWindow::MakeControl(const tool::Control& control, QWidget* parent)
         magText_->setDragEnabled(false);
         magText_->setAcceptDrops(false);
         magText_->installEventFilter(this);
+        connect(magText_, &QLineEdit::textEdited, this, [this](const QString& text) {
+            if (!refreshing_) {
+                Guarded([&] { model_->EditMag(text.toStdString()); });
+            }
+        });
         return magText_;
     }
     case K::SpinControl: {
@@ -303,22 +312,28 @@ void ToolWindow::Refresh()
     check(curveButtons_, model_->CurveOption());
     check(dirButtons_, model_->DirOption());
 
+    // A text the model changed (a spin, a legend drawn) is shown whole with
+    // the cursor after it; the user's own edits keep their cursor.
     const QString mag = Text(model_->MagText());
     if (magText_->text() != mag) {
         magText_->setText(mag);
+        magText_->setCursorPosition(static_cast<int>(mag.size()));
     }
-    magText_->setCursorPosition(static_cast<int>(mag.size()));
     refreshing_ = false;
 }
 
-void ToolWindow::TypeText(const QString& text)
+QString ToolWindow::PassingCharacters(const QString& text)
 {
     // One character at a time, as the key filter sees typed characters.
+    QString passing;
     for (const uint codePoint : text.toUcs4()) {
         const char32_t unit = codePoint;
         const QString character = QString::fromUcs4(&unit, 1);
-        Guarded([&] { model_->TypeMag(character.toStdString()); });
+        if (tool::F_Main::MagCharacterPasses(character.toStdString())) {
+            passing += character;
+        }
     }
+    return passing;
 }
 
 bool ToolWindow::eventFilter(QObject* watched, QEvent* event)
@@ -326,38 +341,26 @@ bool ToolWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched != magText_) {
         return QDialog::eventFilter(watched, event);
     }
+    // Only typed characters go through the key filter; the box edits as a
+    // text box does (selection, cursor keys, Delete, Backspace, Ctrl+A), and
+    // each edit hands the model the whole text.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-        // Focus moves and the window's default and cancel buttons.
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-            return false;
-        case Qt::Key_Backspace:
-            Guarded([&] { model_->TypeMag("\b"); });
+        const QString text = key->text();
+        const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
+                           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (typed && PassingCharacters(text) != text) {
             return true;
-        default:
-            break;
         }
-        if (key->matches(QKeySequence::Copy)) {
-            return false;
-        }
-        // Printable characters go through the filter; editing keys that
-        // would change the text behind the model's back are swallowed.
-        if (!key->text().isEmpty() &&
-            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-            key->text().at(0).isPrint()) {
-            TypeText(key->text());
-        }
-        return true;
+        return false;
     }
     if (event->type() == QEvent::InputMethod) {
         auto* input = static_cast<QInputMethodEvent*>(event);
-        TypeText(input->commitString());
-        return true;
+        if (!input->commitString().isEmpty()) {
+            input->setCommitString(PassingCharacters(input->commitString()),
+                                   input->replacementStart(), input->replacementLength());
+        }
+        return false;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -399,14 +402,9 @@ void ToolWindow::closeEvent(QCloseEvent* event)
 
 bool ToolWindow::AnotherInstanceRunning()
 {
-    lock_ = std::make_unique<QLockFile>(lockPath_);
-    // A lock left by a program that died is taken over.
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) {
-        return false;
-    }
-    lock_.reset();
-    return true;
+    // The program holds its lock for as long as any of its windows is open,
+    // not the tool window alone.
+    return anotherInstance_ && anotherInstance_();
 }
 
 void ToolWindow::KeepOnTop()
@@ -436,7 +434,6 @@ void ToolWindow::SendKeys(std::string_view keys)
 void ToolWindow::WindowClosed()
 {
     closing_ = true;
-    lock_.reset();
     close();
     emit windowClosed();
 }

@@ -6,9 +6,9 @@
 
 #include <QDialog>
 #include <QGroupBox>
-#include <QLockFile>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,8 +43,10 @@ class ToolWindow final : public QDialog, public tool::WindowServices {
     Q_OBJECT
 
 public:
-    // `lockPath` is the file that marks a running instance.
-    ToolWindow(host::HostFactory& factory, tool::ProgramFiles files, QString lockPath);
+    // `anotherInstance` tells whether another copy of the program runs (it
+    // holds the program's lock).
+    ToolWindow(host::HostFactory& factory, tool::ProgramFiles files,
+               std::function<bool()> anotherInstance);
     ~ToolWindow() override;
 
     // Start-up of the window model; false when another instance runs (the
@@ -67,6 +69,9 @@ signals:
     void windowClosed();
     // A window event handler failed; the message names what went wrong.
     void failed(const QString& message);
+    // The user used a control (the kind, curve type or magnification may
+    // have changed).
+    void controlsChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -78,7 +83,8 @@ private:
     void BuildControls();
     QWidget* MakeControl(const tool::Control& control, QWidget* parent);
     void Refresh();
-    void TypeText(const QString& text);
+    // The characters of `text` that the magnification's key filter lets in.
+    static QString PassingCharacters(const QString& text);
     // Runs a handler of the model; a failure is reported, not thrown into Qt.
     template <typename Handler> void Guarded(Handler&& handler);
 
@@ -88,8 +94,7 @@ private:
     QLineEdit* magText_ = nullptr;
     QButtonGroup* curveButtons_ = nullptr;
     QButtonGroup* dirButtons_ = nullptr;
-    QString lockPath_;
-    std::unique_ptr<QLockFile> lock_;
+    std::function<bool()> anotherInstance_;
     double dpi_ = 96.0;
     bool refreshing_ = false;
     bool closing_ = false;
