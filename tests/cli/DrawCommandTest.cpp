@@ -283,6 +283,12 @@ TEST_F(DrawCommand, TheCommandLinksNeitherQtNorGdal)
 TEST_F(DrawCommand, GuiStartsTheDesktopProgram)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A lock of its own: a desktop program the user runs meanwhile holds
+    // the default one, and this copy would then only bring that to the front.
+    const fs::path runtime = work_ / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     const auto result = RunQuillane(
         "gui --definitions " + ShellQuote(program_.string()) + " --map nosuch.geojson", work_);
     EXPECT_EQ(result.status, 1);
