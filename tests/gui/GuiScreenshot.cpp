@@ -1,5 +1,6 @@
-// Drives the desktop program through one legend line as a user would and
-// writes a picture of both windows side by side, each under a title bar of
+// Drives the desktop program through one legend line as a user would, with
+// a second one being picked and previewed up to the cursor, and writes a
+// picture of both windows side by side, each under a title bar of
 // its own caption (the picture is taken without a window manager).
 //
 // quillane_gui_screenshot OUT.png [DEFINITIONS]
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
     QTest::mouseClick(qobject_cast<QPushButton*>(tool.ControlWidget("cmdStart")), Qt::LeftButton);
 
     DrawingWindow& drawing = session.Drawing();
-    drawing.resize(760, 520);
+    drawing.resize(1000, 540);
     if (!QTest::qWaitForWindowExposed(&drawing)) {
         std::cerr << "the drawing window was not shown\n";
         return 1;
@@ -87,7 +88,8 @@ int main(int argc, char** argv)
     DrawingCanvas& canvas = *drawing.CurrentCanvas();
     drawing.SetSnapping(quillane::cad::SnapMode::Grid, 1.0);
     canvas.SetView(14, 1.5, 16);
-    // One finished legend line, and a second one being picked.
+    // One finished legend line, and a second one being picked: its legend
+    // previewed faintly up to the cursor.
     ClickAt(canvas, -6, 2);
     ClickAt(canvas, 4, 9);
     ClickAt(canvas, 16, 6);
