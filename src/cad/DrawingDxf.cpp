@@ -156,7 +156,7 @@ enum DxfPlace : std::uint8_t {
 // Group codes and values, appended to a text (a file's head or a body).
 class DxfWriter {
 public:
-    explicit DxfWriter(std::string& out, BodyText* body = nullptr) : out_(out), body_(body) {}
+    explicit DxfWriter(std::string& out) : out_(out) {}
 
     void Text(int code, std::string_view value)
     {
@@ -183,7 +183,7 @@ public:
         Deferred value;
         value.kind = kind;
         value.number = number;
-        body_->Place(value);
+        AppendPlace(out_, value);
         out_ += "\r\n";
     }
     // A point: X, Y and Z 0 under codes base, base + 10, base + 20.
@@ -223,7 +223,6 @@ private:
     }
 
     std::string& out_;
-    BodyText* body_;
 };
 
 double DegreesOf(const host::HostPoint& center, const host::HostPoint& p)
@@ -454,24 +453,26 @@ public:
     {
     }
 
-    void Add(const host::HostPrimitive& primitive, const std::string&) override
+    void Format(const host::HostPrimitive& primitive, const std::string&,
+                StreamPiece& piece) const override
     {
         ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) {
-            used_.insert(leaf.Layer());
-            if (leaf.Kind() == host::PrimitiveKind::Mark && !markSize_) {
-                markSize_ = dynamic_cast<const host::HostMark&>(leaf).Size();
+            piece.layers.push_back(leaf.Layer());
+            if (leaf.Kind() == host::PrimitiveKind::Mark && !piece.markSize) {
+                piece.markSize = dynamic_cast<const host::HostMark&>(leaf).Size();
             }
         });
-        extent_.Add(primitive);
+        PieceExtent(primitive, piece);
+        std::string& blocks = piece.parts[0];
+        std::string& entities = piece.parts[1];
         if (primitive.Kind() != host::PrimitiveKind::Group) {
-            DxfWriter dxf(entities_.Text(), &entities_);
+            DxfWriter dxf(entities);
             EntityWriter(dxf).Write(primitive);
-            entities_.Checkpoint();
             return;
         }
         const std::int32_t common = CommonLayer(primitive);
-        used_.insert(common);
-        DxfWriter block(blocks_.Text(), &blocks_);
+        piece.layers.push_back(common);
+        DxfWriter block(blocks);
         block.Text(0, "BLOCK");
         block.Text(8, "0");
         block.Later(2, kNextBlock);
@@ -481,13 +482,29 @@ public:
         EntityWriter(block).Write(primitive);
         block.Text(0, "ENDBLK");
         block.Text(8, "0");
-        blocks_.Checkpoint();
 
-        DxfWriter insert(entities_.Text(), &entities_);
+        DxfWriter insert(entities);
         insert.Text(0, "INSERT");
         insert.Later(8, kLayerName, common);
         insert.Later(2, kNextInsert);
         insert.Point(10, 0.0, 0.0);
+    }
+
+    void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
+                const std::string& operation) override
+    {
+        if (piece.failed) {
+            piece = StreamPiece{};
+            Format(primitive, operation, piece);
+        }
+        used_.insert(piece.layers.begin(), piece.layers.end());
+        if (!markSize_) {
+            markSize_ = piece.markSize;
+        }
+        MergeExtent(extent_, piece);
+        blocks_.Text() += piece.parts[0];
+        blocks_.Checkpoint();
+        entities_.Text() += piece.parts[1];
         entities_.Checkpoint();
     }
 

@@ -265,11 +265,31 @@ public:
     {
     }
 
-    void Add(const host::HostPrimitive& primitive, const std::string& operation) override
+    // The primitive's line without the separator before it, which depends
+    // on its place in the drawing.
+    void Format(const host::HostPrimitive& primitive, const std::string& operation,
+                StreamPiece& piece) const override
     {
-        JsonWriter w(body_.Text());
-        w.SetPlace(place_, count_);
-        WriteDocumentPrimitive(w, count_, operation, primitive);
+        JsonWriter w(piece.parts[0]);
+        w.SetPlace(place_);
+        w.Indent(4);
+        w.Raw("{\"operation\": ").String(operation).Raw(", ");
+        WritePrimitive(w, primitive, 4);
+    }
+
+    void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
+                const std::string& operation) override
+    {
+        std::string& body = body_.Text();
+        if (piece.failed) {
+            // Again where the messages name the primitive by its index.
+            JsonWriter w(body);
+            w.SetPlace(place_, count_);
+            WriteDocumentPrimitive(w, count_, operation, primitive);
+        } else {
+            body += count_ == 0 ? "\n" : ",\n";
+            body += piece.parts[0];
+        }
         ++count_;
         body_.Checkpoint();
     }

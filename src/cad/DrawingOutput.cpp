@@ -232,6 +232,22 @@ void DrawingFileStream::Add(const host::HostPrimitive& primitive, const std::str
     stream_->Add(primitive, operation);
 }
 
+void DrawingFileStream::Format(const host::HostPrimitive& primitive, const std::string& operation,
+                               StreamPiece& piece) const
+{
+    try {
+        stream_->Format(primitive, operation, piece);
+    } catch (const std::runtime_error&) {
+        piece.failed = true;
+    }
+}
+
+void DrawingFileStream::Append(StreamPiece& piece, const host::HostPrimitive& primitive,
+                               const std::string& operation)
+{
+    stream_->Append(piece, primitive, operation);
+}
+
 void DrawingFileStream::Finish(const DrawingHead& head)
 {
     WriteThrough(path_, [&](SinkBuffer& out) { stream_->Finish(head, out); });

@@ -18,6 +18,7 @@ class BuiltinDocument;
 class BuiltinHost;
 class DrawingStream;
 struct DrawingHead;
+struct StreamPiece;
 
 enum class OutputFormat { Json, Dxf, Svg };
 
@@ -90,6 +91,12 @@ public:
     DrawingFileStream& operator=(const DrawingFileStream&) = delete;
 
     void Add(const host::HostPrimitive& primitive, const std::string& operation);
+    // Add in two steps (DrawingStream::Format and Append): Format on any
+    // thread, Append in drawing order.
+    void Format(const host::HostPrimitive& primitive, const std::string& operation,
+                StreamPiece& piece) const;
+    void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
+                const std::string& operation);
     void Finish(const DrawingHead& head);
 
 private:

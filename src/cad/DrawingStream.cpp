@@ -3,6 +3,7 @@
 
 #include "base/FileOutput.h"
 #include "cad/BuiltinHost.h"
+#include "cad/DrawingExtent.h"
 #include "cad/DrawingWalk.h"
 
 #include <cerrno>
@@ -55,10 +56,36 @@ BodyText::~BodyText()
     }
 }
 
+void AppendPlace(std::string& text, const Deferred& value)
+{
+    text += kPlace;
+    text.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void PieceExtent(const host::HostPrimitive& primitive, StreamPiece& piece)
+{
+    ExtentBuilder builder;
+    builder.Add(primitive);
+    if (const auto& extent = builder.Result()) {
+        piece.hasExtent = true;
+        piece.minX = extent->minX;
+        piece.minY = extent->minY;
+        piece.maxX = extent->maxX;
+        piece.maxY = extent->maxY;
+    }
+}
+
+void MergeExtent(ExtentBuilder& extent, const StreamPiece& piece)
+{
+    if (piece.hasExtent) {
+        extent.Add(piece.minX, piece.minY);
+        extent.Add(piece.maxX, piece.maxY);
+    }
+}
+
 void BodyText::Place(const Deferred& value)
 {
-    text_ += kPlace;
-    text_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    AppendPlace(text_, value);
 }
 
 void BodyText::Checkpoint()

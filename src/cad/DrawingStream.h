@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -88,6 +89,28 @@ struct Deferred {
     double size = 0.0;
 };
 
+// Holds a place for `value` in a body's text.
+void AppendPlace(std::string& text, const Deferred& value);
+
+// One top-level primitive formatted apart from the others, on any thread,
+// to be appended to its file later in drawing order: the text of each of
+// the file's bodies and what the file's head needs to know of it.
+struct StreamPiece {
+    std::string parts[2];
+    std::vector<std::int32_t> layers; // used, for a head that lists them
+    std::optional<double> markSize;   // of its first mark
+    bool hasExtent = false;
+    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+    bool failed = false; // formatting threw: Append does it again, in order
+};
+
+class ExtentBuilder;
+
+// The extent of `primitive` into the piece, and a piece's extent into a
+// drawing's.
+void PieceExtent(const host::HostPrimitive& primitive, StreamPiece& piece);
+void MergeExtent(ExtentBuilder& extent, const StreamPiece& piece);
+
 // The body of a file, kept aside until its head is written: text with
 // places for deferred values. Up to a bound it stays in memory; beyond it
 // the text goes on to an unnamed scratch file in `scratchFolder` (the
@@ -125,7 +148,24 @@ public:
     virtual ~DrawingStream() = default;
     // The next top-level primitive of the drawing, with its operation name.
     // Throws std::runtime_error for a primitive the format cannot carry.
-    virtual void Add(const host::HostPrimitive& primitive, const std::string& operation) = 0;
+    void Add(const host::HostPrimitive& primitive, const std::string& operation)
+    {
+        StreamPiece piece;
+        try {
+            Format(primitive, operation, piece);
+        } catch (const std::runtime_error&) {
+            piece.failed = true;
+        }
+        Append(piece, primitive, operation);
+    }
+    // Add in two steps: Format may run on any thread, side by side with
+    // others; Append takes the pieces in drawing order. A piece whose
+    // formatting threw is formatted again by Append, which throws as Add
+    // would (naming the primitive by its place in the drawing).
+    virtual void Format(const host::HostPrimitive& primitive, const std::string& operation,
+                        StreamPiece& piece) const = 0;
+    virtual void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
+                        const std::string& operation) = 0;
     // Writes the whole file to `out`, its head from `head`.
     virtual void Finish(const DrawingHead& head, SinkBuffer& out) = 0;
 };

@@ -96,7 +96,7 @@ void AppendY(std::string& out, const host::HostPoint& p)
 // and layer names decide.
 class SvgBodyWriter {
 public:
-    explicit SvgBodyWriter(BodyText& body) : body_(body), out_(body.Text()) {}
+    explicit SvgBodyWriter(std::string& out) : out_(out) {}
 
     void Write(const host::HostPrimitive& primitive)
     {
@@ -136,7 +136,7 @@ public:
             place.x = mark.Position().X();
             place.y = mark.Position().Y();
             place.size = mark.Size();
-            body_.Place(place);
+            AppendPlace(out_, place);
             out_ += "\"/>\n";
             break;
         }
@@ -187,7 +187,7 @@ private:
         Deferred place;
         place.kind = kind;
         place.number = number;
-        body_.Place(place);
+        AppendPlace(out_, place);
     }
 
     void Attribute(std::string_view before, double value)
@@ -242,7 +242,6 @@ private:
         at(start + sweep);
     }
 
-    BodyText& body_;
     std::string& out_;
 };
 
@@ -314,16 +313,16 @@ public:
     {
     }
 
-    void Add(const host::HostPrimitive& primitive, const std::string& operation) override
+    void Format(const host::HostPrimitive& primitive, const std::string& operation,
+                StreamPiece& piece) const override
     {
-        extent_.Add(primitive);
-        SvgBodyWriter writer(body_);
+        PieceExtent(primitive, piece);
+        std::string& out = piece.parts[0];
+        SvgBodyWriter writer(out);
         if (primitive.Kind() != host::PrimitiveKind::Group) {
             writer.Write(primitive);
-            body_.Checkpoint();
             return;
         }
-        std::string& out = body_.Text();
         out += "<g class=\"legend\"";
         if (const auto layer = SharedLayerOf(primitive)) {
             writer.LayerAttribute(*layer);
@@ -333,6 +332,17 @@ public:
         out += "\">\n";
         writer.Write(primitive);
         out += "</g>\n";
+    }
+
+    void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
+                const std::string& operation) override
+    {
+        if (piece.failed) {
+            piece = StreamPiece{};
+            Format(primitive, operation, piece);
+        }
+        MergeExtent(extent_, piece);
+        body_.Text() += piece.parts[0];
         body_.Checkpoint();
     }
 

@@ -134,15 +134,26 @@ std::function<int()> SetUp(CLI::App& app)
         for (const auto& output : args->outputs) {
             outputs.push_back(std::make_unique<cad::DrawingFileStream>(output, name));
         }
-        const auto drawing =
-            DrawLineBatch(files, options, lines, args->jobs,
-                          [&](std::size_t, std::vector<DrawnPrimitive>& drawn) {
-                              for (const auto& primitive : drawn) {
-                                  for (auto& output : outputs) {
-                                      output->Add(*primitive.primitive, primitive.operation);
-                                  }
-                              }
-                          });
+        const auto drawing = DrawLineBatch(
+            files, options, lines, args->jobs,
+            [&](std::size_t, std::vector<DrawnPrimitive>& drawn) {
+                for (auto& primitive : drawn) {
+                    for (std::size_t k = 0; k < outputs.size(); ++k) {
+                        outputs[k]->Append(primitive.pieces[k], *primitive.primitive,
+                                           primitive.operation);
+                    }
+                }
+            },
+            // Each line is formatted by the window that drew it.
+            [&](std::vector<DrawnPrimitive>& drawn) {
+                for (auto& primitive : drawn) {
+                    primitive.pieces.resize(outputs.size());
+                    for (std::size_t k = 0; k < outputs.size(); ++k) {
+                        outputs[k]->Format(*primitive.primitive, primitive.operation,
+                                           primitive.pieces[k]);
+                    }
+                }
+            });
         cad::DrawingHead head;
         head.name = name;
         head.numerator = options.scaleNumerator;

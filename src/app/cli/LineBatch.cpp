@@ -23,7 +23,7 @@ std::vector<DrawnPrimitive> TakeDrawn(HeadlessRun& run, std::int32_t before)
     auto& primitives = document->Primitives();
     std::vector<DrawnPrimitive> drawn;
     for (std::int32_t i = before; i < primitives.Count(); ++i) {
-        drawn.push_back({primitives.Item(i), primitives.OperationName(i)});
+        drawn.push_back({primitives.Item(i), primitives.OperationName(i), {}});
     }
     while (primitives.Count() > before) {
         document->RemoveLast();
@@ -41,8 +41,8 @@ struct Slot {
 // handed over.
 class Batch {
 public:
-    Batch(const std::vector<LineToPick>& lines, std::size_t ahead)
-        : lines_(lines), slots_(lines.size()), ahead_(ahead)
+    Batch(const std::vector<LineToPick>& lines, std::size_t ahead, const LinePreparer& prepare)
+        : lines_(lines), slots_(lines.size()), ahead_(ahead), prepare_(prepare)
     {
     }
 
@@ -68,6 +68,9 @@ public:
                 const auto before = run.Host().ActiveDocument()->Primitives().Count();
                 DrawPickedLine(run, lines_[index]);
                 result.drawn = TakeDrawn(run, before);
+                if (prepare_) {
+                    prepare_(result.drawn);
+                }
             } catch (...) {
                 result.error = std::current_exception();
             }
@@ -110,6 +113,7 @@ private:
     const std::vector<LineToPick>& lines_;
     std::vector<Slot> slots_;
     const std::size_t ahead_;
+    const LinePreparer& prepare_;
     std::mutex mutex_;
     std::condition_variable ready_; // a line was drawn
     std::condition_variable room_;  // a line was handed over, or the run stops
@@ -153,7 +157,7 @@ unsigned DefaultJobs()
 
 BatchDrawing DrawLineBatch(const tool::ProgramFiles& files, const LegendOptions& options,
                            const std::vector<LineToPick>& lines, unsigned jobs,
-                           const LineReceiver& receive)
+                           const LineReceiver& receive, const LinePreparer& prepare)
 {
     const std::size_t windows =
         std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(lines.size(), 1));
@@ -169,7 +173,7 @@ BatchDrawing DrawLineBatch(const tool::ProgramFiles& files, const LegendOptions&
     {
         // A few lines per window may wait to be handed over; no more, so
         // that memory does not grow with a slow receiver.
-        Batch batch(lines, 4 * windows + 4);
+        Batch batch(lines, 4 * windows + 4, prepare);
         Workers workers(batch);
         try {
             for (auto& run : runs) {

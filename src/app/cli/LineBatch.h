@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/cli/LegendDrawing.h"
+#include "cad/DrawingStream.h"
 #include "host/HostPrimitive.h"
 
 #include <cstddef>
@@ -21,7 +22,14 @@ namespace quillane::cli {
 struct DrawnPrimitive {
     std::shared_ptr<host::HostPrimitive> primitive;
     std::string operation;
+    // What the preparer made of it, one piece for each output.
+    std::vector<cad::StreamPiece> pieces;
 };
+
+// Called on a window's thread with what a line drew as soon as it is drawn:
+// the work on it that may run side by side with the other windows'
+// (formatting it for the outputs).
+using LinePreparer = std::function<void(std::vector<DrawnPrimitive>& drawn)>;
 
 // Called on the calling thread for each line in input order with what it
 // drew.
@@ -52,6 +60,6 @@ unsigned DefaultJobs();
 // by `receive`).
 BatchDrawing DrawLineBatch(const tool::ProgramFiles& files, const LegendOptions& options,
                            const std::vector<LineToPick>& lines, unsigned jobs,
-                           const LineReceiver& receive);
+                           const LineReceiver& receive, const LinePreparer& prepare = {});
 
 } // namespace quillane::cli
