@@ -3,6 +3,8 @@
 #include "cad/BuiltinHost.h"
 #include "cad/CurveBuilder.h"
 #include "cad/DrawingJson.h"
+#include "cad/DrawingOutput.h"
+#include "cad/DrawingStream.h"
 
 #include <benchmark/benchmark.h>
 
@@ -109,6 +111,38 @@ void BM_DrawingToJson(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_DrawingToJson)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Every format written as the drawing's primitives come, into a sink that
+// keeps nothing: the formatting alone, in bytes per second. Argument 0
+// JSON, 1 DXF, 2 SVG.
+class CountingSink final : public cad::ByteSink {
+public:
+    void Write(std::string_view bytes) override { count += bytes.size(); }
+    std::size_t count = 0;
+};
+
+void BM_StreamedDrawing(benchmark::State& state)
+{
+    cad::BuiltinHost host;
+    FillDrawing(host, 100000);
+    const auto& document = *host.Documents().front();
+    const auto& format = cad::OutputFormats()[static_cast<std::size_t>(state.range(0))];
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        CountingSink sink;
+        {
+            cad::SinkBuffer out(sink);
+            const auto stream = format.openStream(std::nullopt, document.Name());
+            cad::StreamDocument(*stream, document, out);
+            out.Flush();
+        }
+        bytes = sink.count;
+    }
+    state.SetLabel(std::string(format.name));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_StreamedDrawing)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_LoadDrawingJson(benchmark::State& state)
 {
