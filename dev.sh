@@ -18,6 +18,8 @@ PACKAGES=(
   libeigen3-dev
   qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic xvfb xauth
   libgdal-dev
+  # The QGIS plugin (src/app/qgis) and its tests: QGIS 3.22 on Qt 5.
+  libqgis-dev qgis qtbase5-dev libqt5svg5-dev
   # GEOS: only the yardstick of the offset-line benchmark (bench/geometry).
   libgeos-dev
   # The users' own readers, which the tests check the drawings with.

@@ -1,0 +1,224 @@
+#include "app/qgis/LegendLayer.h"
+
+#include "host/HostGeometry.h"
+
+#include <qgsfeature.h>
+#include <qgsfields.h>
+#include <qgsgeometry.h>
+#include <qgslinestring.h>
+#include <qgsproject.h>
+#include <qgsvectordataprovider.h>
+#include <qgsvectorfilewriter.h>
+#include <qgsvectorlayer.h>
+
+#include <QFileInfo>
+#include <QVariant>
+
+#include <memory>
+
+namespace quillane::qgis {
+
+namespace {
+
+[[noreturn]] void Fail(const QString& message)
+{
+    throw host::HostError(message.toStdString());
+}
+
+QString Name(const QgsVectorLayer& layer)
+{
+    return layer.name();
+}
+
+QgsField FieldOf(const cad::LegendField& field)
+{
+    const QString name = QString::fromUtf8(field.name.data(), static_cast<int>(field.name.size()));
+    switch (field.type) {
+    case cad::LegendFieldType::Integer:
+        return QgsField(name, QVariant::Int, QStringLiteral("integer"));
+    case cad::LegendFieldType::Real:
+        return QgsField(name, QVariant::Double, QStringLiteral("double"));
+    case cad::LegendFieldType::Text:
+        break;
+    }
+    return QgsField(name, QVariant::String, QStringLiteral("string"));
+}
+
+QgsFields LegendFields()
+{
+    QgsFields fields;
+    for (const cad::LegendField& field : cad::kLegendFields) {
+        fields.append(FieldOf(field));
+    }
+    return fields;
+}
+
+QVariant ValueOf(const cad::LegendFeature& feature, std::string_view field)
+{
+    const auto text = [](const std::string& s) { return QVariant(QString::fromStdString(s)); };
+    if (field == "legend") {
+        return feature.legend;
+    }
+    if (field == "kind") {
+        return text(feature.kind);
+    }
+    if (field == "part") {
+        return text(feature.part);
+    }
+    if (field == "pattern") {
+        return text(feature.pattern);
+    }
+    if (field == "style1") {
+        return feature.style1;
+    }
+    if (field == "style2") {
+        return feature.style2;
+    }
+    if (field == "layer") {
+        return feature.layer;
+    }
+    return text(feature.layerName);
+}
+
+QgsGeometry GeometryOf(const cad::LegendFeature& feature, QgsWkbTypes::Type layerType)
+{
+    QVector<double> xs;
+    QVector<double> ys;
+    for (const host::HostPoint& p : feature.points) {
+        xs.push_back(p.X());
+        ys.push_back(p.Y());
+    }
+    auto line = std::make_unique<QgsLineString>(xs, ys);
+    if (QgsWkbTypes::hasZ(layerType)) {
+        line->addZValue(0.0);
+    }
+    if (QgsWkbTypes::hasM(layerType)) {
+        line->addMValue(0.0);
+    }
+    QgsGeometry geometry(line.release());
+    if (QgsWkbTypes::isMultiType(layerType)) {
+        geometry.convertToMultiType();
+    }
+    return geometry;
+}
+
+} // namespace
+
+void CheckLegendLayer(const QgsProject& project, QgsVectorLayer& layer)
+{
+    if (!project.crs().isValid()) {
+        Fail(QStringLiteral("プロジェクトに座標系が設定されていません。"
+                            "プロジェクトのプロパティで投影座標系を設定してください。"));
+    }
+    if (!layer.isValid()) {
+        Fail(QStringLiteral("凡例レイヤ「%1」を開けません。").arg(Name(layer)));
+    }
+    if (layer.geometryType() != QgsWkbTypes::LineGeometry) {
+        Fail(QStringLiteral("凡例レイヤ「%1」は線のレイヤではありません。"
+                            "線のレイヤを選んでください。")
+                 .arg(Name(layer)));
+    }
+    const QgsVectorDataProvider* provider = layer.dataProvider();
+    if (layer.readOnly() || provider == nullptr ||
+        !(provider->capabilities() & QgsVectorDataProvider::AddFeatures)) {
+        Fail(QStringLiteral("凡例レイヤ「%1」は書き込めません (読み取り専用)。").arg(Name(layer)));
+    }
+    if (layer.crs() != project.crs()) {
+        Fail(QStringLiteral("凡例レイヤ「%1」の座標系 (%2) がプロジェクトの座標系 (%3) と異なります。")
+                 .arg(Name(layer), layer.crs().authid(), project.crs().authid()));
+    }
+}
+
+QgsVectorLayer& MakeLegendLayer(QgsProject& project)
+{
+    if (!project.crs().isValid()) {
+        Fail(QStringLiteral("プロジェクトに座標系が設定されていません。"
+                            "プロジェクトのプロパティで投影座標系を設定してください。"));
+    }
+    const QString projectFile = project.fileName();
+    if (projectFile.isEmpty()) {
+        Fail(QStringLiteral("プロジェクトがまだ保存されていないので、凡例レイヤを作る場所がありません。"
+                            "プロジェクトを保存するか、凡例を描く線のレイヤを選んでください。"));
+    }
+    const QString layerName = QString::fromUtf8(kLegendLayerName);
+    const QString path = QFileInfo(projectFile).absolutePath() + '/' + layerName + ".gpkg";
+    const QString source = path + "|layername=" + layerName;
+
+    auto opened = std::make_unique<QgsVectorLayer>(source, layerName, QStringLiteral("ogr"));
+    if (!opened->isValid()) {
+        QgsVectorFileWriter::SaveVectorOptions options;
+        options.driverName = QStringLiteral("GPKG");
+        options.layerName = layerName;
+        options.fileEncoding = QStringLiteral("UTF-8");
+        options.actionOnExistingFile = QFileInfo::exists(path)
+                                           ? QgsVectorFileWriter::CreateOrOverwriteLayer
+                                           : QgsVectorFileWriter::CreateOrOverwriteFile;
+        std::unique_ptr<QgsVectorFileWriter> writer(QgsVectorFileWriter::create(
+            path, LegendFields(), QgsWkbTypes::LineString, project.crs(), project.transformContext(),
+            options));
+        if (writer->hasError() != QgsVectorFileWriter::NoError) {
+            Fail(QStringLiteral("凡例レイヤのファイル %1 を作れません: %2").arg(path, writer->errorMessage()));
+        }
+        writer.reset(); // closes the file
+        opened = std::make_unique<QgsVectorLayer>(source, layerName, QStringLiteral("ogr"));
+        if (!opened->isValid()) {
+            Fail(QStringLiteral("作った凡例レイヤ %1 を開けません。").arg(path));
+        }
+    }
+    return *static_cast<QgsVectorLayer*>(project.addMapLayer(opened.release()));
+}
+
+int NextLegendNumber(QgsVectorLayer& layer)
+{
+    const int index = layer.fields().indexFromName(QStringLiteral("legend"));
+    if (index < 0) {
+        return 1;
+    }
+    const QVariant highest = layer.maximumValue(index);
+    bool ok = false;
+    const int value = highest.toInt(&ok);
+    return ok && value >= 1 ? value + 1 : 1;
+}
+
+void AddLegendFeatures(QgsVectorLayer& layer, const std::vector<cad::LegendFeature>& features)
+{
+    const bool wasEditing = layer.isEditable();
+    if (!wasEditing && !layer.startEditing()) {
+        Fail(QStringLiteral("凡例レイヤ「%1」を編集できません。").arg(Name(layer)));
+    }
+    layer.beginEditCommand(QString::fromUtf8(kLegendLayerName));
+    const auto failed = [&](const QString& message) {
+        layer.destroyEditCommand();
+        if (!wasEditing) {
+            layer.rollBack();
+        }
+        Fail(message);
+    };
+    for (const cad::LegendField& field : cad::kLegendFields) {
+        const QgsField wanted = FieldOf(field);
+        if (layer.fields().indexFromName(wanted.name()) < 0 && !layer.addAttribute(wanted)) {
+            failed(QStringLiteral("凡例レイヤ「%1」に属性「%2」を加えられません。")
+                       .arg(Name(layer), wanted.name()));
+        }
+    }
+    const QgsFields fields = layer.fields();
+    QgsFeatureList list;
+    list.reserve(static_cast<int>(features.size()));
+    for (const cad::LegendFeature& feature : features) {
+        QgsFeature f(fields);
+        f.setGeometry(GeometryOf(feature, layer.wkbType()));
+        for (const cad::LegendField& field : cad::kLegendFields) {
+            const int index =
+                fields.indexFromName(QString::fromUtf8(field.name.data(), static_cast<int>(field.name.size())));
+            f.setAttribute(index, ValueOf(feature, field.name));
+        }
+        list.push_back(f);
+    }
+    if (!layer.addFeatures(list)) {
+        failed(QStringLiteral("凡例レイヤ「%1」に凡例を加えられません。").arg(Name(layer)));
+    }
+    layer.endEditCommand();
+    layer.triggerRepaint();
+}
+
+} // namespace quillane::qgis

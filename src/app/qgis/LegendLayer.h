@@ -1,0 +1,42 @@
+// The vector layer that legend lines go into: checks that it can take
+// them, the GeoPackage layer made next to the project, and each legend line
+// added as its features in one edit command (one undo step).
+#pragma once
+
+#include "cad/LegendFeatures.h"
+
+#include <QString>
+
+#include <vector>
+
+class QgsProject;
+class QgsVectorLayer;
+
+namespace quillane::qgis {
+
+// The name of the legend layer and of its GeoPackage file.
+inline const char* const kLegendLayerName = "保安林凡例";
+
+// Throws host::HostError, in Japanese, when `layer` cannot take legend
+// lines of `project`: the project has no coordinate system, the layer is
+// not a line layer, cannot be written or lies in another system.
+void CheckLegendLayer(const QgsProject& project, QgsVectorLayer& layer);
+
+// The GeoPackage layer 保安林凡例 in 保安林凡例.gpkg next to the project
+// file, in the project's coordinate system, added to the project; an
+// existing one in that file is opened instead of replaced. Throws
+// host::HostError (in Japanese) when the project has no file or no
+// coordinate system, or the file cannot be made.
+QgsVectorLayer& MakeLegendLayer(QgsProject& project);
+
+// The number the next legend line of `layer` takes: one more than the
+// highest so far, 1 in a layer without any.
+int NextLegendNumber(QgsVectorLayer& layer);
+
+// Adds the features as one edit command on the layer's undo stack (the
+// layer is put into editing when it is not), with the legend fields the
+// layer lacks added in that command too. Nothing stays of a command that
+// fails (host::HostError in Japanese).
+void AddLegendFeatures(QgsVectorLayer& layer, const std::vector<cad::LegendFeature>& features);
+
+} // namespace quillane::qgis

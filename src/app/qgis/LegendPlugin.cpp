@@ -1,0 +1,253 @@
+#include "app/qgis/LegendPlugin.h"
+
+#include "app/gui/ToolWindow.h"
+#include "app/qgis/LegendLayer.h"
+#include "app/qgis/QgisTool.h"
+#include "cad/DrawingUnits.h"
+
+#include <qgisinterface.h>
+#include <qgsmapcanvas.h>
+#include <qgsmessagebar.h>
+#include <qgsproject.h>
+#include <qgsvectorlayer.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMainWindow>
+#include <QStatusBar>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+
+namespace quillane::qgis {
+
+namespace {
+
+const QString kMenu = QStringLiteral("保安林凡例");
+// Where the legend scale is kept in the project file.
+const QString kScope = QStringLiteral("quillane");
+const QString kScaleKey = QStringLiteral("legendScale");
+
+std::string PluginFolder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&PluginProgramFiles), &info) != 0 && info.dli_fname != nullptr) {
+        return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath().toStdString();
+    }
+    return {};
+}
+
+QString LockPath()
+{
+    return QDir::tempPath() + QStringLiteral("/quillane-qgis-%1.lock").arg(::getuid());
+}
+
+} // namespace
+
+tool::ProgramFiles PluginProgramFiles()
+{
+    if (const char* given = std::getenv("QUILLANE_DEFINITIONS"); given != nullptr && *given != '\0') {
+        return tool::LocateProgramFiles(given, tool::CurrentSurroundings()).files;
+    }
+    tool::Surroundings surroundings = tool::CurrentSurroundings();
+    const std::string folder = PluginFolder();
+    if (!folder.empty()) {
+        surroundings.executableFolder = folder;
+        // Installed: lib/qgis/plugins beside share/quillane.
+        surroundings.installedDefinitions =
+            QFileInfo::exists(QString::fromStdString(folder + "/Pattern.ini")) ? "" : "../../../share/quillane";
+    }
+    return tool::LocateProgramFiles("", surroundings).files;
+}
+
+LegendPlugin::LegendPlugin(QgisInterface* iface)
+    : QgisPlugin(kMenu, QStringLiteral("保安林凡例を地図に描く"), QStringLiteral("Vector"),
+                 QStringLiteral("1.0"), QgisPlugin::UI),
+      iface_(iface)
+{
+}
+
+LegendPlugin::~LegendPlugin()
+{
+    delete window_.data();
+}
+
+gui::ToolWindow* LegendPlugin::Window() const
+{
+    return window_.data();
+}
+
+void LegendPlugin::initGui()
+{
+    QMainWindow* main = qobject_cast<QMainWindow*>(iface_->mainWindow());
+    host_ = std::make_unique<QgisHost>(*iface_->mapCanvas(), *QgsProject::instance());
+    host_->SetMessageSink([main](const QString& text) {
+        if (main != nullptr && main->statusBar() != nullptr) {
+            main->statusBar()->showMessage(text);
+        }
+    });
+    bool ok = false;
+    const QString kept = QgsProject::instance()->readEntry(kScope, kScaleKey, QString(), &ok);
+    if (ok && kept.toInt() > 0) {
+        host_->SetLegendScale({1, kept.toInt()});
+    }
+
+    open_ = new QAction(QIcon::fromTheme(QStringLiteral("draw-path")), kMenu, this);
+    open_->setObjectName(QStringLiteral("quillaneOpenToolWindow"));
+    open_->setToolTip(QStringLiteral("保安林凡例のツールウィンドウを開く"));
+    connect(open_, &QAction::triggered, this, &LegendPlugin::OpenToolWindow);
+    chooseLayer_ = new QAction(QStringLiteral("選択中のレイヤを凡例レイヤにする"), this);
+    connect(chooseLayer_, &QAction::triggered, this, &LegendPlugin::ChooseActiveLayer);
+    scale_ = new QAction(QStringLiteral("凡例の縮尺..."), this);
+    connect(scale_, &QAction::triggered, this, &LegendPlugin::AskLegendScale);
+
+    iface_->addToolBarIcon(open_);
+    iface_->addPluginToMenu(kMenu, open_);
+    iface_->addPluginToMenu(kMenu, chooseLayer_);
+    iface_->addPluginToMenu(kMenu, scale_);
+}
+
+void LegendPlugin::unload()
+{
+    delete window_.data();
+    for (QAction* action : {open_, chooseLayer_, scale_}) {
+        if (action != nullptr) {
+            iface_->removePluginMenu(kMenu, action);
+        }
+    }
+    if (open_ != nullptr) {
+        iface_->removeToolBarIcon(open_);
+    }
+    delete open_;
+    delete chooseLayer_;
+    delete scale_;
+    open_ = chooseLayer_ = scale_ = nullptr;
+    host_.reset();
+}
+
+void LegendPlugin::OpenToolWindow()
+{
+    if (window_) {
+        if (host_->Tool() != nullptr) {
+            host_->Tool()->Resume();
+        }
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+        return;
+    }
+    auto* window = new gui::ToolWindow(*host_, PluginProgramFiles(), LockPath());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window_ = window;
+    host_->SetKindSource([this]() -> std::string {
+        if (!window_) {
+            return {};
+        }
+        const auto& model = window_->Model();
+        const int index = model.CombinationIndex();
+        const auto& entries = model.CombinationEntries();
+        return index >= 0 && index < static_cast<int>(entries.size()) ? entries[static_cast<std::size_t>(index)]
+                                                                       : std::string();
+    });
+    connect(window, &gui::ToolWindow::failed, this, [this](const QString& message) {
+        iface_->messageBar()->pushWarning(kMenu, message);
+    });
+    try {
+        if (!window->Load()) {
+            iface_->messageBar()->pushWarning(kMenu, QStringLiteral("保安林凡例のツールウィンドウは既に開いています。"));
+            return;
+        }
+    } catch (const std::exception& e) {
+        iface_->messageBar()->pushCritical(kMenu, QString::fromStdString(e.what()));
+        delete window;
+        return;
+    }
+    window->show();
+}
+
+void LegendPlugin::ChooseActiveLayer()
+{
+    auto* layer = qobject_cast<QgsVectorLayer*>(iface_->activeLayer());
+    if (layer == nullptr) {
+        iface_->messageBar()->pushWarning(kMenu, QStringLiteral("ベクタレイヤを選んでください。"));
+        return;
+    }
+    try {
+        CheckLegendLayer(*QgsProject::instance(), *layer);
+    } catch (const std::exception& e) {
+        iface_->messageBar()->pushWarning(kMenu, QString::fromStdString(e.what()));
+        return;
+    }
+    host_->SetTargetLayer(layer);
+    iface_->messageBar()->pushInfo(kMenu, QStringLiteral("凡例は「%1」に描きます。").arg(layer->name()));
+}
+
+void LegendPlugin::AskLegendScale()
+{
+    bool ok = false;
+    const int denominator = QInputDialog::getInt(
+        iface_->mainWindow(), kMenu, QStringLiteral("凡例の縮尺 1 : "), host_->LegendScale().denominator, 1,
+        10'000'000, 500, &ok);
+    if (!ok) {
+        return;
+    }
+    host_->SetLegendScale({1, denominator});
+    QgsProject::instance()->writeEntry(kScope, kScaleKey, denominator);
+}
+
+} // namespace quillane::qgis
+
+// ---------------------------------------------------------------- entry points
+
+namespace {
+
+const QString kPluginName = QStringLiteral("保安林凡例");
+const QString kPluginDescription = QStringLiteral("保安林凡例を地図に描く");
+const QString kPluginCategory = QStringLiteral("Vector");
+const QString kPluginVersion = QStringLiteral("1.0");
+const QString kPluginIcon = QString();
+const QString kPluginExperimental = QStringLiteral("false");
+
+} // namespace
+
+QGISEXTERN QgisPlugin* classFactory(QgisInterface* iface)
+{
+    return new quillane::qgis::LegendPlugin(iface);
+}
+QGISEXTERN const QString* name()
+{
+    return &kPluginName;
+}
+QGISEXTERN const QString* description()
+{
+    return &kPluginDescription;
+}
+QGISEXTERN const QString* category()
+{
+    return &kPluginCategory;
+}
+QGISEXTERN int type()
+{
+    return QgisPlugin::UI;
+}
+QGISEXTERN const QString* version()
+{
+    return &kPluginVersion;
+}
+QGISEXTERN const QString* icon()
+{
+    return &kPluginIcon;
+}
+QGISEXTERN const QString* experimental()
+{
+    return &kPluginExperimental;
+}
+QGISEXTERN void unload(QgisPlugin* plugin)
+{
+    delete plugin;
+}

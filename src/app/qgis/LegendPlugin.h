@@ -1,0 +1,57 @@
+// The QGIS plugin: a toolbar button and a menu entry 保安林凡例 that open the
+// tool window over the QGIS host, and the menu entries that choose the
+// legend layer and the legend scale.
+#pragma once
+
+#include "app/qgis/QgisHost.h"
+#include "tool/ProgramFiles.h"
+
+#include <qgisplugin.h>
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QgisInterface;
+
+namespace quillane::gui {
+class ToolWindow;
+}
+
+namespace quillane::qgis {
+
+class LegendPlugin final : public QObject, public QgisPlugin {
+    Q_OBJECT
+
+public:
+    explicit LegendPlugin(QgisInterface* iface);
+    ~LegendPlugin() override;
+
+    void initGui() override;
+    void unload() override;
+
+    // Opens the tool window, or brings the open one forward.
+    void OpenToolWindow();
+    void ChooseActiveLayer();
+    void AskLegendScale();
+
+    gui::ToolWindow* Window() const;
+    QgisHost* Host() const { return host_.get(); }
+
+private:
+    QgisInterface* iface_;
+    std::unique_ptr<QgisHost> host_;
+    QPointer<gui::ToolWindow> window_;
+    QAction* open_ = nullptr;
+    QAction* chooseLayer_ = nullptr;
+    QAction* scale_ = nullptr;
+};
+
+// The definition and settings files of the plugin: beside the plugin's own
+// file (as in the build), else the installed definitions; QUILLANE_DEFINITIONS
+// names a folder for all three.
+tool::ProgramFiles PluginProgramFiles();
+
+} // namespace quillane::qgis

@@ -1,0 +1,134 @@
+#include "cad/LegendFeatures.h"
+
+#include "cad/ArcAngles.h"
+#include "cad/MarkShape.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillane::cad {
+
+namespace {
+
+// Pieces enough for a sweep of `sweep` radians at `radius` to stay within
+// `tolerance` of the arc; at least `least`.
+int PiecesFor(double radius, double sweep, double tolerance, int least)
+{
+    constexpr int kMostPieces = 720;
+    if (!(radius > tolerance)) {
+        return least;
+    }
+    const double step = 2.0 * std::acos(1.0 - tolerance / radius);
+    if (!(step > 0.0)) {
+        return kMostPieces;
+    }
+    const double pieces = std::ceil(sweep / step);
+    return std::clamp(static_cast<int>(std::min(pieces, double(kMostPieces))), least, kMostPieces);
+}
+
+std::vector<host::HostPoint> ArcPoints(const host::HostPoint& center, double radius, double from,
+                                       double sweep, int pieces)
+{
+    std::vector<host::HostPoint> points;
+    points.reserve(static_cast<std::size_t>(pieces) + 1);
+    for (int i = 0; i <= pieces; ++i) {
+        const double a = from + sweep * i / pieces;
+        points.emplace_back(center.X() + radius * std::cos(a), center.Y() + radius * std::sin(a));
+    }
+    return points;
+}
+
+class Walker {
+public:
+    Walker(const LegendFeatureOptions& options, std::vector<LegendFeature>& out)
+        : options_(options), out_(out)
+    {
+    }
+
+    void Walk(const host::HostPrimitive& primitive)
+    {
+        switch (primitive.Kind()) {
+        case host::PrimitiveKind::Group: {
+            const auto& group = static_cast<const host::HostGroup&>(primitive);
+            for (std::int32_t i = 0; i < group.Count(); ++i) {
+                Walk(*group.Item(i));
+            }
+            break;
+        }
+        case host::PrimitiveKind::Line: {
+            const auto& line = static_cast<const host::HostLine&>(primitive);
+            Emit(primitive, {line.StartPoint(), line.EndPoint()});
+            break;
+        }
+        case host::PrimitiveKind::Polyline: {
+            const auto& polyline = static_cast<const host::HostPolyline&>(primitive);
+            if (polyline.CurvePoints().Count() >= 2) {
+                Emit(primitive, polyline.CurvePoints().Points());
+            }
+            break;
+        }
+        case host::PrimitiveKind::Circle: {
+            const auto& circle = static_cast<const host::HostCircle&>(primitive);
+            const double r = circle.Radius();
+            auto points = ArcPoints(circle.Center(), r, 0.0, kTwoPi,
+                                    PiecesFor(r, kTwoPi, options_.arcTolerance, 8));
+            points.back() = points.front();
+            Emit(primitive, std::move(points));
+            break;
+        }
+        case host::PrimitiveKind::Arc: {
+            const auto& arc = static_cast<const host::HostArc&>(primitive);
+            const double sweep = SweepOf(arc);
+            auto points = ArcPoints(arc.Center(), arc.Radius(), AngleOf(arc.Center(), arc.StartPoint()),
+                                    sweep, PiecesFor(arc.Radius(), sweep, options_.arcTolerance, 2));
+            points.front() = arc.StartPoint();
+            points.back() = arc.EndPoint();
+            Emit(primitive, std::move(points));
+            break;
+        }
+        case host::PrimitiveKind::Mark: {
+            const auto& mark = static_cast<const host::HostMark&>(primitive);
+            const double half = MarkHalfWidth(mark.Size(), 0.0);
+            if (half > 0.0) {
+                for (const MarkStroke& stroke : MarkStrokes(mark.Position(), half)) {
+                    Emit(primitive, {stroke.from, stroke.to});
+                }
+            }
+            break;
+        }
+        case host::PrimitiveKind::Text:
+            break;
+        }
+    }
+
+private:
+    void Emit(const host::HostPrimitive& primitive, std::vector<host::HostPoint> points)
+    {
+        LegendFeature feature;
+        feature.points = std::move(points);
+        feature.legend = options_.legend;
+        feature.kind = options_.kind;
+        feature.style1 = primitive.Style1();
+        feature.style2 = primitive.Style2();
+        feature.layer = primitive.Layer();
+        if (options_.layerName) {
+            feature.layerName = options_.layerName(primitive.Layer());
+        }
+        out_.push_back(std::move(feature));
+    }
+
+    const LegendFeatureOptions& options_;
+    std::vector<LegendFeature>& out_;
+};
+
+} // namespace
+
+std::vector<LegendFeature> LegendFeatures(const host::HostPrimitive& primitive,
+                                          const LegendFeatureOptions& options)
+{
+    std::vector<LegendFeature> features;
+    Walker(options, features).Walk(primitive);
+    return features;
+}
+
+} // namespace quillane::cad
