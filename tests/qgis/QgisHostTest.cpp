@@ -545,9 +545,7 @@ TEST(QgisToolWindow, TheDesktopWindowRunsOverTheQgisHost)
     QgsVectorLayer* layer = canvas.AddLegendLayer("LineString");
 
     QgisHost host(canvas.canvas, canvas.project);
-    const fs::path lock = testing::FreshFolder("window-lock") / "lock";
-    gui::ToolWindow window(host, tool::ProgramFiles::InFolder(definitions.string()),
-                           QString::fromStdString(lock.string()));
+    gui::ToolWindow window(host, tool::ProgramFiles::InFolder(definitions.string()), [] { return false; });
     ASSERT_TRUE(window.Load());
     EXPECT_TRUE(window.windowFlags() & Qt::WindowStaysOnTopHint);
     auto* start = qobject_cast<QAbstractButton*>(window.ControlWidget("cmdStart"));

@@ -12,14 +12,12 @@
 #include <qgsvectorlayer.h>
 
 #include <QAction>
-#include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QStatusBar>
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <exception>
@@ -40,11 +38,6 @@ std::string PluginFolder()
         return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath().toStdString();
     }
     return {};
-}
-
-QString LockPath()
-{
-    return QDir::tempPath() + QStringLiteral("/quillane-qgis-%1.lock").arg(::getuid());
 }
 
 } // namespace
@@ -141,7 +134,8 @@ void LegendPlugin::OpenToolWindow()
         window_->activateWindow();
         return;
     }
-    auto* window = new gui::ToolWindow(*host_, PluginProgramFiles(), LockPath());
+    // One window per QGIS: the plugin keeps it and brings it forward again.
+    auto* window = new gui::ToolWindow(*host_, PluginProgramFiles(), [] { return false; });
     window->setAttribute(Qt::WA_DeleteOnClose);
     window_ = window;
     host_->SetKindSource([this]() -> std::string {
