@@ -132,6 +132,15 @@ void MapsTest::addedMapLiesBeneathTheDrawing()
     QVERIFY(maps.At(0).data != nullptr);
     QCOMPARE(canvas.Document()->Units(), cad::DrawingUnit::Metre);
 
+    // A map without a system leaves the unit; the first one with a system
+    // brings its own.
+    window_->NewDrawing(DrawingSetup{"単位", {1, 500}});
+    WriteDxf(File("sheet.dxf"), 0, 0);
+    QVERIFY(window_->AddMaps({File("sheet.dxf")}));
+    QCOMPARE(window_->CurrentCanvas()->Document()->Units(), cad::DrawingUnit::Millimetre);
+    QVERIFY(window_->AddMaps({File("compartments.geojson")}));
+    QCOMPARE(window_->CurrentCanvas()->Document()->Units(), cad::DrawingUnit::Metre);
+
     // A drawing that has lines keeps its unit; the user is told.
     window_->NewDrawing(DrawingSetup{"線あり", {1, 500}});
     auto line = host_->NewLine();
@@ -227,16 +236,21 @@ void MapsTest::dxfDrawsInItsColoursWithItsTexts()
 void MapsTest::rasterIsDrawnWithItsOpacity()
 {
     DrawingCanvas& canvas = NewDrawing();
+    // A line map first, then the picture: the picture still lies beneath.
+    WriteGeoJson(File("compartments.geojson"), TwoCompartments(110, 150));
     WritePlacedPicture(File("photo.png"), 100, 200);
-    QVERIFY(window_->AddMaps({File("photo.png")}));
+    QVERIFY(window_->AddMaps({File("compartments.geojson"), File("photo.png")}));
     canvas.SetView(120, 210, 10.0);
     const QPoint middle = canvas.ToScreen(120, 210).toPoint();
     const QRgb opaque = Grab(canvas).pixel(middle);
     QVERIFY2(qBlue(opaque) > 200 && qRed(opaque) < 40, qPrintable(QString::number(opaque, 16)));
     // Outside the picture: the canvas.
     QVERIFY(!IsInk(Grab(canvas).pixel(canvas.ToScreen(95, 210).toPoint())));
+    // The compartment's edge over the picture.
+    const QRgb edge = Grab(canvas).pixel(canvas.ToScreen(110.05, 210).toPoint());
+    QVERIFY2(qBlue(edge) < 200, qPrintable(QString::number(edge, 16)));
 
-    canvas.Document()->Maps().SetOpacity(0, 0.5);
+    canvas.Document()->Maps().SetOpacity(1, 0.5);
     canvas.MapsChanged();
     const QRgb half = Grab(canvas).pixel(middle);
     QVERIFY2(qRed(half) > 100 && qRed(half) < 155 && qBlue(half) > 200,

@@ -55,14 +55,21 @@ void MapPainter::Paint(QImage& image, const std::vector<cad::ReferenceMap>& maps
         if (map.data) {
             shown.push_back(map.data.get());
         }
-        if (!map.visible || !map.data) {
-            continue;
-        }
-        if (map.data->kind == maps::MapKind::Raster) {
-            QPainter painter(&image);
-            PaintRaster(painter, map, view);
-        } else {
-            PaintVector(image, map, view);
+    }
+    // Pictures (orthophotos, scanned sheets) lie under every line map, each
+    // kind in the drawing's order: a picture added later never covers the
+    // compartments.
+    for (const bool rasters : {true, false}) {
+        for (const cad::ReferenceMap& map : maps) {
+            if (!map.visible || !map.data || (map.data->kind == maps::MapKind::Raster) != rasters) {
+                continue;
+            }
+            if (rasters) {
+                QPainter painter(&image);
+                PaintRaster(painter, map, view);
+            } else {
+                PaintVector(image, map, view);
+            }
         }
     }
     cache_.KeepOnly(shown);

@@ -94,16 +94,18 @@ std::optional<maps::MapError> DrawingWindow::AddMap(const QString& path)
     cad::BuiltinDocument& document = *tab->document;
     cad::ReferenceMaps& maps = document.Maps();
     const bool first = maps.Count() == 0;
+    const bool hadCrs = !maps.Crs().Empty();
     const cad::DrawingUnit unitBefore = document.Units();
     try {
         const cad::ReferenceMap& added = maps.Add(path.toStdString());
-        // A drawing with nothing in it yet is drawn in the unit of its first
-        // map's system (metres for a plane rectangular zone); one that has
-        // lines keeps its unit, and the user is told when they differ.
+        // A drawing with nothing in it yet is drawn in the unit of the system
+        // it takes from this map (metres for a plane rectangular zone); one
+        // that has lines keeps its unit, and the user is told when they
+        // differ.
         const maps::MapCrs& crs = added.data->crs;
         const auto unit = crs.geographic ? std::nullopt : cad::UnitOfLinearUnit(crs.metresPerUnit);
         if (unit && *unit != unitBefore) {
-            if (first && document.Primitives().Count() == 0) {
+            if (!hadCrs && !maps.Crs().Empty() && document.Primitives().Count() == 0) {
                 document.SetUnits(*unit);
             } else {
                 const std::string_view own = cad::UnitName(unitBefore);
