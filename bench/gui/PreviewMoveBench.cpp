@@ -70,8 +70,8 @@ void BM_PreviewMoveAndPaint(benchmark::State& state)
     for (auto _ : state) {
         const double along = count + (step++ % 16) / 16.0;
         const QPointF at = canvas.ToScreen(along * 1000.0, 20000.0 * std::sin(along * 0.01));
-        QMouseEvent move(QEvent::MouseMove, at, canvas.mapToGlobal(at), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, canvas.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(&canvas, &move);
         canvas.render(&image);
     }
@@ -80,10 +80,7 @@ void BM_PreviewMoveAndPaint(benchmark::State& state)
     }
     model.ClickEnd();
 }
-BENCHMARK(BM_PreviewMoveAndPaint)
-    ->Args({0, 1000})
-    ->Args({2, 1000})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewMoveAndPaint)->Args({0, 1000})->Args({2, 1000})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "GuiFixture.h"
 
 #include "app/gui/GuiSession.h"
+#include "cad/BuiltinHost.h"
 #include "cad/DrawingWalk.h"
 
 #include <QAction>
@@ -145,9 +146,13 @@ private slots:
     void zoomKeys();
     void gridSpacingKeptBetweenRuns();
 
+    void marksDrawnWithTheirSize_data();
+    void marksDrawnWithTheirSize();
+
     void previewMatchesTheDrawnLegend_data();
     void previewMatchesTheDrawnLegend();
     void previewFollowsTheToolWindowAndTheViewMenu();
+    void slowPreviewWaitsForThePointerToRest();
 
 private:
     GuiSession& Session();
@@ -610,6 +615,60 @@ void DesktopTest::gridSpacingKeptBetweenRuns()
     QCOMPARE(drawing.GridSpacing(), ownGrid);
 }
 
+// ---------------------------------------------------------------- marks
+
+void DesktopTest::marksDrawnWithTheirSize_data()
+{
+    QTest::addColumn<double>("size");
+    QTest::addColumn<double>("pixelsPerUnit");
+    QTest::addColumn<double>("halfPixels");
+    QTest::newRow("size 4 at 10 px a unit") << 4.0 << 10.0 << 20.0;
+    QTest::newRow("the same mark zoomed in") << 4.0 << 20.0 << 40.0;
+    QTest::newRow("a larger mark") << 10.0 << 6.0 << 30.0;
+    QTest::newRow("a tiny mark stays in sight") << 0.01 << 10.0 << 2.0;
+}
+
+void DesktopTest::marksDrawnWithTheirSize()
+{
+    QFETCH(double, size);
+    QFETCH(double, pixelsPerUnit);
+    QFETCH(double, halfPixels);
+    cad::BuiltinHost host;
+    const auto document = host.AddDocument("marks", 1, 1);
+    auto mark = host.NewMark();
+    mark->Place(0, host::HostPoint(0, 0), size, "");
+    document->Primitives().Add(mark);
+    DrawingCanvas canvas(host, document);
+    canvas.resize(240, 240);
+    canvas.SetGrid(1000.0, false);
+    canvas.SetView(0.0, 0.0, pixelsPerUnit);
+    const QImage image = canvas.grab().toImage();
+    const QPointF centre = canvas.ToScreen(0, 0);
+    const auto inked = [&](double dx, double dy) {
+        // Any dark pixel within one pixel of the spot.
+        for (int x = -1; x <= 1; ++x) {
+            for (int y = -1; y <= 1; ++y) {
+                const QPoint at = (centre + QPointF(dx, dy)).toPoint() + QPoint(x, y);
+                if (image.rect().contains(at) && qGray(image.pixel(at)) < 128) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    // A diagonal cross as wide as the mark, the look of the exports: its
+    // four arms reach the corners of the mark's square and no further.
+    for (const QPointF corner : {QPointF(1, 1), QPointF(-1, 1), QPointF(1, -1), QPointF(-1, -1)}) {
+        QVERIFY2(
+            inked(corner.x() * halfPixels * 0.8, corner.y() * halfPixels * 0.8),
+            qPrintable(QStringLiteral("no ink towards %1,%2").arg(corner.x()).arg(corner.y())));
+        QVERIFY(!inked(corner.x() * (halfPixels + 4), corner.y() * (halfPixels + 4)));
+    }
+    // No upright "+" through it.
+    QVERIFY(!inked(halfPixels * 0.8, 0) || halfPixels < 4);
+    QVERIFY(!inked(0, halfPixels * 0.8) || halfPixels < 4);
+}
+
 // ---------------------------------------------------------------- preview
 
 void DesktopTest::previewMatchesTheDrawnLegend_data()
@@ -689,6 +748,36 @@ void DesktopTest::previewFollowsTheToolWindowAndTheViewMenu()
     QVERIFY(canvas.Preview());
     // The rubber band is there with or without it.
     QVERIFY(canvas.Rubber());
+}
+
+void DesktopTest::slowPreviewWaitsForThePointerToRest()
+{
+    DrawingCanvas& canvas = Start();
+    DrawingWindow& drawing = Session().Drawing();
+    // A preview that takes longer than a frame to make.
+    int made = 0;
+    drawing.SetPreviewSource([&](std::int64_t maxPrimitives) {
+        ++made;
+        QTest::qSleep(DrawingWindow::kPreviewBudgetMilliseconds * 2);
+        auto preview = Session().Tool().Model().PreviewLegend(maxPrimitives);
+        return DrawingWindow::LegendPreview{std::move(preview.legend), preview.tooLarge};
+    });
+    ClickAt(canvas, 0, 0);
+    MoveTo(canvas, 10, 0);
+    QCOMPARE(made, 1);
+    QVERIFY(canvas.Preview());
+    // While the pointer moves the slow preview is not made again...
+    for (int i = 1; i <= 5; ++i) {
+        MoveTo(canvas, 10 + i, i);
+    }
+    QCOMPARE(made, 1);
+    // ...but once it rests, for where it rests.
+    QTRY_COMPARE(made, 2);
+    QVERIFY(canvas.Preview());
+    ClickAt(canvas, 15, 5);
+    QTest::keyClick(&canvas, Qt::Key_Return);
+    QCOMPARE(canvas.Document()->Primitives().Count(), 1);
+    QVERIFY(!canvas.Preview());
 }
 
 int main(int argc, char** argv)
