@@ -120,6 +120,14 @@ std::int64_t Nanoseconds(const timespec& t)
 // its bytes are compared; one whose times lie this far before the read can
 // only be changed by moving them.
 constexpr std::int64_t kTimestampTick = 100'000'000;
+// A file system that keeps whole seconds only (or two, as FAT does) stamps
+// every change within those seconds alike.
+constexpr std::int64_t kCoarseTimestampTick = 2'100'000'000;
+
+std::int64_t TickOf(const timespec& stamp)
+{
+    return stamp.tv_nsec == 0 ? kCoarseTimestampTick : kTimestampTick;
+}
 
 struct CachedFile {
     std::string path;
@@ -167,8 +175,9 @@ public:
             return nullptr;
         }
         result = ProfileText::LoadResult::Loaded;
-        const bool settled = Nanoseconds(identity.modified) + kTimestampTick < Nanoseconds(now) &&
-                             Nanoseconds(identity.changed) + kTimestampTick < Nanoseconds(now);
+        const bool settled =
+            Nanoseconds(identity.modified) + TickOf(identity.modified) < Nanoseconds(now) &&
+            Nanoseconds(identity.changed) + TickOf(identity.changed) < Nanoseconds(now);
         const std::lock_guard lock(mutex_);
         auto found = Find(path);
         if (found != files_.end() && found->identity == identity && found->bytes &&
