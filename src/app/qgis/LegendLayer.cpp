@@ -5,6 +5,8 @@
 #include <qgsfeature.h>
 #include <qgsfields.h>
 #include <qgsgeometry.h>
+#include <qgslinesymbol.h>
+#include <qgssinglesymbolrenderer.h>
 #include <qgslinestring.h>
 #include <qgsproject.h>
 #include <qgsvectordataprovider.h>
@@ -165,6 +167,12 @@ QgsVectorLayer& MakeLegendLayer(QgsProject& project)
             Fail(QStringLiteral("作った凡例レイヤ %1 を開けません。").arg(path));
         }
     }
+    // Legend lines as a map shows them: thin, black, their width on paper.
+    QVariantMap line;
+    line.insert(QStringLiteral("line_color"), QStringLiteral("0,0,0,255"));
+    line.insert(QStringLiteral("line_width"), QStringLiteral("0.25"));
+    line.insert(QStringLiteral("line_width_unit"), QStringLiteral("MM"));
+    opened->setRenderer(new QgsSingleSymbolRenderer(QgsLineSymbol::createSimple(line)));
     return *static_cast<QgsVectorLayer*>(project.addMapLayer(opened.release()));
 }
 

@@ -84,12 +84,6 @@ void LegendPlugin::initGui()
             main->statusBar()->showMessage(text);
         }
     });
-    bool ok = false;
-    const QString kept = QgsProject::instance()->readEntry(kScope, kScaleKey, QString(), &ok);
-    if (ok && kept.toInt() > 0) {
-        host_->SetLegendScale({1, kept.toInt()});
-    }
-
     open_ = new QAction(QIcon::fromTheme(QStringLiteral("draw-path")), kMenu, this);
     open_->setObjectName(QStringLiteral("quillaneOpenToolWindow"));
     open_->setToolTip(QStringLiteral("保安林凡例のツールウィンドウを開く"));
@@ -125,6 +119,12 @@ void LegendPlugin::unload()
 
 void LegendPlugin::OpenToolWindow()
 {
+    // The legend scale is the project's: kept in it by AskLegendScale.
+    bool ok = false;
+    const int kept = QgsProject::instance()->readNumEntry(kScope, kScaleKey, 0, &ok);
+    if (ok && kept > 0) {
+        host_->SetLegendScale({1, kept});
+    }
     if (window_) {
         if (host_->Tool() != nullptr) {
             host_->Tool()->Resume();
