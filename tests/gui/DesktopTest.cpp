@@ -191,6 +191,9 @@ GuiSession& DesktopTest::Session()
         drawing.SetSaveQuestion([](const QString&) { return QMessageBox::Discard; });
         drawing.SetSetupQuestion(
             [](DrawingSetupDialog::Purpose, const DrawingSetup& proposal) { return proposal; });
+        // Every preview made at once, however slow the build; the pause of
+        // a slow one has a test of its own.
+        drawing.SetPreviewBudget(60'000);
     }
     return *session_;
 }
@@ -755,6 +758,7 @@ void DesktopTest::slowPreviewWaitsForThePointerToRest()
     DrawingCanvas& canvas = Start();
     DrawingWindow& drawing = Session().Drawing();
     // A preview that takes longer than a frame to make.
+    drawing.SetPreviewBudget(DrawingWindow::kPreviewBudgetMilliseconds);
     int made = 0;
     drawing.SetPreviewSource([&](std::int64_t maxPrimitives) {
         ++made;

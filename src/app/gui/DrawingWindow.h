@@ -141,6 +141,7 @@ public:
     // The preview is made afresh at every move while it takes no longer
     // than this; a slower one is made once the pointer rests.
     static constexpr int kPreviewBudgetMilliseconds = 16;
+    void SetPreviewBudget(int milliseconds) { previewBudget_ = milliseconds; }
     static constexpr std::int64_t kMaxPreviewPrimitives = 200'000;
     // Whether the preview is shown (表示 → 凡例のプレビュー).
     bool PreviewEnabled() const;
@@ -314,6 +315,7 @@ private:
     QAction* previewAction_ = nullptr;
     QAction* undoAction_ = nullptr;
     qint64 previewCost_ = 0;
+    int previewBudget_ = kPreviewBudgetMilliseconds;
     OperationNaming naming_;
     bool toolRunning_ = false;
     // Set while the window itself re-adds a primitive (redo).

@@ -85,7 +85,7 @@ void DrawingWindow::UpdatePreview()
         }
         return;
     }
-    if (previewCost_ <= kPreviewBudgetMilliseconds) {
+    if (previewCost_ <= previewBudget_) {
         MakePreview();
         return;
     }
