@@ -1,7 +1,7 @@
 # Draws a legend line along a compartment boundary of the sample map in a
 # running QGIS with the plugin, and saves a picture of the screen. Run by
 #   SAMPLE_MAP=examples/sample-map SHOT_FOLDER=/tmp/shot \
-#   xvfb-run -s "-screen 0 1400x900x24" qgis --profiles-path build/qgis-profile \
+#   xvfb-run -s "-screen 0 1600x1000x24" qgis --profiles-path build/qgis-profile \
 #     --nologo --noversioncheck --code docs/qgis/screenshot.py
 # SAMPLE_MAP is the folder of compartments.gpkg and orthophoto.tif, SHOT_FOLDER
 # where the project, its legend layer and the picture go.
@@ -46,7 +46,7 @@ def prepare():
     project.setSnappingConfig(config)
     project.writeEntry("quillane", "legendScale", 2500)
     project.write(os.path.join(shots, "sample.qgz"))
-    iface.mainWindow().showMaximized()
+    iface.mainWindow().setGeometry(0, 0, 1600, 1000)
     canvas = iface.mapCanvas()
     canvas.setExtent(compartments.extent().buffered(-60))
     canvas.refresh()
@@ -89,7 +89,7 @@ def shoot():
     layer = QgsProject.instance().mapLayersByName("保安林凡例")
     with open(os.path.join(shots, "result.txt"), "w") as out:
         out.write("features %d\n" % (layer[0].featureCount() if layer else -1))
-        out.write("status %s\n" % iface.mainWindow().statusBar().currentMessage())
+        out.write("status %s\n" % iface.statusBarIface().currentMessage())
     QApplication.instance().exit(0)
 
 

@@ -9,13 +9,12 @@
 #include <qgsmapcanvas.h>
 #include <qgsmessagebar.h>
 #include <qgsproject.h>
+#include <qgsstatusbar.h>
 #include <qgsvectorlayer.h>
 
 #include <QAction>
 #include <QFileInfo>
 #include <QInputDialog>
-#include <QMainWindow>
-#include <QStatusBar>
 
 #include <dlfcn.h>
 
@@ -77,11 +76,11 @@ gui::ToolWindow* LegendPlugin::Window() const
 
 void LegendPlugin::initGui()
 {
-    QMainWindow* main = qobject_cast<QMainWindow*>(iface_->mainWindow());
     host_ = std::make_unique<QgisHost>(*iface_->mapCanvas(), *QgsProject::instance());
-    host_->SetMessageSink([main](const QString& text) {
-        if (main != nullptr && main->statusBar() != nullptr) {
-            main->statusBar()->showMessage(text);
+    // The prompt in QGIS's own message area of the status bar.
+    host_->SetMessageSink([this](const QString& text) {
+        if (QgsStatusBar* bar = iface_->statusBarIface()) {
+            bar->showMessage(text);
         }
     });
     open_ = new QAction(QIcon::fromTheme(QStringLiteral("draw-path")), kMenu, this);
@@ -124,6 +123,12 @@ void LegendPlugin::OpenToolWindow()
     const int kept = QgsProject::instance()->readNumEntry(kScope, kScaleKey, 0, &ok);
     if (ok && kept > 0) {
         host_->SetLegendScale({1, kept});
+    }
+    // Said before the user picks, not only when the legend line is drawn.
+    try {
+        CanvasUnit(*iface_->mapCanvas());
+    } catch (const std::exception& e) {
+        iface_->messageBar()->pushWarning(kMenu, QString::fromStdString(e.what()));
     }
     if (window_) {
         if (host_->Tool() != nullptr) {
