@@ -558,6 +558,13 @@ TEST(QgisToolWindow, TheDesktopWindowRunsOverTheQgisHost)
     }
     host.Tool()->RaiseKeyDown(13);
     EXPECT_GT(layer->featureCount(), 0);
+
+    // Closing the window while the tool picks gives the canvas back.
+    host.Tool()->RaiseLButtonDown(kBoundary[0].x, kBoundary[0].y);
+    window.close();
+    EXPECT_FALSE(host.Tool()->Started());
+    EXPECT_EQ(canvas.canvas.mapTool(), nullptr);
+    EXPECT_TRUE(host.Tool()->Marks().empty());
 }
 
 } // namespace
