@@ -81,6 +81,14 @@ std::optional<DrawingUnit> UnitOfLinearUnit(double metresPerUnit)
     return std::nullopt;
 }
 
+std::optional<DrawingUnit> UnitOfCrs(const maps::MapCrs& crs)
+{
+    if (crs.Empty() || crs.geographic) {
+        return std::nullopt;
+    }
+    return UnitOfLinearUnit(crs.metresPerUnit);
+}
+
 std::optional<ScaleRatio> ReportedScale(ScaleRatio scale, DrawingUnit unit)
 {
     if (scale.numerator <= 0 || scale.denominator <= 0) {

@@ -8,6 +8,8 @@
 // 1:25000. Either way 10 mm of paper is 250 m of ground.
 #pragma once
 
+#include "maps/MapData.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -36,6 +38,9 @@ double MillimetresPerUnit(DrawingUnit unit);
 // unit (as PROJ and OGR report it): 0.001 mm, 1 m, 0.3048 ft (and the survey
 // foot, 0.3048006). None for any other unit, which the program cannot draw in.
 std::optional<DrawingUnit> UnitOfLinearUnit(double metresPerUnit);
+// The drawing unit of a projected system; none for a system in degrees, in
+// another unit, or no system.
+std::optional<DrawingUnit> UnitOfCrs(const maps::MapCrs& crs);
 
 struct ScaleRatio {
     std::int32_t numerator = 1;

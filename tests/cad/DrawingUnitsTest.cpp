@@ -127,5 +127,23 @@ TEST(DrawingUnits, DrawingsTheToolOpensTakeTheHostsUnit)
     EXPECT_EQ(host.AddDocument("own", 1, 1, DrawingUnit::Metre)->Units(), DrawingUnit::Metre);
 }
 
+maps::MapCrs System(const char* name, bool geographic, double metresPerUnit)
+{
+    maps::MapCrs crs;
+    crs.name = name;
+    crs.wkt = name;
+    crs.geographic = geographic;
+    crs.metresPerUnit = metresPerUnit;
+    return crs;
+}
+
+TEST(DrawingUnits, ProjectedSystemsGiveTheirUnit)
+{
+    EXPECT_EQ(UnitOfCrs(System("EPSG:6677", false, 1.0)), DrawingUnit::Metre);
+    EXPECT_EQ(UnitOfCrs(System("EPSG:2227", false, 1200.0 / 3937.0)), DrawingUnit::Foot);
+    EXPECT_FALSE(UnitOfCrs(System("EPSG:6668", true, 0.0)));
+    EXPECT_FALSE(UnitOfCrs(maps::MapCrs{}));
+}
+
 } // namespace
 } // namespace quillane::cad

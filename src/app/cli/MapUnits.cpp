@@ -9,13 +9,6 @@ namespace quillane::cli {
 
 namespace {
 
-// The unit of a projected system; none for a system in degrees or in a
-// unit of no drawing.
-std::optional<cad::DrawingUnit> UnitOfSystem(const maps::MapCrs& crs)
-{
-    return crs.geographic ? std::nullopt : cad::UnitOfLinearUnit(crs.metresPerUnit);
-}
-
 // Coordinates that can be longitudes and latitudes.
 bool InDegrees(const maps::MapBounds& bounds)
 {
@@ -43,7 +36,7 @@ maps::MapCrs ParseCrsOption(const std::string& text)
                          ": a geographic system (degrees); legends are drawn in a projected "
                          "one, such as a plane rectangular zone (EPSG:6669 to EPSG:6687)");
     }
-    if (!UnitOfSystem(crs)) {
+    if (!cad::UnitOfCrs(crs)) {
         throw UsageError("--crs " + text + ": its unit (" + FormatNumber(crs.metresPerUnit) +
                          " m) is none of mm, m and ft");
     }
@@ -59,7 +52,7 @@ UnitOfMaps UnitOfRun(std::optional<cad::DrawingUnit> chosen,
         return result;
     }
     if (target) {
-        result.unit = UnitOfSystem(*target).value_or(cad::DrawingUnit::Millimetre);
+        result.unit = cad::UnitOfCrs(*target).value_or(cad::DrawingUnit::Millimetre);
         return result;
     }
     std::optional<cad::DrawingUnit> found;
@@ -80,7 +73,7 @@ UnitOfMaps UnitOfRun(std::optional<cad::DrawingUnit> chosen,
                                "--crs EPSG:N (a plane rectangular zone, UTM); --units says the "
                                "unit of coordinates that are not degrees");
         }
-        const auto unit = UnitOfSystem(map.crs);
+        const auto unit = cad::UnitOfCrs(map.crs);
         if (!unit) {
             throw CommandError(map.path + ": its system (" + map.crs.name + ") is in units of " +
                                FormatNumber(map.crs.metresPerUnit) +

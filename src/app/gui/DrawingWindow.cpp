@@ -169,6 +169,7 @@ void DrawingWindow::BuildMenus()
     edit->addSeparator();
     edit->addAction(QStringLiteral("縮尺の変更(&S)..."), this, [this] { AskScaleChange(); })
         ->setObjectName("changeScale");
+    BuildUnitMenu(*edit->addMenu(QStringLiteral("単位(&U)")));
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     view->addAction(QStringLiteral("全体表示(&A)"), QKeySequence(Qt::Key_Home), this, [this] {

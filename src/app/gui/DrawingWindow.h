@@ -71,6 +71,10 @@ public:
     // Changes the current drawing's scale, one step to undo; a grid the user
     // did not choose follows the scale. False without a drawing.
     bool ChangeScale(const DrawingScale& scale);
+    // Changes the current drawing's unit, one step to undo; its coordinates
+    // stay as they are. False without a drawing or when its scale cannot be
+    // used in that unit.
+    bool ChangeUnits(cad::DrawingUnit unit);
     // Asks for the current drawing's new scale.
     void AskScaleChange();
     // The grid spacing kept in the current drawing; SetGridSpacing changes
@@ -228,6 +232,7 @@ private:
     };
     class AddedPrimitive;
     class ScaleChange;
+    class UnitChange;
     class AddedMap;
     class MapSetting;
     class GridChange;
@@ -255,6 +260,8 @@ private:
     }
     // Shows what changed in a drawing besides its primitives.
     void DrawingChanged(const cad::BuiltinDocument& document);
+    // The edit menu's 単位 entries.
+    void BuildUnitMenu(QMenu& menu);
     void MapsChanged(const cad::BuiltinDocument& document);
     void BuildLayersPanel(QMenu& view);
     // Changes the current drawing's maps by `apply` as a step to undo

@@ -103,7 +103,7 @@ std::optional<maps::MapError> DrawingWindow::AddMap(const QString& path)
         // that has lines keeps its unit, and the user is told when they
         // differ.
         const maps::MapCrs& crs = added.data->crs;
-        const auto unit = crs.geographic ? std::nullopt : cad::UnitOfLinearUnit(crs.metresPerUnit);
+        const auto unit = cad::UnitOfCrs(crs);
         if (unit && *unit != unitBefore) {
             if (!hadCrs && !maps.Crs().Empty() && document.Primitives().Count() == 0) {
                 document.SetUnits(*unit);
