@@ -24,6 +24,10 @@ enum class DrawingUnit {
     Foot,       // the international foot (0.3048 m); a survey foot is taken as one
 };
 
+// Every unit, in the order a user is offered them.
+inline constexpr DrawingUnit kDrawingUnits[] = {DrawingUnit::Millimetre, DrawingUnit::Metre,
+                                                DrawingUnit::Foot};
+
 // The unit's name in files and on the command line: "mm", "m", "ft".
 std::string_view UnitName(DrawingUnit unit);
 // The unit named `name` ("mm", "m", "ft"); none for anything else.

@@ -69,6 +69,7 @@ void UnitTest::unitChangeIsOneStepToUndoAndTheGridFollows()
     QCOMPARE(Document().Scale().ScaleDenominator(), 25);
     QCOMPARE(Document().MapScale().denominator, 25000);
     QCOMPARE(window_->GridSpacing(), 25.0);
+    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:25000  m"));
     QVERIFY(window_->IsModified(window_->CurrentCanvas()));
     QCOMPARE(stack->count(), 1);
 
@@ -76,6 +77,7 @@ void UnitTest::unitChangeIsOneStepToUndoAndTheGridFollows()
     QCOMPARE(Document().Units(), cad::DrawingUnit::Millimetre);
     QCOMPARE(Document().Scale().ScaleDenominator(), 25000);
     QCOMPARE(window_->GridSpacing(), 25000.0);
+    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:25000  mm"));
     QVERIFY(!window_->IsModified(window_->CurrentCanvas()));
     stack->redo();
     QCOMPARE(Document().Units(), cad::DrawingUnit::Metre);

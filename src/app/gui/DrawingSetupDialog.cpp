@@ -1,6 +1,8 @@
 // The dialog of a new drawing's setup and of a drawing's scale.
 #include "app/gui/DrawingSetupDialog.h"
 
+#include "app/gui/GuiText.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -17,6 +19,12 @@ namespace quillane::gui {
 QString ScaleText(const DrawingScale& scale)
 {
     return QStringLiteral("%1:%2").arg(scale.numerator).arg(scale.denominator);
+}
+
+QString UnitText(cad::DrawingUnit unit)
+{
+    return QStringLiteral("%1 (%2)").arg(Utf8Text(cad::UnitCaption(unit)),
+                                         Utf8Text(cad::UnitName(unit)));
 }
 
 std::optional<DrawingScale> ParseScaleText(const QString& text)
@@ -73,14 +81,8 @@ DrawingSetupDialog::DrawingSetupDialog(Purpose purpose, const DrawingSetup& prop
     if (purpose == Purpose::NewDrawing) {
         unit_ = new QComboBox(this);
         unit_->setObjectName("drawingUnit");
-        for (const cad::DrawingUnit unit :
-             {cad::DrawingUnit::Millimetre, cad::DrawingUnit::Metre, cad::DrawingUnit::Foot}) {
-            const std::string_view caption = cad::UnitCaption(unit);
-            const std::string_view name = cad::UnitName(unit);
-            unit_->addItem(QStringLiteral("%1 (%2)").arg(
-                               QString::fromUtf8(caption.data(), qsizetype(caption.size())),
-                               QString::fromUtf8(name.data(), qsizetype(name.size()))),
-                           static_cast<int>(unit));
+        for (const cad::DrawingUnit unit : cad::kDrawingUnits) {
+            unit_->addItem(UnitText(unit), static_cast<int>(unit));
         }
         unit_->setCurrentIndex(unit_->findData(static_cast<int>(proposal.unit)));
         unit_->setToolTip(QStringLiteral("座標の単位。平面直角座標系の地図はメートルです。"));

@@ -34,6 +34,8 @@ struct DrawingSetup {
 
 // "1:500".
 QString ScaleText(const DrawingScale& scale);
+// "メートル (m)".
+QString UnitText(cad::DrawingUnit unit);
 // A scale as the user types it: "1:500", "1 : 500", "１：５００" (full-width
 // forms are read as their ASCII ones) or "500" for 1:500. Both numbers whole
 // and positive; none otherwise.

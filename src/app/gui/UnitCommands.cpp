@@ -2,25 +2,13 @@
 // step to undo.
 #include "app/gui/DrawingWindow.h"
 
+#include "app/gui/GuiText.h"
 #include "cad/DrawingUnits.h"
 
 #include <QMenu>
 #include <QUndoStack>
 
 namespace quillane::gui {
-
-namespace {
-
-QString UnitText(cad::DrawingUnit unit)
-{
-    const std::string_view caption = cad::UnitCaption(unit);
-    const std::string_view name = cad::UnitName(unit);
-    return QStringLiteral("%1 (%2)").arg(
-        QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-}
-
-} // namespace
 
 // A drawing's unit from one to another. The coordinates stay as they are:
 // what changes is the size that the next legends get.
@@ -63,8 +51,7 @@ bool DrawingWindow::ChangeUnits(cad::DrawingUnit unit)
 
 void DrawingWindow::BuildUnitMenu(QMenu& menu)
 {
-    for (const cad::DrawingUnit unit :
-         {cad::DrawingUnit::Millimetre, cad::DrawingUnit::Metre, cad::DrawingUnit::Foot}) {
+    for (const cad::DrawingUnit unit : cad::kDrawingUnits) {
         QAction* action = menu.addAction(UnitText(unit), this, [this, unit] { ChangeUnits(unit); });
         action->setCheckable(true);
         action->setObjectName(
@@ -77,8 +64,7 @@ void DrawingWindow::BuildUnitMenu(QMenu& menu)
         const Tab* tab = CurrentTab();
         const auto actions = menu.actions();
         int i = 0;
-        for (const cad::DrawingUnit unit :
-             {cad::DrawingUnit::Millimetre, cad::DrawingUnit::Metre, cad::DrawingUnit::Foot}) {
+        for (const cad::DrawingUnit unit : cad::kDrawingUnits) {
             QAction* action = actions.at(i++);
             action->setEnabled(tab != nullptr);
             action->setChecked(tab != nullptr && tab->document->Units() == unit);
