@@ -20,6 +20,8 @@ PACKAGES=(
   libgdal-dev
   # The QGIS plugin (src/app/qgis) and its tests: QGIS 3.22 on Qt 5.
   libqgis-dev qgis qtbase5-dev libqt5svg5-dev
+  # ogr2ogr, which the Japanese guide uses on the sample map (tests/guide).
+  gdal-bin
   # GEOS: only the yardstick of the offset-line benchmark (bench/geometry).
   libgeos-dev
   # The users' own readers, which the tests check the drawings with.

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +30,23 @@ void WriteCp932(const QString& path, const std::string& utf8)
 }
 
 } // namespace
+
+QImage Framed(QWidget& window)
+{
+    const QPixmap client = window.grab();
+    QImage framed(client.width() + 2, client.height() + kFrameTitleHeight + 1,
+                  QImage::Format_RGB32);
+    framed.fill(QColor(70, 84, 104));
+    QPainter painter(&framed);
+    painter.drawPixmap(1, kFrameTitleHeight, client);
+    painter.setPen(Qt::white);
+    QFont font = window.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(8, 0, framed.width() - 16, kFrameTitleHeight),
+                     Qt::AlignVCenter | Qt::AlignLeft, window.windowTitle().remove("[*]"));
+    return framed;
+}
 
 void InstallFontAliasesIn(const QTemporaryDir& config)
 {

@@ -4,9 +4,11 @@
 
 #include "app/gui/DrawingCanvas.h"
 
+#include <QImage>
 #include <QString>
 
 class QTemporaryDir;
+class QWidget;
 
 namespace quillane::gui::testing {
 
@@ -20,6 +22,12 @@ void WriteDefinitions(const QString& folder);
 
 // The widget pixel of drawing point (x, y).
 QPoint PixelOf(const DrawingCanvas& canvas, double x, double y);
+
+// The window's client area under a plain title bar of its caption, for the
+// screenshots (which are taken without a window manager).
+QImage Framed(QWidget& window);
+// The height of that title bar.
+inline constexpr int kFrameTitleHeight = 24;
 
 void ClickAt(DrawingCanvas& canvas, double x, double y);
 void DoubleClickAt(DrawingCanvas& canvas, double x, double y);

@@ -19,29 +19,6 @@
 using namespace quillane::gui;
 using namespace quillane::gui::testing;
 
-namespace {
-
-constexpr int kTitleHeight = 24;
-
-// The window's client area under a plain title bar.
-QImage Framed(QWidget& window)
-{
-    const QPixmap client = window.grab();
-    QImage framed(client.width() + 2, client.height() + kTitleHeight + 1, QImage::Format_RGB32);
-    framed.fill(QColor(70, 84, 104));
-    QPainter painter(&framed);
-    painter.drawPixmap(1, kTitleHeight, client);
-    painter.setPen(Qt::white);
-    QFont font = window.font();
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(8, 0, framed.width() - 16, kTitleHeight),
-                     Qt::AlignVCenter | Qt::AlignLeft, window.windowTitle().remove("[*]"));
-    return framed;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     if (argc < 2) {

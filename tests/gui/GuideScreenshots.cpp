@@ -1,0 +1,231 @@
+// The pictures of the Japanese guide: the desktop program driven as a user
+// drives it, each scene grabbed from the program's own windows (taken without
+// a window manager, so every window gets a plain title bar of its caption).
+//
+// quillane_guide_screenshots OUT_FOLDER SAMPLE_MAP_FOLDER
+#include "GuiFixture.h"
+
+#include "app/gui/DrawingSetupDialog.h"
+#include "app/gui/GuiSession.h"
+#include "app/gui/LayersPanel.h"
+#include "app/gui/QtTranslations.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <iostream>
+
+using namespace quillane::gui;
+using namespace quillane::gui::testing;
+
+namespace {
+
+constexpr int kGap = 16;
+
+// The images side by side on a light background.
+QImage SideBySide(const std::vector<QImage>& images)
+{
+    int width = kGap;
+    int height = 0;
+    for (const QImage& image : images) {
+        width += image.width() + kGap;
+        height = std::max(height, image.height());
+    }
+    QImage shot(width, height + 2 * kGap, QImage::Format_RGB32);
+    shot.fill(QColor(196, 204, 214));
+    QPainter painter(&shot);
+    int x = kGap;
+    for (const QImage& image : images) {
+        painter.drawImage(x, kGap, image);
+        x += image.width() + kGap;
+    }
+    return shot;
+}
+
+bool Save(const QImage& image, const QDir& out, const char* name)
+{
+    const QString path = out.filePath(QString::fromUtf8(name));
+    if (!image.save(path)) {
+        std::cerr << "cannot write " << path.toStdString() << "\n";
+        return false;
+    }
+    std::cout << "wrote " << path.toStdString() << "\n";
+    return true;
+}
+
+bool Exposed(QWidget& window, const char* what)
+{
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::cerr << "the " << what << " was not shown\n";
+        return false;
+    }
+    return true;
+}
+
+// The drawing window with the canvas's context menu open at drawing point
+// (x, y): the menu runs its own loop, so it is grabbed from a timer.
+QImage WithContextMenu(DrawingWindow& window, DrawingCanvas& canvas, double x, double y)
+{
+    QImage shot;
+    QTimer::singleShot(300, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        shot = Framed(window);
+        if (menu != nullptr) {
+            QPainter painter(&shot);
+            const QPoint at = window.mapFromGlobal(menu->pos());
+            painter.drawPixmap(at + QPoint(1, kFrameTitleHeight), menu->grab());
+            painter.setPen(QColor(120, 120, 120));
+            painter.drawRect(QRect(at + QPoint(1, kFrameTitleHeight), menu->size()));
+            menu->close();
+        }
+    });
+    const QPoint pixel = PixelOf(canvas, x, y);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pixel, canvas.mapToGlobal(pixel));
+    QApplication::sendEvent(&canvas, &event);
+    return shot;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::cerr << "usage: quillane_guide_screenshots OUT_FOLDER SAMPLE_MAP_FOLDER\n";
+        return 2;
+    }
+    QTemporaryDir config;
+    InstallFontAliasesIn(config);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallQtTranslations(app);
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QDir maps(QString::fromLocal8Bit(argv[2]));
+
+    QTemporaryDir folder;
+    WriteDefinitions(folder.path());
+    GuiOptions options;
+    options.files = quillane::tool::ProgramFiles::InFolder(folder.path().toStdString());
+    options.drawingPath = folder.filePath("保安林凡例.json");
+    options.lockPath = folder.filePath("instance.lock");
+    GuiSession session(options);
+    if (!session.Open()) {
+        std::cerr << "the tool window did not open\n";
+        return 1;
+    }
+    ToolWindow& tool = session.Tool();
+    if (!Exposed(tool, "tool window")) {
+        return 1;
+    }
+    // The tool window as it opens, the first kind chosen.
+    tool.Model().SelectCombination(0);
+    QApplication::processEvents();
+    if (!Save(SideBySide({Framed(tool)}), out, "first-line-tool.png")) {
+        return 1;
+    }
+
+    // The first line a polyline, corner by corner.
+    QTest::mouseClick(qobject_cast<QPushButton*>(tool.ControlWidget("optPolyLineType(0)")),
+                      Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<QPushButton*>(tool.ControlWidget("cmdStart")), Qt::LeftButton);
+    DrawingWindow& drawing = session.Drawing();
+    drawing.resize(900, 520);
+    if (!Exposed(drawing, "drawing window")) {
+        return 1;
+    }
+    DrawingCanvas& canvas = *drawing.CurrentCanvas();
+    drawing.SetSnapping(quillane::cad::SnapMode::Grid, 1.0);
+    canvas.SetView(12, 6, 13);
+
+    // Three points picked, the legend previewed up to the cursor.
+    ClickAt(canvas, -8, -6);
+    ClickAt(canvas, 4, 4);
+    ClickAt(canvas, 18, 0);
+    MoveTo(canvas, 30.4, 7.6);
+    QApplication::processEvents();
+    if (!Save(SideBySide({Framed(drawing)}), out, "first-line-picking.png")) {
+        return 1;
+    }
+    // 一つ戻る on the canvas's context menu.
+    const QImage menu = WithContextMenu(drawing, canvas, 22, 4);
+    if (menu.isNull() || !Save(SideBySide({menu}), out, "first-line-menu.png")) {
+        return 1;
+    }
+    // Finished with Enter; the next line picked in another kind, as a curve
+    // through the points.
+    ClickAt(canvas, 30, 8);
+    QTest::keyClick(&canvas, Qt::Key_Return);
+    tool.Model().SelectCombination(1);
+    QTest::mouseClick(qobject_cast<QPushButton*>(tool.ControlWidget("optPolyLineType(2)")),
+                      Qt::LeftButton);
+    ClickAt(canvas, -6, 12);
+    ClickAt(canvas, 10, 14);
+    MoveTo(canvas, 24.6, 18.4);
+    QApplication::processEvents();
+    if (!Save(SideBySide({Framed(tool), Framed(drawing)}), out, "first-line-drawn.png")) {
+        return 1;
+    }
+    QTest::keyClick(&canvas, Qt::Key_Escape);
+
+    // The new drawing's dialog, set for a map in a plane rectangular zone.
+    {
+        DrawingSetupDialog dialog(DrawingSetupDialog::Purpose::NewDrawing,
+                                  DrawingSetup{QStringLiteral("林班図"), DrawingScale{1, 5000},
+                                               quillane::cad::DrawingUnit::Metre});
+        dialog.show();
+        if (!Exposed(dialog, "new drawing dialog")) {
+            return 1;
+        }
+        if (!Save(SideBySide({Framed(dialog)}), out, "map-new-drawing.png")) {
+            return 1;
+        }
+    }
+
+    // A legend line picked with vertex snapping along a compartment boundary
+    // of the sample map, over its orthophoto, with the layers panel open.
+    drawing.NewDrawing(DrawingSetup{QStringLiteral("林班図"), DrawingScale{1, 5000},
+                                    quillane::cad::DrawingUnit::Metre});
+    drawing.resize(1100, 700);
+    for (const char* name : {"orthophoto.tif", "compartments.gpkg"}) {
+        if (const auto error = drawing.AddMap(maps.filePath(QString::fromUtf8(name)))) {
+            std::cerr << "cannot open the sample map " << name << "\n";
+            return 1;
+        }
+    }
+    if (auto* layers = drawing.findChild<LayersPanel*>()) {
+        layers->show();
+    }
+    QApplication::processEvents();
+    DrawingCanvas& mapCanvas = *drawing.CurrentCanvas();
+    mapCanvas.SetView(-11815, -37857, 1.9);
+    drawing.SetMapOpacity(0, 0.6);
+    // The tool ended with Escape above: ツール → 保安林凡例 opens it again.
+    session.StartLegendTool();
+    ToolWindow& mapTool = session.Tool();
+    if (!Exposed(mapTool, "tool window opened again")) {
+        return 1;
+    }
+    mapTool.Model().SelectCombination(5);
+    QTest::mouseClick(qobject_cast<QPushButton*>(mapTool.ControlWidget("optPolyLineType(0)")),
+                      Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<QPushButton*>(mapTool.ControlWidget("cmdStart")),
+                      Qt::LeftButton);
+    drawing.SetSnapping(quillane::cad::SnapMode::Vertex, 1.0);
+    ClickAt(mapCanvas, -11989.1, -37846.3);
+    ClickAt(mapCanvas, -11999.2, -37998.9);
+    ClickAt(mapCanvas, -11821.7, -37999.1);
+    ClickAt(mapCanvas, -11806.4, -37862.2);
+    QTest::keyClick(&mapCanvas, Qt::Key_Return);
+    ClickAt(mapCanvas, -11802, -37858);
+    MoveTo(mapCanvas, -11700, -37800);
+    QApplication::processEvents();
+    if (!Save(SideBySide({Framed(drawing)}), out, "map-reference.png")) {
+        return 1;
+    }
+    return 0;
+}
