@@ -8,6 +8,7 @@
 #include "maps/MapError.h"
 
 #include <string>
+#include <vector>
 
 namespace quillane::maps {
 
@@ -26,11 +27,28 @@ struct BackendStatus {
     std::string detail; // the library's own reason, where it gave one
 };
 
+// Takes a vector map's lines feature by feature as they are read, so that
+// a long map need not be held whole. A false return stops the reading.
+class LineSink {
+public:
+    virtual ~LineSink() = default;
+    // Before the first feature: the file's system (that of its first layer
+    // with one) and, where coordinates are transformed, the target; and
+    // whether each layer's features come together (a GIS format) or the
+    // layers are mixed (a DXF's CAD layers).
+    virtual bool Begin(const MapCrs& crs, const MapCrs& transformedTo, bool layersTogether) = 0;
+    // Every feature, with the lines it gave (none for one without geometry
+    // or with only points and texts).
+    virtual bool Feature(const std::string& layer, std::vector<MapPolyline>& lines) = 0;
+};
+
 class MapBackend {
 public:
     virtual ~MapBackend() = default;
     // Fills `map`; on a problem, `map` is to be left as it came.
     virtual BackendStatus Open(const BackendRequest& request, MapFile& map) = 0;
+    // Reads a vector map's lines into `sink` as they are read.
+    virtual BackendStatus ReadLines(const BackendRequest& request, LineSink& sink) = 0;
     // `crs` from a text that names a reference system.
     virtual BackendStatus ParseCrs(const std::string& text, MapCrs& crs) = 0;
 };

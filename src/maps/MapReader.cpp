@@ -7,12 +7,12 @@
 
 namespace quillane::maps {
 
-bool MapReadingAvailable()
-{
-    return LinkedMapBackend() != nullptr;
-}
+namespace {
 
-MapFile OpenMap(const std::string& path, const OpenOptions& options)
+// The backend that reads `path` and the request for it, once the name is
+// allowed as a source.
+MapBackend* BackendFor(const std::string& path, const OpenOptions& options,
+                       BackendRequest& request)
 {
     const MapProblem refused = CheckMapSource(path, options.source);
     if (refused != MapProblem::None) {
@@ -22,8 +22,21 @@ MapFile OpenMap(const std::string& path, const OpenOptions& options)
     if (backend == nullptr) {
         throw MapError(MapProblem::NotAvailable, path);
     }
-    BackendRequest request;
     request.path = path;
+    return backend;
+}
+
+} // namespace
+
+bool MapReadingAvailable()
+{
+    return LinkedMapBackend() != nullptr;
+}
+
+MapFile OpenMap(const std::string& path, const OpenOptions& options)
+{
+    BackendRequest request;
+    MapBackend* backend = BackendFor(path, options, request);
     request.vector = options.vector;
     request.raster = options.raster;
     request.localOnly = options.source == MapSource::LocalFile;
@@ -35,6 +48,20 @@ MapFile OpenMap(const std::string& path, const OpenOptions& options)
     }
     map.path = path;
     return map;
+}
+
+void ReadMapLines(const std::string& path, const OpenOptions& options, LineSink& sink)
+{
+    BackendRequest request;
+    MapBackend* backend = BackendFor(path, options, request);
+    request.vector = true;
+    request.raster = false;
+    request.localOnly = options.source == MapSource::LocalFile;
+    request.target = options.target;
+    const BackendStatus status = backend->ReadLines(request, sink);
+    if (status.problem != MapProblem::None) {
+        throw MapError(status.problem, path, status.detail);
+    }
 }
 
 MapCrs CrsFromText(const std::string& text)

@@ -4,6 +4,7 @@
 // itself stays behind maps/MapBackend.h.
 #pragma once
 
+#include "maps/MapBackend.h"
 #include "maps/MapData.h"
 #include "maps/MapError.h"
 #include "maps/MapSource.h"
@@ -32,6 +33,11 @@ bool MapReadingAvailable();
 // cannot be read, holds nothing to draw, is a raster without
 // georeferencing, or cannot be transformed into `options.target`.
 MapFile OpenMap(const std::string& path, const OpenOptions& options = {});
+
+// Reads the lines of the vector map at `path` into `sink` feature by
+// feature (options.raster is not used). Throws MapError as OpenMap does;
+// a file with no line at all is left for the caller to judge.
+void ReadMapLines(const std::string& path, const OpenOptions& options, LineSink& sink);
 
 // The reference system named by `text` ("EPSG:6677", a WKT or a PROJ
 // string) with its name in the form MapCrs uses. Throws MapError

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <sstream>
 
 #ifdef QUILLANE_HAVE_GDAL
 #include <gdal_priv.h>
@@ -254,6 +255,37 @@ TEST_F(Along, LayerKeepsTheLinesOfTheNamedLayersOnly)
     }
 }
 
+// A DXF's CAD layers come mixed; the lines are drawn layer by layer in the
+// order each layer first appears, whatever the number of jobs and however
+// far the reading has got when the drawing starts.
+TEST_F(Along, MixedDxfLayersAreDrawnLayerByLayer)
+{
+    WriteDxf("mixed.dxf", R"(import sys, ezdxf
+doc = ezdxf.new("R2000")
+msp = doc.modelspace()
+for i in range(40):
+    layer = ("A", "B", "C")[i % 3]
+    msp.add_line((0, i * 10), (50 + i, i * 10), dxfattribs={"layer": layer})
+doc.saveas(sys.argv[1])
+)");
+    std::vector<std::pair<std::string, std::string>> ordered;
+    for (int layer = 0; layer < 3; ++layer) {
+        for (int i = layer; i < 40; i += 3) {
+            ordered.push_back({"l" + std::to_string(i) + ".txt",
+                               "0 " + std::to_string(i * 10) + "\n" + std::to_string(50 + i) +
+                                   " " + std::to_string(i * 10) + "\n"});
+        }
+    }
+    const auto expected = PickedLegends(ordered);
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(jobs);
+        const auto result = Draw(std::string("--along mixed.dxf --jobs ") + jobs + " --out -");
+        EXPECT_EQ(Legends(result), expected);
+        EXPECT_NE(result.err.find("40 lines drawn, 0 features passed over"), std::string::npos)
+            << result.err;
+    }
+}
+
 #ifdef QUILLANE_HAVE_GDAL
 TEST_F(Along, GeoPackageLayersAndShapefilesAreReadToo)
 {
@@ -331,12 +363,23 @@ TEST_F(Along, ALongRunShowsHowFarItHasGot)
     Write("many.geojson", R"({"type": "FeatureCollection", "features": [)" + features + "]}");
     const auto result = Draw("--along many.geojson --out a.json");
     ASSERT_EQ(result.status, 0) << result.err;
-    // Not a terminal: a line at every tenth, then the summary.
-    EXPECT_NE(result.err.find("15 of 150 lines drawn (10 %)\n"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("150 of 150 lines drawn (100 %)\n150 lines drawn, 0 features "
-                              "passed over\n"),
-              std::string::npos)
+    // Not a terminal: the lines are drawn while the file is read, so the
+    // total is known only once it is read; from then on a line at every
+    // tenth, counting up to the whole, then the summary.
+    EXPECT_TRUE(result.err.ends_with("150 of 150 lines drawn (100 %)\n150 lines drawn, 0 "
+                                     "features passed over\n"))
         << result.err;
+    std::istringstream shown(result.err);
+    std::size_t last = 0;
+    for (std::string line; std::getline(shown, line);) {
+        if (line.find(" of 150 lines drawn") == line.npos) {
+            continue;
+        }
+        const std::size_t done = std::stoul(line);
+        EXPECT_GT(done, last) << result.err;
+        last = done;
+    }
+    EXPECT_EQ(last, 150u) << result.err;
     const auto drawing = nlohmann::json::parse(ReadText(work_ / "a.json"));
     EXPECT_EQ(drawing["documents"][0]["primitives"].size(), static_cast<std::size_t>(count));
 }

@@ -7,6 +7,8 @@
 #include "maps/MapData.h"
 #include "maps/MapSource.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,5 +43,27 @@ bool AlongReadingAvailable();
 AlongLines ReadAlongFile(const std::string& path, const std::vector<std::string>& layers,
                          maps::MapSource source = maps::MapSource::LocalFile,
                          const maps::MapCrs& target = {});
+
+// The reference system of the file at `path`, read without its features:
+// what a run must know before the first line is drawn. Throws as
+// ReadAlongFile does when the file cannot be opened.
+maps::MapCrs ReadAlongSystem(const std::string& path,
+                             maps::MapSource source = maps::MapSource::LocalFile,
+                             const maps::MapCrs& target = {});
+
+// How many lines a file gave and how many of its features gave none.
+struct AlongCount {
+    std::size_t lines = 0;
+    std::size_t passedOver = 0;
+};
+
+// The lines ReadAlongFile reads, in the same order, handed to `take` one
+// by one as they are read, so that they can be drawn while the rest of the
+// file is read. `take` returns false to stop the reading (the count is
+// then of what was read). Throws as ReadAlongFile does, a line with too
+// many vertices at its place among the lines.
+AlongCount StreamAlongFile(const std::string& path, const std::vector<std::string>& layers,
+                           maps::MapSource source, const maps::MapCrs& target,
+                           const std::function<bool(LineToPick&& line)>& take);
 
 } // namespace quillane::cli

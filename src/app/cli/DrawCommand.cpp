@@ -10,6 +10,7 @@
 #include "cad/DrawingOutput.h"
 #include "cad/DrawingStream.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -108,14 +109,30 @@ std::function<int()> SetUp(CLI::App& app)
             lines.push_back(ReadPointsFile(path));
             CheckPickable(lines.back());
         }
-        std::size_t passedOver = 0;
+        // A map's system gives the run its unit before its first line is
+        // read: its lines are then read while they are drawn. Only a map in
+        // degrees is read whole first, for its coordinates tell whether the
+        // degrees are meant.
         std::vector<MapOfRun> maps;
         for (const auto& path : args->along) {
-            auto found = ReadAlongFile(path, args->layers, maps::MapSource::LocalFile,
-                                       target.value_or(maps::MapCrs{}));
-            std::move(found.lines.begin(), found.lines.end(), std::back_inserter(lines));
-            passedOver += static_cast<std::size_t>(found.passedOver);
-            maps.push_back({path, std::move(found.crs), found.bounds});
+            maps.push_back(
+                {path, ReadAlongSystem(path, maps::MapSource::LocalFile,
+                                       target.value_or(maps::MapCrs{})),
+                 {}});
+        }
+        const bool readWhole = !chosenUnits && !target &&
+                               std::any_of(maps.begin(), maps.end(), [](const MapOfRun& map) {
+                                   return map.crs.geographic;
+                               });
+        std::size_t passedOver = 0;
+        if (readWhole) {
+            maps.clear();
+            for (const auto& path : args->along) {
+                auto found = ReadAlongFile(path, args->layers, maps::MapSource::LocalFile);
+                std::move(found.lines.begin(), found.lines.end(), std::back_inserter(lines));
+                passedOver += static_cast<std::size_t>(found.passedOver);
+                maps.push_back({path, std::move(found.crs), found.bounds});
+            }
         }
         // The maps' system gives the unit, so that a map in metres gets
         // legends of their paper size.
@@ -134,8 +151,38 @@ std::function<int()> SetUp(CLI::App& app)
         for (const auto& output : args->outputs) {
             outputs.push_back(std::make_unique<cad::DrawingFileStream>(output, name));
         }
-        const auto drawing = DrawLineBatch(
-            files, options, lines, args->jobs,
+        // The points files' lines, then those of each map as it is read.
+        std::size_t drawn = 0;
+        const LineProducer produce = [&](LineQueue& queue) {
+            for (const auto& line : lines) {
+                if (!queue.Push(line)) {
+                    return;
+                }
+                ++drawn;
+            }
+            if (readWhole) {
+                return;
+            }
+            for (const auto& path : args->along) {
+                bool stopped = false;
+                const auto count = StreamAlongFile(
+                    path, args->layers, maps::MapSource::LocalFile,
+                    target.value_or(maps::MapCrs{}), [&](LineToPick&& line) {
+                        stopped = !queue.Push(std::move(line));
+                        return !stopped;
+                    });
+                drawn += count.lines;
+                passedOver += count.passedOver;
+                if (stopped) {
+                    return;
+                }
+            }
+        };
+        const auto drawing = DrawLineStream(
+            files, options, produce,
+            readWhole || args->along.empty() ? std::optional<std::size_t>(lines.size())
+                                             : std::nullopt,
+            args->jobs,
             [&](std::size_t, std::vector<DrawnPrimitive>& drawn) {
                 for (auto& primitive : drawn) {
                     for (std::size_t k = 0; k < outputs.size(); ++k) {
@@ -165,7 +212,7 @@ std::function<int()> SetUp(CLI::App& app)
             output->Finish(head);
         }
         if (!args->along.empty()) {
-            std::cerr << DrawSummary(lines.size(), passedOver) << '\n';
+            std::cerr << DrawSummary(drawn, passedOver) << '\n';
         }
         return 0;
     };

@@ -37,12 +37,12 @@ struct Slot {
     std::exception_ptr error;
 };
 
-// The lines shared out among the windows, and what each gave, until it is
-// handed over.
+// The lines shared out among the windows as they come from the queue, and
+// what each gave, until it is handed over.
 class Batch {
 public:
-    Batch(const std::vector<LineToPick>& lines, std::size_t ahead, const LinePreparer& prepare)
-        : lines_(lines), slots_(lines.size()), ahead_(ahead), prepare_(prepare)
+    Batch(LineQueue& queue, std::size_t ahead, const LinePreparer& prepare)
+        : queue_(queue), ahead_(ahead), prepare_(prepare)
     {
     }
 
@@ -52,21 +52,35 @@ public:
     void Work(HeadlessRun& run)
     {
         for (;;) {
-            std::size_t index = 0;
+            // One window at a time takes a line, so that the lines are
+            // numbered in the order they were read.
+            std::unique_lock taking(take_);
             {
                 std::unique_lock lock(mutex_);
-                room_.wait(lock, [&] {
-                    return stop_ || next_ >= lines_.size() || next_ < handed_ + ahead_;
-                });
-                if (stop_ || next_ >= lines_.size()) {
+                room_.wait(lock, [&] { return stop_ || taken_ < handed_ + ahead_; });
+                if (stop_) {
                     return;
                 }
-                index = next_++;
             }
+            std::optional<LineQueue::Item> item = queue_.Pop();
+            std::size_t index = 0;
+            {
+                const std::lock_guard lock(mutex_);
+                if (!item) {
+                    ended_ = true;
+                    ready_.notify_all();
+                    return;
+                }
+                index = taken_++;
+            }
+            taking.unlock();
             Slot result;
             try {
+                if (item->error) {
+                    std::rethrow_exception(item->error);
+                }
                 const auto before = run.Host().ActiveDocument()->Primitives().Count();
-                DrawPickedLine(run, lines_[index]);
+                DrawPickedLine(run, item->line);
                 result.drawn = TakeDrawn(run, before);
                 if (prepare_) {
                     prepare_(result.drawn);
@@ -87,13 +101,17 @@ public:
         }
     }
 
-    // The next line in input order, once it is drawn.
-    Slot Take(std::size_t index)
+    // The next line in input order once it is drawn; none after the last.
+    std::optional<Slot> Take(std::size_t index)
     {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return slots_[index].done; });
-        Slot slot = std::move(slots_[index]);
-        slots_[index] = Slot{};
+        ready_.wait(lock, [&] { return slots_.contains(index) || (ended_ && index >= taken_); });
+        const auto found = slots_.find(index);
+        if (found == slots_.end()) {
+            return std::nullopt;
+        }
+        Slot slot = std::move(found->second);
+        slots_.erase(found);
         handed_ = index + 1;
         lock.unlock();
         room_.notify_all();
@@ -106,19 +124,22 @@ public:
             const std::lock_guard lock(mutex_);
             stop_ = true;
         }
+        queue_.Cancel();
         room_.notify_all();
     }
 
 private:
-    const std::vector<LineToPick>& lines_;
-    std::vector<Slot> slots_;
+    LineQueue& queue_;
+    std::map<std::size_t, Slot> slots_;
     const std::size_t ahead_;
     const LinePreparer& prepare_;
+    std::mutex take_;
     std::mutex mutex_;
-    std::condition_variable ready_; // a line was drawn
+    std::condition_variable ready_; // a line was drawn, or the lines ended
     std::condition_variable room_;  // a line was handed over, or the run stops
-    std::size_t next_ = 0;          // the next line to draw
+    std::size_t taken_ = 0;         // lines taken from the queue
     std::size_t handed_ = 0;        // lines handed over
+    bool ended_ = false;            // the queue gave its last line
     bool stop_ = false;
 };
 
@@ -134,6 +155,17 @@ public:
     {
         threads_.emplace_back([this, &run] { batch_.Work(run); });
     }
+    void StartReader(LineQueue& queue, const LineProducer& produce)
+    {
+        threads_.emplace_back([&queue, &produce] {
+            try {
+                produce(queue);
+            } catch (...) {
+                queue.Fail(std::current_exception());
+            }
+            queue.Close();
+        });
+    }
     void Join()
     {
         batch_.Stop();
@@ -148,19 +180,11 @@ private:
     std::vector<std::thread> threads_;
 };
 
-} // namespace
-
-unsigned DefaultJobs()
+BatchDrawing DrawLines(const tool::ProgramFiles& files, const LegendOptions& options,
+                       const LineProducer& produce, std::optional<std::size_t> total,
+                       std::size_t windows, const LineReceiver& receive,
+                       const LinePreparer& prepare)
 {
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-BatchDrawing DrawLineBatch(const tool::ProgramFiles& files, const LegendOptions& options,
-                           const std::vector<LineToPick>& lines, unsigned jobs,
-                           const LineReceiver& receive, const LinePreparer& prepare)
-{
-    const std::size_t windows =
-        std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(lines.size(), 1));
     // Every window is opened and started before any line is drawn, one
     // after the other, so that each reads the settings as they were.
     std::vector<std::unique_ptr<HeadlessRun>> runs;
@@ -169,22 +193,38 @@ BatchDrawing DrawLineBatch(const tool::ProgramFiles& files, const LegendOptions&
         StartLegendTool(*runs.back(), options);
     }
 
-    LineProgress progress(lines.size(), std::cerr, ::isatty(STDERR_FILENO) == 1);
+    LineProgress progress(total.value_or(0), std::cerr, ::isatty(STDERR_FILENO) == 1);
     {
-        // A few lines per window may wait to be handed over; no more, so
-        // that memory does not grow with a slow receiver.
-        Batch batch(lines, 4 * windows + 4, prepare);
+        // A few lines per window may wait to be drawn or handed over; no
+        // more, so that memory grows neither with a fast reader nor with a
+        // slow receiver.
+        LineQueue queue(4 * windows + 4);
+        Batch batch(queue, 4 * windows + 4, prepare);
         Workers workers(batch);
         try {
+            workers.StartReader(queue, produce);
             for (auto& run : runs) {
                 workers.Start(*run);
             }
-            for (std::size_t i = 0; i < lines.size(); ++i) {
-                Slot slot = batch.Take(i);
-                if (slot.error) {
-                    std::rethrow_exception(slot.error);
+            for (std::size_t i = 0;; ++i) {
+                std::optional<Slot> slot = batch.Take(i);
+                if (!slot) {
+                    if (!total) {
+                        progress.SetTotal(i);
+                    }
+                    break;
                 }
-                receive(i, slot.drawn);
+                if (slot->error) {
+                    std::rethrow_exception(slot->error);
+                }
+                receive(i, slot->drawn);
+                if (!total) {
+                    // Once every line is read, the progress says of how many.
+                    total = queue.Total();
+                    if (total) {
+                        progress.SetTotal(*total);
+                    }
+                }
                 progress.LineDone();
             }
         } catch (...) {
@@ -213,6 +253,91 @@ BatchDrawing DrawLineBatch(const tool::ProgramFiles& files, const LegendOptions&
     drawing.currentLayer =
         runs.front()->Host().Documents().front()->CurrentAttributes().CurrentLayer();
     return drawing;
+}
+
+} // namespace
+
+unsigned DefaultJobs()
+{
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+bool LineQueue::Put(Item item)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return cancelled_ || items_.size() < capacity_; });
+    if (cancelled_) {
+        return false;
+    }
+    items_.push_back(std::move(item));
+    ++pushed_;
+    lock.unlock();
+    changed_.notify_all();
+    return true;
+}
+
+void LineQueue::Close()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    changed_.notify_all();
+}
+
+void LineQueue::Cancel()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        cancelled_ = true;
+    }
+    changed_.notify_all();
+}
+
+std::optional<LineQueue::Item> LineQueue::Pop()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return cancelled_ || closed_ || !items_.empty(); });
+    if (cancelled_ || items_.empty()) {
+        return std::nullopt;
+    }
+    Item item = std::move(items_.front());
+    items_.pop_front();
+    lock.unlock();
+    changed_.notify_all();
+    return item;
+}
+
+std::optional<std::size_t> LineQueue::Total()
+{
+    const std::lock_guard lock(mutex_);
+    return closed_ ? std::optional<std::size_t>(pushed_) : std::nullopt;
+}
+
+BatchDrawing DrawLineBatch(const tool::ProgramFiles& files, const LegendOptions& options,
+                           const std::vector<LineToPick>& lines, unsigned jobs,
+                           const LineReceiver& receive, const LinePreparer& prepare)
+{
+    const std::size_t windows =
+        std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(lines.size(), 1));
+    return DrawLines(
+        files, options,
+        [&lines](LineQueue& queue) {
+            for (const auto& line : lines) {
+                if (!queue.Push(line)) {
+                    return;
+                }
+            }
+        },
+        lines.size(), windows, receive, prepare);
+}
+
+BatchDrawing DrawLineStream(const tool::ProgramFiles& files, const LegendOptions& options,
+                            const LineProducer& produce, std::optional<std::size_t> total,
+                            unsigned jobs, const LineReceiver& receive,
+                            const LinePreparer& prepare)
+{
+    return DrawLines(files, options, produce, total, std::max(1u, jobs), receive, prepare);
 }
 
 } // namespace quillane::cli

@@ -7,7 +7,12 @@
 #include "cad/DrawingStream.h"
 #include "host/HostPrimitive.h"
 
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,5 +66,58 @@ unsigned DefaultJobs();
 BatchDrawing DrawLineBatch(const tool::ProgramFiles& files, const LegendOptions& options,
                            const std::vector<LineToPick>& lines, unsigned jobs,
                            const LineReceiver& receive, const LinePreparer& prepare = {});
+
+// Lines handed from the thread that reads them to the windows that draw
+// them, in input order, a bounded number at a time.
+class LineQueue {
+public:
+    struct Item {
+        LineToPick line;
+        std::exception_ptr error; // the line could not be read: its error
+    };
+
+    explicit LineQueue(std::size_t capacity) : capacity_(capacity) {}
+
+    // Waits while the queue is full. False once the run has stopped: the
+    // reader is to read no further.
+    bool Push(LineToPick line) { return Put({std::move(line), nullptr}); }
+    // The reading failed here: the lines before it are drawn, then this is
+    // the error of the run.
+    bool Fail(std::exception_ptr error) { return Put({{}, std::move(error)}); }
+    // No more lines.
+    void Close();
+    // The run stops: Push and Pop return at once.
+    void Cancel();
+    // The next line; none once the queue is closed and empty, or cancelled.
+    std::optional<Item> Pop();
+    // The lines pushed, once the queue is closed.
+    std::optional<std::size_t> Total();
+
+private:
+    bool Put(Item item);
+
+    const std::size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> items_;
+    std::size_t pushed_ = 0;
+    bool closed_ = false;
+    bool cancelled_ = false;
+};
+
+// Run on a thread of its own: reads the lines and pushes them, in input
+// order, stopping when a push fails. What it throws is the run's error at
+// the position it was thrown.
+using LineProducer = std::function<void(LineQueue& queue)>;
+
+// As DrawLineBatch, the lines read by `produce` while they are drawn:
+// drawing and writing start as the first lines are read, and only a
+// bounded number of lines is held, read or drawn, at any time. `total`,
+// where it is known before the reading, is what the progress counts to;
+// else the progress counts the lines drawn until the last is read.
+BatchDrawing DrawLineStream(const tool::ProgramFiles& files, const LegendOptions& options,
+                            const LineProducer& produce, std::optional<std::size_t> total,
+                            unsigned jobs,
+                            const LineReceiver& receive, const LinePreparer& prepare = {});
 
 } // namespace quillane::cli

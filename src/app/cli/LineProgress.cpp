@@ -23,7 +23,28 @@ LineProgress::LineProgress(std::size_t total, std::ostream& out, bool terminal)
 void LineProgress::LineDone()
 {
     ++done_;
-    if (total_ < kShownFrom) {
+    if (total_ == 0) {
+        // Not known yet: a count at every hundredth line on a terminal, at
+        // every thousandth in a log.
+        if (done_ % (terminal_ ? 100 : 1000) == 0) {
+            const std::string text = std::to_string(done_) + " lines drawn";
+            out_ << (terminal_ ? "\r" : "") << text << (terminal_ ? "" : "\n") << std::flush;
+            shownUnknown_ = true;
+        }
+        return;
+    }
+    Show();
+}
+
+void LineProgress::SetTotal(std::size_t total)
+{
+    total_ = total;
+    Show();
+}
+
+void LineProgress::Show()
+{
+    if (total_ < kShownFrom || total_ == 0) {
         return;
     }
     // A terminal is rewritten at every thousandth, a log gains a line at
@@ -45,7 +66,7 @@ void LineProgress::LineDone()
 
 void LineProgress::Finish()
 {
-    if (terminal_ && total_ >= kShownFrom && !cleared_) {
+    if (terminal_ && (total_ >= kShownFrom || shownUnknown_) && !cleared_) {
         out_ << "\r\033[K" << std::flush;
         cleared_ = true;
     }

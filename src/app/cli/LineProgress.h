@@ -19,16 +19,22 @@ public:
 
     LineProgress(std::size_t total, std::ostream& out, bool terminal);
     void LineDone();
+    // The total once it is known, for a run that began without it (0); until
+    // then the lines drawn are counted up without it.
+    void SetTotal(std::size_t total);
     // Clears the line rewritten on a terminal.
     void Finish();
 
 private:
+    void Show();
+
     std::size_t total_;
     std::size_t done_ = 0;
     std::size_t shown_ = 0; // the last tenth (or thousandth, on a terminal) shown
     std::ostream& out_;
     bool terminal_;
     bool cleared_ = false;
+    bool shownUnknown_ = false; // a count was shown before the total was known
 };
 
 // Picks and finishes every line in order, showing the progress on stderr.

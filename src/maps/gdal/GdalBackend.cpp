@@ -470,6 +470,74 @@ BackendStatus ReadVector(GDALDataset& dataset, const BackendRequest& request, Ma
     return {};
 }
 
+// The lines of a vector map handed to `sink` feature by feature: the
+// same lines, sources and feature numbers as ReadVector gives, in reading
+// order.
+BackendStatus StreamLines(GDALDataset& dataset, const BackendRequest& request, LineSink& sink)
+{
+    const bool layerField = LayerIsAField(dataset);
+    const bool nameLayers = dataset.GetLayerCount() > 1;
+    MapCrs crs;
+    for (OGRLayer* layer : dataset.GetLayers()) {
+        if (const OGRSpatialReference* srs = layer->GetSpatialRef(); srs != nullptr) {
+            crs = ToMapCrs(srs);
+            break;
+        }
+    }
+    // Every transformation is made before the first feature, so that a
+    // layer that cannot be transformed is refused before any line is given.
+    std::vector<TransformPtr> transforms;
+    MapCrs transformedTo;
+    for (OGRLayer* layer : dataset.GetLayers()) {
+        transforms.emplace_back();
+        BackendStatus status;
+        if (!MakeTransform(layer->GetSpatialRef(), request.target, transforms.back(), status)) {
+            return status;
+        }
+        if (transforms.back()) {
+            transformedTo = request.target;
+        }
+    }
+    if (!sink.Begin(crs, transformedTo, !layerField)) {
+        return {};
+    }
+    std::int64_t ordinal = 0;
+    std::size_t layerIndex = 0;
+    MapLayer scratch;
+    for (OGRLayer* layer : dataset.GetLayers()) {
+        OGRCoordinateTransformation* transform = transforms[layerIndex++].get();
+        const std::string layerName = layer->GetName();
+        const int fieldIndex = layerField ? layer->GetLayerDefn()->GetFieldIndex("Layer") : -1;
+        const std::string prefix =
+            (nameLayers ? "layer " + layerName + ", " : std::string()) + "feature ";
+        GIntBig number = 0;
+        layer->ResetReading();
+        for (const auto& feature : *layer) {
+            const GIntBig id = feature->GetFID() != OGRNullFID ? feature->GetFID() : number;
+            ++number;
+            const std::string name = !layerField ? layerName
+                                     : fieldIndex >= 0 ? feature->GetFieldAsString(fieldIndex)
+                                                       : std::string();
+            const std::int64_t featureOrdinal = ordinal++;
+            scratch.lines.clear();
+            scratch.markers.clear();
+            scratch.texts.clear();
+            if (OGRGeometry* geometry = feature->GetGeometryRef(); geometry != nullptr) {
+                const FeatureStyle style = ReadStyle(*feature);
+                FeatureCollector collector(scratch, style, featureOrdinal, transform);
+                collector.Add(*geometry, prefix + std::to_string(id));
+            }
+            if (!sink.Feature(name, scratch.lines)) {
+                return {};
+            }
+        }
+        if (CPLGetLastErrorType() >= CE_Failure) {
+            return {MapProblem::ReadFailed, QuietGdal::LastMessage()};
+        }
+    }
+    return {};
+}
+
 // ----------------------------------------------------------------- rasters
 
 class GdalRaster final : public RasterSource {
@@ -663,6 +731,50 @@ public:
     {
         RegisterOnce();
         const QuietGdal quiet;
+        DatasetPtr dataset;
+        if (const BackendStatus opened = OpenDataset(request, dataset);
+            opened.problem != MapProblem::None) {
+            return opened;
+        }
+        if (dataset->GetLayerCount() > 0 && request.vector) {
+            const BackendStatus status = ReadVector(*dataset, request, map);
+            const bool nothing =
+                std::all_of(map.layers.begin(), map.layers.end(), [](const MapLayer& l) {
+                    return l.lines.empty() && l.markers.empty() && l.texts.empty();
+                });
+            if (status.problem == MapProblem::None && nothing) {
+                map = MapFile{};
+                return {MapProblem::NoLayers, {}};
+            }
+            return status;
+        }
+        if (dataset->GetRasterCount() > 0 && request.raster) {
+            return ReadRaster(std::move(dataset), request, map);
+        }
+        return {MapProblem::NoLayers, {}};
+    }
+
+    BackendStatus ReadLines(const BackendRequest& request, LineSink& sink) override
+    {
+        RegisterOnce();
+        const QuietGdal quiet;
+        BackendRequest vectorOnly = request;
+        vectorOnly.vector = true;
+        vectorOnly.raster = false;
+        DatasetPtr dataset;
+        if (const BackendStatus opened = OpenDataset(vectorOnly, dataset);
+            opened.problem != MapProblem::None) {
+            return opened;
+        }
+        if (dataset->GetLayerCount() == 0) {
+            return {MapProblem::NoLayers, {}};
+        }
+        return StreamLines(*dataset, request, sink);
+    }
+
+private:
+    static BackendStatus OpenDataset(const BackendRequest& request, DatasetPtr& opened)
+    {
         unsigned flags = GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR;
         flags |= request.vector ? GDAL_OF_VECTOR : 0;
         flags |= request.raster ? GDAL_OF_RASTER : 0;
@@ -685,22 +797,8 @@ public:
         }
         // Probing the drivers on the way to the right one may leave errors behind.
         CPLErrorReset();
-        if (dataset->GetLayerCount() > 0 && request.vector) {
-            const BackendStatus status = ReadVector(*dataset, request, map);
-            const bool nothing =
-                std::all_of(map.layers.begin(), map.layers.end(), [](const MapLayer& l) {
-                    return l.lines.empty() && l.markers.empty() && l.texts.empty();
-                });
-            if (status.problem == MapProblem::None && nothing) {
-                map = MapFile{};
-                return {MapProblem::NoLayers, {}};
-            }
-            return status;
-        }
-        if (dataset->GetRasterCount() > 0 && request.raster) {
-            return ReadRaster(std::move(dataset), request, map);
-        }
-        return {MapProblem::NoLayers, {}};
+        opened = std::move(dataset);
+        return {};
     }
 
     BackendStatus ParseCrs(const std::string& text, MapCrs& crs) override
