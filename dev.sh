@@ -22,9 +22,12 @@ PACKAGES=(
   libqgis-dev qgis qtbase5-dev libqt5svg5-dev
   # ogr2ogr, which the Japanese guide uses on the sample map (tests/guide).
   gdal-bin
+  # PDF output.
+  libcairo2-dev
   # GEOS: only the yardstick of the offset-line benchmark (bench/geometry).
   libgeos-dev
   # The users' own readers, which the tests check the drawings with.
+  python3-gdal poppler-utils librsvg2-bin
   python3-ezdxf librecad
   dpkg-dev file desktop-file-utils
 )

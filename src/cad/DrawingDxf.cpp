@@ -307,7 +307,27 @@ public:
         }
     }
 
+    // An accompanying line as one POLYLINE whose line type is generated
+    // along its whole length (flag 128), so that its dashes run on over the
+    // pieces of a curve instead of starting again on each.
+    void Write(const LineRun& run)
+    {
+        const host::HostPrimitive& first = *run.first;
+        Begin("POLYLINE", first);
+        dxf_.Integer(66, 1);
+        dxf_.Point(10, 0.0, 0.0);
+        dxf_.Integer(70, kContinuousLineType);
+        for (const auto& p : run.points) {
+            Begin("VERTEX", first);
+            dxf_.Point(10, p);
+        }
+        dxf_.Text(0, "SEQEND");
+        dxf_.Later(8, kLayerName, first.Layer());
+    }
+
 private:
+    static constexpr int kContinuousLineType = 128;
+
     void Begin(std::string_view type, const host::HostPrimitive& primitive)
     {
         dxf_.Text(0, type);
@@ -339,8 +359,7 @@ int InsertionUnits(DrawingUnit unit)
 }
 
 void WriteHeader(DxfWriter& dxf, const DrawingHead& head, const std::optional<Extent>& extent,
-                 double lineTypeScale, std::optional<double> markSize,
-                 const std::string& currentLayer)
+                 double lineTypeScale, double markSize, const std::string& currentLayer)
 {
     dxf.BeginSection("HEADER");
     // R12 has no header variable for the unit. $INSUNITS came later, yet the
@@ -373,10 +392,8 @@ void WriteHeader(DxfWriter& dxf, const DrawingHead& head, const std::optional<Ex
     // display for the whole drawing.
     dxf.Variable("$PDMODE");
     dxf.Integer(70, kDxfMarkPointMode);
-    if (markSize && *markSize > 0.0) {
-        dxf.Variable("$PDSIZE");
-        dxf.Number(40, *markSize);
-    }
+    dxf.Variable("$PDSIZE");
+    dxf.Number(40, markSize);
     dxf.Variable("$HANDLING");
     dxf.Integer(70, 0);
     dxf.EndSection();
@@ -427,7 +444,10 @@ void WriteTables(DxfWriter& dxf, const std::map<std::int32_t, std::string>& laye
     dxf.Number(50, 0.0);
     dxf.Integer(71, 0);
     dxf.Number(42, 2.5);
-    dxf.Text(3, "txt");
+    // A font that readers find for Japanese text: ezdxf and other readers
+    // that go by TrueType names take the IPA font (fonts-ipafont-gothic);
+    // a reader without it puts its own in its place.
+    dxf.Text(3, "IPAGothic.ttf");
     dxf.EndTable();
     dxf.EndSection();
 }
@@ -470,6 +490,11 @@ public:
             EntityWriter(dxf).Write(primitive);
             return;
         }
+        // The block holds the legend line's lines, arcs and texts, each
+        // accompanying line as one polyline. Its marks follow its insert as
+        // POINT entities of their own: GDAL and QGIS read a block as one
+        // feature, and one that mixes points with lines becomes a geometry
+        // collection that QGIS does not draw.
         const std::int32_t common = CommonLayer(primitive);
         piece.layers.push_back(common);
         DxfWriter block(blocks);
@@ -479,7 +504,18 @@ public:
         block.Integer(70, 0);
         block.Point(10, 0.0, 0.0);
         block.Later(3, kSameBlock);
-        EntityWriter(block).Write(primitive);
+        EntityWriter inBlock(block);
+        std::vector<const host::HostPrimitive*> marks;
+        ForEachLegendPieceOf(
+            primitive, 1,
+            [&](const host::HostPrimitive& leaf, const LeafContext&) {
+                if (leaf.Kind() == host::PrimitiveKind::Mark) {
+                    marks.push_back(&leaf);
+                } else {
+                    inBlock.Write(leaf);
+                }
+            },
+            [&](const LineRun& run, const LeafContext&) { inBlock.Write(run); });
         block.Text(0, "ENDBLK");
         block.Text(8, "0");
 
@@ -488,6 +524,10 @@ public:
         insert.Later(8, kLayerName, common);
         insert.Later(2, kNextInsert);
         insert.Point(10, 0.0, 0.0);
+        EntityWriter besideInsert(insert);
+        for (const host::HostPrimitive* mark : marks) {
+            besideInsert.Write(*mark);
+        }
     }
 
     void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
@@ -515,9 +555,13 @@ public:
         const auto layers = LayerNames(head.namedLayers, used);
         const double lineTypeScale =
             1.0 / PaperMillimetresPerUnit({head.numerator, head.denominator}, head.unit);
+        // Marks as the cross of the first mark's size, as every output draws
+        // them, never less than the smallest cross on paper.
+        const double pointSize = 2.0 * MarkHalfWidth(markSize_.value_or(0.0),
+                                                     kSmallestMarkHalfMillimetres * lineTypeScale);
 
         DxfWriter dxf(out.Text());
-        WriteHeader(dxf, head, extent_.Result(), lineTypeScale, markSize_,
+        WriteHeader(dxf, head, extent_.Result(), lineTypeScale, pointSize,
                     layers.at(head.currentLayer));
         WriteTables(dxf, layers);
         std::size_t block = 0;

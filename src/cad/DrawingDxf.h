@@ -17,8 +17,14 @@ class BuiltinDocument;
 // selects and moves the legend line as one unit. Nested groups are flattened
 // into their top-level group's block: patterns are stamped as turned copies,
 // so keeping them as nested blocks would only add an insert per copy without
-// anything the user can do with it. Top-level primitives that are not groups
-// go straight into ENTITIES.
+// anything the user can do with it. Each accompanying line is one POLYLINE
+// with its line type generated along the whole of it (flag 128), so that
+// dashes show on a curve of many pieces. A legend line's marks are POINT
+// entities right after its INSERT rather than in the block: GIS readers
+// (GDAL, QGIS) take a block as one feature, and a block of lines and points
+// would be a geometry collection that they do not draw. Top-level
+// primitives that are not groups go straight into ENTITIES. Text is in the
+// STANDARD style, whose font is IPA Gothic for the Japanese names.
 //
 // Layers are named by the layer's name when it has one that DXF can hold,
 // else by the layer's number. `Style1` is the pen: 0 and 1 draw in the
@@ -26,7 +32,9 @@ class BuiltinDocument;
 // (LineTypeOfStyle in cad/LineStyle.h), scaled to paper size by $LTSCALE =
 // drawing units per paper millimetre (500 at 1:500 in millimetres, 25 at
 // 1:25000 in metres). The unit stands in $INSUNITS and in a comment of the
-// header. Marks are POINTs, shown as the cross of cad/MarkShape.h.
+// header. Marks are POINTs, shown as the cross of cad/MarkShape.h ($PDMODE
+// 3) of the first mark's size ($PDSIZE, at least the smallest cross on
+// paper).
 //
 // Throws std::runtime_error when a coordinate is not a finite number: such a
 // file would not read back anywhere.

@@ -4,6 +4,7 @@
 #include "cad/DrawingJson.h"
 
 #include "base/NumberFormat.h"
+#include "cad/LegendParts.h"
 #include "cad/Primitives.h"
 
 #include <nlohmann/json.hpp>
@@ -117,6 +118,9 @@ void WriteHead(JsonWriter& w, std::string_view type, const host::HostPrimitive& 
     w.Raw(", \"layer\": ").Integer(p.Layer());
     w.Raw(", \"style1\": ").Integer(p.Style1());
     w.Raw(", \"style2\": ").Integer(p.Style2());
+    if (const std::string_view part = LegendPartName(p.Part()); !part.empty()) {
+        w.Raw(", \"part\": \"").Raw(part).Raw("\"");
+    }
 }
 
 void WritePrimitive(JsonWriter& w, const host::HostPrimitive& primitive, int depth);
@@ -197,6 +201,10 @@ void WritePrimitive(JsonWriter& w, const host::HostPrimitive& primitive, int dep
     }
     case host::PrimitiveKind::Group:
         w.Raw("\"type\": \"group\"");
+        if (const auto& name = static_cast<const host::HostGroup&>(primitive).Name();
+            !name.empty()) {
+            w.Raw(", \"name\": ").String(name);
+        }
         WriteMembers(w, static_cast<const host::HostGroup&>(primitive), depth);
         return;
     }
@@ -447,6 +455,15 @@ template <typename T> std::shared_ptr<T> WithAttributes(const Node& node)
     if (const auto style2 = node.OptionalField("style2")) {
         primitive->SetStyle2(style2->Int32());
     }
+    if (const auto partNode = node.OptionalField("part")) {
+        const std::string name = partNode->String();
+        const auto part = ParseLegendPart(name);
+        if (!part) {
+            partNode->Fail("unknown legend part \"" + name +
+                           "\" (pattern, centre line, offset line 1 or offset line 2)");
+        }
+        primitive->SetPart(*part);
+    }
     return primitive;
 }
 
@@ -521,6 +538,9 @@ std::shared_ptr<host::HostPrimitive> ReadPrimitive(const Node& node)
     }
     if (type == "group") {
         auto group = std::make_shared<Group>();
+        if (const auto name = node.OptionalField("name")) {
+            group->SetName(name->String());
+        }
         const auto members = node.Field("members");
         group->Reserve(members.ArraySize());
         for (std::size_t i = 0; i < members.ArraySize(); ++i) {

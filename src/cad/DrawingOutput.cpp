@@ -4,9 +4,11 @@
 #include "base/FileOutput.h"
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingDxf.h"
+#include "cad/DrawingGis.h"
 #include "cad/DrawingJson.h"
 #include "cad/DrawingStream.h"
 #include "cad/DrawingSvg.h"
+#include "cad/ReferenceMaps.h"
 
 #include <array>
 #include <filesystem>
@@ -17,20 +19,55 @@ namespace quillane::cad {
 
 namespace {
 
-const std::array<OutputFormatInfo, 3> kFormats{{
+// The page's refusal, naming the file.
+template <typename Make> auto NamingThePdf(const std::string& path, Make&& make)
+{
+    try {
+        return make();
+    } catch (const DrawingDoesNotFit& e) {
+        throw DrawingDoesNotFit(path + ": " + e.what());
+    }
+}
+
+void WritePdf(const BuiltinDocument& drawing, const std::string& path, const OutputOptions& options)
+{
+    WriteFileAtomically(path,
+                        NamingThePdf(path, [&] { return DrawingToPdf(drawing, options.page); }));
+}
+
+// The layers state the reference system asked for, else the drawing's own.
+template <maps::GisFormat Format>
+void WriteGis(const BuiltinDocument& drawing, const std::string& path, const OutputOptions& options)
+{
+    WriteDrawingLayers(drawing, path, Format,
+                       options.crs.name.empty() && options.crs.Empty() ? drawing.Maps().Crs()
+                                                                       : options.crs);
+}
+
+const std::array<OutputFormatInfo, 7> kFormats{{
     {OutputFormat::Json, ".json", "JSON",
      [](const Drawings& drawings) { return DrawingToJson(drawings); }, nullptr,
      [](std::optional<std::string> scratch, const std::string& name) {
          return MakeJsonStream(std::move(scratch), name);
-     }},
+     },
+     nullptr},
     {OutputFormat::Dxf, ".dxf", "DXF", nullptr, &DrawingToDxf,
      [](std::optional<std::string> scratch, const std::string&) {
          return MakeDxfStream(std::move(scratch));
-     }},
+     },
+     nullptr},
     {OutputFormat::Svg, ".svg", "SVG", nullptr, &DrawingToSvg,
      [](std::optional<std::string> scratch, const std::string&) {
          return MakeSvgStream(std::move(scratch));
-     }},
+     },
+     nullptr},
+    {OutputFormat::Pdf, ".pdf", "PDF", nullptr, nullptr, nullptr, &WritePdf},
+    {OutputFormat::GeoPackage, ".gpkg", "GeoPackage", nullptr, nullptr, nullptr,
+     &WriteGis<maps::GisFormat::GeoPackage>},
+    {OutputFormat::Shapefile, ".shp", "Shapefile", nullptr, nullptr, nullptr,
+     &WriteGis<maps::GisFormat::Shapefile>},
+    {OutputFormat::GeoJson, ".geojson", "GeoJSON", nullptr, nullptr, nullptr,
+     &WriteGis<maps::GisFormat::GeoJson>},
 }};
 
 // Hands the bytes to a file being written.
@@ -159,7 +196,24 @@ std::string DrawingBytes(OutputFormat format, const Drawings& drawings)
     if (drawings.empty() || !drawings.front()) {
         throw std::runtime_error("there is no drawing to write");
     }
+    if (info.WritesItsFile()) {
+        throw std::runtime_error(std::string(info.name) + " is written to a file, not as bytes");
+    }
     return info.writeDrawing(*drawings.front());
+}
+
+void WriteDrawingsFile(OutputFormat format, const Drawings& drawings, const std::string& path,
+                       const OutputOptions& options)
+{
+    const OutputFormatInfo& info = FormatInfo(format);
+    if (!info.WritesItsFile()) {
+        WriteFileAtomically(path, DrawingBytes(format, drawings));
+        return;
+    }
+    if (drawings.empty() || !drawings.front()) {
+        throw std::runtime_error("there is no drawing to write");
+    }
+    info.writeFile(*drawings.front(), path, options);
 }
 
 namespace {
@@ -207,9 +261,13 @@ template <typename Write> void WriteThrough(const std::string& path, Write write
 
 } // namespace
 
-void WriteDrawing(const BuiltinHost& host, const std::string& path)
+void WriteDrawing(const BuiltinHost& host, const std::string& path, const OutputOptions& options)
 {
     const OutputFormatInfo& info = FormatInfo(FormatToWrite(path));
+    if (info.WritesItsFile()) {
+        info.writeFile(*DrawingToExport(host, path), path, options);
+        return;
+    }
     if (info.HoldsEveryDrawing()) {
         WriteThrough(path, [&](SinkBuffer& out) { WriteDrawingsJson(host.Documents(), out); });
         return;
@@ -219,22 +277,33 @@ void WriteDrawing(const BuiltinHost& host, const std::string& path)
     WriteThrough(path, [&](SinkBuffer& out) { StreamDocument(*stream, *document, out); });
 }
 
-DrawingFileStream::DrawingFileStream(std::string path, const std::string& name)
-    : path_(std::move(path)),
-      stream_(FormatInfo(FormatToWrite(path_)).openStream(ScratchFolderOf(path_), name))
+DrawingFileStream::DrawingFileStream(std::string path, const std::string& name,
+                                     OutputOptions options)
+    : path_(std::move(path)), options_(std::move(options))
 {
+    const OutputFormatInfo& info = FormatInfo(FormatToWrite(path_));
+    if (!info.WritesItsFile()) {
+        stream_ = info.openStream(ScratchFolderOf(path_), name);
+    }
 }
 
 DrawingFileStream::~DrawingFileStream() = default;
 
 void DrawingFileStream::Add(const host::HostPrimitive& primitive, const std::string& operation)
 {
-    stream_->Add(primitive, operation);
+    if (stream_) {
+        stream_->Add(primitive, operation);
+    } else {
+        kept_.emplace_back(primitive.CopyPrimitive(), operation);
+    }
 }
 
 void DrawingFileStream::Format(const host::HostPrimitive& primitive, const std::string& operation,
                                StreamPiece& piece) const
 {
+    if (!stream_) {
+        return; // kept whole at Append
+    }
     try {
         stream_->Format(primitive, operation, piece);
     } catch (const std::runtime_error&) {
@@ -245,12 +314,41 @@ void DrawingFileStream::Format(const host::HostPrimitive& primitive, const std::
 void DrawingFileStream::Append(StreamPiece& piece, const host::HostPrimitive& primitive,
                                const std::string& operation)
 {
-    stream_->Append(piece, primitive, operation);
+    if (stream_) {
+        stream_->Append(piece, primitive, operation);
+    } else {
+        kept_.emplace_back(primitive.CopyPrimitive(), operation);
+    }
 }
 
 void DrawingFileStream::Finish(const DrawingHead& head)
 {
-    WriteThrough(path_, [&](SinkBuffer& out) { stream_->Finish(head, out); });
+    if (stream_) {
+        WriteThrough(path_, [&](SinkBuffer& out) { stream_->Finish(head, out); });
+        return;
+    }
+    // The drawing whole, as the head describes it.
+    BuiltinHost host;
+    const auto document = host.AddDocument(head.name, head.numerator, head.denominator, head.unit);
+    for (const auto& [number, name] : head.namedLayers) {
+        document->Layers().SetLayerName(number, name, 0);
+    }
+    document->CurrentAttributes().SetCurrentLayer(head.currentLayer);
+    for (auto& [primitive, operation] : kept_) {
+        document->Primitives().SetOperationName(operation);
+        document->Primitives().Add(std::move(primitive));
+    }
+    kept_.clear();
+    FormatInfo(FormatToWrite(path_)).writeFile(*document, path_, options_);
+}
+
+void CheckDrawingOutput(const BuiltinHost& host, const std::string& path,
+                        const OutputOptions& options)
+{
+    if (FormatOfPath(path) == OutputFormat::Pdf) {
+        const auto drawing = DrawingToExport(host, path);
+        NamingThePdf(path, [&] { CheckDrawingFitsPage(*drawing, options.page); });
+    }
 }
 
 } // namespace quillane::cad

@@ -3,7 +3,9 @@
 // file's extension here, and write through the writer of that format.
 #pragma once
 
+#include "cad/DrawingPdf.h"
 #include "host/HostPrimitive.h"
+#include "maps/MapData.h"
 
 #include <memory>
 #include <optional>
@@ -20,14 +22,23 @@ class DrawingStream;
 struct DrawingHead;
 struct StreamPiece;
 
-enum class OutputFormat { Json, Dxf, Svg };
+enum class OutputFormat { Json, Dxf, Svg, Pdf, GeoPackage, Shapefile, GeoJson };
 
 using Drawings = std::vector<std::shared_ptr<BuiltinDocument>>;
 
+// What some formats take besides the drawing: the page of a PDF, the
+// reference system that GIS layers state (empty: the drawing's own, if any).
+struct OutputOptions {
+    PageOptions page;
+    maps::MapCrs crs;
+};
+
 // One output format. A format holds either every drawing of a set (JSON) or
-// one drawing (DXF, SVG): exactly one of the two writers is set. A writer
-// gives the whole file's bytes, or throws std::runtime_error for a drawing
-// that the format cannot carry.
+// one drawing (the others): exactly one of writeDrawings, writeDrawing and
+// writeFile is set. A bytes writer gives the whole file's bytes, a file
+// writer (PDF, GIS layers) writes the file itself, whole or not at all, from
+// the whole drawing; each throws std::runtime_error for a drawing that the
+// format cannot carry.
 struct OutputFormatInfo {
     OutputFormat format;
     std::string_view extension; // with its dot, lowercase: ".json"
@@ -35,11 +46,15 @@ struct OutputFormatInfo {
     std::string (*writeDrawings)(const Drawings& drawings);
     std::string (*writeDrawing)(const BuiltinDocument& drawing);
     // A file of one drawing named `name`, made as its primitives come, its
-    // body kept aside in `scratchFolder` (cad/DrawingStream.h).
+    // body kept aside in `scratchFolder` (cad/DrawingStream.h); set with
+    // writeDrawing.
     std::unique_ptr<DrawingStream> (*openStream)(std::optional<std::string> scratchFolder,
                                                  const std::string& name);
+    void (*writeFile)(const BuiltinDocument& drawing, const std::string& path,
+                      const OutputOptions& options);
 
     bool HoldsEveryDrawing() const { return writeDrawings != nullptr; }
+    bool WritesItsFile() const { return writeFile != nullptr; }
 };
 
 // Every format, in the order messages list them.
@@ -62,8 +77,13 @@ std::optional<std::string> MissingFolderOf(const std::string& path);
 
 // The file's bytes: a format that holds every drawing writes `drawings`, one
 // that holds one drawing the first of them (std::runtime_error when there
-// is none).
+// is none, or for a format that writes its file itself).
 std::string DrawingBytes(OutputFormat format, const Drawings& drawings);
+
+// Writes `drawings` to `path` in `format` (as DrawingBytes chooses them),
+// whole or not at all.
+void WriteDrawingsFile(OutputFormat format, const Drawings& drawings, const std::string& path,
+                       const OutputOptions& options = {});
 
 // Writes by the extension of `path`: a format that holds every drawing has
 // every drawing of the host, one that holds one drawing the active drawing
@@ -74,7 +94,14 @@ std::string DrawingBytes(OutputFormat format, const Drawings& drawings);
 // std::invalid_argument for another extension (naming it), and
 // std::runtime_error for a DXF or SVG of a host without drawings or for a
 // failed write.
-void WriteDrawing(const BuiltinHost& host, const std::string& path);
+void WriteDrawing(const BuiltinHost& host, const std::string& path,
+                  const OutputOptions& options = {});
+
+// Throws what writing `path` would throw for the drawing itself (a drawing
+// that does not fit the PDF's paper) without writing anything, so that a
+// command with several outputs can refuse before it writes the first.
+void CheckDrawingOutput(const BuiltinHost& host, const std::string& path,
+                        const OutputOptions& options = {});
 
 // One drawing written to a file as its top-level primitives come (a batch
 // of legend lines), in the format of the file's extension ("-": JSON to
@@ -83,9 +110,13 @@ void WriteDrawing(const BuiltinHost& host, const std::string& path);
 // file appears only when Finish has written it whole, through a temporary
 // file renamed over `path`; until then, and after any failure, `path` is
 // as it was. `name` names the drawing in messages.
+//
+// A format that writes its file from the whole drawing (PDF, GIS layers)
+// keeps copies of the primitives until Finish; `options` are its page and
+// reference system.
 class DrawingFileStream {
 public:
-    DrawingFileStream(std::string path, const std::string& name);
+    DrawingFileStream(std::string path, const std::string& name, OutputOptions options = {});
     ~DrawingFileStream();
     DrawingFileStream(const DrawingFileStream&) = delete;
     DrawingFileStream& operator=(const DrawingFileStream&) = delete;
@@ -98,10 +129,16 @@ public:
     void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
                 const std::string& operation);
     void Finish(const DrawingHead& head);
+    // True for a format that may refuse the drawing itself at Finish (a PDF
+    // whose paper is too small): a command finishes those first, so that a
+    // refusal leaves no output behind.
+    bool MayRefuse() const { return !stream_; }
 
 private:
     std::string path_;
+    OutputOptions options_;
     std::unique_ptr<DrawingStream> stream_;
+    std::vector<std::pair<std::shared_ptr<host::HostPrimitive>, std::string>> kept_;
 };
 
 } // namespace quillane::cad

@@ -1,9 +1,11 @@
 // SVG writer of a built-in drawing. The y axis is turned by writing -y
-// rather than by a transform, so text stays upright and readable.
+// rather than by a transform, so text stays upright and readable. The view
+// box is in drawing units; the picture's width and height say how many
+// millimetres that is at the drawing's scale, so line widths, dashes and
+// marks are paper millimetres turned into drawing units.
 #include "cad/DrawingSvg.h"
 
 #include "base/NumberFormat.h"
-#include "base/Utf8.h"
 #include "cad/ArcAngles.h"
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingExtent.h"
@@ -12,6 +14,8 @@
 #include "cad/DrawingWalk.h"
 #include "cad/LineStyle.h"
 #include "cad/MarkShape.h"
+#include "cad/PaperStyle.h"
+#include "cad/XmlText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,56 +29,18 @@ namespace quillane::cad {
 
 namespace {
 
-// Text and attribute values: markup characters escaped, characters that XML
-// cannot hold at all (most control characters, broken UTF-8) replaced, so the
-// file stays well-formed whatever a drawing's text holds.
-std::string EscapeXml(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t begin = i;
-        const auto cp = DecodeUtf8(text, i);
-        if (!cp || (*cp < 0x20 && *cp != '\t' && *cp != '\n' && *cp != '\r') || *cp == 0xFFFE ||
-            *cp == 0xFFFF) {
-            out += "\xEF\xBF\xBD"; // U+FFFD
-            continue;
-        }
-        switch (*cp) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        case '\t':
-        case '\n':
-        case '\r':
-            out += "&#" + std::to_string(static_cast<unsigned>(*cp)) + ';';
-            break;
-        default:
-            out.append(text.substr(begin, i - begin));
-        }
-    }
-    return out;
-}
-
 // Places in the SVG body for what follows the whole drawing: lengths that
 // follow its size, and layer names.
 enum SvgPlace : std::uint8_t {
     kLayerValue = 1, // the data-layer value of layer `number`
     kDashes = 2,     // the stroke-dasharray attribute of line type `number`, if any
     kMarkPath = 3,   // the path of a mark at (x, y) of `size`
+    kLineWidth = 4,  // the stroke-width attribute of a line of `number` (1: a legend line), if any
 };
+
+// The font of text: fontconfig finds the IPA font for the names
+// (fonts-ipafont-gothic); a reader without it takes a sans-serif one.
+constexpr std::string_view kTextFont = "IPAGothic, IPAPGothic, sans-serif";
 
 void AppendSvgNumber(std::string& out, double value)
 {
@@ -162,6 +128,8 @@ public:
             Attribute(" x=\"", text.Position().X());
             Attribute("\" y=\"", 0.0 - text.Position().Y());
             Attribute("\" font-size=\"", std::abs(text.Height()));
+            out_ += "\" font-family=\"";
+            out_ += kTextFont;
             out_ += "\" fill=\"black\" stroke=\"none\">";
             out_ += EscapeXml(text.Text());
             out_ += "</text>\n";
@@ -171,6 +139,23 @@ public:
             ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) { Write(leaf); });
             break;
         }
+    }
+
+    // An accompanying line, one polyline whatever its number of pieces, so
+    // that its dashes run on along it.
+    void Write(const LineRun& run)
+    {
+        Open("<polyline", *run.first);
+        out_ += " points=\"";
+        for (std::size_t i = 0; i < run.points.size(); ++i) {
+            if (i > 0) {
+                out_ += ' ';
+            }
+            AppendX(out_, run.points[i]);
+            out_ += ',';
+            AppendY(out_, run.points[i]);
+        }
+        out_ += "\"/>\n";
     }
 
     // A data-layer attribute of layer `layer`.
@@ -200,7 +185,15 @@ private:
     {
         out_ += element;
         LayerAttribute(primitive.Layer());
-        Later(kDashes, primitive.Style2());
+        if (primitive.Kind() == host::PrimitiveKind::Text) {
+            return;
+        }
+        if (PaperLineWidth(primitive) != kThinLineMillimetres) {
+            Later(kLineWidth, 1);
+        }
+        if (primitive.Kind() != host::PrimitiveKind::Mark) {
+            Later(kDashes, primitive.Style2());
+        }
     }
 
     // The arc from the points at the radius in the directions of its start and
@@ -248,14 +241,16 @@ private:
 // Fills the places once the drawing's size and layer names are known.
 class SvgPlaces {
 public:
-    SvgPlaces(const DrawingHead& head, double size) : size_(size)
+    // `unitsPerMillimetre`: drawing units that a paper millimetre takes.
+    SvgPlaces(const DrawingHead& head, double unitsPerMillimetre)
+        : unitsPerMillimetre_(unitsPerMillimetre)
     {
         for (const auto& [number, name] : head.namedLayers) {
             layerNames_[number] = name;
         }
     }
 
-    double StrokeWidth() const { return size_ / 500.0; }
+    double StrokeWidth() const { return kThinLineMillimetres * unitsPerMillimetre_; }
 
     void Fill(std::string& out, const Deferred& place) const
     {
@@ -272,7 +267,7 @@ public:
                 break;
             }
             // Dots are zero-length dashes, drawn by the round line caps.
-            const double unit = size_ / 250.0;
+            const double unit = unitsPerMillimetre_;
             out += " stroke-dasharray=\"";
             for (std::size_t i = 0; i < lineType.pattern.size(); ++i) {
                 if (i > 0) {
@@ -284,7 +279,8 @@ public:
             break;
         }
         case kMarkPath: {
-            const double half = MarkHalfWidth(place.size, StrokeWidth() * 2.0);
+            const double half =
+                MarkHalfWidth(place.size, kSmallestMarkHalfMillimetres * unitsPerMillimetre_);
             for (const MarkStroke& stroke : MarkStrokes(host::HostPoint(place.x, place.y), half)) {
                 out += 'M';
                 AppendX(out, stroke.from);
@@ -297,13 +293,18 @@ public:
             }
             break;
         }
+        case kLineWidth:
+            out += " stroke-width=\"";
+            AppendSvgNumber(out, kLegendLineMillimetres * unitsPerMillimetre_);
+            out += '"';
+            break;
         default:
             throw std::logic_error("unknown place in an SVG body");
         }
     }
 
 private:
-    double size_;
+    double unitsPerMillimetre_;
     std::map<std::int32_t, std::string> layerNames_;
 };
 
@@ -327,10 +328,19 @@ public:
         if (const auto layer = SharedLayerOf(primitive)) {
             writer.LayerAttribute(*layer);
         }
+        if (const auto& kind = static_cast<const host::HostGroup&>(primitive).Name();
+            !kind.empty()) {
+            out += " data-kind=\"";
+            out += EscapeXml(kind);
+            out += '"';
+        }
         out += " data-operation=\"";
         out += EscapeXml(operation);
         out += "\">\n";
-        writer.Write(primitive);
+        ForEachLegendPieceOf(
+            primitive, 1,
+            [&](const host::HostPrimitive& leaf, const LeafContext&) { writer.Write(leaf); },
+            [&](const LineRun& run, const LeafContext&) { writer.Write(run); });
         out += "</g>\n";
     }
 
@@ -349,14 +359,15 @@ public:
     void Finish(const DrawingHead& head, SinkBuffer& sink) override
     {
         const Extent extent = extent_.Result().value_or(Extent{});
-        double size = std::max(extent.maxX - extent.minX, extent.maxY - extent.minY);
-        if (!(size > 0.0)) {
-            size = 1.0;
-        }
-        const double margin = size * 0.05;
+        // The picture at the drawing's scale: printed at 100 %, a drawing unit
+        // takes its paper millimetres. The page is the PDF's without a paper
+        // size: the drawing with a margin all round.
+        const double paper = PaperMillimetresPerUnit({head.numerator, head.denominator}, head.unit);
+        const double unitsPerMillimetre = 1.0 / paper;
+        const double margin = kPageMarginMillimetres * unitsPerMillimetre;
         const double width = extent.maxX - extent.minX + 2.0 * margin;
         const double height = extent.maxY - extent.minY + 2.0 * margin;
-        const SvgPlaces places(head, size);
+        const SvgPlaces places(head, unitsPerMillimetre);
 
         std::string& out = sink.Text();
         out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -368,9 +379,6 @@ public:
         AppendSvgNumber(out, width);
         out += ' ';
         AppendSvgNumber(out, height);
-        // The picture at the drawing's scale: printed at 100 %, a drawing unit
-        // takes its paper millimetres.
-        const double paper = PaperMillimetresPerUnit({head.numerator, head.denominator}, head.unit);
         out += "\" width=\"";
         AppendSvgNumber(out, width * paper);
         out += "mm\" height=\"";

@@ -1,4 +1,4 @@
-// SVG output of a drawing, for a quick look in a browser or a document.
+// SVG output of a drawing at its scale, for a browser, a document or print.
 #pragma once
 
 #include <memory>
@@ -9,12 +9,15 @@ namespace quillane::cad {
 
 class BuiltinDocument;
 
-// A standalone SVG of the drawing. The view box holds every primitive with a
-// margin; y is turned so that up in the drawing is up in the picture; its
-// width and height are the paper size at the drawing's scale, in millimetres,
-// whatever the drawing's unit; stroke widths follow the size of the drawing. Each top-level group
-// is one <g> (class "legend", data-layer with the layer's name or number when its members share one
-// layer); every element carries data-layer. Marks are small crosses, text is <text>.
+// A standalone SVG of the drawing at its scale: the view box, in drawing
+// units, holds every primitive with a margin of 10 mm; width and height are
+// millimetres, so that printed at 100 % a pattern of 2.5 mm measures 2.5 mm.
+// y is turned so that up in the drawing is up in the picture. Line widths
+// and dashes are paper millimetres (the accompanying lines 0.25 mm, each one
+// polyline; everything else 0.13 mm). Each top-level group is one <g>
+// (class "legend", data-layer with the layer's name or number when its
+// members share one layer, data-kind with the legend's kind); every element
+// carries data-layer. Marks are the crosses of MarkShape.h, text is <text>.
 //
 // Throws std::runtime_error when a coordinate is not a finite number.
 std::string DrawingToSvg(const BuiltinDocument& document);

@@ -18,6 +18,9 @@ struct MarkStroke {
     host::HostPoint to;
 };
 
+// On paper (SVG, PDF) a mark's cross is at least 1 mm wide.
+constexpr double kSmallestMarkHalfMillimetres = 0.5;
+
 // Half the width of the cross of a mark of `size` (drawing units); at least
 // `smallestHalf`.
 inline double MarkHalfWidth(double size, double smallestHalf)

@@ -156,6 +156,7 @@ const std::shared_ptr<host::HostPrimitive>& Group::Item(std::int32_t i) const
 std::shared_ptr<host::HostPrimitive> Group::CopyPrimitive() const
 {
     auto copy = std::make_shared<Group>();
+    copy->name_ = name_;
     copy->members_.reserve(members_.size());
     for (const auto& member : members_) {
         copy->members_.push_back(member->CopyPrimitive());

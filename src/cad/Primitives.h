@@ -35,11 +35,14 @@ public:
     void SetStyle1(std::int32_t code) override { style1_ = code; }
     std::int32_t Style2() const override { return style2_; }
     void SetStyle2(std::int32_t code) override { style2_ = code; }
+    host::LegendPart Part() const override { return part_; }
+    void SetPart(host::LegendPart part) override { part_ = part; }
 
 private:
     std::int32_t layer_ = 0;
     std::int32_t style1_ = 0;
     std::int32_t style2_ = 0;
+    host::LegendPart part_ = host::LegendPart::None;
 };
 
 class Line final : public Attributed<host::HostLine> {
@@ -165,6 +168,8 @@ public:
     void Add(std::shared_ptr<host::HostPrimitive> primitive) override;
     std::int32_t Count() const override { return static_cast<std::int32_t>(members_.size()); }
     const std::shared_ptr<host::HostPrimitive>& Item(std::int32_t i) const override;
+    const std::string& Name() const override { return name_; }
+    void SetName(const std::string& name) override { name_ = name; }
     std::shared_ptr<host::HostPrimitive> CopyPrimitive() const override;
     void Move(double dx, double dy) override;
     void Rotate(const host::HostPoint& center, double angle) override;
@@ -173,6 +178,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<host::HostPrimitive>> members_;
+    std::string name_;
 };
 
 } // namespace quillane::cad

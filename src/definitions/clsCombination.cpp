@@ -69,6 +69,7 @@ void clsCombination::GetCombination(std::string_view Name,
             std::vector<std::shared_ptr<host::HostPrimitive>> colPrim;
             const double width = pattern.GetPattern(patternName, colPrim);
             auto group = factory_.NewGroup();
+            group->SetName(patternName);
             FillGroup(*group, colPrim);
             groups.push_back(std::move(group));
             widths.push_back(width);

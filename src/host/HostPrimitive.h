@@ -13,6 +13,11 @@ namespace quillane::host {
 
 enum class PrimitiveKind { Line, Circle, Arc, Mark, Polyline, Group, Text };
 
+// Which part of a legend line a primitive draws. The tool marks the pieces of
+// its accompanying lines; whatever else a legend line's group holds belongs to
+// a stamped pattern. A host that keeps no such record answers None.
+enum class LegendPart : std::uint8_t { None, Pattern, CentreLine, OffsetLine1, OffsetLine2 };
+
 class HostPrimitive {
 public:
     virtual ~HostPrimitive() = default;
@@ -28,6 +33,12 @@ public:
     virtual std::int32_t Style2() const = 0;
     virtual void SetStyle2(std::int32_t code) = 0;
 
+    // The legend part the primitive draws, for outputs that keep it (the
+    // attributes of GIS layers, one DXF entity per accompanying line); a
+    // host that does not keep it ignores the setting.
+    virtual LegendPart Part() const { return LegendPart::None; }
+    virtual void SetPart(LegendPart) {}
+
     // An independent duplicate: nothing of it is shared with this one.
     virtual std::shared_ptr<HostPrimitive> CopyPrimitive() const = 0;
 
@@ -42,10 +53,10 @@ protected:
 };
 
 // Typed copies for the derived interfaces below.
-#define QUILLANE_HOST_TYPED_COPY(Type)                                                  \
-    std::shared_ptr<Type> Copy() const                                                  \
-    {                                                                                   \
-        return std::static_pointer_cast<Type>(CopyPrimitive());                         \
+#define QUILLANE_HOST_TYPED_COPY(Type)                                                             \
+    std::shared_ptr<Type> Copy() const                                                             \
+    {                                                                                              \
+        return std::static_pointer_cast<Type>(CopyPrimitive());                                    \
     }
 
 class HostLine : public HostPrimitive {
@@ -112,6 +123,15 @@ public:
     virtual std::int32_t Count() const = 0;
     // Member i, 0-based.
     virtual const std::shared_ptr<HostPrimitive>& Item(std::int32_t i) const = 0;
+    // What the group stands for: a legend line's kind, a stamped pattern's
+    // name (UTF-8); empty when unnamed. Copies keep it. A host that does not
+    // keep names ignores the setting.
+    virtual const std::string& Name() const
+    {
+        static const std::string unnamed;
+        return unnamed;
+    }
+    virtual void SetName(const std::string&) {}
     QUILLANE_HOST_TYPED_COPY(HostGroup)
 };
 

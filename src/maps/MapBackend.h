@@ -6,6 +6,7 @@
 
 #include "maps/MapData.h"
 #include "maps/MapError.h"
+#include "maps/MapWriter.h"
 
 #include <string>
 #include <vector>
@@ -51,6 +52,10 @@ public:
     virtual BackendStatus ReadLines(const BackendRequest& request, LineSink& sink) = 0;
     // `crs` from a text that names a reference system.
     virtual BackendStatus ParseCrs(const std::string& text, MapCrs& crs) = 0;
+    // Writes `layers` as a new file at `path` (and its companions), which
+    // do not exist yet.
+    virtual BackendStatus Write(const std::string& path, GisFormat format,
+                                const FeatureSet& layers) = 0;
 };
 
 // The backend the program was built with; none without GDAL.

@@ -129,6 +129,7 @@ std::shared_ptr<host::HostGroup> F_Main::ComposeLegend(host::HostDocument& docum
         throw std::runtime_error("no legend kind is selected");
     }
     const std::string name = combination.Item(recipe.kind + 1);
+    legendGroup->SetName(name);
     std::vector<std::shared_ptr<host::HostGroup>> colGroup;
     std::vector<double> colWidth;
     combination.GetCombination(name, colGroup, colWidth);
@@ -281,7 +282,8 @@ void F_Main::DrawAccompanyingLines(bool addLine, bool offsetLine1, bool offsetLi
                                    host::HostGroup& lineGroup)
 {
     auto scratch = factory_.NewLine();
-    const auto addSegments = [&](const host::HostPointList& points, std::int32_t style) {
+    const auto addSegments = [&](const host::HostPointList& points, std::int32_t style,
+                                 host::LegendPart part) {
         for (std::int32_t k = 1; k < points.Count(); ++k) {
             scratch->StartPoint().SetX(points.Item(k - 1).X());
             scratch->StartPoint().SetY(points.Item(k - 1).Y());
@@ -290,25 +292,26 @@ void F_Main::DrawAccompanyingLines(bool addLine, bool offsetLine1, bool offsetLi
             scratch->SetLayer(layer);
             scratch->SetStyle1(1);
             scratch->SetStyle2(style);
+            scratch->SetPart(part);
             lineGroup.Add(scratch->Copy());
         }
     };
-    const auto addOffset = [&](double factor, std::int32_t style) {
+    const auto addOffset = [&](double factor, std::int32_t style, host::LegendPart part) {
         const double m = magnification;
         const double distance = (dScale * factor) * m / 100.0;
         host::HostPointList offset;
         geometry::OffsetPolyline(distance, false, lineSource, offset);
-        addSegments(offset, style);
+        addSegments(offset, style, part);
     };
 
     if (addLine) {
-        addSegments(lineSource, kCentreLineStyle);
+        addSegments(lineSource, kCentreLineStyle, host::LegendPart::CentreLine);
     }
     if (offsetLine1) {
-        addOffset(0.8, kOffsetLine1Style);
+        addOffset(0.8, kOffsetLine1Style, host::LegendPart::OffsetLine1);
     }
     if (offsetLine2) {
-        addOffset(0.4, kOffsetLine2Style);
+        addOffset(0.4, kOffsetLine2Style, host::LegendPart::OffsetLine2);
     }
 }
 

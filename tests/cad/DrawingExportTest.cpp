@@ -93,9 +93,17 @@ struct LegendDrawing {
         mark->Place(0, host::HostPoint(30, 1), 1, "");
         pattern->Add(OnLayer(mark, 300));
 
+        // The accompanying lines: a centre line of two pieces, an offset
+        // line of one.
         auto lines = host.NewGroup();
-        lines->Add(MakeLine(host, 0, -5, 40, -5, 300, 0));
-        lines->Add(MakeLine(host, 0, -8, 40, -8, 300, 4));
+        for (auto piece :
+             {MakeLine(host, 0, -5, 20, -5, 300, 0), MakeLine(host, 20, -5, 40, -5, 300, 0)}) {
+            piece->SetPart(host::LegendPart::CentreLine);
+            lines->Add(piece);
+        }
+        auto offset = MakeLine(host, 0, -8, 40, -8, 300, 4);
+        offset->SetPart(host::LegendPart::OffsetLine1);
+        lines->Add(offset);
 
         auto legend = host.NewGroup();
         legend->Add(pattern);
@@ -286,8 +294,13 @@ TEST(DrawingDxf, HeaderTablesAndSectionsAreR12InCp932)
     EXPECT_THAT(ValuesOf(pairs, "TEXT", 1), ElementsAre(Cp932("凡例 <A&B>")));
     EXPECT_THAT(ValuesOf(pairs, "ARC", 50), ElementsAre("0"));
     EXPECT_THAT(ValuesOf(pairs, "ARC", 51), ElementsAre("90"));
-    EXPECT_THAT(ValuesOf(pairs, "LINE", 6), ElementsAre("DIVIDE"));
+    EXPECT_THAT(ValuesOf(pairs, "POLYLINE", 6), ElementsAre("DIVIDE"));
+    EXPECT_THAT(ValuesOf(pairs, "POLYLINE", 70), ElementsAre("0", "128", "128"));
     EXPECT_THAT(ValuesOf(pairs, "POINT", 10), ElementsAre("30"));
+    // Marks as the cross of their size; the text in the IPA font.
+    EXPECT_EQ(HeaderValue(pairs, "$PDMODE"), "3");
+    EXPECT_EQ(HeaderValue(pairs, "$PDSIZE"), "500");
+    EXPECT_THAT(ValuesOf(pairs, "STYLE", 3), ElementsAre("IPAGothic.ttf"));
 }
 
 TEST(DrawingDxf, ReadsBackInEzdxfWithoutAuditErrors)
@@ -317,8 +330,10 @@ TEST(DrawingDxf, ReadsBackInEzdxfWithoutAuditErrors)
         types.push_back(entity["type"]);
         EXPECT_EQ(entity["layer"], kLegendLayer);
     }
+    // The mark follows the insert; each accompanying line is one polyline
+    // with its line type along the whole of it.
     EXPECT_THAT(types,
-                ElementsAre("LINE", "POLYLINE", "CIRCLE", "ARC", "POINT", "LINE", "LINE", "TEXT"));
+                ElementsAre("LINE", "POLYLINE", "CIRCLE", "ARC", "POLYLINE", "POLYLINE", "TEXT"));
     EXPECT_EQ(legend[0]["start"], nlohmann::json::parse("[0, 0]"));
     EXPECT_EQ(legend[0]["end"], nlohmann::json::parse("[10, 0]"));
     EXPECT_EQ(legend[1]["vertices"], nlohmann::json::parse("[[0, 10], [10, 12], [20, 10]]"));
@@ -327,25 +342,31 @@ TEST(DrawingDxf, ReadsBackInEzdxfWithoutAuditErrors)
     EXPECT_EQ(legend[3]["center"], nlohmann::json::parse("[20, 0]"));
     EXPECT_EQ(legend[3]["startAngle"], 0);
     EXPECT_EQ(legend[3]["endAngle"], 90);
-    EXPECT_EQ(legend[4]["position"], nlohmann::json::parse("[30, 1]"));
-    EXPECT_FALSE(legend[5].contains("linetype")); // by layer: continuous
-    EXPECT_EQ(legend[6]["linetype"], "DIVIDE");
-    EXPECT_EQ(legend[6]["start"], nlohmann::json::parse("[0, -8]"));
-    EXPECT_EQ(legend[7]["text"], "凡例 <A&B>");
-    EXPECT_EQ(legend[7]["position"], nlohmann::json::parse("[0, 20]"));
+    EXPECT_EQ(legend[1]["flags"], 0);
+    EXPECT_EQ(legend[4]["vertices"], nlohmann::json::parse("[[0, -5], [20, -5], [40, -5]]"));
+    EXPECT_EQ(legend[4]["flags"], 128);
+    EXPECT_FALSE(legend[4].contains("linetype")); // by layer: continuous
+    EXPECT_EQ(legend[5]["linetype"], "DIVIDE");
+    EXPECT_EQ(legend[5]["vertices"], nlohmann::json::parse("[[0, -8], [40, -8]]"));
+    EXPECT_EQ(legend[5]["flags"], 128);
+    EXPECT_EQ(legend[6]["text"], "凡例 <A&B>");
+    EXPECT_EQ(legend[6]["position"], nlohmann::json::parse("[0, 20]"));
     EXPECT_FALSE(legend[0].contains("color")); // pen 1: the layer's colour
     ASSERT_EQ(summary["blocks"]["QL_2"].size(), 2u);
     EXPECT_EQ(summary["blocks"]["QL_2"][0]["color"], 3);
 
     const auto& model = summary["modelspace"];
-    ASSERT_EQ(model.size(), 3u);
+    ASSERT_EQ(model.size(), 4u);
     EXPECT_EQ(model[0]["type"], "INSERT");
     EXPECT_EQ(model[0]["name"], "QL_1");
     EXPECT_EQ(model[0]["layer"], kLegendLayer);
     EXPECT_EQ(model[0]["insert"], nlohmann::json::parse("[0, 0]"));
-    EXPECT_EQ(model[1]["type"], "LINE");
-    EXPECT_EQ(model[1]["layer"], "7");
-    EXPECT_EQ(model[2]["name"], "QL_2");
+    EXPECT_EQ(model[1]["type"], "POINT");
+    EXPECT_EQ(model[1]["position"], nlohmann::json::parse("[30, 1]"));
+    EXPECT_EQ(model[1]["layer"], kLegendLayer);
+    EXPECT_EQ(model[2]["type"], "LINE");
+    EXPECT_EQ(model[2]["layer"], "7");
+    EXPECT_EQ(model[3]["name"], "QL_2");
 }
 
 // Layer names that DXF cannot hold as they are.
@@ -485,8 +506,8 @@ TEST_P(OutputsCarryTheUnit, DxfHeaderAndSvgPaperSize)
                                ", scale 1:" + std::to_string(row.denominator) + "\r\n"));
     EXPECT_LT(dxf.find("$ACADVER"), dxf.find("999\r\n"));
 
-    // The SVG's paper size is the drawing's at its scale: the 110 x 60 of
-    // the view box (drawing and margin) in paper millimetres.
+    // The SVG's paper size is the drawing's at its scale in paper
+    // millimetres, with a margin of 10 mm all round.
     EXPECT_THAT(DrawingToSvg(*document), HasSubstr(row.svgSize));
 
     if (!HaveEzdxf()) {
@@ -506,26 +527,49 @@ TEST_P(OutputsCarryTheUnit, DxfHeaderAndSvgPaperSize)
 INSTANTIATE_TEST_SUITE_P(
     Units, OutputsCarryTheUnit,
     ::testing::Values(UnitOutput{"Millimetres", DrawingUnit::Millimetre, 500, "4", 500.0,
-                                 "width=\"0.22mm\" height=\"0.12mm\""},
+                                 "width=\"20.2mm\" height=\"20.1mm\""},
                       UnitOutput{"Metres", DrawingUnit::Metre, 25000, "6", 25.0,
-                                 "width=\"4.4mm\" height=\"2.4mm\""},
+                                 "width=\"24mm\" height=\"22mm\""},
                       UnitOutput{"Feet", DrawingUnit::Foot, 1, "2", 1.0 / 304.8,
-                                 "width=\"33528mm\" height=\"18288mm\""}),
+                                 "width=\"30500mm\" height=\"15260mm\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- SVG -------------------------------------------------------------------
 
-TEST(DrawingSvg, ViewBoxHoldsTheDrawingWithYTurnedUp)
+// The picture at the drawing's scale: its size in millimetres, margins of
+// 10 mm, line widths and dashes in paper millimetres whatever the drawing's
+// size, y turned up.
+TEST(DrawingSvg, IsDrawnAtTheDrawingsScale)
 {
-    BuiltinHost host;
-    auto document = host.AddDocument("box");
-    document->Primitives().Add(MakeLine(host, 0, 0, 100, 50, 0));
-    const std::string svg = DrawingToSvg(*document);
-    // 100 × 50 with a 5 % margin of the larger side; y runs from -55 (top,
-    // drawing y 55) down to 5.
-    EXPECT_THAT(svg, HasSubstr("viewBox=\"-5 -55 110 60\""));
-    EXPECT_THAT(svg, HasSubstr("x1=\"0\" y1=\"0\" x2=\"100\" y2=\"-50\""));
-    EXPECT_THAT(svg, HasSubstr("stroke-width=\"0.2\""));
+    struct Case {
+        std::int32_t numerator;
+        std::int32_t denominator;
+        std::string viewBox;
+        std::string size;
+        std::string thin;
+        std::string dashes;
+    };
+    const Case cases[] = {
+        {1, 1, "viewBox=\"-10 -60 120 70\"", "width=\"120mm\" height=\"70mm\"",
+         "stroke-width=\"0.13\"", "stroke-dasharray=\"6 2\""},
+        {1, 500, "viewBox=\"-5000 -5050 10100 10050\"", "width=\"20.2mm\" height=\"20.1mm\"",
+         "stroke-width=\"65\"", "stroke-dasharray=\"3000 1000\""},
+    };
+    for (const Case& c : cases) {
+        BuiltinHost host;
+        auto document = host.AddDocument("box", c.numerator, c.denominator);
+        document->Primitives().Add(MakeLine(host, 0, 0, 100, 50, 0));
+        auto dashed = MakeLine(host, 0, 0, 100, 0, 0);
+        dashed->SetStyle2(1);
+        document->Primitives().Add(dashed);
+        const std::string svg = DrawingToSvg(*document);
+        SCOPED_TRACE(std::to_string(c.numerator) + ":" + std::to_string(c.denominator));
+        EXPECT_THAT(svg, HasSubstr(c.viewBox));
+        EXPECT_THAT(svg, HasSubstr(c.size));
+        EXPECT_THAT(svg, HasSubstr("x1=\"0\" y1=\"0\" x2=\"100\" y2=\"-50\""));
+        EXPECT_THAT(svg, HasSubstr(c.thin));
+        EXPECT_THAT(svg, HasSubstr(c.dashes));
+    }
 }
 
 TEST(DrawingSvg, LegendIsWellFormedWithOneGroupPerLegendLine)
@@ -611,7 +655,11 @@ TEST(OutputFormats, OneListChoosesTheFormatAndNamesTheChoices)
         {"a.json.bak", std::nullopt},
         {"a", std::nullopt},
         {"a.", std::nullopt},
-        {"a.pdf", std::nullopt},
+        {"a.PDF", OutputFormat::Pdf},
+        {"a.gpkg", OutputFormat::GeoPackage},
+        {"a.shp", OutputFormat::Shapefile},
+        {"a.GeoJSON", OutputFormat::GeoJson},
+        {"a.ps", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FormatOfPath(c.path), c.format) << c.path;
@@ -619,11 +667,16 @@ TEST(OutputFormats, OneListChoosesTheFormatAndNamesTheChoices)
     for (const auto& info : OutputFormats()) {
         EXPECT_EQ(FormatOfPath("x" + std::string(info.extension)), info.format) << info.name;
         EXPECT_EQ(&FormatInfo(info.format), &info);
-        // Exactly one writer: of every drawing, or of one.
-        EXPECT_NE(info.writeDrawings == nullptr, info.writeDrawing == nullptr) << info.name;
+        // Exactly one writer: of every drawing, of one drawing's bytes, or
+        // of one drawing's file.
+        EXPECT_EQ((info.writeDrawings != nullptr) + (info.writeDrawing != nullptr) +
+                      (info.writeFile != nullptr),
+                  1)
+            << info.name;
     }
-    EXPECT_EQ(FormatExtensions(", ", " or "), ".json, .dxf or .svg");
-    EXPECT_EQ(FormatExtensions(" と ", " と ", true), ".dxf と .svg");
+    EXPECT_EQ(FormatExtensions(", ", " or "), ".json, .dxf, .svg, .pdf, .gpkg, .shp or .geojson");
+    EXPECT_EQ(FormatExtensions(" と ", " と ", true),
+              ".dxf と .svg と .pdf と .gpkg と .shp と .geojson");
 }
 
 TEST(OutputFormats, EveryFormatWritesTheBytesOfItsOwnWriter)

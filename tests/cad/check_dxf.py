@@ -41,6 +41,7 @@ def describe(entity):
         d["position"] = point(entity.dxf.location)
     elif kind == "POLYLINE":
         d["vertices"] = [point(v.dxf.location) for v in entity.vertices]
+        d["flags"] = entity.dxf.flags
     elif kind == "TEXT":
         d["position"] = point(entity.dxf.insert)
         d["height"] = entity.dxf.height

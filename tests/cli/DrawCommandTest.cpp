@@ -379,8 +379,12 @@ TEST_F(DrawCommand, EveryCommandChecksEveryOutputBeforeDrawing)
     const Case cases[] = {
         {"draw --kind-index 0 --points line.txt --out good.json --out nofolder/a.json",
          "--out nofolder/a.json: there is no folder nofolder"},
-        {"draw --kind-index 0 --points line.txt --out good.json --out a.PDF", "--out a.PDF: write"},
-        {"catalogue --out good.json --out a.pdf", "--out a.pdf: write .json, .dxf, .svg or -"},
+        {"draw --kind-index 0 --points line.txt --out good.json --out a.PS", "--out a.PS: write"},
+        {"catalogue --out good.json --out a.eps",
+         "--out a.eps: write .json, .dxf, .svg, .pdf, .gpkg, .shp, .geojson or -"},
+        {"catalogue --out good.json --out a.pdf --paper B5", "--paper B5: the paper is A4"},
+        {"catalogue --out good.json --out a.gpkg --crs EPSG:1",
+         "--crs EPSG:1: names no reference system"},
         {"catalogue --out nofolder/sheet.svg --out good.json", "there is no folder nofolder"},
         {"replay session.replay --out good.json --out nofolder/a.dxf", "there is no folder"},
         // A file where the folder should be is no folder either.

@@ -3,6 +3,7 @@
 // drawn by the same clicks and Enter as any legend line.
 #include "app/cli/Commands.h"
 #include "app/cli/LegendDrawing.h"
+#include "app/cli/OutputOptions.h"
 #include "app/cli/ProgramFolder.h"
 #include "base/FileOutput.h"
 #include "base/Utf8.h"
@@ -35,6 +36,7 @@ struct CatalogueArguments {
     std::string units;
     int mag = -1;
     std::vector<std::string> outputs;
+    OutputArguments output;
 };
 
 // The sheet changes none of the user's settings: the legend lines it draws
@@ -140,6 +142,7 @@ struct SheetRequest {
     tool::ProgramFiles files;
     LegendOptions options;
     double scale = 1.0;
+    cad::OutputOptions outputOptions;
 };
 
 SheetRequest ParseArguments(const CatalogueArguments& args)
@@ -167,6 +170,7 @@ SheetRequest ParseArguments(const CatalogueArguments& args)
     for (const auto& output : args.outputs) {
         CheckOutputPath(output);
     }
+    request.outputOptions = ParseOutputOptions(args.output);
     return request;
 }
 
@@ -245,7 +249,10 @@ int RunCatalogue(const CatalogueArguments& args)
     EndLegendTool(run);
     settings.Restore();
     for (const auto& output : args.outputs) {
-        cad::WriteDrawing(run.Host(), output);
+        cad::CheckDrawingOutput(run.Host(), output, request.outputOptions);
+    }
+    for (const auto& output : args.outputs) {
+        cad::WriteDrawing(run.Host(), output, request.outputOptions);
     }
     return 0;
 }
@@ -261,6 +268,7 @@ std::function<int()> SetUp(CLI::App& app)
     app.add_option("--mag", args->mag, "Magnification of the samples in percent")
         ->check(CLI::Range(1, 1000));
     app.add_option("--out", args->outputs, OutputOptionHelp())->required();
+    AddOutputOptions(app, args->output);
     return [args]() { return RunCatalogue(*args); };
 }
 

@@ -6,6 +6,7 @@
 #include "app/cli/LineBatch.h"
 #include "app/cli/LineProgress.h"
 #include "app/cli/MapUnits.h"
+#include "app/cli/OutputOptions.h"
 #include "app/cli/ProgramFolder.h"
 #include "cad/DrawingOutput.h"
 #include "cad/DrawingStream.h"
@@ -32,6 +33,7 @@ struct DrawArguments {
     std::string crs;
     std::vector<std::string> outputs;
     unsigned jobs = DefaultJobs();
+    OutputArguments output;
 };
 
 // Fills the subcommand with its options; returns what runs it.
@@ -66,6 +68,8 @@ std::function<int()> SetUp(CLI::App& app)
                    "EPSG:N: draw in this projected system, --along maps transformed into it; "
                    "its unit is the drawing's");
     app.add_option("--out", args->outputs, OutputOptionHelp())->required();
+    // --crs is the drawing's own system here (above), which GIS outputs state.
+    AddOutputOptions(app, args->output, false);
     return [args, kind, kindIndex]() {
         if (kind->count() == 0 && kindIndex->count() == 0) {
             throw UsageError("draw needs --kind NAME or --kind-index N");
@@ -102,6 +106,7 @@ std::function<int()> SetUp(CLI::App& app)
         for (const auto& output : args->outputs) {
             CheckOutputPath(output);
         }
+        cad::OutputOptions outputOptions = ParseOutputOptions(args->output);
         // Every points file is read and checked before anything is drawn,
         // so that a bad one leaves the settings as they were.
         std::vector<LineToPick> lines;
@@ -142,6 +147,18 @@ std::function<int()> SetUp(CLI::App& app)
         }
         options.units = unitOfMaps.unit;
         CheckScaleInUnits(options);
+        // GIS layers state the drawing's system: the one --crs names, else
+        // that of the first --along map that has one.
+        if (target) {
+            outputOptions.crs = *target;
+        } else {
+            for (const auto& map : maps) {
+                if (!map.crs.Empty()) {
+                    outputOptions.crs = map.crs;
+                    break;
+                }
+            }
+        }
 
         // The lines are drawn in windows of their own and written, in input
         // order, to every output as they come: what is held does not grow
@@ -149,7 +166,8 @@ std::function<int()> SetUp(CLI::App& app)
         const std::string name(tool::F_Main::kNewDrawingName);
         std::vector<std::unique_ptr<cad::DrawingFileStream>> outputs;
         for (const auto& output : args->outputs) {
-            outputs.push_back(std::make_unique<cad::DrawingFileStream>(output, name));
+            outputs.push_back(
+                std::make_unique<cad::DrawingFileStream>(output, name, outputOptions));
         }
         // The points files' lines, then those of each map as it is read.
         std::size_t drawn = 0;
@@ -208,8 +226,17 @@ std::function<int()> SetUp(CLI::App& app)
         head.unit = options.units;
         head.currentLayer = drawing.currentLayer;
         head.namedLayers = drawing.namedLayers;
+        // Those that may refuse the drawing (a PDF on too small a paper)
+        // first: a refusal then leaves no output behind.
         for (auto& output : outputs) {
-            output->Finish(head);
+            if (output->MayRefuse()) {
+                output->Finish(head);
+            }
+        }
+        for (auto& output : outputs) {
+            if (!output->MayRefuse()) {
+                output->Finish(head);
+            }
         }
         if (!args->along.empty()) {
             std::cerr << DrawSummary(drawn, passedOver) << '\n';

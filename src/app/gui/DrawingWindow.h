@@ -7,6 +7,7 @@
 #include "app/gui/DrawingSetupDialog.h"
 #include "app/gui/SnapBar.h"
 #include "cad/BuiltinHost.h"
+#include "cad/DrawingOutput.h"
 #include "maps/MapError.h"
 
 #include <QDateTime>
@@ -59,8 +60,9 @@ public:
     // to that file; asks for a name when it has none. False when not saved.
     bool SaveCurrent();
     bool SaveCurrentAs(const QString& path);
-    // Writes the current drawing as DXF or SVG, by the extension of `path`.
-    bool ExportCurrent(const QString& path);
+    // Writes the current drawing in the format of the extension of `path`
+    // (DXF, SVG, PDF on the page of `options`, GIS layers).
+    bool ExportCurrent(const QString& path, const cad::OutputOptions& options = {});
     // Where an export of the current drawing is offered: its file's folder
     // and name with `suffix`, or the drawing's name.
     QString ExportSuggestion(const QString& suffix) const;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -46,14 +47,14 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
         }
     });
     file.addSeparator();
-    const auto exportAs = [this](const QString& title, const QString& filter,
-                                 const QString& suffix) {
+    const auto exportAs = [this](const QString& title, const QString& filter, const QString& suffix,
+                                 const cad::OutputOptions& options = {}) {
         if (CurrentCanvas() == nullptr) {
             return;
         }
         QString path = QFileDialog::getSaveFileName(this, title, ExportSuggestion(suffix), filter);
         if (!path.isEmpty()) {
-            ExportCurrent(QFileInfo(path).suffix().isEmpty() ? path + suffix : path);
+            ExportCurrent(QFileInfo(path).suffix().isEmpty() ? path + suffix : path, options);
         }
     };
     file.addAction(QStringLiteral("DXF 形式で書き出し(&D)..."), this, [=] {
@@ -61,6 +62,38 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
     });
     file.addAction(QStringLiteral("SVG 形式で書き出し(&V)..."), this, [=] {
         exportAs(QStringLiteral("SVG 形式で書き出し"), QStringLiteral("SVG (*.svg)"), ".svg");
+    });
+    file.addAction(QStringLiteral("PDF 出力(&P)..."), this, [this, exportAs] {
+        if (CurrentCanvas() == nullptr) {
+            return;
+        }
+        // The drawing at its scale: on a sheet of paper, or on a page of its
+        // own size.
+        const QString own = QStringLiteral("図面の大きさ");
+        QStringList papers{own};
+        for (const char* name : {"A4", "A3", "A2", "A1", "A0"}) {
+            papers << QStringLiteral("%1 縦").arg(QLatin1String(name))
+                   << QStringLiteral("%1 横").arg(QLatin1String(name));
+        }
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(
+            this, QStringLiteral("PDF 出力"), QStringLiteral("用紙:"), papers, 0, false, &ok);
+        if (!ok) {
+            return;
+        }
+        cad::OutputOptions options;
+        if (chosen != own) {
+            options.page.paper = cad::ParsePaperSize(chosen.left(2).toStdString());
+            options.page.orientation = chosen.endsWith(QStringLiteral("横"))
+                                           ? cad::PaperOrientation::Landscape
+                                           : cad::PaperOrientation::Portrait;
+        }
+        exportAs(QStringLiteral("PDF 出力"), QStringLiteral("PDF (*.pdf)"), ".pdf", options);
+    });
+    file.addAction(QStringLiteral("GIS レイヤーで書き出し(&G)..."), this, [=] {
+        exportAs(QStringLiteral("GIS レイヤーで書き出し"),
+                 QStringLiteral("GeoPackage (*.gpkg);;Shapefile (*.shp);;GeoJSON (*.geojson)"),
+                 ".gpkg");
     });
     file.addSeparator();
     file.addAction(QStringLiteral("図面を閉じる(&C)"), QKeySequence::Close, this,
@@ -233,7 +266,7 @@ bool DrawingWindow::SaveCurrentAs(const QString& path)
     return SaveTab(*tab, path);
 }
 
-bool DrawingWindow::ExportCurrent(const QString& path)
+bool DrawingWindow::ExportCurrent(const QString& path, const cad::OutputOptions& options)
 {
     const Tab* tab = CurrentTab();
     if (tab == nullptr) {
@@ -249,7 +282,7 @@ bool DrawingWindow::ExportCurrent(const QString& path)
         return false;
     }
     try {
-        WriteFileAtomically(file, cad::DrawingBytes(*format, {tab->document}));
+        cad::WriteDrawingsFile(*format, {tab->document}, file, options);
     } catch (const std::exception& e) {
         Report(QString::fromStdString(tool::JapaneseReason(e.what())));
         return false;

@@ -1,6 +1,7 @@
 // The map backend over GDAL/OGR: the only file of the program that sees
 // GDAL's headers.
 #include "maps/MapBackend.h"
+#include "maps/gdal/GdalWriter.h"
 
 #include <cpl_error.h>
 #include <cpl_string.h>
@@ -811,6 +812,20 @@ private:
         }
         crs = ToMapCrs(&srs);
         return {};
+    }
+
+    BackendStatus Write(const std::string& path, GisFormat format,
+                        const FeatureSet& layers) override
+    {
+        RegisterOnce();
+        const QuietGdal quiet;
+        OGRSpatialReference srs;
+        if (!layers.crs.Empty() || !layers.crs.name.empty()) {
+            if (!ImportCrs(layers.crs, srs)) {
+                return {MapProblem::Unreadable, QuietGdal::LastMessage()};
+            }
+        }
+        return WriteGdalLayers(path, format, layers, srs.IsEmpty() ? nullptr : &srs);
     }
 };
 

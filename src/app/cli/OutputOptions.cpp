@@ -1,0 +1,42 @@
+#include "app/cli/OutputOptions.h"
+
+#include "app/cli/Commands.h"
+#include "app/cli/MapUnits.h"
+
+
+namespace quillane::cli {
+
+void AddOutputOptions(CLI::App& app, OutputArguments& args, bool withCrs)
+{
+    app.add_option("--paper", args.paper,
+                   "With a .pdf output: the paper, A4, A3, A2, A1 or A0 (default: the "
+                   "drawing's size at its scale)");
+    auto* portrait = app.add_flag("--portrait", args.portrait, "With --paper: upright");
+    auto* landscape = app.add_flag("--landscape", args.landscape, "With --paper: lying");
+    portrait->excludes(landscape);
+    if (withCrs) {
+        app.add_option("--crs", args.crs, "EPSG:N: the reference system that GIS outputs state");
+    }
+}
+
+cad::OutputOptions ParseOutputOptions(const OutputArguments& args)
+{
+    cad::OutputOptions options;
+    if (!args.paper.empty()) {
+        options.page.paper = cad::ParsePaperSize(args.paper);
+        if (!options.page.paper) {
+            throw UsageError("--paper " + args.paper + ": the paper is A4, A3, A2, A1 or A0");
+        }
+    }
+    if (args.portrait) {
+        options.page.orientation = cad::PaperOrientation::Portrait;
+    } else if (args.landscape) {
+        options.page.orientation = cad::PaperOrientation::Landscape;
+    }
+    if (!args.crs.empty()) {
+        options.crs = ParseCrsOption(args.crs);
+    }
+    return options;
+}
+
+} // namespace quillane::cli

@@ -1,0 +1,334 @@
+// GeoPackage, Shapefile and GeoJSON through OGR. Lines and arcs go to one
+// layer, points to another and texts to a third; GeoJSON, which holds one
+// collection, takes them all. A GeoPackage keeps arcs as circular strings
+// and carries the layers' styles in its layer_styles table, which QGIS
+// applies when it opens a layer.
+#include "maps/gdal/GdalWriter.h"
+
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <gdal_priv.h>
+#include <ogr_geometry.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+namespace quillane::maps {
+
+namespace {
+
+struct DatasetCloser {
+    void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
+};
+using DatasetPtr = std::unique_ptr<GDALDataset, DatasetCloser>;
+
+std::string LastMessage(std::string_view fallback)
+{
+    const char* message = CPLGetLastErrorMsg();
+    return message != nullptr && *message != '\0' ? std::string(message) : std::string(fallback);
+}
+
+const char* DriverName(GisFormat format)
+{
+    switch (format) {
+    case GisFormat::GeoPackage:
+        return "GPKG";
+    case GisFormat::Shapefile:
+        return "ESRI Shapefile";
+    case GisFormat::GeoJson:
+        break;
+    }
+    return "GeoJSON";
+}
+
+enum class Role { Lines, Marks, Texts };
+
+// The fields of every layer, in order; size and text on those that hold them.
+struct FieldIndexes {
+    int legend, kind, part, pattern, style1, style2, layer, layerName;
+    int size = -1;
+    int text = -1;
+};
+
+class LayerMaker {
+public:
+    LayerMaker(GDALDataset& dataset, GisFormat format, const OGRSpatialReference* srs)
+        : dataset_(dataset), format_(format), srs_(srs)
+    {
+    }
+
+    OGRLayer* Make(const std::string& name, OGRwkbGeometryType type, bool withSize, bool withText,
+                   FieldIndexes& fields)
+    {
+        CPLStringList options;
+        if (format_ == GisFormat::Shapefile) {
+            options.SetNameValue("ENCODING", "UTF-8"); // a .cpg saying so
+        }
+        if (format_ == GisFormat::GeoJson) {
+            options.SetNameValue("RFC7946", "NO"); // keep the drawing's own system
+            options.SetNameValue("WRITE_NAME", "NO");
+        }
+        OGRLayer* layer = dataset_.CreateLayer(name.c_str(), const_cast<OGRSpatialReference*>(srs_),
+                                               type, options.List());
+        if (layer == nullptr) {
+            return nullptr;
+        }
+        const auto add = [&](const char* field, OGRFieldType fieldType, int width) {
+            OGRFieldDefn definition(field, fieldType);
+            if (width > 0) {
+                definition.SetWidth(width);
+            }
+            if (layer->CreateField(&definition) != OGRERR_NONE) {
+                return -1;
+            }
+            return layer->GetLayerDefn()->GetFieldIndex(field);
+        };
+        const int text = format_ == GisFormat::Shapefile ? 254 : 0;
+        fields.legend = add("legend", OFTInteger, 0);
+        fields.kind = add("kind", OFTString, text);
+        fields.part = add("part", OFTString, text);
+        fields.pattern = add("pattern", OFTString, text);
+        fields.style1 = add("style1", OFTInteger, 0);
+        fields.style2 = add("style2", OFTInteger, 0);
+        fields.layer = add("layer", OFTInteger, 0);
+        fields.layerName = add("layer_name", OFTString, text);
+        if (withSize) {
+            fields.size = add("size", OFTReal, 0);
+        }
+        if (withText) {
+            fields.text = add("text", OFTString, text);
+        }
+        for (const int index : {fields.legend, fields.kind, fields.part, fields.pattern,
+                                fields.style1, fields.style2, fields.layer, fields.layerName}) {
+            if (index < 0) {
+                return nullptr;
+            }
+        }
+        if ((withSize && fields.size < 0) || (withText && fields.text < 0)) {
+            return nullptr;
+        }
+        return layer;
+    }
+
+private:
+    GDALDataset& dataset_;
+    GisFormat format_;
+    const OGRSpatialReference* srs_;
+};
+
+std::unique_ptr<OGRGeometry> GeometryOf(const Feature& feature, bool curves, double tolerance)
+{
+    switch (feature.shape) {
+    case FeatureShape::Line: {
+        auto line = std::make_unique<OGRLineString>();
+        line->setNumPoints(static_cast<int>(feature.points.size()), false);
+        for (std::size_t i = 0; i < feature.points.size(); ++i) {
+            line->setPoint(static_cast<int>(i), feature.points[i].x, feature.points[i].y);
+        }
+        return line;
+    }
+    case FeatureShape::Arc: {
+        if (curves) {
+            // Start, middle and end; a full turn as start, opposite point, start.
+            const auto at = [&](double angle) {
+                return OGRPoint(feature.center.x + std::abs(feature.radius) * std::cos(angle),
+                                feature.center.y + std::abs(feature.radius) * std::sin(angle));
+            };
+            auto arc = std::make_unique<OGRCircularString>();
+            const OGRPoint start = at(feature.startAngle);
+            const OGRPoint middle = at(feature.startAngle + feature.sweep / 2.0);
+            const OGRPoint end = at(feature.startAngle + feature.sweep);
+            arc->addPoint(&start);
+            arc->addPoint(&middle);
+            arc->addPoint(&end);
+            return arc;
+        }
+        auto line = std::make_unique<OGRLineString>();
+        for (const MapPoint& p : ArcPoints(feature.center, feature.radius, feature.startAngle,
+                                           feature.sweep, tolerance)) {
+            line->addPoint(p.x, p.y);
+        }
+        return line;
+    }
+    case FeatureShape::Point:
+    case FeatureShape::Text:
+        break;
+    }
+    const MapPoint p = feature.points.empty() ? MapPoint{} : feature.points.front();
+    return std::make_unique<OGRPoint>(p.x, p.y);
+}
+
+void SetAttributes(OGRFeature& out, const FieldIndexes& fields, const FeatureAttributes& a)
+{
+    out.SetField(fields.legend, a.legend);
+    out.SetField(fields.kind, a.kind.c_str());
+    out.SetField(fields.part, a.part.c_str());
+    out.SetField(fields.pattern, a.pattern.c_str());
+    out.SetField(fields.style1, a.style1);
+    out.SetField(fields.style2, a.style2);
+    out.SetField(fields.layer, a.layer);
+    out.SetField(fields.layerName, a.layerName.c_str());
+}
+
+// QGIS reads a layer's default style from this table (the columns QGIS
+// itself creates).
+bool WriteStyles(GDALDataset& dataset,
+                 const std::vector<std::pair<std::string, const LayerStyle*>>& styles)
+{
+    OGRLayer* table = dataset.CreateLayer("layer_styles", nullptr, wkbNone, nullptr);
+    if (table == nullptr) {
+        return false;
+    }
+    const char* textColumns[] = {"f_table_catalog", "f_table_schema",
+                                 "f_table_name",    "f_geometry_column",
+                                 "styleName",       "styleQML",
+                                 "styleSLD",        "description",
+                                 "owner",           "ui"};
+    for (const char* column : textColumns) {
+        OGRFieldDefn definition(column, OFTString);
+        if (table->CreateField(&definition) != OGRERR_NONE) {
+            return false;
+        }
+    }
+    OGRFieldDefn useAsDefault("useAsDefault", OFTInteger);
+    useAsDefault.SetSubType(OFSTBoolean);
+    OGRFieldDefn updateTime("update_time", OFTDateTime);
+    if (table->CreateField(&useAsDefault) != OGRERR_NONE ||
+        table->CreateField(&updateTime) != OGRERR_NONE) {
+        return false;
+    }
+    for (const auto& [layerName, style] : styles) {
+        OGRFeature row(table->GetLayerDefn());
+        row.SetField("f_table_catalog", "");
+        row.SetField("f_table_schema", "");
+        row.SetField("f_table_name", layerName.c_str());
+        row.SetField("f_geometry_column", "geom");
+        row.SetField("styleName", style->name.c_str());
+        row.SetField("styleQML", style->qml.c_str());
+        row.SetField("styleSLD", style->sld.c_str());
+        row.SetField("useAsDefault", 1);
+        row.SetField("description", "Quillane");
+        row.SetField("owner", "");
+        row.SetField("ui", "");
+        if (table->CreateFeature(&row) != OGRERR_NONE) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+BackendStatus WriteGdalLayers(const std::string& path, GisFormat format, const FeatureSet& layers,
+                              const OGRSpatialReference* srs)
+{
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(DriverName(format));
+    if (driver == nullptr) {
+        return {MapProblem::NotAvailable, std::string(DriverName(format)) + " is not available"};
+    }
+    // A Shapefile dataset is its folder, one file set a layer.
+    const std::string datasetPath =
+        format == GisFormat::Shapefile ? std::filesystem::path(path).parent_path().string() : path;
+    DatasetPtr dataset(driver->Create(datasetPath.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    if (!dataset) {
+        return {MapProblem::ReadFailed, LastMessage("cannot create the file")};
+    }
+    const bool curves = format == GisFormat::GeoPackage;
+    const bool oneLayer = format == GisFormat::GeoJson;
+
+    bool hasMarks = false;
+    bool hasTexts = false;
+    for (const Feature& feature : layers.features) {
+        hasMarks = hasMarks || feature.shape == FeatureShape::Point;
+        hasTexts = hasTexts || feature.shape == FeatureShape::Text;
+    }
+
+    // A Shapefile holds one layer a file: the marks and texts go beside it.
+    const std::string stem = std::filesystem::path(path).stem().string();
+    const auto layerName = [&](Role role) -> std::string {
+        if (format == GisFormat::Shapefile) {
+            return role == Role::Lines   ? stem
+                   : role == Role::Marks ? stem + "_marks"
+                                         : stem + "_texts";
+        }
+        return oneLayer              ? stem
+               : role == Role::Lines ? "lines"
+               : role == Role::Marks ? "marks"
+                                     : "texts";
+    };
+
+    LayerMaker maker(*dataset, format, srs);
+    FieldIndexes lineFields{};
+    FieldIndexes markFields{};
+    FieldIndexes textFields{};
+    OGRLayer* lines = maker.Make(layerName(Role::Lines),
+                                 oneLayer ? wkbUnknown
+                                 : curves ? wkbCurve
+                                          : wkbLineString,
+                                 oneLayer, oneLayer, lineFields);
+    OGRLayer* marks = oneLayer ? lines : nullptr;
+    OGRLayer* texts = oneLayer ? lines : nullptr;
+    if (oneLayer) {
+        markFields = textFields = lineFields;
+    } else {
+        if (hasMarks && lines != nullptr) {
+            marks = maker.Make(layerName(Role::Marks), wkbPoint, true, false, markFields);
+        }
+        if (hasTexts && lines != nullptr) {
+            texts = maker.Make(layerName(Role::Texts), wkbPoint, true, true, textFields);
+        }
+    }
+    if (lines == nullptr || (hasMarks && marks == nullptr) || (hasTexts && texts == nullptr)) {
+        return {MapProblem::ReadFailed, LastMessage("cannot create its layers")};
+    }
+
+    const bool transaction = dataset->StartTransaction() == OGRERR_NONE;
+    for (const Feature& feature : layers.features) {
+        OGRLayer* layer = lines;
+        const FieldIndexes* fields = &lineFields;
+        if (feature.shape == FeatureShape::Point) {
+            layer = marks;
+            fields = &markFields;
+        } else if (feature.shape == FeatureShape::Text) {
+            layer = texts;
+            fields = &textFields;
+        }
+        OGRFeature out(layer->GetLayerDefn());
+        SetAttributes(out, *fields, layers.attributes.at(feature.attributes));
+        if (fields->size >= 0 &&
+            (feature.shape == FeatureShape::Point || feature.shape == FeatureShape::Text)) {
+            out.SetField(fields->size, feature.size);
+        }
+        if (fields->text >= 0 && feature.shape == FeatureShape::Text) {
+            out.SetField(fields->text, feature.text.c_str());
+        }
+        out.SetGeometryDirectly(GeometryOf(feature, curves, layers.arcTolerance).release());
+        if (layer->CreateFeature(&out) != OGRERR_NONE) {
+            return {MapProblem::ReadFailed, LastMessage("cannot write a feature")};
+        }
+    }
+    if (format == GisFormat::GeoPackage) {
+        std::vector<std::pair<std::string, const LayerStyle*>> styles{
+            {layerName(Role::Lines), &layers.lineStyle}};
+        if (hasMarks) {
+            styles.emplace_back(layerName(Role::Marks), &layers.markStyle);
+        }
+        if (!WriteStyles(*dataset, styles)) {
+            return {MapProblem::ReadFailed, LastMessage("cannot write the layer styles")};
+        }
+    }
+    if (transaction && dataset->CommitTransaction() != OGRERR_NONE) {
+        return {MapProblem::ReadFailed, LastMessage("cannot complete the file")};
+    }
+    CPLErrorReset();
+    dataset.reset();
+    if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) {
+        return {MapProblem::ReadFailed, LastMessage("cannot complete the file")};
+    }
+    return {};
+}
+
+} // namespace quillane::maps

@@ -1,0 +1,15 @@
+// Writing GIS files with GDAL/OGR, for the map backend.
+#pragma once
+
+#include "maps/MapBackend.h"
+
+class OGRSpatialReference;
+
+namespace quillane::maps {
+
+// Writes `layers` to a new file at `path` in `srs` (none: no system
+// stated). GDAL must be registered and its messages kept quiet by the caller.
+BackendStatus WriteGdalLayers(const std::string& path, GisFormat format, const FeatureSet& layers,
+                              const OGRSpatialReference* srs);
+
+} // namespace quillane::maps

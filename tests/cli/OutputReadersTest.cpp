@@ -1,0 +1,172 @@
+// Every output of one drawing read back by readers of other makers (ezdxf,
+// GDAL/OGR, an XML parser, poppler) and compared with the drawing's JSON:
+// the same primitives in the same places, the PDF at its scale.
+#include "RunCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using quillane::testing::CommandResult;
+using quillane::testing::FreshFolder;
+using quillane::testing::ReadText;
+using quillane::testing::RunQuillane;
+using quillane::testing::ShellQuote;
+
+namespace {
+
+// What a shell command prints on stdout and stderr.
+std::string OutputOf(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            output.append(buffer, n);
+        }
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+class OutputReaders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        work_ = FreshFolder(std::string("readers-") + info->name());
+        quillane::testing::CopyDefinitions(fs::path(QUILLANE_SOURCE_DIR) / "data",
+                                           work_ / "program");
+        // A bend and a turn back, so that curves have something to follow.
+        std::ofstream(work_ / "picks.txt") << "0 0\n40000 15000\n80000 -5000\n120000 20000\n";
+    }
+    void TearDown() override { fs::remove_all(work_); }
+
+    CommandResult Run(const std::string& command, const std::string& arguments)
+    {
+        return RunQuillane(command + " --definitions " + ShellQuote((work_ / "program").string()) +
+                               " " + arguments,
+                           work_);
+    }
+
+    // read_back.py over the drawing and its outputs; its complaints, if any.
+    std::string ReadBack(const std::vector<std::string>& outputs)
+    {
+        const auto log = work_ / "read_back.txt";
+        std::string command = "cd " + ShellQuote(work_.string()) + " && /usr/bin/python3 " +
+                              ShellQuote(QUILLANE_SOURCE_DIR "/tests/cli/read_back.py") +
+                              " drawing.json";
+        for (const auto& output : outputs) {
+            command += " " + ShellQuote(output);
+        }
+        const int raw = std::system((command + " >" + ShellQuote(log.string()) + " 2>&1").c_str());
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return status == 0 ? std::string()
+                           : ReadText(log) + "(exit " + std::to_string(status) + ")";
+    }
+
+    fs::path work_;
+};
+
+struct ReadBackCase {
+    std::string name;
+    std::string arguments;
+};
+
+void PrintTo(const ReadBackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EveryOutput : public OutputReaders, public ::testing::WithParamInterface<ReadBackCase> {};
+
+// A curved legend with dashed offset lines, one with marks, and the whole
+// legend sheet: each written in every format and read back.
+TEST_P(EveryOutput, HoldsTheDrawingsPrimitivesWhereTheJsonHasThem)
+{
+#ifndef QUILLANE_HAVE_GDAL
+    GTEST_SKIP() << "built without GDAL";
+#endif
+    const std::vector<std::string> outputs{"out.dxf",     "out.gpkg", "out.shp",
+                                           "out.geojson", "out.svg",  "out.pdf"};
+    std::string arguments = GetParam().arguments + " --out drawing.json";
+    for (const auto& output : outputs) {
+        arguments += " --out " + output;
+    }
+    const auto space = arguments.find(' ');
+    const auto result = Run(arguments.substr(0, space), arguments.substr(space + 1));
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBack(outputs), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawings, EveryOutput,
+    ::testing::Values(
+        ReadBackCase{"CurvedDivideLines",
+                     "draw --kind 土砂崩壊防備保安林 --curve 2 --scale 1:500 --points picks.txt"},
+        ReadBackCase{"Marks", "draw --kind 保健保安林 --curve 1 --scale 1:500 --points picks.txt"},
+        ReadBackCase{"LegendSheet", "catalogue --scale 1:500"}),
+    [](const ::testing::TestParamInfo<ReadBackCase>& info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+// A drawing that does not fit the paper at its scale is refused by name and
+// leaves every output as it was, those before the PDF included.
+TEST_F(OutputReaders, APaperTooSmallWritesNothing)
+{
+    std::ofstream(work_ / "old.pdf") << "old";
+    const auto result = Run("draw", "--kind-index 0 --scale 1:500 --points picks.txt "
+                                    "--out new.json --out old.pdf --paper A4 --portrait");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "quillane: old.pdf: the drawing measures 241.6 × 54.8 mm at 1:500 and "
+                          "does not fit A4 portrait (190 × 277 mm inside the margins)\n");
+    EXPECT_FALSE(fs::exists(work_ / "new.json"));
+    EXPECT_EQ(ReadText(work_ / "old.pdf"), "old");
+
+    // Turned, or on a larger sheet, it fits: the page is that paper.
+    for (const std::string paper : {"--paper A4", "--paper A3 --portrait"}) {
+        SCOPED_TRACE(paper);
+        const auto fits =
+            Run("draw", "--kind-index 0 --scale 1:500 --points picks.txt --out old.pdf " + paper);
+        ASSERT_EQ(fits.status, 0) << fits.err;
+        const std::string info = OutputOf("pdfinfo " + ShellQuote((work_ / "old.pdf").string()));
+        EXPECT_NE(
+            info.find(paper == "--paper A4" ? "841.89 x 595.276 pts" : "841.89 x 1190.55 pts"),
+            std::string::npos)
+            << info;
+    }
+}
+
+// GIS layers state the reference system of the --along input, or the one
+// --crs names.
+TEST_F(OutputReaders, GisLayersKeepTheAlongInputsSystemUnlessToldAnother)
+{
+#ifndef QUILLANE_HAVE_GDAL
+    GTEST_SKIP() << "built without GDAL";
+#endif
+    std::ofstream(work_ / "lines.geojson")
+        << R"({"type": "FeatureCollection", "crs": {"type": "name", "properties": {"name": )"
+        << R"("urn:ogc:def:crs:EPSG::6677"}}, "features": [{"type": "Feature", "properties": {},)"
+        << R"( "geometry": {"type": "LineString", "coordinates": [[0, 0], [2500, 0]]}}]})";
+    struct Case {
+        std::string options;
+        std::string system;
+    };
+    const Case cases[] = {{"", "6677"}, {"--crs EPSG:6676", "6676"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const auto result = Run("draw", "--kind-index 0 --scale 1:500 --along lines.geojson "
+                                        "--out a.gpkg " +
+                                            c.options);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string info =
+            OutputOf("ogrinfo -so " + ShellQuote((work_ / "a.gpkg").string()) + " lines");
+        EXPECT_NE(info.find("ID[\"EPSG\"," + c.system + "]"), std::string::npos) << info;
+    }
+}
+
+} // namespace

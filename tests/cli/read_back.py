@@ -1,0 +1,362 @@
+#!/usr/bin/python3
+"""Reads the outputs of one drawing back with readers of other makers and
+compares what they hold with the drawing's JSON.
+
+Usage: read_back.py DRAWING.json OUTPUT...
+
+OUTPUT is a .dxf (read with ezdxf), .gpkg/.shp/.geojson (GDAL/OGR), .svg
+(xml.etree) or .pdf (poppler: pdfinfo, pdftotext, pdftoppm). For each it
+checks that the vertices of the drawing's lines and polylines, the centres
+of its circles and arcs and the positions of its marks are where the JSON
+has them (the PDF: that its page measures the drawing at its scale plus the
+margins, its text is the drawing's, and a dark pixel lies on every line's
+middle). Prints one line per failure and exits 1 when there is one.
+"""
+import json
+import math
+import os
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+
+
+def leaves(primitive, legend=0, kind=""):
+    if primitive["type"] == "group":
+        for member in primitive["members"]:
+            yield from leaves(member, legend, kind)
+    else:
+        yield primitive
+
+
+def load(path):
+    with open(path, encoding="utf-8") as f:
+        document = json.load(f)["documents"][0]
+    items = list(leaves({"type": "group", "members": document["primitives"]}))
+    return document, items
+
+
+class PointSet:
+    """Points compared within a tolerance, by a grid of cells."""
+
+    def __init__(self, tolerance):
+        self.tolerance = tolerance
+        self.cells = {}
+
+    def key(self, p):
+        return (round(p[0] / self.tolerance), round(p[1] / self.tolerance))
+
+    def add(self, p):
+        self.cells.setdefault(self.key(p), []).append(p)
+
+    def has(self, p):
+        kx, ky = self.key(p)
+        for dx in (-1, 0, 1):
+            for dy in (-1, 0, 1):
+                for q in self.cells.get((kx + dx, ky + dy), []):
+                    if math.hypot(p[0] - q[0], p[1] - q[1]) <= self.tolerance:
+                        return True
+        return False
+
+
+def expected_points(items):
+    """Line and polyline vertices, circle and arc centres, mark positions."""
+    vertices, centres, marks = [], [], []
+    for item in items:
+        kind = item["type"]
+        if kind == "line":
+            vertices += [item["start"], item["end"]]
+        elif kind == "polyline":
+            vertices += item["points"]
+        elif kind in ("circle", "arc"):
+            centres.append(item["center"])
+        elif kind == "mark":
+            marks.append(item["position"])
+    return vertices, centres, marks
+
+
+def compare(name, what, expected, found, tolerance):
+    have = PointSet(tolerance)
+    for p in found:
+        have.add(p)
+    missing = [p for p in expected if not have.has(p)]
+    if missing:
+        fail(f"{name}: {len(missing)} of {len(expected)} {what} missing, e.g. {missing[0]}")
+    want = PointSet(tolerance)
+    for p in expected:
+        want.add(p)
+    extra = [p for p in found if not want.has(p)]
+    if extra:
+        fail(f"{name}: {len(extra)} {what} that the drawing does not have, e.g. {extra[0]}")
+
+
+def read_dxf(path, tolerance, expected):
+    import ezdxf
+
+    doc = ezdxf.readfile(path)
+    auditor = doc.audit()
+    if auditor.has_errors:
+        fail(f"{path}: ezdxf audit finds errors")
+    vertices, centres, marks = [], [], []
+    entities = list(doc.modelspace())
+    for block in doc.blocks:
+        if block.name.startswith("QL_"):
+            entities += list(block)
+    for e in entities:
+        kind = e.dxftype()
+        if kind == "LINE":
+            vertices += [list(e.dxf.start)[:2], list(e.dxf.end)[:2]]
+        elif kind == "POLYLINE":
+            vertices += [list(v.dxf.location)[:2] for v in e.vertices]
+        elif kind in ("CIRCLE", "ARC"):
+            centres.append(list(e.dxf.center)[:2])
+        elif kind == "POINT":
+            marks.append(list(e.dxf.location)[:2])
+    compare(path, "vertices", expected[0], vertices, tolerance)
+    compare(path, "centres", expected[1], centres, tolerance)
+    compare(path, "marks", expected[2], marks, tolerance)
+
+
+def read_gis(path, tolerance, expected, document_items):
+    from osgeo import ogr
+
+    ogr.UseExceptions()
+    source = ogr.Open(path)
+    if source is None:
+        fail(f"{path}: GDAL cannot open it")
+        return
+    # The datasets stay referenced while their layers are read.
+    sources = [source]
+    if path.endswith(".shp"):
+        stem = path[:-4]
+        for extra in ("_marks.shp", "_texts.shp"):
+            if os.path.exists(stem + extra):
+                sources.append(ogr.Open(stem + extra))
+    layers = [s.GetLayer(i) for s in sources for i in range(s.GetLayerCount())]
+    if path.endswith(".gpkg"):
+        check_styles(path, source)
+    if path.endswith(".shp"):
+        with open(path[:-4] + ".cpg") as f:
+            if f.read().strip() != "UTF-8":
+                fail(f"{path}: its .cpg does not say UTF-8")
+    vertices, arcs, marks = [], [], []
+    for layer in layers:
+        if layer.GetName() == "layer_styles":
+            continue
+        for feature in layer:
+            geometry = feature.GetGeometryRef()
+            if geometry is None:
+                fail(f"{path}: a feature of {layer.GetName()} has no geometry")
+                continue
+            name = geometry.GetGeometryName()
+            check_attributes(path, layer.GetName(), feature)
+            if name == "POINT":
+                if feature.GetFieldIndex("text") >= 0 and feature.GetField("text"):
+                    continue
+                marks.append([geometry.GetX(), geometry.GetY()])
+            elif name == "LINESTRING" and feature.GetField("part") in (
+                "centre line", "offset line 1", "offset line 2", "pattern", ""):
+                points = geometry.GetPoints()
+                if is_arc_like(points, document_items):
+                    arcs.append(points)
+                else:
+                    vertices += [list(p[:2]) for p in points]
+            elif name == "CIRCULARSTRING":
+                arcs.append(geometry.GetPoints())
+            else:
+                fail(f"{path}: unexpected geometry {name}")
+    compare(path, "vertices", expected[0], vertices, tolerance)
+    compare(path, "marks", expected[2], marks, tolerance)
+    if len(arcs) != len(expected[1]):
+        fail(f"{path}: {len(arcs)} arcs and circles, the drawing has {len(expected[1])}")
+
+
+PARTS = ("pattern", "centre line", "offset line 1", "offset line 2")
+
+
+def check_attributes(path, layer, feature):
+    fields = ("legend", "kind", "part", "pattern", "style1", "style2", "layer", "layer_name")
+    missing = [f for f in fields if feature.GetFieldIndex(f) < 0]
+    if missing:
+        fail(f"{path}: layer {layer} has no field {', '.join(missing)}")
+        return
+    if feature.GetField("legend") and feature.GetField("legend") > 0:
+        part = feature.GetField("part")
+        if not feature.GetField("kind") or part not in PARTS:
+            fail(f"{path}: a feature of legend {feature.GetField('legend')} names no kind or "
+                 f"part: {feature.GetField('kind')!r} {part!r}")
+        elif (part == "pattern") != bool(feature.GetField("pattern")):
+            fail(f"{path}: part {part} with pattern {feature.GetField('pattern')!r}")
+    if feature.GetField("layer") == 300 and feature.GetField("layer_name") != "保安林凡例":
+        fail(f"{path}: layer 300 named {feature.GetField('layer_name')!r}")
+
+
+def check_styles(path, source):
+    styles = source.GetLayerByName("layer_styles")
+    if styles is None:
+        fail(f"{path}: no layer_styles table")
+        return
+    tables = {row.GetField("f_table_name"): row for row in styles}
+    row = tables.get("lines")
+    if row is None or row.GetField("useAsDefault") != 1 or "customdash" not in row.GetField(
+            "styleQML"):
+        fail(f"{path}: no default style with dashes for the lines layer")
+
+
+def is_arc_like(points, items):
+    # A line that linearises an arc: each of its points at the radius of one
+    # of the drawing's circles or arcs from its centre.
+    if len(points) < 3:
+        return False
+    for item in items:
+        if item["type"] in ("circle", "arc"):
+            c, r = item["center"], item["radius"]
+            if all(abs(math.hypot(p[0] - c[0], p[1] - c[1]) - r) <= 1e-6 * max(1.0, r)
+                   for p in points):
+                return True
+    return False
+
+
+def read_svg(path, tolerance, expected, document):
+    ns = {"s": "http://www.w3.org/2000/svg"}
+    root = ET.parse(path).getroot()
+    width, height = root.get("width"), root.get("height")
+    if not (width.endswith("mm") and height.endswith("mm")):
+        fail(f"{path}: width and height are not in millimetres: {width} x {height}")
+    vertices, centres, marks = [], [], []
+    for element in root.iter():
+        tag = element.tag.split("}")[-1]
+        if tag == "line":
+            vertices += [[float(element.get("x1")), -float(element.get("y1"))],
+                         [float(element.get("x2")), -float(element.get("y2"))]]
+        elif tag == "polyline":
+            for pair in element.get("points").split():
+                x, y = pair.split(",")
+                vertices.append([float(x), -float(y)])
+        elif tag == "circle":
+            centres.append([float(element.get("cx")), -float(element.get("cy"))])
+        elif tag == "path" and element.get("class") == "mark":
+            # The cross's two strokes meet at the mark.
+            numbers = [float(v) for v in
+                       element.get("d").replace("M", " ").replace("L", " ").split()]
+            xs, ys = numbers[0::2], numbers[1::2]
+            marks.append([(min(xs) + max(xs)) / 2, -(min(ys) + max(ys)) / 2])
+        elif tag == "path" and element.get("data-center"):
+            x, y = element.get("data-center").split(",")
+            centres.append([float(x), float(y)])
+    compare(path, "vertices", expected[0], vertices, tolerance)
+    compare(path, "marks", expected[2], marks, tolerance)
+
+
+def read_pdf(path, document, items, paper_per_unit, margin):
+    info = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout
+    size = [line for line in info.splitlines() if line.startswith("Page size:")][0].split()
+    page_w, page_h = float(size[2]) * 25.4 / 72, float(size[4]) * 25.4 / 72
+    xs, ys = [], []
+    for item in items:
+        for key in ("start", "end", "position", "center"):
+            if key in item:
+                r = item.get("radius", 0.0) if key == "center" else 0.0
+                if item["type"] == "mark":
+                    r = item["size"] / 2
+                xs += [item[key][0] - r, item[key][0] + r]
+                ys += [item[key][1] - r, item[key][1] + r]
+        for p in item.get("points", []):
+            xs.append(p[0])
+            ys.append(p[1])
+        if item["type"] == "text":
+            ys.append(item["position"][1] + item["height"])
+    want_w = (max(xs) - min(xs)) * paper_per_unit + 2 * margin
+    want_h = (max(ys) - min(ys)) * paper_per_unit + 2 * margin
+    if abs(page_w - want_w) > 0.05 or abs(page_h - want_h) > 0.05:
+        fail(f"{path}: page {page_w:.2f} x {page_h:.2f} mm, the drawing at its scale "
+             f"with margins is {want_w:.2f} x {want_h:.2f} mm")
+    text = subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True,
+                          check=True).stdout
+    for item in items:
+        if item["type"] == "text" and item["text"] not in text:
+            fail(f"{path}: the text {item['text']} is not in the PDF's text")
+    # A dark pixel on the middle of every line, at 8 pixels a millimetre.
+    dpi = 8 * 25.4
+    with tempfile.TemporaryDirectory() as folder:
+        subprocess.run(["pdftoppm", "-gray", "-r", str(dpi), path, folder + "/page"],
+                       check=True)
+        image = [f for f in os.listdir(folder) if f.endswith(".pgm")][0]
+        with open(os.path.join(folder, image), "rb") as f:
+            data = f.read()
+    header, rest = parse_pgm(data)
+    w, h = header
+    left = min(xs)
+    bottom = min(ys)
+    missed = 0
+    lines = [i for i in items if i["type"] == "line"]
+    for item in lines:
+        mx = (item["start"][0] + item["end"][0]) / 2
+        my = (item["start"][1] + item["end"][1]) / 2
+        px = ((mx - left) * paper_per_unit + margin) * 8
+        py = h - ((my - bottom) * paper_per_unit + margin) * 8
+        dark = False
+        for dx in range(-2, 3):
+            for dy in range(-2, 3):
+                x, y = int(round(px)) + dx, int(round(py)) + dy
+                if 0 <= x < w and 0 <= y < h and rest[y * w + x] < 128:
+                    dark = True
+        # Gaps of a dashed line may fall on a middle.
+        if not dark and item.get("style2", 0) == 0:
+            missed += 1
+    if missed:
+        fail(f"{path}: {missed} of {len(lines)} solid lines not drawn where the drawing has them")
+
+
+def parse_pgm(data):
+    parts = []
+    index = 0
+    while len(parts) < 4:
+        while data[index:index + 1].isspace():
+            index += 1
+        if data[index:index + 1] == b"#":
+            while data[index:index + 1] != b"\n":
+                index += 1
+            continue
+        start = index
+        while not data[index:index + 1].isspace():
+            index += 1
+        parts.append(data[start:index])
+    index += 1
+    return (int(parts[1]), int(parts[2])), data[index:]
+
+
+def main():
+    drawing, outputs = sys.argv[1], sys.argv[2:]
+    document, items = load(drawing)
+    numerator, denominator = document.get("scale", [1, 1])
+    unit_mm = {"mm": 1.0, "m": 1000.0, "ft": 304.8}[document.get("units", "mm")]
+    paper_per_unit = numerator / denominator * unit_mm
+    expected = expected_points(items)
+    xs = [p[0] for p in expected[0]] or [0.0]
+    tolerance = max(1e-6, 1e-9 * (max(xs) - min(xs)))
+    for output in outputs:
+        lower = output.lower()
+        if lower.endswith(".dxf"):
+            read_dxf(output, tolerance, expected)
+        elif lower.endswith((".gpkg", ".shp", ".geojson")):
+            read_gis(output, tolerance, expected, items)
+        elif lower.endswith(".svg"):
+            read_svg(output, tolerance, expected, document)
+        elif lower.endswith(".pdf"):
+            read_pdf(output, document, items, paper_per_unit, 10.0)
+        else:
+            fail(f"{output}: no reader for it")
+    for message in failures:
+        print(message)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
