@@ -84,3 +84,49 @@ BENCHMARK(BM_DrawLegendAndWriteDxf)
     ->Iterations(3);
 
 } // namespace
+
+namespace {
+
+// The 30,000-pick legend line above, drawn once, then written as a
+// GeoPackage (argument 0) or a PDF (argument 1): the writing alone is timed.
+void BM_WriteLongLegend(benchmark::State& state)
+{
+    const char* extension = state.range(0) == 0 ? ".gpkg" : ".pdf";
+    const fs::path folder =
+        fs::temp_directory_path() / ("quillane-bench-write-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (const char* name : {"Pattern.ini", "Combination.ini"}) {
+        fs::copy_file(fs::path(QUILLANE_SOURCE_DIR) / "data" / name, folder / name,
+                      fs::copy_options::overwrite_existing);
+    }
+    quillane::cad::BuiltinHost host;
+    quillane::tool::HeadlessServices services;
+    host.AddDocument("図面", 1, 500);
+    quillane::tool::F_Main window(host, services, folder.string());
+    window.Load();
+    const auto& entries = window.CombinationEntries();
+    const auto kind = std::find(entries.begin(), entries.end(), kDensestKind);
+    if (kind == entries.end()) {
+        state.SkipWithError("the densest kind is not in the shipped library");
+        return;
+    }
+    window.SelectCombination(static_cast<int>(kind - entries.begin()));
+    window.SelectCurveType(0);
+    window.ClickStart();
+    auto& view = host.ActiveDocument()->View();
+    auto& tool = *host.Tool();
+    for (int i = 0; i < 30000; ++i) {
+        tool.RaiseLButtonDown(view, i * 1000.0, 20000.0 * std::sin(i * 0.01));
+    }
+    tool.RaiseKeyDown(view, 13, 0);
+    const fs::path file = folder / (std::string("legend") + extension);
+    for (auto _ : state) {
+        quillane::cad::WriteDrawing(host, file.string());
+    }
+    state.SetLabel(extension);
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_WriteLongLegend)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
