@@ -72,7 +72,10 @@ case "${1:-}" in
     mkdir -p build/demo
     ./build/quillane draw --kind-index 0 --scale 1:500 --points examples/boundary.txt \
       --out build/demo/legend.json --out build/demo/legend.dxf --out build/demo/legend.svg
-    echo "dev.sh: drew build/demo/legend.dxf, legend.svg and legend.json" >&2
+    ./build/quillane replay examples/sample-map/along-boundary.replay \
+      --out build/demo/on-map.json --out build/demo/on-map.svg >/dev/null
+    echo "dev.sh: drew build/demo/legend.dxf, legend.svg and legend.json, and a legend" \
+      "along the sample map's compartment 1 in build/demo/on-map.json and on-map.svg" >&2
     ;;
   test)
     install_packages

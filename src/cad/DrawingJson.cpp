@@ -6,6 +6,9 @@
 #include "base/NumberFormat.h"
 #include "cad/LegendParts.h"
 #include "cad/Primitives.h"
+#include "cad/ReferenceMaps.h"
+#include "maps/MapReader.h"
+#include "maps/MapSource.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <set>
@@ -211,13 +215,61 @@ void WritePrimitive(JsonWriter& w, const host::HostPrimitive& primitive, int dep
     w.Raw("}");
 }
 
+// A map's path as the drawing file keeps it: relative to the file's folder
+// where there is one, and a name that is no file name as it was given.
+std::string SavedMapPath(const std::string& path, const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    if (folder.empty() || maps::CheckMapName(path) != maps::MapProblem::None) {
+        return path;
+    }
+    std::error_code error;
+    const fs::path map = fs::absolute(path, error).lexically_normal();
+    const fs::path base = fs::absolute(folder, error).lexically_normal();
+    if (error) {
+        return path;
+    }
+    const fs::path relative = map.lexically_relative(base);
+    return relative.empty() ? map.generic_string() : relative.generic_string();
+}
+
+// The reference maps, grid and reference system, where the drawing has them.
+void WriteMaps(JsonWriter& w, const DrawingHead& head, const std::filesystem::path& folder)
+{
+    if (head.grid > 0) {
+        w.Raw(", \"grid\": ").Number(head.grid);
+    }
+    if (!head.crs.empty()) {
+        w.Raw(", \"crs\": ").String(head.crs);
+    }
+    const auto& maps = head.maps;
+    if (maps.empty()) {
+        return;
+    }
+    w.Raw(",\n   \"maps\": [");
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        const ReferenceMap& map = maps[i];
+        w.Raw(i == 0 ? "\n    {\"path\": " : ",\n    {\"path\": ");
+        w.String(map.problem && !map.given.empty() ? map.given : SavedMapPath(map.path, folder));
+        w.Raw(", \"layers\": [");
+        for (std::size_t j = 0; j < map.layers.size(); ++j) {
+            w.Raw(j == 0 ? "{\"name\": " : ", {\"name\": ").String(map.layers[j].name);
+            w.Raw(", \"visible\": ").Raw(map.layers[j].visible ? "true}" : "false}");
+        }
+        w.Raw("], \"visible\": ").Raw(map.visible ? "true" : "false");
+        w.Raw(", \"opacity\": ").Number(map.opacity).Raw("}");
+    }
+    w.Raw("]");
+}
+
 std::string DrawingPlace(const std::string& name)
 {
     return "drawing \"" + name + "\"";
 }
 
 // A document up to its first primitive.
-void WriteDocumentHead(JsonWriter& w, const DrawingHead& head)
+void WriteDocumentHead(JsonWriter& w, const DrawingHead& head,
+                       const std::filesystem::path& folder = {})
 {
     w.SetPlace(DrawingPlace(head.name));
     w.Raw("  {\"name\": ").String(head.name);
@@ -228,6 +280,7 @@ void WriteDocumentHead(JsonWriter& w, const DrawingHead& head)
         w.Raw(", \"units\": ").String(std::string(UnitName(head.unit)));
     }
     w.Raw(", \"currentLayer\": ").Integer(head.currentLayer);
+    WriteMaps(w, head, folder);
     w.Raw(",\n   \"layers\": [");
     bool first = true;
     for (const auto& [number, layerName] : head.namedLayers) {
@@ -560,7 +613,50 @@ struct LoadedDocument {
     std::int32_t currentLayer = 0;
     std::vector<std::pair<std::int32_t, std::string>> layers;
     std::vector<std::pair<std::string, std::shared_ptr<host::HostPrimitive>>> primitives;
+    double grid = 0.0;
+    std::string crs;
+    std::vector<ReferenceMap> maps;
 };
+
+bool Boolean(const Node& node)
+{
+    if (!node.Value().is_boolean()) {
+        node.Fail("expected true or false");
+    }
+    return node.Value().get<bool>();
+}
+
+ReferenceMap ReadMap(const Node& node)
+{
+    node.Object();
+    ReferenceMap map;
+    map.path = node.Field("path").String();
+    if (map.path.empty()) {
+        node.Field("path").Fail("a map's path is not empty");
+    }
+    if (const auto layers = node.OptionalField("layers")) {
+        for (std::size_t i = 0; i < layers->ArraySize(); ++i) {
+            const auto layer = layers->Element(i);
+            layer.Object();
+            ReferenceMapLayer entry;
+            entry.name = layer.Field("name").String();
+            if (const auto visible = layer.OptionalField("visible")) {
+                entry.visible = Boolean(*visible);
+            }
+            map.layers.push_back(std::move(entry));
+        }
+    }
+    if (const auto visible = node.OptionalField("visible")) {
+        map.visible = Boolean(*visible);
+    }
+    if (const auto opacity = node.OptionalField("opacity")) {
+        map.opacity = opacity->Number();
+        if (map.opacity < 0 || map.opacity > 1) {
+            opacity->Fail("an opacity is a number from 0 to 1");
+        }
+    }
+    return map;
+}
 
 LoadedDocument ReadDocument(const Node& node)
 {
@@ -604,6 +700,21 @@ LoadedDocument ReadDocument(const Node& node)
             layer.Fail("layer " + std::to_string(number) + " is listed twice");
         }
         document.layers.emplace_back(number, std::move(name));
+    }
+
+    if (const auto grid = node.OptionalField("grid")) {
+        document.grid = grid->Number();
+        if (document.grid < 0) {
+            grid->Fail("a grid spacing is a positive number");
+        }
+    }
+    if (const auto crs = node.OptionalField("crs")) {
+        document.crs = crs->String();
+    }
+    if (const auto maps = node.OptionalField("maps")) {
+        for (std::size_t i = 0; i < maps->ArraySize(); ++i) {
+            document.maps.push_back(ReadMap(maps->Element(i)));
+        }
     }
 
     const auto primitives = node.Field("primitives");
@@ -675,10 +786,23 @@ std::string WhereTheNumberIs(std::string_view json, const std::string& message)
     return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
 }
 
+// The drawing's system as the file names it, completed by the map reader
+// where it knows the name; the name alone otherwise (kept and saved again).
+maps::MapCrs CrsOfDrawing(const std::string& name)
+{
+    try {
+        maps::MapCrs crs = maps::CrsFromText(name);
+        crs.name = name;
+        return crs;
+    } catch (const maps::MapError&) {
+        return maps::MapCrs{name, {}};
+    }
+}
+
 } // namespace
 
 void WriteDrawingsJson(const std::vector<std::shared_ptr<BuiltinDocument>>& documents,
-                       SinkBuffer& out)
+                       SinkBuffer& out, const std::filesystem::path& folder)
 {
     JsonWriter w(out.Text());
     WriteFileStart(w);
@@ -686,7 +810,7 @@ void WriteDrawingsJson(const std::vector<std::shared_ptr<BuiltinDocument>>& docu
     for (const auto& document : documents) {
         w.Raw(first ? "\n" : ",\n");
         const DrawingHead head = HeadOf(*document);
-        WriteDocumentHead(w, head);
+        WriteDocumentHead(w, head, folder);
         const std::string place = DrawingPlace(head.name);
         const auto& primitives = document->Primitives();
         for (std::int32_t i = 0; i < primitives.Count(); ++i) {
@@ -707,19 +831,20 @@ std::unique_ptr<DrawingStream> MakeJsonStream(std::optional<std::string> scratch
     return std::make_unique<JsonStream>(std::move(scratchFolder), std::move(name));
 }
 
-std::string DrawingToJson(const std::vector<std::shared_ptr<BuiltinDocument>>& documents)
+std::string DrawingToJson(const std::vector<std::shared_ptr<BuiltinDocument>>& documents,
+                          const std::filesystem::path& folder)
 {
     StringSink sink;
     {
         SinkBuffer out(sink);
-        WriteDrawingsJson(documents, out);
+        WriteDrawingsJson(documents, out, folder);
     }
     return std::move(sink.text);
 }
 
-std::string DrawingToJson(const BuiltinHost& host)
+std::string DrawingToJson(const BuiltinHost& host, const std::filesystem::path& folder)
 {
-    return DrawingToJson(host.Documents());
+    return DrawingToJson(host.Documents(), folder);
 }
 
 std::string ReadDrawingFile(const std::string& path)
@@ -765,8 +890,10 @@ std::string ReadDrawingFile(const std::string& path)
     }
 }
 
-std::vector<std::shared_ptr<BuiltinDocument>>
-LoadDrawingJson(BuiltinHost& host, std::string_view json, std::string_view source)
+std::vector<std::shared_ptr<BuiltinDocument>> LoadDrawingJson(BuiltinHost& host,
+                                                              std::string_view json,
+                                                              std::string_view source,
+                                                              const std::filesystem::path& folder)
 {
     Json parsed;
     try {
@@ -802,6 +929,14 @@ LoadDrawingJson(BuiltinHost& host, std::string_view json, std::string_view sourc
         for (auto& [operation, primitive] : document.primitives) {
             primitives.SetOperationName(operation);
             primitives.Add(std::move(primitive));
+        }
+        drawing->SetGrid(document.grid);
+        auto& maps = drawing->Maps();
+        if (!document.crs.empty()) {
+            maps.SetCrs(CrsOfDrawing(document.crs));
+        }
+        for (auto& map : document.maps) {
+            maps.Restore(std::move(map), folder.string());
         }
         opened.push_back(std::move(drawing));
     }

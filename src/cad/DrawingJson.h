@@ -6,6 +6,7 @@
 #include "cad/DrawingStream.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,8 +32,13 @@ public:
 //
 // Throws std::runtime_error when a drawing holds something JSON cannot carry:
 // a coordinate that is not a finite number, text that is not UTF-8.
-std::string DrawingToJson(const BuiltinHost& host);
-std::string DrawingToJson(const std::vector<std::shared_ptr<BuiltinDocument>>& documents);
+//
+// A document's reference maps, grid and reference system are written where
+// it has them; map paths relative to `folder` (the folder of the file the
+// JSON goes into) when one is given.
+std::string DrawingToJson(const BuiltinHost& host, const std::filesystem::path& folder = {});
+std::string DrawingToJson(const std::vector<std::shared_ptr<BuiltinDocument>>& documents,
+                          const std::filesystem::path& folder = {});
 
 // How deep values may nest in a drawing's JSON: a group inside a group takes
 // two levels (the group and its members), and the drawings this program
@@ -51,7 +57,7 @@ std::string ReadDrawingFile(const std::string& path);
 
 // The same text handed to `out` as it is made (flushed at the end).
 void WriteDrawingsJson(const std::vector<std::shared_ptr<BuiltinDocument>>& documents,
-                       SinkBuffer& out);
+                       SinkBuffer& out, const std::filesystem::path& folder = {});
 
 // A file of one drawing named `name`, made as its primitives come
 // (cad/DrawingStream.h), its body kept aside in `scratchFolder` beyond a
@@ -66,8 +72,15 @@ std::unique_ptr<DrawingStream> MakeJsonStream(std::optional<std::string> scratch
 // deeper than kMaxJsonDepth are refused. `source` (a file
 // name) leads every error message. Returns the drawings opened.
 //
+// Reference maps are opened as they are loaded, relative paths from
+// `folder` (the drawing file's folder; the working folder when empty). A
+// map that cannot be opened, or whose path is no plain local file, never
+// stops the drawing from opening: it stays in the drawing's maps with its
+// problem (ReferenceMaps::Problems) for the front end to report.
+//
 // Throws DrawingFormatError.
 std::vector<std::shared_ptr<BuiltinDocument>>
-LoadDrawingJson(BuiltinHost& host, std::string_view json, std::string_view source = "drawing");
+LoadDrawingJson(BuiltinHost& host, std::string_view json, std::string_view source = "drawing",
+                const std::filesystem::path& folder = {});
 
 } // namespace quillane::cad

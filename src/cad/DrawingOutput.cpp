@@ -269,7 +269,13 @@ void WriteDrawing(const BuiltinHost& host, const std::string& path, const Output
         return;
     }
     if (info.HoldsEveryDrawing()) {
-        WriteThrough(path, [&](SinkBuffer& out) { WriteDrawingsJson(host.Documents(), out); });
+        // Map paths are kept relative to the folder the drawing goes into.
+        const auto parent = std::filesystem::path(path).parent_path();
+        const auto folder = path == "-"      ? std::filesystem::path()
+                            : parent.empty() ? std::filesystem::path(".")
+                                             : parent;
+        WriteThrough(path,
+                     [&](SinkBuffer& out) { WriteDrawingsJson(host.Documents(), out, folder); });
         return;
     }
     const auto document = DrawingToExport(host, path);

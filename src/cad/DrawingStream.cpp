@@ -41,6 +41,10 @@ DrawingHead HeadOf(const BuiltinDocument& document)
     head.unit = document.Units();
     head.currentLayer = document.CurrentAttributes().CurrentLayer();
     head.namedLayers = document.NamedLayers();
+    head.grid = document.Grid();
+    const auto& crs = document.Maps().Crs();
+    head.crs = crs.name.empty() ? crs.wkt : crs.name;
+    head.maps = document.Maps().Items();
     return head;
 }
 

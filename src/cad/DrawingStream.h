@@ -7,6 +7,7 @@
 #pragma once
 
 #include "cad/DrawingUnits.h"
+#include "cad/ReferenceMaps.h"
 #include "host/HostPrimitive.h"
 
 #include <cstdint>
@@ -33,6 +34,11 @@ struct DrawingHead {
     std::int32_t currentLayer = 0;
     // Layers that have a name, in ascending number.
     std::vector<std::pair<std::int32_t, std::string>> namedLayers;
+    // The grid spacing kept with the drawing (0: none), its reference system
+    // ("EPSG:6677"; empty: none) and its reference maps.
+    double grid = 0.0;
+    std::string crs;
+    std::vector<ReferenceMap> maps;
 };
 
 DrawingHead HeadOf(const BuiltinDocument& document);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 namespace quillane::cad {
@@ -74,9 +75,19 @@ const ReferenceMap& ReferenceMaps::Add(const std::string& path, maps::MapSource 
     return items_.back();
 }
 
-const ReferenceMap& ReferenceMaps::Restore(ReferenceMap saved)
+const ReferenceMap& ReferenceMaps::Restore(ReferenceMap saved, const std::string& folder)
 {
+    saved.given = saved.path;
     try {
+        // A name that is no file name at all is refused as it stands: put in
+        // a folder it would look like a file that is missing.
+        if (const auto named = maps::CheckMapName(saved.path); named != maps::MapProblem::None) {
+            throw maps::MapError(named, saved.path);
+        }
+        const std::filesystem::path given(saved.path);
+        if (given.is_relative() && !folder.empty()) {
+            saved.path = (std::filesystem::path(folder) / given).lexically_normal().string();
+        }
         ReferenceMap entry = Opened(saved.path, maps::MapSource::LocalFile, crs_);
         for (auto& layer : entry.layers) {
             const auto found =
@@ -88,6 +99,7 @@ const ReferenceMap& ReferenceMaps::Restore(ReferenceMap saved)
         }
         entry.visible = saved.visible;
         entry.opacity = saved.opacity;
+        entry.given = saved.given;
         if (crs_.Empty() && !entry.data->crs.Empty()) {
             crs_ = entry.data->crs;
         }

@@ -38,6 +38,9 @@ struct ReferenceMap {
     // and the entry is kept so that saving the drawing keeps it too).
     std::shared_ptr<const maps::MapFile> data;
     std::optional<maps::MapError> problem;
+    // For a map restored from a drawing file, its path as the file gave it:
+    // a map that could not be opened is saved again under that name.
+    std::string given;
 
     // True when the map is visible and the layer is one of its visible ones.
     bool LayerShown(const std::string& layer) const;
@@ -67,11 +70,12 @@ public:
     const ReferenceMap& Add(const std::string& path,
                             maps::MapSource source = maps::MapSource::LocalFile);
 
-    // Puts a map saved in a drawing on top: its path must be a plain local
-    // file. The layers' visibility is taken from `saved` by name. A map that
-    // cannot be opened is kept with its problem (never thrown), so the
-    // drawing still opens and saves it again as it was.
-    const ReferenceMap& Restore(ReferenceMap saved);
+    // Puts a map saved in a drawing on top: its path must name a plain
+    // local file, relative to `folder` (the drawing file's folder) unless it
+    // is absolute. The layers' visibility is taken from `saved` by name. A
+    // map that cannot be opened is kept with its problem (never thrown), so
+    // the drawing still opens and saves it again as it was.
+    const ReferenceMap& Restore(ReferenceMap saved, const std::string& folder = {});
 
     // Changes to one entry (std::out_of_range for a bad index, an unknown
     // layer name, an opacity outside 0..1 or not a number).

@@ -107,7 +107,7 @@ struct MapCrs {
     // metres, 0.3048 for feet; 0 for a geographic system or none.
     double metresPerUnit = 0.0;
 
-    bool Empty() const { return wkt.empty(); }
+    bool Empty() const { return name.empty() && wkt.empty(); }
 };
 
 // Six numbers of a raster's georeferencing: map x = t[0] + col * t[1] +

@@ -60,11 +60,8 @@ bool IsConnectionString(const std::string& path)
 
 } // namespace
 
-MapProblem CheckMapSource(const std::string& path, MapSource source)
+MapProblem CheckMapName(const std::string& path)
 {
-    if (source == MapSource::Any) {
-        return MapProblem::None;
-    }
     if (path.empty()) {
         return MapProblem::NotFound;
     }
@@ -76,6 +73,17 @@ MapProblem CheckMapSource(const std::string& path, MapSource source)
     }
     if (IsConnectionString(path)) {
         return MapProblem::ConnectionString;
+    }
+    return MapProblem::None;
+}
+
+MapProblem CheckMapSource(const std::string& path, MapSource source)
+{
+    if (source == MapSource::Any) {
+        return MapProblem::None;
+    }
+    if (const MapProblem named = CheckMapName(path); named != MapProblem::None) {
+        return named;
     }
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {

@@ -21,6 +21,10 @@ enum class MapSource {
     Any,
 };
 
+// The problem with the name alone, without looking at the file system:
+// a GDAL virtual file name, a URL or a data source name, or an empty name.
+MapProblem CheckMapName(const std::string& path);
+
 // The problem with `path` as a source of the given kind, or
 // MapProblem::None when it may be opened. Looks at the file system (a
 // stat), never opens the file.

@@ -26,6 +26,7 @@ struct DrawArguments {
     std::vector<std::string> points;
     std::vector<std::string> along;
     std::vector<std::string> layers;
+    bool anySource = false;
     int curve = -1;
     int mag = -1;
     std::string scale = "1:1";
@@ -51,6 +52,10 @@ std::function<int()> SetUp(CLI::App& app)
                                  "A DXF, GeoJSON, GeoPackage or Shapefile: a legend line "
                                  "along each of its lines");
     app.add_option("--layer", args->layers, "With --along: only the lines of this layer")
+        ->needs(along);
+    app.add_flag("--any-map-source", args->anySource,
+                 "With --along: the names may be any source GDAL opens (URLs, /vsi... names, "
+                 "data source names, folders), not only plain local files")
         ->needs(along);
     app.add_option("--curve", args->curve, "0 polyline, 1 curve near, 2 curve through")
         ->check(CLI::Range(0, 2));
@@ -118,22 +123,22 @@ std::function<int()> SetUp(CLI::App& app)
         // read: its lines are then read while they are drawn. Only a map in
         // degrees is read whole first, for its coordinates tell whether the
         // degrees are meant.
+        // --along names are plain local files unless the user asks otherwise.
+        const maps::MapSource source =
+            args->anySource ? maps::MapSource::Any : maps::MapSource::LocalFile;
         std::vector<MapOfRun> maps;
         for (const auto& path : args->along) {
             maps.push_back(
-                {path, ReadAlongSystem(path, maps::MapSource::LocalFile,
-                                       target.value_or(maps::MapCrs{})),
-                 {}});
+                {path, ReadAlongSystem(path, source, target.value_or(maps::MapCrs{})), {}});
         }
         const bool readWhole = !chosenUnits && !target &&
-                               std::any_of(maps.begin(), maps.end(), [](const MapOfRun& map) {
-                                   return map.crs.geographic;
-                               });
+                               std::any_of(maps.begin(), maps.end(),
+                                           [](const MapOfRun& map) { return map.crs.geographic; });
         std::size_t passedOver = 0;
         if (readWhole) {
             maps.clear();
             for (const auto& path : args->along) {
-                auto found = ReadAlongFile(path, args->layers, maps::MapSource::LocalFile);
+                auto found = ReadAlongFile(path, args->layers, source);
                 std::move(found.lines.begin(), found.lines.end(), std::back_inserter(lines));
                 passedOver += static_cast<std::size_t>(found.passedOver);
                 maps.push_back({path, std::move(found.crs), found.bounds});
@@ -183,12 +188,12 @@ std::function<int()> SetUp(CLI::App& app)
             }
             for (const auto& path : args->along) {
                 bool stopped = false;
-                const auto count = StreamAlongFile(
-                    path, args->layers, maps::MapSource::LocalFile,
-                    target.value_or(maps::MapCrs{}), [&](LineToPick&& line) {
-                        stopped = !queue.Push(std::move(line));
-                        return !stopped;
-                    });
+                const auto count =
+                    StreamAlongFile(path, args->layers, source, target.value_or(maps::MapCrs{}),
+                                    [&](LineToPick&& line) {
+                                        stopped = !queue.Push(std::move(line));
+                                        return !stopped;
+                                    });
                 drawn += count.lines;
                 passedOver += count.passedOver;
                 if (stopped) {

@@ -7,7 +7,10 @@
 #include "app/cli/ScriptText.h"
 #include "base/NumberFormat.h"
 #include "cad/DrawingOutput.h"
+#include "cad/ReferenceMaps.h"
+#include "maps/MapSource.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -84,8 +87,8 @@ const ControlVerb* ControlVerbNamed(std::string_view verb)
 
 class ScriptRunner {
 public:
-    ScriptRunner(HeadlessRun& run, std::string scriptName)
-        : run_(run), scriptName_(std::move(scriptName))
+    ScriptRunner(HeadlessRun& run, std::string scriptName, std::filesystem::path scriptFolder)
+        : run_(run), scriptName_(std::move(scriptName)), scriptFolder_(std::move(scriptFolder))
     {
     }
 
@@ -151,6 +154,8 @@ private:
             run_.ViewOf(viewNumber_);
         } else if (verb == "snap") {
             Snap(line);
+        } else if (verb == "map") {
+            AddMap(line);
         } else if (verb == "mag") {
             run_.TypeMag(line.Rest());
         } else {
@@ -174,10 +179,33 @@ private:
         }
     }
 
+    // A map beneath the current drawing; a relative name is found from the
+    // script's folder. Like a drawing's maps it must be a plain local file.
+    void AddMap(ScriptLine& line)
+    {
+        const std::string name(line.Rest());
+        if (name.empty()) {
+            line.Fail("map needs a FILE");
+        }
+        // A name that is no file name is refused as it stands.
+        std::string path = name;
+        if (maps::CheckMapName(name) == maps::MapProblem::None &&
+            std::filesystem::path(name).is_relative()) {
+            path = (scriptFolder_ / name).lexically_normal().string();
+        }
+        auto document = CurrentView().Document();
+        auto& drawing = static_cast<cad::BuiltinDocument&>(*document);
+        try {
+            drawing.Maps().Add(path);
+        } catch (const maps::MapError& error) {
+            throw CommandError(line.Where() + ": " + error.what());
+        }
+    }
+
     void Snap(ScriptLine& line)
     {
         if (line.ArgumentCount() == 0) {
-            line.Fail("snap needs free, grid G or reject");
+            line.Fail("snap needs free, grid G, reject, vertex T or line T");
         }
         const std::string& mode = line.Argument(0);
         cad::SnapSettings settings;
@@ -194,8 +222,15 @@ private:
             if (!(settings.grid > 0)) {
                 line.Fail("the grid spacing must be a positive number");
             }
+        } else if (mode == "vertex" || mode == "line") {
+            line.ExpectArguments(2);
+            settings.mode = mode == "vertex" ? cad::SnapMode::Vertex : cad::SnapMode::Line;
+            settings.tolerance = line.Number(1);
+            if (!(settings.tolerance >= 0)) {
+                line.Fail("the snap tolerance must be a number of at least 0");
+            }
         } else {
-            line.Fail("snap needs free, grid G or reject, not '" + mode + "'");
+            line.Fail("snap needs free, grid G, reject, vertex T or line T, not '" + mode + "'");
         }
         run_.Host().SetSnapping(settings);
     }
@@ -204,6 +239,7 @@ private:
 
     HeadlessRun& run_;
     std::string scriptName_;
+    std::filesystem::path scriptFolder_;
     int viewNumber_ = 1;
 };
 
@@ -247,7 +283,10 @@ std::function<int()> SetUp(CLI::App& app)
             if (run.Window().Load()) {
                 run.Window().Activate();
             }
-            ScriptRunner(run, *script == "-" ? "<stdin>" : *script).Run(*in);
+            ScriptRunner(run, *script == "-" ? "<stdin>" : *script,
+                         *script == "-" ? std::filesystem::path()
+                                        : std::filesystem::path(*script).parent_path())
+                .Run(*in);
         } catch (...) {
             run.Host().RemoveObserver(&transcript);
             throw;

@@ -47,6 +47,8 @@ public:
     void ExpectArguments(std::size_t count) const;
     double Number(std::size_t index) const;
     std::int64_t Integer(std::size_t index, std::int64_t min, std::int64_t max) const;
+    // "FILE:LINE", for messages of failures that are not bad usage.
+    const std::string& Where() const { return where_; }
     // Throws a usage error naming the file and the line.
     [[noreturn]] void Fail(const std::string& message) const;
 

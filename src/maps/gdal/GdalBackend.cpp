@@ -11,11 +11,14 @@
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 namespace quillane::maps {
@@ -161,6 +164,43 @@ MapColour ParseColour(const char* text)
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);
+}
+
+// A DXF of a version before 2007 writes each character outside its code
+// page as \U+XXXX; the reader leaves those as they are. The text in UTF-8.
+std::string DecodeDxfEscapes(const std::string& text)
+{
+    if (text.find("\\U+") == std::string::npos) {
+        return text;
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned long code = 0;
+        bool escape = i + 7 <= text.size() && text.compare(i, 3, "\\U+") == 0;
+        if (escape) {
+            char* end = nullptr;
+            const std::string hex = text.substr(i + 3, 4);
+            code = std::strtoul(hex.c_str(), &end, 16);
+            escape = end == hex.c_str() + 4 && code != 0;
+        }
+        if (!escape) {
+            out += text[i++];
+            continue;
+        }
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        i += 7;
+    }
+    return out;
 }
 
 // What the feature's OGR style says: its pen colour, or for a label its
@@ -439,7 +479,9 @@ BackendStatus ReadVector(GDALDataset& dataset, const BackendRequest& request, Ma
             MapLayer& target =
                 single != nullptr
                     ? *single
-                    : layers.Get(fieldIndex >= 0 ? feature->GetFieldAsString(fieldIndex) : "");
+                    : layers.Get(fieldIndex >= 0
+                                     ? DecodeDxfEscapes(feature->GetFieldAsString(fieldIndex))
+                                     : std::string());
             ++target.features;
             OGRGeometry* geometry = feature->GetGeometryRef();
             const std::int64_t featureOrdinal = ordinal++;
@@ -453,6 +495,9 @@ BackendStatus ReadVector(GDALDataset& dataset, const BackendRequest& request, Ma
                 if (textField >= 0) {
                     style.text = feature->GetFieldAsString(textField);
                 }
+            }
+            if (layerField) {
+                style.text = DecodeDxfEscapes(style.text);
             }
             FeatureCollector collector(target, style, featureOrdinal, transform.get());
             if (!collector.Add(*geometry, prefix + std::to_string(id))) {
@@ -726,6 +771,47 @@ BackendStatus ReadRaster(DatasetPtr dataset, const BackendRequest& request, MapF
     return {};
 }
 
+// A DXF of AutoCAD 2007 or later (AC1021 on) holds its text in UTF-8
+// whatever $DWGCODEPAGE says; the reader goes by the code page, so it is
+// told. Looks at the header of a text DXF only.
+bool IsUtf8Dxf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string head(64 * 1024, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    const auto at = head.find("$ACADVER");
+    if (at == std::string::npos) {
+        return false;
+    }
+    const auto version = head.find("AC1", at);
+    if (version == std::string::npos || version > at + 64 || version + 6 > head.size()) {
+        return false;
+    }
+    return head.compare(version, 6, "AC1021") >= 0 &&
+           std::isdigit(static_cast<unsigned char>(head[version + 5]));
+}
+
+// Sets a configuration option of GDAL for this thread while it lives.
+class ThreadOption {
+public:
+    ThreadOption(const char* key, const char* value) : key_(key)
+    {
+        const char* old = CPLGetThreadLocalConfigOption(key, nullptr);
+        if (old != nullptr) {
+            old_ = old;
+        }
+        CPLSetThreadLocalConfigOption(key, value);
+    }
+    ~ThreadOption() { CPLSetThreadLocalConfigOption(key_, old_ ? old_->c_str() : nullptr); }
+    ThreadOption(const ThreadOption&) = delete;
+    ThreadOption& operator=(const ThreadOption&) = delete;
+
+private:
+    const char* key_;
+    std::optional<std::string> old_;
+};
+
 class GdalBackend final : public MapBackend {
 public:
     BackendStatus Open(const BackendRequest& request, MapFile& map) override
@@ -780,6 +866,10 @@ private:
         flags |= request.vector ? GDAL_OF_VECTOR : 0;
         flags |= request.raster ? GDAL_OF_RASTER : 0;
         const char* const* drivers = request.localOnly ? LocalDrivers().List() : nullptr;
+        std::optional<ThreadOption> utf8;
+        if (IsUtf8Dxf(request.path)) {
+            utf8.emplace("DXF_ENCODING", "UTF-8");
+        }
         DatasetPtr dataset(GDALDataset::FromHandle(
             GDALOpenEx(request.path.c_str(), flags, drivers, nullptr, nullptr)));
         if (!dataset) {
