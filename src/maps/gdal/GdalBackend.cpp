@@ -53,7 +53,11 @@ public:
 void RegisterOnce()
 {
     static std::once_flag registered;
-    std::call_once(registered, [] { GDALAllRegister(); });
+    std::call_once(registered, [] {
+        // Reading a map never writes beside it (no .aux.xml of statistics).
+        CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
+        GDALAllRegister();
+    });
 }
 
 // Formats whose files name other sources, which may be URLs, devices or
