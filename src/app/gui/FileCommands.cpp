@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QUndoStack>
+#include <filesystem>
 
 #include <exception>
 
@@ -109,7 +110,10 @@ bool DrawingWindow::OpenFile(const QString& path)
     loading_ = true;
     try {
         const std::string bytes = cad::ReadDrawingFile(path.toStdString());
-        documents = cad::LoadDrawingJson(host_, bytes, path.toStdString());
+        // The maps' paths are relative to the drawing file's folder.
+        const auto folder = std::filesystem::path(path.toStdString()).parent_path();
+        documents = cad::LoadDrawingJson(host_, bytes, path.toStdString(),
+                                         folder.empty() ? std::filesystem::path(".") : folder);
     } catch (const std::exception& e) {
         loading_ = false;
         Report(QString::fromStdString(tool::JapaneseReason(e.what())));
@@ -140,7 +144,10 @@ bool DrawingWindow::WriteJson(const QString& path, const std::vector<Tab*>& tabs
         documents.push_back(tab->document);
     }
     try {
-        WriteFileAtomically(path.toStdString(), cad::DrawingToJson(documents));
+        const auto folder = std::filesystem::path(path.toStdString()).parent_path();
+        WriteFileAtomically(
+            path.toStdString(),
+            cad::DrawingToJson(documents, folder.empty() ? std::filesystem::path(".") : folder));
     } catch (const std::exception& e) {
         Report(QString::fromStdString(tool::JapaneseReason(e.what())));
         return false;
