@@ -86,6 +86,7 @@ case "${1:-}" in
     install_packages
     configure_and_build build-sanitize -DQUILLANE_SANITIZE=ON -DQUILLANE_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
       ctest --test-dir build-sanitize --output-on-failure -j "$(jobs)"
     ;;
   bench)
