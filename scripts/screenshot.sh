@@ -1,7 +1,9 @@
 #!/bin/sh
-# Reproduces docs/screenshot.png: the tool window and the drawing window with
-# a drawn legend line and one being picked, taken under a virtual X server
-# (xvfb-run) by the program's own grab of its two windows.
+# Reproduces docs/screenshot.png: the tool window and the drawing window on
+# the sample map of examples/sample-map at 1:500, with a legend line drawn
+# along a compartment boundary with vertex snapping and one being picked,
+# taken under a virtual X server (xvfb-run) by the program's own grab of its
+# two windows.
 #
 # scripts/screenshot.sh [OUT.png]   (BUILD_DIR picks the build folder)
 set -eu

@@ -1,7 +1,10 @@
-// Drives the desktop program through one legend line as a user would, with
-// a second one being picked and previewed up to the cursor, and writes a
-// picture of both windows side by side, each under a title bar of
-// its own caption (the picture is taken without a window manager).
+// Drives the desktop program through one legend line as a user would and
+// writes a picture of both windows side by side, each under a title bar of
+// its own caption (the picture is taken without a window manager): the
+// sample map of examples/sample-map opened with the program, 1:500 set, a
+// legend line picked along a compartment boundary with vertex snapping and
+// a second one being picked, previewed up to the cursor and the marker on
+// the vertex it will land on.
 //
 // quillane_gui_screenshot OUT.png [DEFINITIONS]
 #include "GuiFixture.h"
@@ -39,6 +42,8 @@ int main(int argc, char** argv)
         options.files = quillane::tool::ProgramFiles::InFolder(folder.path().toStdString());
     }
     options.drawingPath = folder.filePath("保安林凡例.json");
+    const QString sample = QStringLiteral(QUILLANE_SOURCE_DIR "/examples/sample-map/");
+    options.mapPaths = {sample + "orthophoto.tif", sample + "compartments.dxf"};
     options.lockPath = folder.filePath("instance.lock");
     GuiSession session(options);
     if (!session.Open()) {
@@ -50,32 +55,43 @@ int main(int argc, char** argv)
         std::cerr << "the tool window was not shown\n";
         return 1;
     }
-    // The second legend kind, as a curve through the points.
-    tool.Model().SelectCombination(1);
-    QTest::mouseClick(qobject_cast<QPushButton*>(tool.ControlWidget("optPolyLineType(2)")),
+    // The first legend kind, as straight lines between the picks.
+    tool.Model().SelectCombination(0);
+    QTest::mouseClick(qobject_cast<QPushButton*>(tool.ControlWidget("optPolyLineType(0)")),
                       Qt::LeftButton);
     QTest::mouseClick(qobject_cast<QPushButton*>(tool.ControlWidget("cmdStart")), Qt::LeftButton);
 
     DrawingWindow& drawing = session.Drawing();
-    drawing.resize(1000, 540);
+    drawing.resize(1000, 560);
     if (!QTest::qWaitForWindowExposed(&drawing)) {
         std::cerr << "the drawing window was not shown\n";
         return 1;
     }
     DrawingCanvas& canvas = *drawing.CurrentCanvas();
-    drawing.SetSnapping(quillane::cad::SnapMode::Grid, 1.0);
-    canvas.SetView(14, 1.5, 16);
-    // One finished legend line, and a second one being picked: its legend
-    // previewed faintly up to the cursor.
-    ClickAt(canvas, -6, 2);
-    ClickAt(canvas, 4, 9);
-    ClickAt(canvas, 16, 6);
-    ClickAt(canvas, 26, 11);
-    DoubleClickAt(canvas, 34, 7);
-    tool.Model().SelectCombination(0);
-    ClickAt(canvas, -4, -7);
-    ClickAt(canvas, 8, -4);
-    MoveTo(canvas, 19.4, -8.6);
+    drawing.ChangeScale({1, 500});
+    drawing.SetMapOpacity(0, 0.45);
+    drawing.SetSnapping(quillane::cad::SnapMode::Vertex, 1.0);
+    canvas.SetView(-11893, -37922, 2.2);
+    // Up the boundary of compartments 1 and 2 and along the top of 1, each
+    // pick a few pixels beside the vertex it snaps to.
+    const auto pointerAt = [&](double x, double y, QPoint offset) {
+        const QPoint pixel = PixelOf(canvas, x, y) + offset;
+        MoveTo(canvas, canvas.ToDrawing(pixel).X(), canvas.ToDrawing(pixel).Y());
+        return pixel;
+    };
+    const auto pickNear = [&](double x, double y) {
+        QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, pointerAt(x, y, {3, -2}));
+    };
+    pickNear(-11820.5, -38000);
+    pickNear(-11805.25, -37860.75);
+    const QPoint last = pointerAt(-11990.4, -37845.1, {2, 3});
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, last);
+    QTest::mouseDClick(&canvas, Qt::LeftButton, Qt::NoModifier, last);
+    QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, last);
+    // The next one being picked along the bottom: the rubber band to the
+    // vertex under the marker.
+    pickNear(-11820.5, -38000);
+    pointerAt(-12000, -38000, {4, -3});
     QApplication::processEvents();
 
     const QImage left = Framed(tool);

@@ -32,6 +32,7 @@ private slots:
     void badMapOnTheCommandLineEndsWithOneLine_data();
     void badMapOnTheCommandLineEndsWithOneLine();
     void legendAlongACompartmentBoundary();
+    void drawingWithAMissingMapOpensAndNamesIt();
 
 private:
     GuiSession& Session();
@@ -152,6 +153,51 @@ void SessionMapsTest::legendAlongACompartmentBoundary()
     QVERIFY(drawing.SaveCurrent());
     QVERIFY(QFile::exists(File("legend.json")));
     QVERIFY(!drawing.IsModified(&canvas));
+
+    // Opened again: the maps are back beneath the legend, as they were left.
+    session_.reset();
+    options_.mapPaths.clear();
+    GuiSession& again = Session();
+    QVERIFY(again.Open());
+    QCOMPARE(again.Drawing().TabCount(), 1);
+    const cad::BuiltinDocument& reopened = *again.Drawing().CurrentCanvas()->Document();
+    QCOMPARE(reopened.Maps().Count(), std::size_t{2});
+    QVERIFY(reopened.Maps().At(0).data != nullptr);
+    QVERIFY(!reopened.Maps().At(1).LayerShown("道路"));
+    QVERIFY(reopened.Maps().At(1).LayerShown("区画"));
+    QCOMPARE(reopened.Primitives().Count(), 1);
+    QCOMPARE(reopened.MapScale().denominator, 500);
+    QCOMPARE(reopened.Units(), cad::DrawingUnit::Metre);
+    QCOMPARE(again.Drawing().CrsShown(), QStringLiteral("座標系 EPSG:6677"));
+}
+
+void SessionMapsTest::drawingWithAMissingMapOpensAndNamesIt()
+{
+    WriteGeoJson(File("compartments.geojson"), TwoCompartments(0, 0));
+    WriteDxf(File("roads.dxf"), 0, 0);
+    options_.drawingPath = File("legend.json");
+    options_.mapPaths = {File("compartments.geojson"), File("roads.dxf")};
+    QVERIFY(Session().Open());
+    QVERIFY(Session().Drawing().SaveCurrent());
+    session_.reset();
+
+    QVERIFY(QFile::remove(File("roads.dxf")));
+    options_.mapPaths.clear();
+    QVERIFY(Session().Open());
+    QCOMPARE(failures_.size(), 1);
+    QVERIFY2(failures_.front().contains("roads.dxf") &&
+                 failures_.front().contains(QStringLiteral("見つかりません")),
+             qPrintable(failures_.front()));
+    failures_.clear();
+    const cad::BuiltinDocument& opened = *Session().Drawing().CurrentCanvas()->Document();
+    // The missing map is kept, so that saving again does not drop it.
+    QCOMPARE(opened.Maps().Count(), std::size_t{2});
+    QVERIFY(opened.Maps().At(0).data != nullptr);
+    QVERIFY(opened.Maps().At(1).problem.has_value());
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* missing = Session().Drawing().Layers().MapItem(1);
+    QVERIFY(missing != nullptr);
+    QVERIFY(missing->text(3).contains(QStringLiteral("開けません")));
 }
 
 namespace {
