@@ -133,7 +133,6 @@ def check(source, build):
     with tempfile.TemporaryDirectory(prefix="quillane-guide-") as scratch:
         scratch = Path(scratch)
         bin_folder = program_folder(build, source, scratch / "bin")
-        sample_map = (source / "examples" / "sample-map").is_dir()
         for page in pages(source):
             work = scratch / page.stem
             shutil.copytree(source / "examples", work / "examples")
@@ -154,10 +153,6 @@ def check(source, build):
                 if block.skip is not None:
                     skipped += 1
                     print(f"{block.where}: not run ({block.skip})")
-                    continue
-                if "examples/sample-map" in block.text and not sample_map:
-                    skipped += 1
-                    print(f"{block.where}: not run (no examples/sample-map in this tree)")
                     continue
                 ran += 1
                 if block.starts:
