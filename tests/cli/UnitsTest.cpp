@@ -317,6 +317,29 @@ TEST_F(MapUnits, DegreesAreRefusedOrReprojectedWithCrs)
 #endif
 }
 
+// A reference system is named, never fetched: --crs and a drawing's "crs"
+// go to GDAL with file and network access turned off, so a name that is a
+// file holding a valid definition (or a URL) names nothing.
+TEST_F(MapUnits, ACrsIsANameNotAFileToRead)
+{
+    Write("zone.prj",
+          "PROJCS[\"zone\",GEOGCS[\"GRS80\",DATUM[\"d\",SPHEROID[\"GRS80\",6378137,"
+          "298.257222101]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],"
+          "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",36],"
+          "PARAMETER[\"central_meridian\",139.833333333333],PARAMETER[\"scale_factor\",0.9999],"
+          "PARAMETER[\"false_easting\",0],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]");
+    const std::vector<std::string> names = {"zone.prj", (work_ / "zone.prj").string(),
+                                            "http://127.0.0.1:9/6677.prj"};
+    for (const auto& crs : names) {
+        SCOPED_TRACE(crs);
+        const auto result =
+            Run("draw", Legend() + "--points p.txt --crs " + ShellQuote(crs) + " --out a.json");
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_NE(result.err.find("names no reference system"), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(work_ / "a.json"));
+    }
+}
+
 struct MapUnitCase {
     const char* name;
     // Each map: file name, EPSG code (0: none), one line string.

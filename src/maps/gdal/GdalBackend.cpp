@@ -138,7 +138,9 @@ MapCrs ToMapCrs(const OGRSpatialReference* srs)
 bool ImportCrs(const MapCrs& crs, OGRSpatialReference& srs)
 {
     const std::string& text = crs.wkt.empty() ? crs.name : crs.wkt;
-    if (srs.SetFromUserInput(text.c_str()) != OGRERR_NONE) {
+    if (srs.SetFromUserInput(text.c_str(),
+                             OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get()) !=
+        OGRERR_NONE) {
         return false;
     }
     srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -565,7 +567,7 @@ BackendStatus StreamLines(GDALDataset& dataset, const BackendRequest& request, L
         for (const auto& feature : *layer) {
             const GIntBig id = feature->GetFID() != OGRNullFID ? feature->GetFID() : number;
             ++number;
-            const std::string name = !layerField ? layerName
+            const std::string name = !layerField       ? layerName
                                      : fieldIndex >= 0 ? feature->GetFieldAsString(fieldIndex)
                                                        : std::string();
             const std::int64_t featureOrdinal = ordinal++;
@@ -901,7 +903,10 @@ private:
         RegisterOnce();
         const QuietGdal quiet;
         OGRSpatialReference srs;
-        if (text.empty() || srs.SetFromUserInput(text.c_str()) != OGRERR_NONE) {
+        if (text.empty() ||
+            srs.SetFromUserInput(text.c_str(),
+                                 OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get()) !=
+                OGRERR_NONE) {
             return {MapProblem::Unreadable, QuietGdal::LastMessage()};
         }
         crs = ToMapCrs(&srs);
