@@ -1,0 +1,425 @@
+// Drawings written as JSON, by hand so that numbers come out in the
+// shortest round-trip form (nlohmann's dump is not always the shortest) and
+// one primitive stands on a line.
+#include "cad/DrawingJson.h"
+
+#include "base/NumberFormat.h"
+#include "cad/LegendParts.h"
+#include "cad/Primitives.h"
+#include "cad/ReferenceMaps.h"
+#include "maps/MapReader.h"
+#include "maps/MapSource.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillane::cad {
+
+namespace {
+
+constexpr std::string_view kFormat = "quillane-drawing";
+constexpr int kVersion = 1;
+
+// ------------------------------------------------------------------ writing
+
+// Appends to a text (a file's buffer or a body kept aside).
+class JsonWriter {
+public:
+    explicit JsonWriter(std::string& out) : out_(out) {}
+
+    JsonWriter& Raw(std::string_view text)
+    {
+        out_.append(text);
+        return *this;
+    }
+
+    JsonWriter& Number(double value)
+    {
+        if (!std::isfinite(value)) {
+            throw std::runtime_error(Where() + "holds a value that is not a finite number");
+        }
+        AppendNumber(out_, value);
+        return *this;
+    }
+
+    JsonWriter& Integer(std::int64_t value)
+    {
+        AppendInteger(out_, value);
+        return *this;
+    }
+
+    JsonWriter& String(const std::string& text)
+    {
+        // Most texts (operation names) need no escaping.
+        const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+            return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
+        });
+        if (plain) {
+            out_ += '"';
+            out_ += text;
+            out_ += '"';
+            return *this;
+        }
+        try {
+            out_.append(nlohmann::json(text).dump());
+        } catch (const nlohmann::json::exception&) {
+            throw std::runtime_error(Where() + "holds text that is not valid UTF-8");
+        }
+        return *this;
+    }
+
+    JsonWriter& Point(const host::HostPoint& p)
+    {
+        Raw("[").Number(p.X()).Raw(", ").Number(p.Y()).Raw("]");
+        return *this;
+    }
+
+    void Indent(int depth) { out_.append(static_cast<std::size_t>(depth), ' '); }
+
+    // Where the writer is, for error messages: in the drawing, or at its
+    // primitive `primitive` (0-based) when that is not negative.
+    void SetPlace(const std::string& drawing, std::int64_t primitive = -1)
+    {
+        if (place_ != drawing) {
+            place_ = drawing;
+        }
+        primitive_ = primitive;
+    }
+
+private:
+    std::string Where() const
+    {
+        if (place_.empty()) {
+            return "the drawing ";
+        }
+        return primitive_ < 0 ? place_ + " "
+                              : place_ + ", primitive " + std::to_string(primitive_) + ", ";
+    }
+
+    std::string& out_;
+    std::string place_;
+    std::int64_t primitive_ = -1;
+};
+
+// The type and the fields that every primitive but a group has.
+void WriteHead(JsonWriter& w, std::string_view type, const host::HostPrimitive& p)
+{
+    w.Raw("\"type\": \"").Raw(type).Raw("\"");
+    w.Raw(", \"layer\": ").Integer(p.Layer());
+    w.Raw(", \"style1\": ").Integer(p.Style1());
+    w.Raw(", \"style2\": ").Integer(p.Style2());
+    if (const std::string_view part = LegendPartName(p.Part()); !part.empty()) {
+        w.Raw(", \"part\": \"").Raw(part).Raw("\"");
+    }
+}
+
+void WritePrimitive(JsonWriter& w, const host::HostPrimitive& primitive, int depth);
+
+void WriteMembers(JsonWriter& w, const host::HostGroup& group, int depth)
+{
+    w.Raw(", \"members\": [");
+    if (group.Count() == 0) {
+        w.Raw("]}");
+        return;
+    }
+    for (std::int32_t i = 0; i < group.Count(); ++i) {
+        w.Raw(i == 0 ? "\n" : ",\n");
+        w.Indent(depth + 2);
+        w.Raw("{");
+        WritePrimitive(w, *group.Item(i), depth + 2);
+    }
+    w.Raw("\n");
+    w.Indent(depth + 1);
+    w.Raw("]}");
+}
+
+// The fields of one primitive after its opening brace (and operation), up to
+// and with its closing brace.
+void WritePrimitive(JsonWriter& w, const host::HostPrimitive& primitive, int depth)
+{
+    switch (primitive.Kind()) {
+    case host::PrimitiveKind::Line: {
+        const auto& line = static_cast<const host::HostLine&>(primitive);
+        WriteHead(w, "line", line);
+        w.Raw(", \"start\": ").Point(line.StartPoint());
+        w.Raw(", \"end\": ").Point(line.EndPoint());
+        break;
+    }
+    case host::PrimitiveKind::Polyline: {
+        const auto& polyline = static_cast<const host::HostPolyline&>(primitive);
+        WriteHead(w, "polyline", polyline);
+        w.Raw(", \"curveType\": ").Integer(polyline.CurveType());
+        w.Raw(", \"points\": [");
+        bool first = true;
+        for (const auto& p : polyline.CurvePoints().Points()) {
+            w.Raw(first ? "" : ", ").Point(p);
+            first = false;
+        }
+        w.Raw("]");
+        break;
+    }
+    case host::PrimitiveKind::Circle: {
+        const auto& circle = static_cast<const host::HostCircle&>(primitive);
+        WriteHead(w, "circle", circle);
+        w.Raw(", \"center\": ").Point(circle.Center());
+        w.Raw(", \"radius\": ").Number(circle.Radius());
+        break;
+    }
+    case host::PrimitiveKind::Arc: {
+        const auto& arc = static_cast<const host::HostArc&>(primitive);
+        WriteHead(w, "arc", arc);
+        w.Raw(", \"center\": ").Point(arc.Center());
+        w.Raw(", \"start\": ").Point(arc.StartPoint());
+        w.Raw(", \"end\": ").Point(arc.EndPoint());
+        w.Raw(", \"radius\": ").Number(arc.Radius());
+        break;
+    }
+    case host::PrimitiveKind::Mark: {
+        const auto& mark = static_cast<const host::HostMark&>(primitive);
+        WriteHead(w, "mark", mark);
+        w.Raw(", \"position\": ").Point(mark.Position());
+        w.Raw(", \"size\": ").Number(mark.Size());
+        break;
+    }
+    case host::PrimitiveKind::Text: {
+        const auto& text = static_cast<const host::HostText&>(primitive);
+        WriteHead(w, "text", text);
+        w.Raw(", \"position\": ").Point(text.Position());
+        w.Raw(", \"height\": ").Number(text.Height());
+        w.Raw(", \"text\": ").String(text.Text());
+        break;
+    }
+    case host::PrimitiveKind::Group:
+        w.Raw("\"type\": \"group\"");
+        if (const auto& name = static_cast<const host::HostGroup&>(primitive).Name();
+            !name.empty()) {
+            w.Raw(", \"name\": ").String(name);
+        }
+        WriteMembers(w, static_cast<const host::HostGroup&>(primitive), depth);
+        return;
+    }
+    w.Raw("}");
+}
+
+// A map's path as the drawing file keeps it: relative to the file's folder
+// where there is one, and a name that is no file name as it was given.
+std::string SavedMapPath(const std::string& path, const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    if (folder.empty() || maps::CheckMapName(path) != maps::MapProblem::None) {
+        return path;
+    }
+    std::error_code error;
+    const fs::path map = fs::absolute(path, error).lexically_normal();
+    const fs::path base = fs::absolute(folder, error).lexically_normal();
+    if (error) {
+        return path;
+    }
+    const fs::path relative = map.lexically_relative(base);
+    return relative.empty() ? map.generic_string() : relative.generic_string();
+}
+
+// The reference maps, grid and reference system, where the drawing has them.
+void WriteMaps(JsonWriter& w, const DrawingHead& head, const std::filesystem::path& folder)
+{
+    if (head.grid > 0) {
+        w.Raw(", \"grid\": ").Number(head.grid);
+    }
+    if (!head.crs.empty()) {
+        w.Raw(", \"crs\": ").String(head.crs);
+    }
+    const auto& maps = head.maps;
+    if (maps.empty()) {
+        return;
+    }
+    w.Raw(",\n   \"maps\": [");
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        const ReferenceMap& map = maps[i];
+        w.Raw(i == 0 ? "\n    {\"path\": " : ",\n    {\"path\": ");
+        w.String(map.problem && !map.given.empty() ? map.given : SavedMapPath(map.path, folder));
+        w.Raw(", \"layers\": [");
+        for (std::size_t j = 0; j < map.layers.size(); ++j) {
+            w.Raw(j == 0 ? "{\"name\": " : ", {\"name\": ").String(map.layers[j].name);
+            w.Raw(", \"visible\": ").Raw(map.layers[j].visible ? "true}" : "false}");
+        }
+        w.Raw("], \"visible\": ").Raw(map.visible ? "true" : "false");
+        w.Raw(", \"opacity\": ").Number(map.opacity).Raw("}");
+    }
+    w.Raw("]");
+}
+
+std::string DrawingPlace(const std::string& name)
+{
+    return "drawing \"" + name + "\"";
+}
+
+// A document up to its first primitive.
+void WriteDocumentHead(JsonWriter& w, const DrawingHead& head,
+                       const std::filesystem::path& folder = {})
+{
+    w.SetPlace(DrawingPlace(head.name));
+    w.Raw("  {\"name\": ").String(head.name);
+    w.Raw(", \"scale\": [").Integer(head.numerator);
+    w.Raw(", ").Integer(head.denominator).Raw("]");
+    // Millimetres are left unsaid, so that such a drawing reads as before.
+    if (head.unit != DrawingUnit::Millimetre) {
+        w.Raw(", \"units\": ").String(std::string(UnitName(head.unit)));
+    }
+    w.Raw(", \"currentLayer\": ").Integer(head.currentLayer);
+    WriteMaps(w, head, folder);
+    w.Raw(",\n   \"layers\": [");
+    bool first = true;
+    for (const auto& [number, layerName] : head.namedLayers) {
+        w.Raw(first ? "{\"number\": " : ", {\"number\": ").Integer(number);
+        w.Raw(", \"name\": ").String(layerName).Raw("}");
+        first = false;
+    }
+    w.Raw("],\n   \"primitives\": [");
+}
+
+// Primitive `index` of a document, on a line of its own.
+void WriteDocumentPrimitive(JsonWriter& w, std::int64_t index, const std::string& operation,
+                            const host::HostPrimitive& primitive)
+{
+    w.Raw(index == 0 ? "\n" : ",\n");
+    w.Indent(4);
+    w.Raw("{\"operation\": ").String(operation).Raw(", ");
+    WritePrimitive(w, primitive, 4);
+}
+
+void WriteDocumentEnd(JsonWriter& w, std::int64_t count)
+{
+    w.Raw(count == 0 ? "]}" : "\n   ]}");
+}
+
+void WriteFileStart(JsonWriter& w)
+{
+    w.Raw("{\"format\": \"").Raw(kFormat).Raw("\", \"version\": ").Integer(kVersion);
+    w.Raw(",\n \"documents\": [");
+}
+
+void WriteFileEnd(JsonWriter& w, std::size_t documents)
+{
+    w.Raw(documents == 0 ? "]}\n" : "\n ]}\n");
+}
+
+// A file of one drawing, its primitives kept aside until the drawing's head
+// is known.
+class JsonStream final : public DrawingStream {
+public:
+    JsonStream(std::optional<std::string> scratchFolder, std::string name)
+        : body_(std::move(scratchFolder)), place_(DrawingPlace(name))
+    {
+    }
+
+    // The primitive's line without the separator before it, which depends
+    // on its place in the drawing.
+    void Format(const host::HostPrimitive& primitive, const std::string& operation,
+                StreamPiece& piece) const override
+    {
+        JsonWriter w(piece.parts[0]);
+        w.SetPlace(place_);
+        w.Indent(4);
+        w.Raw("{\"operation\": ").String(operation).Raw(", ");
+        WritePrimitive(w, primitive, 4);
+    }
+
+    void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
+                const std::string& operation) override
+    {
+        std::string& body = body_.Text();
+        if (piece.failed) {
+            // Again where the messages name the primitive by its index.
+            JsonWriter w(body);
+            w.SetPlace(place_, count_);
+            WriteDocumentPrimitive(w, count_, operation, primitive);
+        } else {
+            body += count_ == 0 ? "\n" : ",\n";
+            body += piece.parts[0];
+        }
+        ++count_;
+        body_.Checkpoint();
+    }
+
+    void Finish(const DrawingHead& head, SinkBuffer& out) override
+    {
+        JsonWriter w(out.Text());
+        WriteFileStart(w);
+        w.Raw("\n");
+        WriteDocumentHead(w, head);
+        body_.CopyTo(out, [](std::string&, const Deferred&) {
+            throw std::logic_error("a place in a JSON body");
+        });
+        WriteDocumentEnd(w, count_);
+        WriteFileEnd(w, 1);
+        out.Checkpoint();
+    }
+
+private:
+    BodyText body_;
+    std::string place_;
+    std::int64_t count_ = 0;
+};
+} // namespace
+
+void WriteDrawingsJson(const std::vector<std::shared_ptr<BuiltinDocument>>& documents,
+                       SinkBuffer& out, const std::filesystem::path& folder)
+{
+    JsonWriter w(out.Text());
+    WriteFileStart(w);
+    bool first = true;
+    for (const auto& document : documents) {
+        w.Raw(first ? "\n" : ",\n");
+        const DrawingHead head = HeadOf(*document);
+        WriteDocumentHead(w, head, folder);
+        const std::string place = DrawingPlace(head.name);
+        const auto& primitives = document->Primitives();
+        for (std::int32_t i = 0; i < primitives.Count(); ++i) {
+            w.SetPlace(place, i);
+            WriteDocumentPrimitive(w, i, primitives.OperationName(i), *primitives.Item(i));
+            out.Checkpoint();
+        }
+        WriteDocumentEnd(w, primitives.Count());
+        first = false;
+    }
+    WriteFileEnd(w, documents.size());
+    out.Flush();
+}
+
+std::unique_ptr<DrawingStream> MakeJsonStream(std::optional<std::string> scratchFolder,
+                                              std::string name)
+{
+    return std::make_unique<JsonStream>(std::move(scratchFolder), std::move(name));
+}
+
+std::string DrawingToJson(const std::vector<std::shared_ptr<BuiltinDocument>>& documents,
+                          const std::filesystem::path& folder)
+{
+    StringSink sink;
+    {
+        SinkBuffer out(sink);
+        WriteDrawingsJson(documents, out, folder);
+    }
+    return std::move(sink.text);
+}
+
+std::string DrawingToJson(const BuiltinHost& host, const std::filesystem::path& folder)
+{
+    return DrawingToJson(host.Documents(), folder);
+}
+
+} // namespace quillane::cad
