@@ -1,6 +1,8 @@
 #include "cad/LegendFeatures.h"
 
 #include "cad/ArcAngles.h"
+#include "cad/DrawingWalk.h"
+#include "cad/LegendParts.h"
 #include "cad/MarkShape.h"
 
 #include <algorithm>
@@ -45,16 +47,14 @@ public:
     {
     }
 
-    void Walk(const host::HostPrimitive& primitive)
+    // One leaf of the legend, where the walk of the drawing's writers found
+    // it (groups are walked there).
+    void Leaf(const host::HostPrimitive& primitive, const LeafContext& context)
     {
+        context_ = &context;
         switch (primitive.Kind()) {
-        case host::PrimitiveKind::Group: {
-            const auto& group = static_cast<const host::HostGroup&>(primitive);
-            for (std::int32_t i = 0; i < group.Count(); ++i) {
-                Walk(*group.Item(i));
-            }
+        case host::PrimitiveKind::Group:
             break;
-        }
         case host::PrimitiveKind::Line: {
             const auto& line = static_cast<const host::HostLine&>(primitive);
             Emit(primitive, {line.StartPoint(), line.EndPoint()});
@@ -79,8 +79,9 @@ public:
         case host::PrimitiveKind::Arc: {
             const auto& arc = static_cast<const host::HostArc&>(primitive);
             const double sweep = SweepOf(arc);
-            auto points = ArcPoints(arc.Center(), arc.Radius(), AngleOf(arc.Center(), arc.StartPoint()),
-                                    sweep, PiecesFor(arc.Radius(), sweep, options_.arcTolerance, 2));
+            auto points =
+                ArcPoints(arc.Center(), arc.Radius(), AngleOf(arc.Center(), arc.StartPoint()),
+                          sweep, PiecesFor(arc.Radius(), sweep, options_.arcTolerance, 2));
             points.front() = arc.StartPoint();
             points.back() = arc.EndPoint();
             Emit(primitive, std::move(points));
@@ -101,10 +102,24 @@ public:
         }
     }
 
+    // The pieces of one accompanying line, a feature for each line as the
+    // leaves would have given.
+    void Run(const LineRun& run, const LeafContext& context)
+    {
+        context_ = &context;
+        for (std::size_t k = 1; k < run.points.size(); ++k) {
+            Emit(*run.first, {run.points[k - 1], run.points[k]});
+        }
+    }
+
 private:
     void Emit(const host::HostPrimitive& primitive, std::vector<host::HostPoint> points)
     {
         LegendFeature feature;
+        if (context_ != nullptr) {
+            feature.part = std::string(LegendPartName(context_->part));
+            feature.pattern = std::string(context_->pattern);
+        }
         feature.points = std::move(points);
         feature.legend = options_.legend;
         feature.kind = options_.kind;
@@ -119,6 +134,7 @@ private:
 
     const LegendFeatureOptions& options_;
     std::vector<LegendFeature>& out_;
+    const LeafContext* context_ = nullptr;
 };
 
 } // namespace
@@ -127,7 +143,13 @@ std::vector<LegendFeature> LegendFeatures(const host::HostPrimitive& primitive,
                                           const LegendFeatureOptions& options)
 {
     std::vector<LegendFeature> features;
-    Walker(options, features).Walk(primitive);
+    Walker walker(options, features);
+    ForEachLegendPieceOf(
+        primitive, options.legend,
+        [&](const host::HostPrimitive& leaf, const LeafContext& context) {
+            walker.Leaf(leaf, context);
+        },
+        [&](const LineRun& run, const LeafContext& context) { walker.Run(run, context); });
     return features;
 }
 

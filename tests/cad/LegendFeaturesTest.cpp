@@ -1,8 +1,8 @@
 // A legend line as GIS features: the leaves of its group in order, curves
 // as line strings within the tolerance and exact at their ends, marks as
 // their cross, the legend's attributes on each.
-#include "cad/BuiltinHost.h"
 #include "cad/LegendFeatures.h"
+#include "cad/BuiltinHost.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +69,8 @@ TEST(ArcFeature, RunsCounterClockwiseFromItsStartToItsEndExactly)
     BuiltinHost host;
     auto arc = host.NewArc();
     arc->Center() = host::HostPoint(0.0, 0.0);
-    arc->StartPoint() = host::HostPoint(0.0, 2.0);  // 90 degrees
-    arc->EndPoint() = host::HostPoint(2.0, 0.0);    // 0 degrees: three quarters round
+    arc->StartPoint() = host::HostPoint(0.0, 2.0); // 90 degrees
+    arc->EndPoint() = host::HostPoint(2.0, 0.0);   // 0 degrees: three quarters round
     arc->SetRadius(2.0);
     const auto features = LegendFeatures(*arc, Options(0, 0.001));
     ASSERT_EQ(features.size(), 1u);
@@ -87,6 +87,7 @@ TEST(LegendFeatures, GroupWalkedInOrderWithTheLegendsAttributes)
     BuiltinHost host;
     auto legend = host.NewGroup();
     auto pattern = host.NewGroup();
+    pattern->SetName("三角");
     auto line = host.NewLine();
     line->StartPoint() = host::HostPoint(0, 0);
     line->EndPoint() = host::HostPoint(1, 0);
@@ -105,24 +106,35 @@ TEST(LegendFeatures, GroupWalkedInOrderWithTheLegendsAttributes)
     points.Add(6, 0);
     polyline->Build(0, points);
     polyline->SetLayer(300);
+    polyline->SetPart(host::LegendPart::CentreLine);
     auto label = host.NewText();
     legend->Add(pattern);
     legend->Add(label); // a text gives no feature
     legend->Add(polyline);
 
     auto options = Options(3, 0.01, "水源かん養保安林");
-    options.layerName = [](std::int32_t n) { return n == 300 ? std::string("保安林凡例") : std::string(); };
+    options.layerName = [](std::int32_t n) {
+        return n == 300 ? std::string("保安林凡例") : std::string();
+    };
     const auto features = LegendFeatures(*legend, options);
     ASSERT_EQ(features.size(), 4u);
     EXPECT_EQ(features[0].points, (std::vector<host::HostPoint>{{0, 0}, {1, 0}}));
     EXPECT_EQ(features[0].style1, 1);
     EXPECT_EQ(features[0].style2, 4);
     EXPECT_EQ(features[0].layerName, "保安林凡例");
-    EXPECT_EQ(features[1].points, (std::vector<host::HostPoint>{{4, 6}, {6, 4}})) << "the cross of the mark";
+    EXPECT_EQ(features[1].points, (std::vector<host::HostPoint>{{4, 6}, {6, 4}}))
+        << "the cross of the mark";
     EXPECT_EQ(features[2].points, (std::vector<host::HostPoint>{{4, 4}, {6, 6}}));
     EXPECT_EQ(features[1].layer, 7);
     EXPECT_EQ(features[1].layerName, "");
     EXPECT_EQ(features[3].points, polyline->CurvePoints().Points());
+    // The part and the pattern as the drawing's writers give them.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(features[i].part, "pattern") << i;
+        EXPECT_EQ(features[i].pattern, "三角") << i;
+    }
+    EXPECT_EQ(features[3].part, "centre line");
+    EXPECT_EQ(features[3].pattern, "");
     for (const auto& f : features) {
         EXPECT_EQ(f.legend, 3);
         EXPECT_EQ(f.kind, "水源かん養保安林");
