@@ -4,6 +4,7 @@
 // and carries the layers' styles in its layer_styles table, which QGIS
 // applies when it opens a layer.
 #include "maps/gdal/GdalWriter.h"
+#include "maps/gdal/GdalSupport.h"
 
 #include <cpl_error.h>
 #include <cpl_string.h>
@@ -16,14 +17,9 @@
 #include <filesystem>
 #include <memory>
 
-namespace quillane::maps {
+namespace quillane::maps::gdal {
 
 namespace {
-
-struct DatasetCloser {
-    void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
-};
-using DatasetPtr = std::unique_ptr<GDALDataset, DatasetCloser>;
 
 std::string LastMessage(std::string_view fallback)
 {
@@ -331,4 +327,4 @@ BackendStatus WriteGdalLayers(const std::string& path, GisFormat format, const F
     return {};
 }
 
-} // namespace quillane::maps
+} // namespace quillane::maps::gdal

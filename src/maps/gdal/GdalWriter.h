@@ -5,11 +5,11 @@
 
 class OGRSpatialReference;
 
-namespace quillane::maps {
+namespace quillane::maps::gdal {
 
 // Writes `layers` to a new file at `path` in `srs` (none: no system
 // stated). GDAL must be registered and its messages kept quiet by the caller.
 BackendStatus WriteGdalLayers(const std::string& path, GisFormat format, const FeatureSet& layers,
                               const OGRSpatialReference* srs);
 
-} // namespace quillane::maps
+} // namespace quillane::maps::gdal

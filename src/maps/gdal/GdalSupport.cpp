@@ -1,0 +1,137 @@
+// Helpers shared by the GDAL module's readers, writer and backend.
+#include "maps/gdal/GdalSupport.h"
+
+#include <algorithm>
+#include <iterator>
+#include <mutex>
+
+namespace quillane::maps::gdal {
+
+void RegisterOnce()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        // Reading a map never writes beside it (no .aux.xml of statistics).
+        CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
+        GDALAllRegister();
+    });
+}
+
+bool RefersToOtherSources(std::string_view driver)
+{
+    static constexpr std::string_view kReferring[] = {
+        "VRT",           "OGR_VRT",      "WMS",      "WMTS",       "WFS",           "WCS",
+        "OAPIF",         "OGCAPI",       "CSW",      "GTI",        "STACIT",        "STACTA",
+        "PLMOSAIC",      "DAAS",         "EEDA",     "EEDAI",      "NGW",           "ESRIC",
+        "Elasticsearch", "CouchDB",      "AmazonS3", "PostgreSQL", "PostGISRaster", "MySQL",
+        "ODBC",          "MSSQLSpatial", "OCI",      "HANA",       "MongoDBv3",     "Carto",
+        "GME",           "PLScenes",     "SXF_URL",  "TileDB",     "Zarr",          "VICAR_URL",
+        "HTTP",          "GPSBabel",     "SOSI",     "XLS_ODBC",   "PGeo",          "WEBP_URL"};
+    return std::find(std::begin(kReferring), std::end(kReferring), driver) != std::end(kReferring);
+}
+
+const CPLStringList& LocalDrivers()
+{
+    static const CPLStringList drivers = [] {
+        CPLStringList list;
+        for (int i = 0; i < GDALGetDriverCount(); ++i) {
+            const char* name = GDALGetDescription(GDALGetDriver(i));
+            if (name != nullptr && !RefersToOtherSources(name)) {
+                list.AddString(name);
+            }
+        }
+        return list;
+    }();
+    return drivers;
+}
+
+bool NoSystem(const OGRSpatialReference* srs)
+{
+    if (srs == nullptr || srs->IsEmpty()) {
+        return true;
+    }
+    const char* name = srs->GetName();
+    return name != nullptr && srs->GetAuthorityCode(nullptr) == nullptr &&
+           (EQUAL(name, "Undefined geographic SRS") || EQUAL(name, "Undefined Cartesian SRS"));
+}
+
+MapCrs ToMapCrs(const OGRSpatialReference* srs)
+{
+    MapCrs crs;
+    if (NoSystem(srs)) {
+        return crs;
+    }
+    char* wkt = nullptr;
+    const char* options[] = {"FORMAT=WKT2_2018", nullptr};
+    if (srs->exportToWkt(&wkt, options) == OGRERR_NONE && wkt != nullptr) {
+        crs.wkt = wkt;
+    }
+    CPLFree(wkt);
+    crs.geographic = srs->IsGeographic() != 0;
+    if (srs->IsProjected() || srs->IsLocal()) {
+        crs.metresPerUnit = srs->GetLinearUnits(nullptr);
+    }
+    const char* authority = srs->GetAuthorityName(nullptr);
+    const char* code = srs->GetAuthorityCode(nullptr);
+    if (authority != nullptr && code != nullptr) {
+        crs.name = std::string(authority) + ":" + code;
+    } else {
+        OGRSpatialReference copy(*srs);
+        if (copy.AutoIdentifyEPSG() == OGRERR_NONE && copy.GetAuthorityCode(nullptr) != nullptr) {
+            crs.name = std::string("EPSG:") + copy.GetAuthorityCode(nullptr);
+        } else {
+            crs.name = crs.wkt;
+        }
+    }
+    return crs;
+}
+
+bool ImportCrs(const MapCrs& crs, OGRSpatialReference& srs)
+{
+    const std::string& text = crs.wkt.empty() ? crs.name : crs.wkt;
+    if (srs.SetFromUserInput(text.c_str(),
+                             OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get()) !=
+        OGRERR_NONE) {
+        return false;
+    }
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return true;
+}
+
+std::string TransformDetail(const MapCrs& from, const MapCrs& to, const std::string& reason)
+{
+    std::string detail = from.name + " -> " + to.name;
+    if (!reason.empty()) {
+        detail += ": " + reason;
+    }
+    return detail;
+}
+
+bool MakeTransform(const OGRSpatialReference* from, const MapCrs& target, TransformPtr& transform,
+                   BackendStatus& status)
+{
+    if (target.Empty() || NoSystem(from)) {
+        return true;
+    }
+    OGRSpatialReference to;
+    if (!ImportCrs(target, to)) {
+        status = {MapProblem::CannotTransform,
+                  TransformDetail(ToMapCrs(from), target, "the drawing's system is not known")};
+        return false;
+    }
+    if (from->IsSame(&to)) {
+        return true;
+    }
+    OGRSpatialReference source(*from);
+    source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    CPLErrorReset();
+    transform.reset(OGRCreateCoordinateTransformation(&source, &to));
+    if (!transform) {
+        status = {MapProblem::CannotTransform,
+                  TransformDetail(ToMapCrs(from), target, QuietGdal::LastMessage())};
+        return false;
+    }
+    return true;
+}
+
+} // namespace quillane::maps::gdal

@@ -1,0 +1,411 @@
+// Vector maps through OGR: every feature's geometry as lines, marks and
+// texts, with the colour and label its style gives, read whole or handed
+// on feature by feature.
+#include "maps/gdal/GdalReading.h"
+
+#include <ogrsf_frmts.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace quillane::maps::gdal {
+
+namespace {
+
+MapColour ParseColour(const char* text)
+{
+    if (text == nullptr || text[0] != '#' || std::strlen(text) < 7) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const std::string hex(text + 1, 6);
+    const unsigned long value = std::strtoul(hex.c_str(), &end, 16);
+    if (end == nullptr || *end != '\0') {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+// A DXF of a version before 2007 writes each character outside its code
+// page as \U+XXXX; the reader leaves those as they are. The text in UTF-8.
+std::string DecodeDxfEscapes(const std::string& text)
+{
+    if (text.find("\\U+") == std::string::npos) {
+        return text;
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned long code = 0;
+        bool escape = i + 7 <= text.size() && text.compare(i, 3, "\\U+") == 0;
+        if (escape) {
+            char* end = nullptr;
+            const std::string hex = text.substr(i + 3, 4);
+            code = std::strtoul(hex.c_str(), &end, 16);
+            escape = end == hex.c_str() + 4 && code != 0;
+        }
+        if (!escape) {
+            out += text[i++];
+            continue;
+        }
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        i += 7;
+    }
+    return out;
+}
+
+// What the feature's OGR style says: its pen colour, or for a label its
+// text, size, angle and colour.
+struct FeatureStyle {
+    MapColour colour;
+    bool label = false;
+    std::string text;
+    double height = 0.0;
+    double angle = 0.0;
+};
+
+FeatureStyle ReadStyle(OGRFeature& feature)
+{
+    FeatureStyle style;
+    const char* styleString = feature.GetStyleString();
+    if (styleString == nullptr || styleString[0] == '\0') {
+        return style;
+    }
+    OGRStyleMgr manager;
+    manager.InitStyleString(styleString);
+    for (int i = 0; i < manager.GetPartCount(); ++i) {
+        std::unique_ptr<OGRStyleTool> tool(manager.GetPart(i));
+        if (!tool) {
+            continue;
+        }
+        GBool isDefault = FALSE;
+        if (tool->GetType() == OGRSTCPen) {
+            auto& pen = static_cast<OGRStylePen&>(*tool);
+            const char* colour = pen.Color(isDefault);
+            if (!isDefault && !style.colour) {
+                style.colour = ParseColour(colour);
+            }
+        } else if (tool->GetType() == OGRSTCLabel) {
+            auto& label = static_cast<OGRStyleLabel&>(*tool);
+            label.SetUnit(OGRSTUGround, 1.0);
+            style.label = true;
+            const char* text = label.TextString(isDefault);
+            if (!isDefault && text != nullptr) {
+                style.text = text;
+            }
+            const double size = label.Size(isDefault);
+            style.height = isDefault ? 0.0 : size;
+            const double angle = label.Angle(isDefault);
+            style.angle = isDefault ? 0.0 : angle;
+            const char* colour = label.ForeColor(isDefault);
+            if (!isDefault) {
+                style.colour = ParseColour(colour);
+            }
+        } else if (tool->GetType() == OGRSTCSymbol) {
+            auto& symbol = static_cast<OGRStyleSymbol&>(*tool);
+            const char* colour = symbol.Color(isDefault);
+            if (!isDefault && !style.colour) {
+                style.colour = ParseColour(colour);
+            }
+        }
+    }
+    return style;
+}
+
+// Layers by name, in the order they first appear.
+class LayerSet {
+public:
+    MapLayer& Get(const std::string& name)
+    {
+        const auto found = index_.find(name);
+        if (found != index_.end()) {
+            return layers_[found->second];
+        }
+        index_.emplace(name, layers_.size());
+        layers_.push_back(MapLayer{});
+        layers_.back().name = name;
+        return layers_.back();
+    }
+    std::vector<MapLayer> Take() { return std::move(layers_); }
+
+private:
+    std::map<std::string, std::size_t> index_;
+    std::vector<MapLayer> layers_;
+};
+
+// Turns the geometries of one feature into lines, points and texts.
+class FeatureCollector {
+public:
+    FeatureCollector(MapLayer& layer, const FeatureStyle& style, std::int64_t feature,
+                     OGRCoordinateTransformation* transform)
+        : layer_(layer), style_(style), feature_(feature), transform_(transform)
+    {
+    }
+
+    // False when nothing drawable came of it.
+    bool Add(OGRGeometry& geometry, const std::string& source)
+    {
+        const auto before = Count();
+        if (transform_ != nullptr && geometry.transform(transform_) != OGRERR_NONE) {
+            return false;
+        }
+        AddParts(geometry, source);
+        return Count() > before;
+    }
+
+private:
+    std::size_t Count() const
+    {
+        return layer_.lines.size() + layer_.markers.size() + layer_.texts.size();
+    }
+
+    void AddParts(const OGRGeometry& geometry, const std::string& source)
+    {
+        if (geometry.hasCurveGeometry()) {
+            // Arcs and curves become the straight pieces OGR flattens them to.
+            const std::unique_ptr<OGRGeometry> linear(geometry.getLinearGeometry());
+            if (linear) {
+                AddParts(*linear, source);
+            }
+            return;
+        }
+        switch (wkbFlatten(geometry.getGeometryType())) {
+        case wkbPoint: {
+            const auto& point = *geometry.toPoint();
+            if (!point.IsEmpty()) {
+                AddPoint({point.getX(), point.getY()});
+            }
+            break;
+        }
+        case wkbLineString:
+        case wkbLinearRing:
+            AddLine(*geometry.toSimpleCurve(), source);
+            break;
+        case wkbPolygon:
+        case wkbTriangle: {
+            const auto& polygon = *geometry.toPolygon();
+            int ring = 0;
+            for (const OGRLinearRing* part : polygon) {
+                AddLine(*part, source + ", ring " + std::to_string(++ring));
+            }
+            break;
+        }
+        case wkbMultiPoint:
+        case wkbMultiLineString:
+        case wkbMultiPolygon:
+        case wkbGeometryCollection: {
+            const auto& collection = *geometry.toGeometryCollection();
+            for (int i = 0; i < collection.getNumGeometries(); ++i) {
+                AddParts(*collection.getGeometryRef(i), source + ", part " + std::to_string(i + 1));
+            }
+            break;
+        }
+        case wkbPolyhedralSurface:
+        case wkbTIN: {
+            const auto& surface = *geometry.toPolyhedralSurface();
+            for (int i = 0; i < surface.getNumGeometries(); ++i) {
+                AddParts(*surface.getGeometryRef(i), source + ", part " + std::to_string(i + 1));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void AddPoint(const MapPoint& position)
+    {
+        layer_.bounds.Add(position);
+        if (style_.label) {
+            layer_.texts.push_back(
+                {position, style_.height, style_.angle, style_.text, style_.colour});
+        } else {
+            layer_.markers.push_back({position, style_.colour});
+        }
+    }
+
+    // The vertices in order, Z and M left out. A closed ring keeps its last
+    // vertex.
+    void AddLine(const OGRSimpleCurve& curve, const std::string& source)
+    {
+        const int count = curve.getNumPoints();
+        if (count == 0) {
+            return;
+        }
+        MapPolyline line;
+        line.points.resize(static_cast<std::size_t>(count));
+        curve.getPoints(&line.points[0].x, sizeof(MapPoint), &line.points[0].y, sizeof(MapPoint));
+        line.colour = style_.colour;
+        line.source = source;
+        line.feature = feature_;
+        for (const auto& p : line.points) {
+            layer_.bounds.Add(p);
+        }
+        layer_.lines.push_back(std::move(line));
+    }
+
+    MapLayer& layer_;
+    const FeatureStyle& style_;
+    std::int64_t feature_;
+    OGRCoordinateTransformation* transform_;
+};
+
+// The DXF reader puts every entity into one layer and its CAD layer into a
+// field; the GIS formats have real layers.
+bool LayerIsAField(GDALDataset& dataset)
+{
+    const auto* driver = dataset.GetDriver();
+    return driver != nullptr && std::string_view(driver->GetDescription()) == "DXF";
+}
+
+} // namespace
+
+BackendStatus ReadVector(GDALDataset& dataset, const BackendRequest& request, MapFile& map)
+{
+    const bool layerField = LayerIsAField(dataset);
+    const bool nameLayers = dataset.GetLayerCount() > 1;
+    LayerSet layers;
+    MapFile result;
+    result.kind = MapKind::Vector;
+    result.driver = dataset.GetDriver() != nullptr ? dataset.GetDriver()->GetDescription() : "";
+    std::int64_t ordinal = 0;
+    for (OGRLayer* layer : dataset.GetLayers()) {
+        const std::string layerName = layer->GetName();
+        const OGRSpatialReference* srs = layer->GetSpatialRef();
+        if (result.crs.Empty() && srs != nullptr) {
+            result.crs = ToMapCrs(srs);
+        }
+        TransformPtr transform;
+        BackendStatus status;
+        if (!MakeTransform(srs, request.target, transform, status)) {
+            return status;
+        }
+        if (transform) {
+            result.transformedTo = request.target;
+        }
+        const int fieldIndex = layerField ? layer->GetLayerDefn()->GetFieldIndex("Layer") : -1;
+        const std::string prefix =
+            (nameLayers ? "layer " + layerName + ", " : std::string()) + "feature ";
+        MapLayer* single = layerField ? nullptr : &layers.Get(layerName);
+        GIntBig number = 0;
+        layer->ResetReading();
+        for (const auto& feature : *layer) {
+            const GIntBig id = feature->GetFID() != OGRNullFID ? feature->GetFID() : number;
+            ++number;
+            MapLayer& target =
+                single != nullptr
+                    ? *single
+                    : layers.Get(fieldIndex >= 0
+                                     ? DecodeDxfEscapes(feature->GetFieldAsString(fieldIndex))
+                                     : std::string());
+            ++target.features;
+            OGRGeometry* geometry = feature->GetGeometryRef();
+            const std::int64_t featureOrdinal = ordinal++;
+            if (geometry == nullptr) {
+                ++result.passedOver;
+                continue;
+            }
+            FeatureStyle style = ReadStyle(*feature);
+            if (style.label && style.text.empty() && layerField) {
+                const int textField = feature->GetFieldIndex("Text");
+                if (textField >= 0) {
+                    style.text = feature->GetFieldAsString(textField);
+                }
+            }
+            if (layerField) {
+                style.text = DecodeDxfEscapes(style.text);
+            }
+            FeatureCollector collector(target, style, featureOrdinal, transform.get());
+            if (!collector.Add(*geometry, prefix + std::to_string(id))) {
+                ++result.passedOver;
+            }
+        }
+        if (CPLGetLastErrorType() >= CE_Failure) {
+            return {MapProblem::ReadFailed, QuietGdal::LastMessage()};
+        }
+    }
+    result.layers = layers.Take();
+    for (const auto& layer : result.layers) {
+        result.bounds.Add(layer.bounds);
+    }
+    map = std::move(result);
+    return {};
+}
+
+BackendStatus StreamLines(GDALDataset& dataset, const BackendRequest& request, LineSink& sink)
+{
+    const bool layerField = LayerIsAField(dataset);
+    const bool nameLayers = dataset.GetLayerCount() > 1;
+    MapCrs crs;
+    for (OGRLayer* layer : dataset.GetLayers()) {
+        if (const OGRSpatialReference* srs = layer->GetSpatialRef(); srs != nullptr) {
+            crs = ToMapCrs(srs);
+            break;
+        }
+    }
+    // Every transformation is made before the first feature, so that a
+    // layer that cannot be transformed is refused before any line is given.
+    std::vector<TransformPtr> transforms;
+    MapCrs transformedTo;
+    for (OGRLayer* layer : dataset.GetLayers()) {
+        transforms.emplace_back();
+        BackendStatus status;
+        if (!MakeTransform(layer->GetSpatialRef(), request.target, transforms.back(), status)) {
+            return status;
+        }
+        if (transforms.back()) {
+            transformedTo = request.target;
+        }
+    }
+    if (!sink.Begin(crs, transformedTo, !layerField)) {
+        return {};
+    }
+    std::int64_t ordinal = 0;
+    std::size_t layerIndex = 0;
+    MapLayer scratch;
+    for (OGRLayer* layer : dataset.GetLayers()) {
+        OGRCoordinateTransformation* transform = transforms[layerIndex++].get();
+        const std::string layerName = layer->GetName();
+        const int fieldIndex = layerField ? layer->GetLayerDefn()->GetFieldIndex("Layer") : -1;
+        const std::string prefix =
+            (nameLayers ? "layer " + layerName + ", " : std::string()) + "feature ";
+        GIntBig number = 0;
+        layer->ResetReading();
+        for (const auto& feature : *layer) {
+            const GIntBig id = feature->GetFID() != OGRNullFID ? feature->GetFID() : number;
+            ++number;
+            const std::string name = !layerField       ? layerName
+                                     : fieldIndex >= 0 ? feature->GetFieldAsString(fieldIndex)
+                                                       : std::string();
+            const std::int64_t featureOrdinal = ordinal++;
+            scratch.lines.clear();
+            scratch.markers.clear();
+            scratch.texts.clear();
+            if (OGRGeometry* geometry = feature->GetGeometryRef(); geometry != nullptr) {
+                const FeatureStyle style = ReadStyle(*feature);
+                FeatureCollector collector(scratch, style, featureOrdinal, transform);
+                collector.Add(*geometry, prefix + std::to_string(id));
+            }
+            if (!sink.Feature(name, scratch.lines)) {
+                return {};
+            }
+        }
+        if (CPLGetLastErrorType() >= CE_Failure) {
+            return {MapProblem::ReadFailed, QuietGdal::LastMessage()};
+        }
+    }
+    return {};
+}
+
+} // namespace quillane::maps::gdal
