@@ -18,9 +18,10 @@ class BuiltinDocument;
 // kind's name, the part, the pattern's name, the style codes and the layer
 // (number and name). `crs` is the reference system the file states.
 // Arcs that a format cannot keep become lines within 1/100 mm of paper at
-// the drawing's scale. The lines and marks layers carry QGIS styles: line
-// widths and dashes in paper millimetres, marks as the diagonal cross of
-// their size.
+// the drawing's scale. The lines and marks layers carry QGIS styles
+// (cad/LegendLayerStyle.h) at the drawing's scale: line widths and dashes
+// that come to their paper millimetres there, marks as the diagonal cross
+// of their size.
 maps::FeatureSet DrawingToLayers(const BuiltinDocument& document, const maps::MapCrs& crs);
 
 // Writes the drawing's layers to `path` in `format`, whole or not at all;

@@ -14,13 +14,18 @@
 #include <gtest/gtest.h>
 
 #include <qgsapplication.h>
+#include <qgscategorizedsymbolrenderer.h>
+#include <qgsexpressioncontextutils.h>
 #include <qgsfeatureiterator.h>
 #include <qgsgeometry.h>
 #include <qgslinestring.h>
 #include <qgsmapcanvas.h>
 #include <qgsmapcanvassnappingutils.h>
 #include <qgsmapmouseevent.h>
+#include <qgslinesymbollayer.h>
 #include <qgsproject.h>
+#include <qgsrenderer.h>
+#include <qgssymbol.h>
 #include <qgssnappingconfig.h>
 #include <qgsvectorlayer.h>
 
@@ -29,6 +34,7 @@
 #include <QUndoStack>
 
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <memory>
 #include <cstdlib>
@@ -389,6 +395,126 @@ TEST(QgisPicking, SnapsToALayerVertexByTheProjectsSnapping)
     EXPECT_EQ(run.Tool().Marks()[2], host::HostPoint(-6702.0, -33901.0)) << "snapping off: as clicked";
 }
 
+// ---------------------------------------------------------------- style
+
+// How QGIS draws a feature of a line layer: its symbols, and the first
+// one's line width and dash pattern (empty for a solid line).
+struct Drawn {
+    int symbols = 0;
+    double width = 0.0;
+    QgsUnitTypes::RenderUnit widthUnit = QgsUnitTypes::RenderUnknownUnit;
+    std::vector<double> dash;
+    QgsUnitTypes::RenderUnit dashUnit = QgsUnitTypes::RenderUnknownUnit;
+};
+
+Drawn DrawnWith(QgsVectorLayer& layer, const QgsFeature& feature)
+{
+    QgsRenderContext context;
+    context.expressionContext().appendScopes(QgsExpressionContextUtils::globalProjectLayerScopes(&layer));
+    std::unique_ptr<QgsFeatureRenderer> renderer(layer.renderer()->clone());
+    renderer->startRender(context, layer.fields());
+    Drawn drawn;
+    const QgsSymbolList symbols = renderer->symbolsForFeature(feature, context);
+    drawn.symbols = static_cast<int>(symbols.size());
+    if (!symbols.empty()) {
+        if (const auto* line = dynamic_cast<const QgsSimpleLineSymbolLayer*>(symbols.front()->symbolLayer(0))) {
+            drawn.width = line->width();
+            drawn.widthUnit = line->widthUnit();
+            if (line->useCustomDashPattern()) {
+                for (const qreal d : line->customDashVector()) {
+                    drawn.dash.push_back(d);
+                }
+                drawn.dashUnit = line->customDashPatternUnit();
+            }
+        }
+    }
+    renderer->stopRender(context);
+    return drawn;
+}
+
+// Draws the features of `layer` as the legend at 1:`denominator` is to be
+// drawn: the legend's own lines 0.25 mm and the rest 0.13 mm on paper, the
+// first offset line dash-dot-dot (8, 2, dot, 2, dot, 2 mm), in map units
+// of a metre system.
+void ExpectLegendStyle(QgsVectorLayer& layer, int denominator, std::set<std::string>* parts = nullptr)
+{
+    ASSERT_NE(layer.renderer(), nullptr);
+    ASSERT_EQ(layer.renderer()->type(), QStringLiteral("RuleRenderer"));
+    const double metres = denominator / 1000.0; // of a paper millimetre
+    const auto features = Features(layer);
+    ASSERT_FALSE(features.empty());
+    for (const QgsFeature& f : features) {
+        const std::string part = f.attribute("part").toString().toStdString();
+        SCOPED_TRACE(part);
+        const Drawn drawn = DrawnWith(layer, f);
+        ASSERT_EQ(drawn.symbols, 1);
+        EXPECT_EQ(drawn.widthUnit, QgsUnitTypes::RenderMapUnits);
+        EXPECT_NEAR(drawn.width, (part == "pattern" ? 0.13 : 0.25) * metres, 1e-9);
+        if (part == "offset line 1") {
+            const std::vector<double> divide{8.0, 2.0, 0.01, 2.0, 0.01, 2.0};
+            ASSERT_EQ(drawn.dash.size(), divide.size());
+            for (std::size_t i = 0; i < divide.size(); ++i) {
+                EXPECT_NEAR(drawn.dash[i], divide[i] * metres, 1e-9) << i;
+            }
+            EXPECT_EQ(drawn.dashUnit, QgsUnitTypes::RenderMapUnits);
+        } else {
+            EXPECT_TRUE(drawn.dash.empty());
+        }
+        if (parts != nullptr) {
+            parts->insert(part);
+        }
+    }
+}
+
+class LegendStyle : public ::testing::TestWithParam<int> {};
+
+TEST_P(LegendStyle, AnUnstyledLayerIsDrawnAsTheGeoPackageOutputAtTheLegendScale)
+{
+    const int denominator = GetParam();
+    const fs::path definitions = ShippedDefinitions("style-" + std::to_string(denominator));
+    Canvas canvas;
+    QgsVectorLayer* layer = canvas.AddLegendLayer("LineString");
+    ASSERT_EQ(layer->renderer()->type(), QStringLiteral("singleSymbol"));
+
+    QgisRun run(canvas, definitions);
+    run.host.SetLegendScale({1, denominator});
+    run.Start(2, 0); // squares with a centre line and a dashed first offset line
+    run.Pick(kBoundary);
+    ASSERT_EQ(run.model->LastDrawError(), "");
+    std::set<std::string> parts;
+    ExpectLegendStyle(*layer, denominator, &parts);
+    EXPECT_EQ(parts, (std::set<std::string>{"pattern", "centre line", "offset line 1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, LegendStyle, ::testing::Values(5000, 500),
+                         [](const auto& info) { return "at_1_" + std::to_string(info.param); });
+
+TEST(QgisLegendLayer, ItsStyleFollowsANewLegendScaleAndAUsersOwnStyleIsKept)
+{
+    const fs::path definitions = ShippedDefinitions("restyle");
+    Canvas canvas;
+    QgsVectorLayer* legend = canvas.AddLegendLayer("LineString");
+    QgisRun run(canvas, definitions);
+    run.Start(2, 0);
+    run.Pick(kBoundary);
+    ASSERT_EQ(run.model->LastDrawError(), "");
+    run.host.SetLegendScale({1, 2500});
+    run.Start(2, 0);
+    run.Pick(kBoundary);
+    ASSERT_EQ(run.model->LastDrawError(), "");
+    ExpectLegendStyle(*legend, 2500);
+
+    auto own = MemoryLayer(QStringLiteral("LineString"), QStringLiteral("own"));
+    QgsVectorLayer* chosen = static_cast<QgsVectorLayer*>(canvas.project.addMapLayer(own.release()));
+    chosen->setRenderer(new QgsCategorizedSymbolRenderer(QStringLiteral("part")));
+    run.host.SetTargetLayer(chosen);
+    run.Start(2, 0);
+    run.Pick(kBoundary);
+    ASSERT_EQ(run.model->LastDrawError(), "");
+    EXPECT_GT(chosen->featureCount(), 0);
+    EXPECT_EQ(chosen->renderer()->type(), QStringLiteral("categorizedSymbol"));
+}
+
 // ---------------------------------------------------------------- the layer
 
 TEST(QgisLegendLayer, EachLegendLineIsOneUndoStepWithItsOwnNumber)
@@ -456,6 +582,8 @@ TEST(QgisLegendLayer, MadeAsAGeoPackageNextToTheProject)
             << field.name;
     }
     EXPECT_EQ(reread.crs().authid(), kCrs);
+    // Opened again, the file brings its style along (its layer_styles table).
+    ExpectLegendStyle(reread, 5000);
 }
 
 // ---------------------------------------------------------------- failures

@@ -1,21 +1,24 @@
 #include "app/qgis/LegendLayer.h"
 
+#include "cad/LegendLayerStyle.h"
 #include "host/HostGeometry.h"
 
 #include <qgsfeature.h>
 #include <qgsfields.h>
 #include <qgsgeometry.h>
-#include <qgslinesymbol.h>
-#include <qgssinglesymbolrenderer.h>
 #include <qgslinestring.h>
 #include <qgsproject.h>
+#include <qgsproviderregistry.h>
+#include <qgsrenderer.h>
 #include <qgsvectordataprovider.h>
 #include <qgsvectorfilewriter.h>
 #include <qgsvectorlayer.h>
 
+#include <QDomDocument>
 #include <QFileInfo>
 #include <QVariant>
 
+#include <cmath>
 #include <memory>
 
 namespace quillane::qgis {
@@ -104,7 +107,60 @@ QgsGeometry GeometryOf(const cad::LegendFeature& feature, QgsWkbTypes::Type laye
     return geometry;
 }
 
+// The layer's record of the style it was given: the paper length of a map
+// unit it was made for.
+const QString kStyleProperty = QStringLiteral("quillane/legendStyleMillimetresPerUnit");
+
+QString LegendFilePath(const QgsProject& project)
+{
+    return QFileInfo(project.fileName()).absolutePath() + '/' + QString::fromUtf8(kLegendLayerName) + ".gpkg";
+}
+
+// Whether `layer` lives in the GeoPackage that MakeLegendLayer makes.
+bool InOwnFile(const QgsProject& project, const QgsVectorLayer& layer)
+{
+    if (project.fileName().isEmpty() || layer.providerType() != QStringLiteral("ogr")) {
+        return false;
+    }
+    const QVariantMap parts = QgsProviderRegistry::instance()->decodeUri(layer.providerType(), layer.source());
+    const QFileInfo file(parts.value(QStringLiteral("path")).toString());
+    return file.exists() && file.canonicalFilePath() == QFileInfo(LegendFilePath(project)).canonicalFilePath();
+}
+
 } // namespace
+
+bool StyleLegendLayer(const QgsProject& project, QgsVectorLayer& layer, double paperMillimetresPerUnit)
+{
+    bool given = false;
+    const double givenFor = layer.customProperty(kStyleProperty).toDouble(&given);
+    if (given) {
+        if (std::abs(givenFor - paperMillimetresPerUnit) <= 1e-9 * paperMillimetresPerUnit) {
+            return false;
+        }
+    } else if (layer.renderer() != nullptr && layer.renderer()->type() != QStringLiteral("singleSymbol")) {
+        return false;
+    }
+    QDomDocument style;
+    if (!style.setContent(QString::fromStdString(cad::LegendLinesQml(paperMillimetresPerUnit)))) {
+        Fail(QStringLiteral("凡例レイヤ「%1」の表示スタイルを読めません。").arg(Name(layer)));
+    }
+    QString error;
+    if (!layer.importNamedStyle(style, error, QgsMapLayer::Symbology)) {
+        Fail(QStringLiteral("凡例レイヤ「%1」に表示スタイルを設定できません: %2").arg(Name(layer), error));
+    }
+    layer.setCustomProperty(kStyleProperty, paperMillimetresPerUnit);
+    if (InOwnFile(project, layer)) {
+        error.clear();
+        layer.saveStyleToDatabase(QString::fromUtf8(cad::kLegendLinesStyleName), QString(), true, QString(), error);
+        if (!error.isEmpty()) {
+            Fail(QStringLiteral("凡例レイヤのファイル %1 に表示スタイルを書けません: %2")
+                     .arg(LegendFilePath(project), error));
+        }
+    }
+    layer.emitStyleChanged();
+    layer.triggerRepaint();
+    return true;
+}
 
 void CheckLegendLayer(const QgsProject& project, QgsVectorLayer& layer)
 {
@@ -131,7 +187,7 @@ void CheckLegendLayer(const QgsProject& project, QgsVectorLayer& layer)
     }
 }
 
-QgsVectorLayer& MakeLegendLayer(QgsProject& project)
+QgsVectorLayer& MakeLegendLayer(QgsProject& project, double paperMillimetresPerUnit)
 {
     if (!project.crs().isValid()) {
         Fail(QStringLiteral("プロジェクトに座標系が設定されていません。"
@@ -143,7 +199,7 @@ QgsVectorLayer& MakeLegendLayer(QgsProject& project)
                             "プロジェクトを保存するか、凡例を描く線のレイヤを選んでください。"));
     }
     const QString layerName = QString::fromUtf8(kLegendLayerName);
-    const QString path = QFileInfo(projectFile).absolutePath() + '/' + layerName + ".gpkg";
+    const QString path = LegendFilePath(project);
     const QString source = path + "|layername=" + layerName;
 
     auto opened = std::make_unique<QgsVectorLayer>(source, layerName, QStringLiteral("ogr"));
@@ -167,12 +223,7 @@ QgsVectorLayer& MakeLegendLayer(QgsProject& project)
             Fail(QStringLiteral("作った凡例レイヤ %1 を開けません。").arg(path));
         }
     }
-    // Legend lines as a map shows them: thin, black, their width on paper.
-    QVariantMap line;
-    line.insert(QStringLiteral("line_color"), QStringLiteral("0,0,0,255"));
-    line.insert(QStringLiteral("line_width"), QStringLiteral("0.25"));
-    line.insert(QStringLiteral("line_width_unit"), QStringLiteral("MM"));
-    opened->setRenderer(new QgsSingleSymbolRenderer(QgsLineSymbol::createSimple(line)));
+    StyleLegendLayer(project, *opened, paperMillimetresPerUnit);
     return *static_cast<QgsVectorLayer*>(project.addMapLayer(opened.release()));
 }
 

@@ -24,10 +24,20 @@ void CheckLegendLayer(const QgsProject& project, QgsVectorLayer& layer);
 
 // The GeoPackage layer 保安林凡例 in 保安林凡例.gpkg next to the project
 // file, in the project's coordinate system, added to the project; an
-// existing one in that file is opened instead of replaced. Throws
-// host::HostError (in Japanese) when the project has no file or no
-// coordinate system, or the file cannot be made.
-QgsVectorLayer& MakeLegendLayer(QgsProject& project);
+// existing one in that file is opened instead of replaced. It is styled as
+// StyleLegendLayer does. Throws host::HostError (in Japanese) when the
+// project has no file or no coordinate system, or the file cannot be made.
+QgsVectorLayer& MakeLegendLayer(QgsProject& project, double paperMillimetresPerUnit);
+
+// Gives `layer` the legend lines' style (cad/LegendLayerStyle.h) at the
+// legend's scale, `paperMillimetresPerUnit` being the paper length of one
+// map unit there, when the layer has no style of its own (QGIS's single
+// symbol of a new layer) or has this style at another scale; a layer the
+// user styled otherwise keeps its style. In the plugin's own GeoPackage
+// (MakeLegendLayer) the style is also written as the layer's default, so
+// that QGIS applies it whenever the file is opened. Returns whether the
+// style was applied; throws host::HostError (in Japanese) when it cannot be.
+bool StyleLegendLayer(const QgsProject& project, QgsVectorLayer& layer, double paperMillimetresPerUnit);
 
 // The number the next legend line of `layer` takes: one more than the
 // highest so far, 1 in a layer without any.

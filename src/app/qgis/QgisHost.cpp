@@ -117,19 +117,19 @@ void QgisDocument::Add(std::shared_ptr<host::HostPrimitive> primitive)
     if (!primitive) {
         throw host::HostError("no primitive to add");
     }
+    const double perUnit = host_.PaperMillimetresPerMapUnit();
     QgsVectorLayer& layer = host_.TargetLayer(true);
     CheckLegendLayer(host_.Project(), layer);
     cad::LegendFeatureOptions options;
     options.legend = NextLegendNumber(layer);
     options.kind = host_.KindName();
     options.layerName = [this](std::int32_t n) { return LayerName(n); };
-    const cad::ScaleRatio scale = host_.LegendScale();
-    options.arcTolerance =
-        kArcToleranceMillimetres / cad::PaperMillimetresPerUnit(scale, CanvasUnit(host_.Canvas()));
+    options.arcTolerance = kArcToleranceMillimetres / perUnit;
     const auto features = cad::LegendFeatures(*primitive, options);
     if (features.empty()) {
         Fail(QStringLiteral("凡例に線がありません。"));
     }
+    StyleLegendLayer(host_.Project(), layer, perUnit);
     AddLegendFeatures(layer, features);
     added_.push_back(std::move(primitive));
     operations_.push_back(operation_);
@@ -290,6 +290,11 @@ void QgisHost::SetLegendScale(cad::ScaleRatio scale)
     legendScale_ = scale;
 }
 
+double QgisHost::PaperMillimetresPerMapUnit() const
+{
+    return cad::PaperMillimetresPerUnit(legendScale_, CanvasUnit(canvas_));
+}
+
 QgsVectorLayer* QgisHost::ChosenLayer() const
 {
     return chosen_.data();
@@ -313,7 +318,7 @@ QgsVectorLayer& QgisHost::TargetLayer(bool create)
     if (!create) {
         Fail(QStringLiteral("プロジェクトに凡例レイヤ「%1」がありません。").arg(QString::fromUtf8(kLegendLayerName)));
     }
-    return MakeLegendLayer(project_);
+    return MakeLegendLayer(project_, PaperMillimetresPerMapUnit());
 }
 
 void QgisHost::ShowMessage(const QString& text)

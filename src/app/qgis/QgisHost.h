@@ -108,10 +108,15 @@ public:
     // positive numbers (host::HostError otherwise).
     cad::ScaleRatio LegendScale() const { return legendScale_; }
     void SetLegendScale(cad::ScaleRatio scale);
+    // The paper length of one map unit at the legend scale; throws
+    // host::HostError as CanvasUnit does.
+    double PaperMillimetresPerMapUnit() const;
 
     // The layer legend lines go into. None: the project's layer named
     // 保安林凡例, else a GeoPackage layer of that name made next to the
-    // project file when the first legend line is added.
+    // project file when the first legend line is added. Adding a legend
+    // line gives the layer the legend's style at the legend scale
+    // (StyleLegendLayer).
     void SetTargetLayer(QgsVectorLayer* layer);
     QgsVectorLayer* ChosenLayer() const;
     // The layer a legend line goes into now, made when `create` allows and
