@@ -33,6 +33,15 @@ namespace {
 // Characters that no DXF symbol name may hold.
 constexpr std::string_view kForbiddenInNames = "<>/\\\":;?*|=`";
 
+// The text style of every TEXT. Readers find its font two ways: by the
+// style's font file (ezdxf and the others that go by TrueType names take
+// the IPA font of fonts-ipafont-gothic), or, as LibreCAD does, by the
+// style's own name, which it takes for one of its stroke fonts: KST32B is
+// the one of them that holds the JIS kanji. A style named STANDARD would be
+// drawn in LibreCAD's Latin-only font, every Japanese letter as a lozenge.
+constexpr std::string_view kTextStyle = "KST32B";
+constexpr std::string_view kTextFontFile = "IPAGothic.ttf";
+
 // Text of a TEXT entity in CP932. A character that CP932 cannot hold is
 // written as \U+XXXX, which DXF readers turn back into that character, and a
 // control character in caret notation (^J for a line feed): a raw line break
@@ -298,7 +307,7 @@ public:
             dxf_.Point(10, text.Position());
             dxf_.Number(40, text.Height());
             dxf_.Text(1, EncodeText(text.Text()));
-            dxf_.Text(7, "STANDARD");
+            dxf_.Text(7, kTextStyle);
             break;
         }
         case PrimitiveKind::Group:
@@ -387,7 +396,7 @@ void WriteHeader(DxfWriter& dxf, const DrawingHead& head, const std::optional<Ex
     dxf.Variable("$CLAYER");
     dxf.Text(8, currentLayer);
     dxf.Variable("$TEXTSTYLE");
-    dxf.Text(7, "STANDARD");
+    dxf.Text(7, kTextStyle);
     // Marks show as crosses of the first mark's size: R12 has one point
     // display for the whole drawing.
     dxf.Variable("$PDMODE");
@@ -435,19 +444,21 @@ void WriteTables(DxfWriter& dxf, const std::map<std::int32_t, std::string>& laye
     }
     dxf.EndTable();
 
-    dxf.BeginTable("STYLE", 1);
-    dxf.Text(0, "STYLE");
-    dxf.Text(2, "STANDARD");
-    dxf.Integer(70, 0);
-    dxf.Number(40, 0.0);
-    dxf.Number(41, 1.0);
-    dxf.Number(50, 0.0);
-    dxf.Integer(71, 0);
-    dxf.Number(42, 2.5);
-    // A font that readers find for Japanese text: ezdxf and other readers
-    // that go by TrueType names take the IPA font (fonts-ipafont-gothic);
-    // a reader without it puts its own in its place.
-    dxf.Text(3, "IPAGothic.ttf");
+    // STANDARD, which every drawing has, and the style of the texts; both
+    // in the IPA font.
+    constexpr std::array<std::string_view, 2> kStyles{"STANDARD", kTextStyle};
+    dxf.BeginTable("STYLE", kStyles.size());
+    for (const std::string_view style : kStyles) {
+        dxf.Text(0, "STYLE");
+        dxf.Text(2, style);
+        dxf.Integer(70, 0);
+        dxf.Number(40, 0.0);
+        dxf.Number(41, 1.0);
+        dxf.Number(50, 0.0);
+        dxf.Integer(71, 0);
+        dxf.Number(42, 2.5);
+        dxf.Text(3, kTextFontFile);
+    }
     dxf.EndTable();
     dxf.EndSection();
 }

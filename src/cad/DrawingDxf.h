@@ -23,8 +23,10 @@ class BuiltinDocument;
 // entities right after its INSERT rather than in the block: GIS readers
 // (GDAL, QGIS) take a block as one feature, and a block of lines and points
 // would be a geometry collection that they do not draw. Top-level
-// primitives that are not groups go straight into ENTITIES. Text is in the
-// STANDARD style, whose font is IPA Gothic for the Japanese names.
+// primitives that are not groups go straight into ENTITIES. Text is CP932
+// ($DWGCODEPAGE ANSI_932) in the style KST32B, whose font file is IPA Gothic
+// for readers that go by the font and whose name is LibreCAD's Japanese
+// stroke font for LibreCAD, which goes by the style's name.
 //
 // Layers are named by the layer's name when it has one that DXF can hold,
 // else by the layer's number. `Style1` is the pen: 0 and 1 draw in the

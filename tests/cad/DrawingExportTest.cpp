@@ -300,7 +300,9 @@ TEST(DrawingDxf, HeaderTablesAndSectionsAreR12InCp932)
     // Marks as the cross of their size; the text in the IPA font.
     EXPECT_EQ(HeaderValue(pairs, "$PDMODE"), "3");
     EXPECT_EQ(HeaderValue(pairs, "$PDSIZE"), "500");
-    EXPECT_THAT(ValuesOf(pairs, "STYLE", 3), ElementsAre("IPAGothic.ttf"));
+    EXPECT_THAT(ValuesOf(pairs, "STYLE", 2), ElementsAre("STANDARD", "KST32B"));
+    EXPECT_THAT(ValuesOf(pairs, "STYLE", 3), ElementsAre("IPAGothic.ttf", "IPAGothic.ttf"));
+    EXPECT_THAT(ValuesOf(pairs, "TEXT", 7), ElementsAre("KST32B"));
 }
 
 TEST(DrawingDxf, ReadsBackInEzdxfWithoutAuditErrors)

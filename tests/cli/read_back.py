@@ -10,11 +10,15 @@ checks that the vertices of the drawing's lines and polylines, the centres
 of its circles and arcs and the positions of its marks are where the JSON
 has them (the PDF: that its page measures the drawing at its scale plus the
 margins, its text is the drawing's, and a dark pixel lies on every line's
-middle). Prints one line per failure and exits 1 when there is one.
+middle). A DXF with Japanese text is also printed by LibreCAD (librecad
+dxf2pdf, when installed), which must draw its letters and not the lozenge
+it puts for a letter that its font lacks. Prints one line per failure and
+exits 1 when there is one.
 """
 import json
 import math
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -121,6 +125,107 @@ def read_dxf(path, tolerance, expected):
     compare(path, "vertices", expected[0], vertices, tolerance)
     compare(path, "centres", expected[1], centres, tolerance)
     compare(path, "marks", expected[2], marks, tolerance)
+    texts = [e for e in doc.modelspace() if e.dxftype() == "TEXT"
+             and any(ord(c) > 0x7F for c in e.dxf.text)]
+    if texts and shutil.which("librecad"):
+        check_librecad_text(path, texts, entities)
+
+
+def dxf_pairs(data):
+    lines = data.split(b"\r\n") if b"\r\n" in data else data.split(b"\n")
+    return [(lines[i].strip(), lines[i + 1]) for i in range(0, len(lines) - 1, 2)]
+
+
+def dxf_bytes(pairs):
+    return b"".join(b"%3s\r\n%s\r\n" % (code, value) for code, value in pairs)
+
+
+def check_librecad_text(path, texts, entities):
+    """Prints the DXF with LibreCAD twice: as it is, and with every letter
+    of its texts replaced by one that no font has, which LibreCAD draws as a
+    lozenge. Each Japanese text must leave clearly more ink than its row of
+    lozenges. A frame around everything fixes where the drawing lands on the
+    page in both prints."""
+    xs, ys = [], []
+    for e in entities:
+        for key in ("start", "end", "center", "location", "insert"):
+            if e.dxf.hasattr(key):
+                xs.append(e.dxf.get(key)[0])
+                ys.append(e.dxf.get(key)[1])
+    for t in texts:
+        xs.append(t.dxf.insert[0] + 2 * t.dxf.height * len(t.dxf.text))
+        ys.append(t.dxf.insert[1] + 2 * t.dxf.height)
+    span = max(max(xs) - min(xs), max(ys) - min(ys))
+    frame = (min(xs) - 0.1 * span, min(ys) - 0.1 * span, max(xs) + 0.1 * span,
+             max(ys) + 0.1 * span)
+    x0, y0, x1, y1 = frame
+    frame_pairs = []
+    for a, b in (((x0, y0), (x1, y0)), ((x1, y0), (x1, y1)), ((x1, y1), (x0, y1)),
+                 ((x0, y1), (x0, y0))):
+        frame_pairs += [(b"0", b"LINE"), (b"8", b"0"), (b"10", b"%r" % a[0]),
+                        (b"20", b"%r" % a[1]), (b"30", b"0"), (b"11", b"%r" % b[0]),
+                        (b"21", b"%r" % b[1]), (b"31", b"0")]
+    with open(path, "rb") as f:
+        pairs = dxf_pairs(f.read())
+    # The frame goes at the end of ENTITIES, the last section.
+    end = max(i for i, p in enumerate(pairs) if p == (b"0", b"ENDSEC"))
+    framed = pairs[:end] + frame_pairs + pairs[end:]
+    lozenges, in_text = [], False
+    for code, value in framed:
+        if code == b"0":
+            in_text = value == b"TEXT"
+        if in_text and code == b"1":
+            letters = len(value.decode("cp932", errors="replace"))
+            value = b"\\U+E000" * letters
+        lozenges.append((code, value))
+    inks = []
+    with tempfile.TemporaryDirectory() as folder:
+        for name, content in (("as-written", framed), ("lozenges", lozenges)):
+            os.mkdir(os.path.join(folder, name))
+            source = os.path.join(folder, name, "sheet.dxf")
+            with open(source, "wb") as f:
+                f.write(dxf_bytes(content))
+            environment = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+            subprocess.run(["librecad", "dxf2pdf", "-a", "-t", os.path.join(folder, name),
+                            source], capture_output=True, env=environment, timeout=120)
+            pdf = os.path.join(folder, name, "sheet.pdf")
+            if not os.path.exists(pdf):
+                fail(f"{path}: LibreCAD's dxf2pdf printed nothing")
+                return
+            subprocess.run(["pdftoppm", "-gray", "-r", "150", pdf,
+                            os.path.join(folder, name, "page")], check=True)
+            image = [f for f in os.listdir(os.path.join(folder, name)) if f.endswith(".pgm")][0]
+            with open(os.path.join(folder, name, image), "rb") as f:
+                (w, h), pixels = parse_pgm(f.read())
+            inks.append(text_inks(texts, frame, w, h, pixels))
+    for text, drawn, lozenge in zip(texts, inks[0], inks[1]):
+        if drawn is None or drawn <= 1.3 * lozenge:
+            fail(f"{path}: LibreCAD draws {text.dxf.text} as lozenges "
+                 f"(ink {drawn} against {lozenge} for lozenges)")
+
+
+def text_inks(texts, frame, w, h, pixels):
+    """Dark pixels in the box of each text, the page's frame found as the
+    outermost dark pixels."""
+    dark = [i for i in range(len(pixels)) if pixels[i] < 128]
+    if not dark:
+        return [None] * len(texts)
+    rows = [i // w for i in dark]
+    columns = [i % w for i in dark]
+    left, right, top, bottom = min(columns), max(columns), min(rows), max(rows)
+    x0, y0, x1, y1 = frame
+    sx = (right - left) / (x1 - x0)
+    sy = (bottom - top) / (y1 - y0)
+    inks = []
+    for t in texts:
+        x, y, height = t.dxf.insert[0], t.dxf.insert[1], t.dxf.height
+        c0 = int(left + (x - x0) * sx)
+        c1 = int(left + (x + 1.4 * height * len(t.dxf.text) - x0) * sx)
+        r0 = int(top + (y1 - (y + 1.1 * height)) * sy)
+        r1 = int(top + (y1 - (y - 0.3 * height)) * sy)
+        inks.append(sum(1 for r in range(max(r0, 0), min(r1, h))
+                        for c in range(max(c0, 0), min(c1, w)) if pixels[r * w + c] < 128))
+    return inks
 
 
 def read_gis(path, tolerance, expected, document_items):
