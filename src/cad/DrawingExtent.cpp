@@ -5,6 +5,7 @@
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingWalk.h"
 #include "cad/MarkShape.h"
+#include "cad/TextShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,8 +74,11 @@ void ExtentBuilder::Add(const host::HostPrimitive& primitive)
         break;
     case PrimitiveKind::Text: {
         const auto& text = dynamic_cast<const host::HostText&>(primitive);
-        Add(text.Position());
-        Add(text.Position().X(), text.Position().Y() + text.Height());
+        // The box of its letters as the readers draw them.
+        const double height = std::abs(text.Height());
+        Add(text.Position().X(), text.Position().Y() - kTextDescent * height);
+        Add(text.Position().X() + TextWidth(text.Text()) * height,
+            text.Position().Y() + kTextAscent * height);
         break;
     }
     case PrimitiveKind::Group:

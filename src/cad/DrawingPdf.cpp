@@ -13,6 +13,7 @@
 #include "cad/LineStyle.h"
 #include "cad/MarkShape.h"
 #include "cad/PaperStyle.h"
+#include "cad/TextShape.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -140,7 +141,7 @@ public:
         case PrimitiveKind::Text: {
             const auto& text = static_cast<const host::HostText&>(leaf);
             Flush();
-            cairo_set_font_size(cr_, Length(std::abs(text.Height())));
+            cairo_set_font_size(cr_, Length(std::abs(text.Height()) * kTextEmPerHeight));
             MoveTo(text.Position());
             cairo_show_text(cr_, CleanText(text.Text()).c_str());
             cairo_new_path(cr_);

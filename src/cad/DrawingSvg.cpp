@@ -15,6 +15,7 @@
 #include "cad/LineStyle.h"
 #include "cad/MarkShape.h"
 #include "cad/PaperStyle.h"
+#include "cad/TextShape.h"
 #include "cad/XmlText.h"
 
 #include <algorithm>
@@ -127,7 +128,7 @@ public:
             Open("<text", primitive);
             Attribute(" x=\"", text.Position().X());
             Attribute("\" y=\"", 0.0 - text.Position().Y());
-            Attribute("\" font-size=\"", std::abs(text.Height()));
+            Attribute("\" font-size=\"", std::abs(text.Height()) * kTextEmPerHeight);
             out_ += "\" font-family=\"";
             out_ += kTextFont;
             out_ += "\" fill=\"black\" stroke=\"none\">";

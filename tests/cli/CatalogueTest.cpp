@@ -29,6 +29,16 @@ struct Span {
 
 // How far a legend group's lines, polylines, circles and arcs reach along
 // one axis (0 x, 1 y).
+// Kana and kanji: the three-byte UTF-8 characters of a Japanese name.
+std::size_t FullWidthLetters(const std::string& utf8)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        count += (static_cast<unsigned char>(utf8[i]) & 0xF0) == 0xE0 ? 1 : 0;
+    }
+    return count;
+}
+
 void AddSpan(const nlohmann::json& primitive, Span& span, int axis = 1)
 {
     const std::string type = primitive["type"];
@@ -118,10 +128,14 @@ protected:
             const double baseline = name["position"][1];
             row.Add(baseline);
             row.Add(baseline + height);
-            // The name stands left of the sample, clear of it.
+            // The name stands left of the sample, clear of it as ezdxf and
+            // LibreCAD draw it: capitals as tall as the height, so a kanji
+            // or kana as wide as IPA Gothic's em, 2048/1538 heights.
             Span across;
             AddSpan(legend, across, 0);
-            EXPECT_LT(name["position"][0].get<double>() + height, across.low);
+            const double nameWidth =
+                FullWidthLetters(name["text"].get<std::string>()) * 2048.0 / 1538.0 * height;
+            EXPECT_LT(name["position"][0].get<double>() + nameWidth + 0.5 * height, across.low);
             EXPECT_LT(row.high, previousLow);
             previousLow = row.low;
             heights.push_back(height);

@@ -376,7 +376,15 @@ def read_pdf(path, document, items, paper_per_unit, margin):
             xs.append(p[0])
             ys.append(p[1])
         if item["type"] == "text":
-            ys.append(item["position"][1] + item["height"])
+            # Its letters as the readers draw them: capitals as tall as the
+            # height, in IPA Gothic (2048 units to the em, capitals 1538,
+            # kanji from -143 to 1704), kana and kanji an em wide, others half.
+            x, y = item["position"]
+            em = item["height"] * 2048 / 1538
+            ems = sum(0.5 if ord(c) < 0x370 or 0xFF61 <= ord(c) <= 0xFFDC else 1.0
+                      for c in item["text"])
+            xs.append(x + ems * em)
+            ys += [y - 143 / 2048 * em, y + 1704 / 2048 * em]
     want_w = (max(xs) - min(xs)) * paper_per_unit + 2 * margin
     want_h = (max(ys) - min(ys)) * paper_per_unit + 2 * margin
     if abs(page_w - want_w) > 0.05 or abs(page_h - want_h) > 0.05:

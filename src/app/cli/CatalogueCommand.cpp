@@ -6,9 +6,9 @@
 #include "app/cli/OutputOptions.h"
 #include "app/cli/ProgramFolder.h"
 #include "base/FileOutput.h"
-#include "base/Utf8.h"
 #include "cad/DrawingExtent.h"
 #include "cad/DrawingOutput.h"
+#include "cad/TextShape.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -25,10 +25,10 @@ namespace {
 // looks the same on paper.
 constexpr double kSampleLength = 60.0; // with the legend's magnification
 constexpr double kTextHeight = 3.5;    // with the drawing's scale only
-// Where the baseline of a text lies below the middle of its letters, and
-// the part of the text height that letters reach above and below it.
-constexpr double kBaselineDrop = 0.38;
-constexpr double kTextHalf = 0.5;
+// Where the baseline of a name lies below the middle of its letters, and
+// how far they reach above and below that middle, in text heights.
+constexpr double kBaselineDrop = (cad::kTextAscent - cad::kTextDescent) / 2.0;
+constexpr double kTextHalf = (cad::kTextAscent + cad::kTextDescent) / 2.0;
 
 struct CatalogueArguments {
     std::string definitions;
@@ -83,20 +83,6 @@ private:
     std::optional<std::string> bytes_;
     bool restored_ = false;
 };
-
-// The width of a text on paper, in text heights: full-width letters (kana,
-// kanji) fill a square, the others about half of one. Enough to keep the
-// names clear of the samples.
-double TextWidth(std::string_view utf8)
-{
-    double width = 0.0;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(utf8[i]));
-        width += length >= 3 ? 1.0 : 0.6;
-        i += length;
-    }
-    return width;
-}
 
 // How far a kind's legend reaches around its line, from a sample drawn
 // along the x axis from 0.
@@ -175,7 +161,8 @@ SheetRequest ParseArguments(const CatalogueArguments& args)
 }
 
 // Where each row goes: the names in one column, the samples to the right
-// of the longest, one text height apart; rows downwards from y = 0, each
+// of the widest as the readers draw it (cad/TextShape.h), one text height
+// apart; rows downwards from y = 0, each
 // as tall as its legend or its name, whichever is taller.
 struct SheetLayout {
     double sampleX = 0.0;
@@ -187,7 +174,7 @@ SheetLayout LayOutSheet(const std::vector<std::string>& kinds, const std::vector
 {
     double nameWidth = 0.0;
     for (const auto& kind : kinds) {
-        nameWidth = std::max(nameWidth, TextWidth(kind) * height);
+        nameWidth = std::max(nameWidth, cad::TextWidth(kind) * height);
     }
     double reachLeft = 0.0;
     for (const auto& reach : reaches) {

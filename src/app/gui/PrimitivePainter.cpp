@@ -5,6 +5,7 @@
 #include "cad/DrawingWalk.h"
 #include "cad/LineStyle.h"
 #include "cad/MarkShape.h"
+#include "cad/TextShape.h"
 
 #include <QColor>
 #include <QPainter>
@@ -113,7 +114,7 @@ void PaintOne(QPainter& painter, const host::HostPrimitive& primitive, const Vie
         const double height = text.Height() * view.pixelsPerUnit;
         if (height >= 2.0) {
             QFont font = painter.font();
-            font.setPixelSize(static_cast<int>(height));
+            font.setPixelSize(static_cast<int>(std::lround(height * cad::kTextEmPerHeight)));
             painter.setFont(font);
             painter.drawText(view.ToScreen(text.Position()), QString::fromStdString(text.Text()));
         }
