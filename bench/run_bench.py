@@ -68,32 +68,37 @@ def write_big_patterns(source, target, patterns=12000):
 
 
 def run(command, cwd):
-    """Wall seconds and peak resident kilobytes of one process.
+    """Wall seconds, user + system CPU seconds and peak resident kilobytes of
+    one process.
 
-    The peak comes from /usr/bin/time, whose small process forks the one
-    measured: a child forked from Python itself would count Python's own
-    memory in its peak."""
+    The CPU time and the peak come from /usr/bin/time, whose small process
+    forks the one measured: a child forked from Python itself would count
+    Python's own memory in its peak. On a shared machine the CPU time is the
+    steadier figure."""
     report = os.path.join(cwd, "time.txt")
     start = time.perf_counter()
-    result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command, cwd=cwd,
+    result = subprocess.run(["/usr/bin/time", "-f", "%M %U %S", "-o", report] + command, cwd=cwd,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - start
     if result.returncode != 0:
         sys.exit(f"failed ({result.returncode}): {' '.join(command)}\n"
                  f"{result.stderr.decode(errors='replace')}")
     with open(report) as f:
-        peak = int(f.read().split()[-1])
-    return elapsed, peak
+        peak, user, system = f.read().split()[-3:]
+    return elapsed, float(user) + float(system), int(peak)
 
 
 def measure(command, cwd, runs):
+    """Median wall and CPU seconds of `runs` runs, and the largest peak."""
     times = []
+    cpus = []
     peak = 0
     for _ in range(runs):
-        elapsed, rss = run(command, cwd)
+        elapsed, cpu, rss = run(command, cwd)
         times.append(elapsed)
+        cpus.append(cpu)
         peak = max(peak, rss)
-    return statistics.median(times), peak
+    return statistics.median(times), statistics.median(cpus), peak
 
 
 def main():
@@ -129,8 +134,8 @@ def main():
         if args.only:
             cases = [c for c in cases if c[0] in args.only]
 
-        print(f"{'case':<14} {'fmt':<5} {'jobs':>4} {'program s':>10} {'floor s':>8} {'ratio':>6} "
-              f"{'peak MB':>8} {'floor MB':>8} {'MB out':>7}")
+        print(f"{'case':<14} {'fmt':<5} {'jobs':>4} {'program s':>10} {'cpu s':>7} {'floor s':>8} "
+              f"{'ratio':>6} {'peak MB':>8} {'floor MB':>8} {'MB out':>7}")
         for name, kind, count in cases:
             source = os.path.join(work, name + (".txt" if kind == "points" else ".geojson"))
             if kind == "points":
@@ -145,16 +150,17 @@ def main():
                                "--scale", f"1:{SCALE}", "--curve", "0", option, source, "--out", output]
                     if jobs:
                         command += ["--jobs", jobs]
-                    seconds, peak = measure(command, work, args.runs)
+                    seconds, cpu, peak = measure(command, work, args.runs)
                     size = os.path.getsize(output)
-                    floor_seconds, floor_peak = measure(
+                    floor_seconds, _, floor_peak = measure(
                         [floor, source, str(PITCH), str(size), os.path.join(work, "floor.out")], work, args.runs)
-                    print(f"{name:<14} {fmt:<5} {jobs or '-':>4} {seconds:>10.3f} {floor_seconds:>8.3f} "
+                    print(f"{name:<14} {fmt:<5} {jobs or '-':>4} {seconds:>10.3f} {cpu:>7.3f} {floor_seconds:>8.3f} "
                           f"{seconds / floor_seconds:>6.1f} {peak / 1024:>8.0f} {floor_peak / 1024:>8.0f} "
                           f"{size / 1e6:>7.1f}", flush=True)
             if kind == "along" and shutil.which("ogr2ogr"):
-                seconds, peak = measure(["ogr2ogr", "-f", "Memory", "memory", source], work, args.runs)
-                print(f"{name:<14} {'GDAL reading (ogr2ogr -f Memory)':<40} {seconds:>8.3f} s {peak / 1024:>6.0f} MB",
+                seconds, cpu, peak = measure(["ogr2ogr", "-f", "Memory", "memory", source], work, args.runs)
+                print(f"{name:<14} {'GDAL reading (ogr2ogr -f Memory)':<40} {seconds:>8.3f} s "
+                      f"{cpu:>7.3f} s cpu {peak / 1024:>6.0f} MB",
                       flush=True)
 
         if not args.only or "big-patterns" in args.only:
@@ -171,7 +177,7 @@ def main():
                            "--along", source, "--out", os.path.join(work, "out.json")]
                 if jobs_values:
                     command += ["--jobs", "1"]
-                timings[label], _ = measure(command, work, args.runs)
+                timings[label], _, _ = measure(command, work, args.runs)
             size = os.path.getsize(os.path.join(big, "Pattern.ini"))
             print(f"Pattern.ini of {size / 1e6:.1f} MB, 2,000 --along lines: {timings['1 MB']:.3f} s against "
                   f"{timings['shipped']:.3f} s shipped ({timings['1 MB'] / timings['shipped']:.2f}x)")

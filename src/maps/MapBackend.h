@@ -8,6 +8,7 @@
 #include "maps/MapError.h"
 #include "maps/MapWriter.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,24 @@ public:
     // layers are mixed (a DXF's CAD layers).
     virtual bool Begin(const MapCrs& crs, const MapCrs& transformedTo, bool layersTogether) = 0;
     // Every feature, with the lines it gave (none for one without geometry
-    // or with only points and texts).
-    virtual bool Feature(const std::string& layer, std::vector<MapPolyline>& lines) = 0;
+    // or with only points and texts) and where all it holds lies (its
+    // lines, points and texts; empty for none).
+    virtual bool Feature(const std::string& layer, std::vector<MapPolyline>& lines,
+                         const MapBounds& drawn) = 0;
+};
+
+// A vector map held open for its lines: its system is known, and every
+// transformation its layers need is made, before the first feature is
+// read, so that a run can settle what it needs of the system and refuse a
+// map before it reads on.
+class LineReading {
+public:
+    virtual ~LineReading() = default;
+    // The file's system: that of its first layer with one.
+    virtual const MapCrs& Crs() const = 0;
+    // The lines into `sink` as they are read; once. May run on another
+    // thread than the opening did.
+    virtual BackendStatus Read(LineSink& sink) = 0;
 };
 
 class MapBackend {
@@ -48,8 +65,10 @@ public:
     virtual ~MapBackend() = default;
     // Fills `map`; on a problem, `map` is to be left as it came.
     virtual BackendStatus Open(const BackendRequest& request, MapFile& map) = 0;
-    // Reads a vector map's lines into `sink` as they are read.
-    virtual BackendStatus ReadLines(const BackendRequest& request, LineSink& sink) = 0;
+    // Opens a vector map for its lines; on a problem, `reading` is left as
+    // it came.
+    virtual BackendStatus OpenLines(const BackendRequest& request,
+                                    std::unique_ptr<LineReading>& reading) = 0;
     // `crs` from a text that names a reference system.
     virtual BackendStatus ParseCrs(const std::string& text, MapCrs& crs) = 0;
     // Writes `layers` as a new file at `path` (and its companions), which

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <utility>
 
 namespace quillane::maps {
 
@@ -50,7 +52,28 @@ MapFile OpenMap(const std::string& path, const OpenOptions& options)
     return map;
 }
 
-void ReadMapLines(const std::string& path, const OpenOptions& options, LineSink& sink)
+MapLines::MapLines(std::string path, std::unique_ptr<LineReading> reading)
+    : path_(std::move(path)), crs_(reading->Crs()), reading_(std::move(reading))
+{
+}
+
+MapLines::~MapLines() = default;
+MapLines::MapLines(MapLines&&) noexcept = default;
+MapLines& MapLines::operator=(MapLines&&) noexcept = default;
+
+void MapLines::Read(LineSink& sink)
+{
+    if (!reading_) {
+        throw std::logic_error("the lines of " + path_ + " are read once");
+    }
+    const std::unique_ptr<LineReading> reading = std::move(reading_);
+    const BackendStatus status = reading->Read(sink);
+    if (status.problem != MapProblem::None) {
+        throw MapError(status.problem, path_, status.detail);
+    }
+}
+
+MapLines OpenMapLines(const std::string& path, const OpenOptions& options)
 {
     BackendRequest request;
     MapBackend* backend = BackendFor(path, options, request);
@@ -58,10 +81,12 @@ void ReadMapLines(const std::string& path, const OpenOptions& options, LineSink&
     request.raster = false;
     request.localOnly = options.source == MapSource::LocalFile;
     request.target = options.target;
-    const BackendStatus status = backend->ReadLines(request, sink);
+    std::unique_ptr<LineReading> reading;
+    const BackendStatus status = backend->OpenLines(request, reading);
     if (status.problem != MapProblem::None) {
         throw MapError(status.problem, path, status.detail);
     }
+    return MapLines(path, std::move(reading));
 }
 
 MapCrs CrsFromText(const std::string& text)

@@ -9,6 +9,7 @@
 #include "maps/MapError.h"
 #include "maps/MapSource.h"
 
+#include <memory>
 #include <string>
 
 namespace quillane::maps {
@@ -34,10 +35,31 @@ bool MapReadingAvailable();
 // georeferencing, or cannot be transformed into `options.target`.
 MapFile OpenMap(const std::string& path, const OpenOptions& options = {});
 
-// Reads the lines of the vector map at `path` into `sink` feature by
-// feature (options.raster is not used). Throws MapError as OpenMap does;
-// a file with no line at all is left for the caller to judge.
-void ReadMapLines(const std::string& path, const OpenOptions& options, LineSink& sink);
+// A vector map opened for its lines: its system known, and every
+// transformation into the target made, before the first line is read.
+class MapLines {
+public:
+    MapLines(std::string path, std::unique_ptr<LineReading> reading);
+    ~MapLines();
+    MapLines(MapLines&&) noexcept;
+    MapLines& operator=(MapLines&&) noexcept;
+
+    const std::string& Path() const { return path_; }
+    const MapCrs& Crs() const { return crs_; }
+    // The lines into `sink` feature by feature, once; on any thread, one at
+    // a time. Throws MapError naming the file when the reading fails.
+    void Read(LineSink& sink);
+
+private:
+    std::string path_;
+    MapCrs crs_;
+    std::unique_ptr<LineReading> reading_;
+};
+
+// Opens the vector map at `path` for its lines (options.raster is not
+// used). Throws MapError as OpenMap does; a file with no line at all is
+// left for the caller to judge.
+MapLines OpenMapLines(const std::string& path, const OpenOptions& options);
 
 // The reference system named by `text` ("EPSG:6677", a WKT or a PROJ
 // string) with its name in the form MapCrs uses. Throws MapError

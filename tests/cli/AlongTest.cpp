@@ -238,6 +238,15 @@ TEST_F(Along, LayerKeepsTheLinesOfTheNamedLayersOnly)
 {
     WriteDxf("map.dxf");
     Write("shapes.geojson", kGeoJson);
+    // A DXF before 2007 writes a layer name outside its code page as \U+XXXX.
+    WriteDxf("japanese.dxf", R"(import sys, ezdxf
+doc = ezdxf.new("R2000")
+doc.layers.add("保安林")
+msp = doc.modelspace()
+msp.add_line((0, 0), (100, 0), dxfattribs={"layer": "保安林"})
+msp.add_line((0, 50), (100, 50), dxfattribs={"layer": "other"})
+doc.saveas(sys.argv[1])
+)");
     struct Case {
         std::string arguments;
         std::vector<std::pair<std::string, std::string>> lines;
@@ -248,6 +257,7 @@ TEST_F(Along, LayerKeepsTheLinesOfTheNamedLayersOnly)
         {"--along map.dxf --layer Ridges --layer Roads", kDxfLines},
         // A GeoJSON file is one layer, named after the file.
         {"--along shapes.geojson --layer shapes", kGeoJsonLines},
+        {"--along japanese.dxf --layer 保安林", {{"jp.txt", "0 0\n100 0\n"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -304,6 +314,25 @@ TEST_F(Along, GeoPackageLayersAndShapefilesAreReadToo)
               PickedLegends({{"shp.txt", "5 5\n60 5\n"}}));
 }
 #endif
+
+// Each file is opened once, its system taken from the same reading as its
+// lines: a source that can be read only once, such as another program's
+// output on standard input, is drawn along too. The file is larger than
+// what GDAL keeps of standard input to look at again.
+TEST_F(Along, AFileIsReadOnceSoStandardInputCanBeDrawnAlong)
+{
+    const std::string map =
+        R"({"type": "FeatureCollection", "crs": {"type": "name", "properties": {"name": )"
+        R"("EPSG:6677"}}, "features": [{"type": "Feature", "properties": {"note": ")" +
+        std::string(3 << 20, 'x') +
+        R"("}, "geometry": {"type": "LineString", "coordinates": [[0, 0], [100, 0], )"
+        R"([100, 100]]}}]})";
+    const auto result = RunQuillane("draw --definitions " + ShellQuote(program_.string()) +
+                                        " --kind 試験凡例 --curve 0 --mag 100 --scale 1:2 "
+                                        "--units mm --along /vsistdin/ --any-map-source --out -",
+                                    work_, map);
+    EXPECT_EQ(Legends(result), PickedLegends({{"line.txt", "0 0\n100 0\n100 100\n"}}));
+}
 
 TEST_F(Along, RefusesFilesWithoutLinesWithAMessageThatNamesThem)
 {

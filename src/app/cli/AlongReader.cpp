@@ -6,8 +6,7 @@
 #include "tool/PickRule.h"
 
 #include <algorithm>
-#include <map>
-#include <unordered_set>
+#include <utility>
 
 namespace quillane::cli {
 
@@ -47,18 +46,6 @@ CommandError TooManyVertices(const LineToPick& line, const tool::PickCount& coun
                         std::to_string(tool::kMaxPickPoints));
 }
 
-// Takes the system and stops before the first feature.
-class SystemOnly final : public maps::LineSink {
-public:
-    bool Begin(const maps::MapCrs& crs, const maps::MapCrs&, bool) override
-    {
-        crs_ = crs;
-        return false;
-    }
-    bool Feature(const std::string&, std::vector<maps::MapPolyline>&) override { return false; }
-    maps::MapCrs crs_;
-};
-
 // The lines of the wanted layers, in the order of the whole file's
 // reading: layer by layer in the order each first appears. Where the
 // layers come mixed (a DXF's), the first one's lines pass straight on and
@@ -77,8 +64,10 @@ public:
         return true;
     }
 
-    bool Feature(const std::string& layer, std::vector<maps::MapPolyline>& lines) override
+    bool Feature(const std::string& layer, std::vector<maps::MapPolyline>& lines,
+                 const maps::MapBounds& drawn) override
     {
+        bounds_.Add(drawn);
         if (!layers_.empty() && std::find(layers_.begin(), layers_.end(), layer) == layers_.end()) {
             return true;
         }
@@ -123,6 +112,8 @@ public:
     }
 
     const AlongCount& Count() const { return count_; }
+    // Where the content of the whole file lies, every layer's.
+    const maps::MapBounds& Bounds() const { return bounds_; }
 
 private:
     struct Checked {
@@ -158,52 +149,90 @@ private:
     std::vector<std::pair<std::string, std::vector<Checked>>> waiting_;
     std::vector<Checked> waitingNone_;
     AlongCount count_;
+    maps::MapBounds bounds_;
 };
 
-// The file's lines into `sink`, the map reader's refusals in our words.
-void ReadLinesInto(const std::string& path, maps::MapSource source, const maps::MapCrs& target,
-                   maps::LineSink& sink)
+CommandError HoldsNoLine(const std::string& path, const std::vector<std::string>& layers)
+{
+    return CommandError(path + ": holds no line" +
+                        (layers.empty() ? std::string() : " on layer " + LayerList(layers)));
+}
+
+} // namespace
+
+AlongFile::AlongFile(std::string path, maps::MapSource source, maps::MapCrs target)
+    : path_(std::move(path)), source_(source), target_(std::move(target))
 {
     try {
         maps::OpenOptions options;
         options.raster = false;
-        options.source = source;
-        options.target = target;
-        maps::ReadMapLines(path, options, sink);
+        options.source = source_;
+        options.target = target_;
+        lines_ = std::make_unique<maps::MapLines>(maps::OpenMapLines(path_, options));
+    } catch (const maps::MapError& error) {
+        throw AlongError(error);
+    }
+    crs_ = lines_->Crs();
+}
+
+AlongFile::~AlongFile() = default;
+AlongFile::AlongFile(AlongFile&&) noexcept = default;
+AlongFile& AlongFile::operator=(AlongFile&&) noexcept = default;
+
+void AlongFile::Release()
+{
+    lines_.reset();
+}
+
+void AlongFile::Read(maps::LineSink& sink)
+{
+    if (!lines_) {
+        *this = AlongFile(path_, source_, target_);
+    }
+    const std::unique_ptr<maps::MapLines> lines = std::move(lines_);
+    try {
+        lines->Read(sink);
     } catch (const maps::MapError& error) {
         throw AlongError(error);
     }
 }
 
-} // namespace
-
-maps::MapCrs ReadAlongSystem(const std::string& path, maps::MapSource source,
-                             const maps::MapCrs& target)
-{
-    SystemOnly sink;
-    ReadLinesInto(path, source, target, sink);
-    return sink.crs_;
-}
-
-AlongCount StreamAlongFile(const std::string& path, const std::vector<std::string>& layers,
-                           maps::MapSource source, const maps::MapCrs& target,
-                           const std::function<bool(LineToPick&& line)>& take)
+AlongCount AlongFile::Stream(const std::vector<std::string>& layers,
+                             const std::function<bool(LineToPick&& line)>& take)
 {
     bool stopped = false;
     const std::function<bool(LineToPick&&)> counted = [&](LineToPick&& line) {
         stopped = !take(std::move(line));
         return !stopped;
     };
-    AlongSink sink(path, layers, counted);
-    ReadLinesInto(path, source, target, sink);
+    AlongSink sink(path_, layers, counted);
+    Read(sink);
     if (!stopped) {
         sink.Finish();
     }
     if (!stopped && sink.Count().lines == 0) {
-        throw CommandError(path + ": holds no line" +
-                           (layers.empty() ? std::string() : " on layer " + LayerList(layers)));
+        throw HoldsNoLine(path_, layers);
     }
     return sink.Count();
+}
+
+AlongLines AlongFile::ReadWhole(const std::vector<std::string>& layers)
+{
+    AlongLines result;
+    result.crs = crs_;
+    const std::function<bool(LineToPick&&)> keep = [&](LineToPick&& line) {
+        result.lines.push_back(std::move(line));
+        return true;
+    };
+    AlongSink sink(path_, layers, keep);
+    Read(sink);
+    sink.Finish();
+    if (result.lines.empty()) {
+        throw HoldsNoLine(path_, layers);
+    }
+    result.passedOver = static_cast<int>(sink.Count().passedOver);
+    result.bounds = sink.Bounds();
+    return result;
 }
 
 bool AlongReadingAvailable()
@@ -214,55 +243,7 @@ bool AlongReadingAvailable()
 AlongLines ReadAlongFile(const std::string& path, const std::vector<std::string>& layers,
                          maps::MapSource source, const maps::MapCrs& target)
 {
-    maps::MapFile map;
-    try {
-        maps::OpenOptions options;
-        options.raster = false;
-        options.source = source;
-        options.target = target;
-        map = maps::OpenMap(path, options);
-    } catch (const maps::MapError& error) {
-        throw AlongError(error);
-    }
-    const auto wanted = [&layers](const std::string& name) {
-        return layers.empty() || std::find(layers.begin(), layers.end(), name) != layers.end();
-    };
-
-    AlongLines result;
-    result.crs = map.crs;
-    result.bounds = map.bounds;
-    // Features of the wanted layers, and of those the ones that gave a line.
-    std::int64_t features = 0;
-    std::unordered_set<std::int64_t> withLine;
-    for (auto& layer : map.layers) {
-        if (!wanted(layer.name)) {
-            continue;
-        }
-        features += layer.features;
-        for (auto& polyline : layer.lines) {
-            LineToPick line{path + ": " + polyline.source, {}};
-            line.points.reserve(polyline.points.size());
-            for (const auto& p : polyline.points) {
-                line.points.push_back({p.x, p.y});
-            }
-            // A line whose vertices are all one position is passed over.
-            const tool::PickCount count = CountPicked(line);
-            if (count.Kept() < 2) {
-                continue;
-            }
-            if (count.OverLimit()) {
-                throw TooManyVertices(line, count);
-            }
-            withLine.insert(polyline.feature);
-            result.lines.push_back(std::move(line));
-        }
-    }
-    result.passedOver = static_cast<int>(features - static_cast<std::int64_t>(withLine.size()));
-    if (result.lines.empty()) {
-        throw CommandError(path + ": holds no line" +
-                           (layers.empty() ? std::string() : " on layer " + LayerList(layers)));
-    }
-    return result;
+    return AlongFile(path, source, target).ReadWhole(layers);
 }
 
 } // namespace quillane::cli

@@ -9,8 +9,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace quillane::maps {
+class LineSink;
+class MapLines;
+} // namespace quillane::maps
 
 namespace quillane::cli {
 
@@ -31,39 +37,67 @@ struct AlongLines {
 // True when the build can read such files (it was built with GDAL).
 bool AlongReadingAvailable();
 
-// Reads every line of the file at `path`. With `layers` not empty, only the
-// features of those layers are read: for a DXF the entity's layer, for a
-// GIS format the name of the dataset's layer. `source` says whether `path`
-// must be a plain local file (the default) or may be any source the reader
-// opens. With `target` not empty, coordinates in another system are
-// transformed into it as they are read. Throws CommandError naming the file
-// when it cannot be read or transformed, holds no line (on those layers),
-// holds a line with more vertices than one legend line takes, or when the
-// build has no GDAL.
-AlongLines ReadAlongFile(const std::string& path, const std::vector<std::string>& layers,
-                         maps::MapSource source = maps::MapSource::LocalFile,
-                         const maps::MapCrs& target = {});
-
-// The reference system of the file at `path`, read without its features:
-// what a run must know before the first line is drawn. Throws as
-// ReadAlongFile does when the file cannot be opened.
-maps::MapCrs ReadAlongSystem(const std::string& path,
-                             maps::MapSource source = maps::MapSource::LocalFile,
-                             const maps::MapCrs& target = {});
-
 // How many lines a file gave and how many of its features gave none.
 struct AlongCount {
     std::size_t lines = 0;
     std::size_t passedOver = 0;
 };
 
-// The lines ReadAlongFile reads, in the same order, handed to `take` one
-// by one as they are read, so that they can be drawn while the rest of the
-// file is read. `take` returns false to stop the reading (the count is
-// then of what was read). Throws as ReadAlongFile does, a line with too
-// many vertices at its place among the lines.
-AlongCount StreamAlongFile(const std::string& path, const std::vector<std::string>& layers,
-                           maps::MapSource source, const maps::MapCrs& target,
-                           const std::function<bool(LineToPick&& line)>& take);
+// A file of lines opened for a run: its reference system is known before
+// its lines are read, so that a run settles its unit (and refuses a map it
+// cannot draw) before it draws anything, and the file is opened once.
+//
+// With `layers` not empty, only the features of those layers are read: for
+// a DXF the entity's layer, for a GIS format the name of the dataset's
+// layer. `source` says whether `path` must be a plain local file (the
+// default) or may be any source the reader opens. With `target` not empty,
+// coordinates in another system are transformed into it as they are read.
+// Opening throws CommandError naming the file when it cannot be read or
+// transformed, or when the build has no GDAL; reading its lines throws
+// when it holds no line (on those layers) or a line with more vertices
+// than one legend line takes.
+class AlongFile {
+public:
+    AlongFile(std::string path, maps::MapSource source = maps::MapSource::LocalFile,
+              maps::MapCrs target = {});
+    ~AlongFile();
+    AlongFile(AlongFile&&) noexcept;
+    AlongFile& operator=(AlongFile&&) noexcept;
+
+    const std::string& Path() const { return path_; }
+    // The file's reference system; empty when it names none.
+    const maps::MapCrs& Crs() const { return crs_; }
+    // Closes the file until its lines are read, when it is opened again: for
+    // a run of more files than are best held open at once.
+    void Release();
+
+    // Its lines, handed to `take` one by one as they are read, so that they
+    // can be drawn while the rest of the file is read: one line per line
+    // string, ring of a polygon or part of a collection, its vertices in
+    // order (a ring ends on its first vertex again), 2-D, layer by layer in
+    // the order each first appears. `take` returns false to stop the
+    // reading (the count is then of what was read); a line with too many
+    // vertices throws at its place among the lines. Once.
+    AlongCount Stream(const std::vector<std::string>& layers,
+                      const std::function<bool(LineToPick&& line)>& take);
+    // The same lines all at once, with where the whole file's content lies.
+    // Once, instead of Stream.
+    AlongLines ReadWhole(const std::vector<std::string>& layers);
+
+private:
+    // The lines into `sink`, the file opened again if it was released.
+    void Read(maps::LineSink& sink);
+
+    std::string path_;
+    maps::MapSource source_;
+    maps::MapCrs target_;
+    maps::MapCrs crs_;
+    std::unique_ptr<maps::MapLines> lines_;
+};
+
+// Every line of the file at `path`: AlongFile's ReadWhole.
+AlongLines ReadAlongFile(const std::string& path, const std::vector<std::string>& layers,
+                         maps::MapSource source = maps::MapSource::LocalFile,
+                         const maps::MapCrs& target = {});
 
 } // namespace quillane::cli

@@ -19,6 +19,10 @@ namespace quillane::cli {
 
 namespace {
 
+// --along files held open from the start of a run to their reading; a
+// run of more opens the others again (file descriptors are few).
+constexpr std::size_t kMapsHeldOpen = 64;
+
 struct DrawArguments {
     std::string definitions;
     std::string kind;
@@ -119,17 +123,23 @@ std::function<int()> SetUp(CLI::App& app)
             lines.push_back(ReadPointsFile(path));
             CheckPickable(lines.back());
         }
-        // A map's system gives the run its unit before its first line is
-        // read: its lines are then read while they are drawn. Only a map in
-        // degrees is read whole first, for its coordinates tell whether the
-        // degrees are meant.
+        // Each map is opened once: its system gives the run its unit before
+        // its first line is read, and its lines are then read while they
+        // are drawn. Only a map in degrees is read whole first, for its
+        // coordinates tell whether the degrees are meant.
         // --along names are plain local files unless the user asks otherwise.
         const maps::MapSource source =
             args->anySource ? maps::MapSource::Any : maps::MapSource::LocalFile;
+        std::vector<AlongFile> alongFiles;
         std::vector<MapOfRun> maps;
         for (const auto& path : args->along) {
-            maps.push_back(
-                {path, ReadAlongSystem(path, source, target.value_or(maps::MapCrs{})), {}});
+            alongFiles.emplace_back(path, source, target.value_or(maps::MapCrs{}));
+            maps.push_back({path, alongFiles.back().Crs(), {}});
+            // A run of very many files holds only the first ones open: the
+            // others are opened again when their turn comes.
+            if (alongFiles.size() > kMapsHeldOpen) {
+                alongFiles.back().Release();
+            }
         }
         const bool readWhole = !chosenUnits && !target &&
                                std::any_of(maps.begin(), maps.end(),
@@ -137,11 +147,11 @@ std::function<int()> SetUp(CLI::App& app)
         std::size_t passedOver = 0;
         if (readWhole) {
             maps.clear();
-            for (const auto& path : args->along) {
-                auto found = ReadAlongFile(path, args->layers, source);
+            for (auto& file : alongFiles) {
+                auto found = file.ReadWhole(args->layers);
                 std::move(found.lines.begin(), found.lines.end(), std::back_inserter(lines));
                 passedOver += static_cast<std::size_t>(found.passedOver);
-                maps.push_back({path, std::move(found.crs), found.bounds});
+                maps.push_back({file.Path(), std::move(found.crs), found.bounds});
             }
         }
         // The maps' system gives the unit, so that a map in metres gets
@@ -186,14 +196,12 @@ std::function<int()> SetUp(CLI::App& app)
             if (readWhole) {
                 return;
             }
-            for (const auto& path : args->along) {
+            for (auto& file : alongFiles) {
                 bool stopped = false;
-                const auto count =
-                    StreamAlongFile(path, args->layers, source, target.value_or(maps::MapCrs{}),
-                                    [&](LineToPick&& line) {
-                                        stopped = !queue.Push(std::move(line));
-                                        return !stopped;
-                                    });
+                const auto count = file.Stream(args->layers, [&](LineToPick&& line) {
+                    stopped = !queue.Push(std::move(line));
+                    return !stopped;
+                });
                 drawn += count.lines;
                 passedOver += count.passedOver;
                 if (stopped) {

@@ -65,7 +65,8 @@ public:
         return {MapProblem::NoLayers, {}};
     }
 
-    BackendStatus ReadLines(const BackendRequest& request, LineSink& sink) override
+    BackendStatus OpenLines(const BackendRequest& request,
+                            std::unique_ptr<LineReading>& reading) override
     {
         RegisterOnce();
         const QuietGdal quiet;
@@ -80,7 +81,7 @@ public:
         if (dataset->GetLayerCount() == 0) {
             return {MapProblem::NoLayers, {}};
         }
-        return StreamLines(*dataset, request, sink);
+        return OpenLineReading(std::move(dataset), request, IsUtf8Dxf(request.path), reading);
     }
 
 private:

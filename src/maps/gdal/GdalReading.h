@@ -1,5 +1,5 @@
 // The GDAL module's readers of an open dataset: a vector map whole or
-// feature by feature, and a raster map.
+// held open for its lines, and a raster map.
 #pragma once
 
 #include "maps/gdal/GdalSupport.h"
@@ -10,10 +10,13 @@ namespace quillane::maps::gdal {
 // problem).
 BackendStatus ReadVector(GDALDataset& dataset, const BackendRequest& request, MapFile& map);
 
-// The lines of a vector map handed to `sink` feature by feature: the
-// same lines, sources and feature numbers as ReadVector gives, in reading
-// order.
-BackendStatus StreamLines(GDALDataset& dataset, const BackendRequest& request, LineSink& sink);
+// A vector map held open for its lines (maps/MapBackend.h): its system
+// taken and every transformation into the request's target made now, its
+// lines read later, with the same lines, sources and feature numbers as
+// ReadVector gives, in reading order. `utf8Dxf`: the dataset is a DXF
+// whose text is UTF-8 whatever it says.
+BackendStatus OpenLineReading(DatasetPtr dataset, const BackendRequest& request, bool utf8Dxf,
+                              std::unique_ptr<LineReading>& reading);
 
 // A georeferenced raster into `map`, warped into the request's target
 // where it has another system; the dataset is kept by the map.

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace quillane::maps::gdal {
@@ -343,68 +345,114 @@ BackendStatus ReadVector(GDALDataset& dataset, const BackendRequest& request, Ma
     return {};
 }
 
-BackendStatus StreamLines(GDALDataset& dataset, const BackendRequest& request, LineSink& sink)
-{
-    const bool layerField = LayerIsAField(dataset);
-    const bool nameLayers = dataset.GetLayerCount() > 1;
-    MapCrs crs;
-    for (OGRLayer* layer : dataset.GetLayers()) {
-        if (const OGRSpatialReference* srs = layer->GetSpatialRef(); srs != nullptr) {
-            crs = ToMapCrs(srs);
-            break;
-        }
+namespace {
+
+// A vector dataset held open for its lines, with its system and every
+// transformation made, so that a layer that cannot be transformed is
+// refused before any line is read.
+class GdalLineReading final : public LineReading {
+public:
+    GdalLineReading(DatasetPtr dataset, bool utf8Dxf)
+        : dataset_(std::move(dataset)), utf8Dxf_(utf8Dxf), layerField_(LayerIsAField(*dataset_))
+    {
     }
-    // Every transformation is made before the first feature, so that a
-    // layer that cannot be transformed is refused before any line is given.
-    std::vector<TransformPtr> transforms;
-    MapCrs transformedTo;
-    for (OGRLayer* layer : dataset.GetLayers()) {
-        transforms.emplace_back();
-        BackendStatus status;
-        if (!MakeTransform(layer->GetSpatialRef(), request.target, transforms.back(), status)) {
-            return status;
+
+    BackendStatus Prepare(const MapCrs& target)
+    {
+        for (OGRLayer* layer : dataset_->GetLayers()) {
+            if (const OGRSpatialReference* srs = layer->GetSpatialRef(); srs != nullptr) {
+                crs_ = ToMapCrs(srs);
+                break;
+            }
         }
-        if (transforms.back()) {
-            transformedTo = request.target;
+        for (OGRLayer* layer : dataset_->GetLayers()) {
+            transforms_.emplace_back();
+            BackendStatus status;
+            if (!MakeTransform(layer->GetSpatialRef(), target, transforms_.back(), status)) {
+                return status;
+            }
+            if (transforms_.back()) {
+                transformedTo_ = target;
+            }
         }
-    }
-    if (!sink.Begin(crs, transformedTo, !layerField)) {
         return {};
     }
-    std::int64_t ordinal = 0;
-    std::size_t layerIndex = 0;
-    MapLayer scratch;
-    for (OGRLayer* layer : dataset.GetLayers()) {
-        OGRCoordinateTransformation* transform = transforms[layerIndex++].get();
-        const std::string layerName = layer->GetName();
-        const int fieldIndex = layerField ? layer->GetLayerDefn()->GetFieldIndex("Layer") : -1;
-        const std::string prefix =
-            (nameLayers ? "layer " + layerName + ", " : std::string()) + "feature ";
-        GIntBig number = 0;
-        layer->ResetReading();
-        for (const auto& feature : *layer) {
-            const GIntBig id = feature->GetFID() != OGRNullFID ? feature->GetFID() : number;
-            ++number;
-            const std::string name = !layerField       ? layerName
-                                     : fieldIndex >= 0 ? feature->GetFieldAsString(fieldIndex)
-                                                       : std::string();
-            const std::int64_t featureOrdinal = ordinal++;
-            scratch.lines.clear();
-            scratch.markers.clear();
-            scratch.texts.clear();
-            if (OGRGeometry* geometry = feature->GetGeometryRef(); geometry != nullptr) {
-                const FeatureStyle style = ReadStyle(*feature);
-                FeatureCollector collector(scratch, style, featureOrdinal, transform);
-                collector.Add(*geometry, prefix + std::to_string(id));
+
+    const MapCrs& Crs() const override { return crs_; }
+
+    BackendStatus Read(LineSink& sink) override
+    {
+        // GDAL's messages and options are the thread's own: the reading
+        // may run on another thread than the opening did.
+        const QuietGdal quiet;
+        std::optional<ThreadOption> utf8;
+        if (utf8Dxf_) {
+            utf8.emplace("DXF_ENCODING", "UTF-8");
+        }
+        if (!sink.Begin(crs_, transformedTo_, !layerField_)) {
+            return {};
+        }
+        const bool nameLayers = dataset_->GetLayerCount() > 1;
+        std::int64_t ordinal = 0;
+        std::size_t layerIndex = 0;
+        MapLayer scratch;
+        for (OGRLayer* layer : dataset_->GetLayers()) {
+            OGRCoordinateTransformation* transform = transforms_[layerIndex++].get();
+            const std::string layerName = layer->GetName();
+            const int fieldIndex =
+                layerField_ ? layer->GetLayerDefn()->GetFieldIndex("Layer") : -1;
+            const std::string prefix =
+                (nameLayers ? "layer " + layerName + ", " : std::string()) + "feature ";
+            GIntBig number = 0;
+            layer->ResetReading();
+            for (const auto& feature : *layer) {
+                const GIntBig id = feature->GetFID() != OGRNullFID ? feature->GetFID() : number;
+                ++number;
+                const std::string name =
+                    !layerField_     ? layerName
+                    : fieldIndex >= 0 ? DecodeDxfEscapes(feature->GetFieldAsString(fieldIndex))
+                                      : std::string();
+                const std::int64_t featureOrdinal = ordinal++;
+                scratch.lines.clear();
+                scratch.markers.clear();
+                scratch.texts.clear();
+                scratch.bounds = {};
+                if (OGRGeometry* geometry = feature->GetGeometryRef(); geometry != nullptr) {
+                    const FeatureStyle style = ReadStyle(*feature);
+                    FeatureCollector collector(scratch, style, featureOrdinal, transform);
+                    collector.Add(*geometry, prefix + std::to_string(id));
+                }
+                if (!sink.Feature(name, scratch.lines, scratch.bounds)) {
+                    return {};
+                }
             }
-            if (!sink.Feature(name, scratch.lines)) {
-                return {};
+            if (CPLGetLastErrorType() >= CE_Failure) {
+                return {MapProblem::ReadFailed, QuietGdal::LastMessage()};
             }
         }
-        if (CPLGetLastErrorType() >= CE_Failure) {
-            return {MapProblem::ReadFailed, QuietGdal::LastMessage()};
-        }
+        return {};
     }
+
+private:
+    DatasetPtr dataset_;
+    bool utf8Dxf_;
+    bool layerField_;
+    MapCrs crs_;
+    MapCrs transformedTo_;
+    std::vector<TransformPtr> transforms_;
+};
+
+} // namespace
+
+BackendStatus OpenLineReading(DatasetPtr dataset, const BackendRequest& request, bool utf8Dxf,
+                              std::unique_ptr<LineReading>& reading)
+{
+    auto opened = std::make_unique<GdalLineReading>(std::move(dataset), utf8Dxf);
+    if (const BackendStatus status = opened->Prepare(request.target);
+        status.problem != MapProblem::None) {
+        return status;
+    }
+    reading = std::move(opened);
     return {};
 }
 
