@@ -186,13 +186,25 @@ void CheckDefinitionFile(const std::string& path)
     if (folder) {
         throw DefinitionError(path + ": is a folder, not a definition file");
     }
+    clsIniEdit ini;
+    ini.SetIniFilePath(path);
+    CheckEncoding(ini);
+}
+
+void CheckEncoding(const clsIniEdit& ini)
+{
+    if (const SavedEncoding encoding = ini.Encoding(); encoding != SavedEncoding::Cp932) {
+        throw DefinitionError(EncodingFault(ini.IniFilePath(), encoding));
+    }
 }
 
 void SectionList::Read(clsIniEdit& ini, std::string path)
 {
     path_ = std::move(path);
     names_.clear();
+    count_ = 0;
     ini.SetIniFilePath(path_);
+    CheckEncoding(ini);
     count_ = ini.GetSectionNames(names_);
 }
 

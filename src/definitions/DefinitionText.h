@@ -40,14 +40,22 @@ struct DefinitionEntry {
 };
 
 // Refuses a definition file that cannot be read: "<path>: no such file",
-// "<path>: is a folder", or the system's reason.
+// "<path>: is a folder", the system's reason, or one saved in another
+// encoding than CP932 (CheckEncoding).
 void CheckDefinitionFile(const std::string& path);
+
+// Refuses the file of `ini` when it is saved in another encoding than CP932:
+// "<path>: the file is saved as UTF-8; save it as Shift_JIS (CP932)". Its
+// names would be read as other characters than the ones written.
+void CheckEncoding(const clsIniEdit& ini);
 
 // The section names of a definition file in file order, read afresh each
 // time the file's path is set.
 class SectionList {
 public:
-    // Binds `ini` to `path` and replaces the list with the file's names.
+    // Binds `ini` to `path` and replaces the list with the file's names;
+    // a file saved in another encoding is refused (CheckEncoding) and
+    // leaves the list empty.
     void Read(clsIniEdit& ini, std::string path);
     const std::string& Path() const { return path_; }
     std::int32_t Count() const { return count_; }

@@ -293,7 +293,9 @@ std::string_view ProfileText::Line::RawValue() const
 }
 
 ProfileText::ProfileText(std::string_view bytes)
+    : mark_(bytes.substr(0, Utf8MarkLength(bytes))), encoding_(EncodingOf(bytes))
 {
+    bytes.remove_prefix(mark_.size());
     std::size_t start = 0;
     while (start < bytes.size()) {
         const std::size_t lf = bytes.find('\n', start);
@@ -569,7 +571,7 @@ bool ProfileText::RemoveSection(std::string_view section)
 
 std::string ProfileText::Bytes() const
 {
-    std::string bytes;
+    std::string bytes = mark_;
     for (const Line& line : lines_) {
         bytes += line.text;
         bytes += line.ending;

@@ -2,6 +2,8 @@
 // the Windows private-profile functions read and edit such a file.
 #pragma once
 
+#include "definitions/SavedEncoding.h"
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -82,7 +84,13 @@ public:
     bool RemoveKey(std::string_view section, std::string_view key);
     bool RemoveSection(std::string_view section);
 
+    // The file's bytes, a UTF-8 byte order mark at its start included.
     std::string Bytes() const;
+
+    // The encoding the file was saved in (SavedEncoding.h). The text is
+    // parsed whatever it is, after a UTF-8 byte order mark, which a file of
+    // ASCII alone may carry and which is written back as it was.
+    SavedEncoding Encoding() const { return encoding_; }
 
 private:
     enum class LineKind { Other, Section, Entry };
@@ -119,6 +127,8 @@ private:
     std::string NewLineEnding() const;
     Line MakeLine(std::string text) const;
 
+    std::string mark_;
+    SavedEncoding encoding_ = SavedEncoding::Cp932;
     std::vector<Line> lines_;
     std::unordered_map<std::string, SectionIndex> index_;
 };

@@ -27,7 +27,8 @@ public:
     void SetPatternFilePath(std::string FilePath) { patternFilePath_ = std::move(FilePath); }
     // The layer every pattern primitive is put on.
     void SetLayerNumber(std::int32_t value) { layerNumber_ = value; }
-    // Binds the file and reads its legend kinds afresh.
+    // Binds the file and reads its legend kinds afresh; a file saved in
+    // another encoding than CP932 is a DefinitionError (CheckEncoding).
     void SetCombinationFilePath(std::string FilePath);
     void SetdScale(double value) { dScale_ = value; }
     void SetdMag(double value) { dMag_ = value; }

@@ -135,6 +135,9 @@ template <typename Change> std::int32_t Rewrite(const std::string& path, bool cr
         }
         break;
     case ProfileText::LoadResult::Loaded:
+        if (current->Encoding() != SavedEncoding::Cp932) {
+            return 0;
+        }
         break;
     }
     ProfileText text = current ? *current : ProfileText();
@@ -172,6 +175,13 @@ clsIniEdit::ValueState clsIniEdit::StateOf(std::string_view SectionName,
         return ValueState::Cut;
     }
     return Cp932ToUtf8(seen) ? ValueState::Whole : ValueState::NotCp932;
+}
+
+SavedEncoding clsIniEdit::Encoding() const
+{
+    ProfileText::LoadResult result{};
+    const auto text = ProfileText::Shared(iniFilePath_, result);
+    return text ? text->Encoding() : SavedEncoding::Cp932;
 }
 
 std::int32_t clsIniEdit::WriteString(std::string_view SectionName, std::string_view KeyName,

@@ -2,6 +2,8 @@
 // all read and written through this class.
 #pragma once
 
+#include "definitions/SavedEncoding.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,7 +30,8 @@ public:
     // KeyName or WriteData is empty, when a name or the value holds a
     // character that CP932 cannot hold or that would not read back as
     // written (a line break, "=" in a key, a key starting with "[" or ";"),
-    // or when the file cannot be read or written.
+    // or when the file cannot be read or written. A file saved in another
+    // encoding than CP932 is never written: a CP932 line in it would spoil it.
     std::int32_t WriteString(std::string_view SectionName, std::string_view KeyName,
                              std::string_view WriteData);
 
@@ -51,7 +54,8 @@ public:
                              std::vector<std::string>& KeyBuffer) const;
 
     // Non-zero on success, removing nothing included; 0 when the file
-    // cannot be read or written, or KeyName is empty.
+    // cannot be read or written (or is saved in another encoding), or
+    // KeyName is empty.
     std::int32_t DeleteSection(std::string_view SectionName);
     std::int32_t DeleteKey(std::string_view SectionName, std::string_view KeyName);
 
@@ -65,6 +69,10 @@ public:
     // byte in it), or not CP932 text.
     enum class ValueState { Absent, Whole, Cut, NotCp932 };
     ValueState StateOf(std::string_view SectionName, std::string_view KeyName) const;
+
+    // The encoding the file is saved in; CP932 for a file that is missing
+    // or cannot be read.
+    SavedEncoding Encoding() const;
 
 private:
     // Turns a list of names, each ended by a NUL and the list by one more,

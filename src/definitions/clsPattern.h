@@ -18,7 +18,8 @@ class clsPattern {
 public:
     explicit clsPattern(host::HostFactory& factory) : factory_(factory) {}
 
-    // Binds the file and reads its pattern names afresh.
+    // Binds the file and reads its pattern names afresh; a file saved in
+    // another encoding than CP932 is a DefinitionError (CheckEncoding).
     void SetPatternFilePath(std::string FilePath);
     // The drawing's scale ratio and the magnification fraction; 0 until set.
     void SetdScale(double value) { dScale_ = value; }

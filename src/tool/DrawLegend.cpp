@@ -84,6 +84,7 @@ std::int32_t F_Main::LegendLayer(host::HostDocument& document, bool& nameLayer) 
 {
     definitions::clsIniEdit settings;
     settings.SetIniFilePath(SettingsPath());
+    definitions::CheckEncoding(settings);
     nameLayer = false;
     if (settings.GetInt("Layer", "Change", 1) != 1) {
         return document.CurrentAttributes().CurrentLayer();

@@ -4,6 +4,7 @@
 
 #include "base/Cp932.h"
 #include "base/Utf8.h"
+#include "definitions/DefinitionError.h"
 #include "definitions/clsCombination.h"
 #include "definitions/clsIniEdit.h"
 
@@ -81,8 +82,13 @@ bool F_Main::Load()
     SelectDir(dir == 0 || dir == 1 ? static_cast<int>(dir) : 0);
 
     definitions::clsCombination combination(factory_);
-    combination.SetCombinationFilePath(files_.combination);
     entries_.clear();
+    try {
+        combination.SetCombinationFilePath(files_.combination);
+    } catch (const definitions::DefinitionError&) {
+        // A file saved in another encoding lists nothing rather than names
+        // the user never wrote; drawing a line says why.
+    }
     for (std::int32_t i = 1; i <= combination.Count(); ++i) {
         entries_.push_back(combination.Item(i));
     }

@@ -192,6 +192,11 @@ const std::vector<Row>& Rows()
             R"re(^(.*): layer (-?\d+); a layer number cannot be negative$)re", [](const Match& m) {
                 return "レイヤー " + At(m, 2) + " は使えません。レイヤー番号は負にできません";
             }));
+        r.push_back(Placed(
+            R"re(^(.*): the file is saved as (UTF-8|UTF-16); save it as Shift_JIS \(CP932\)$)re",
+            [](const Match& m) {
+                return At(m, 2) + " で保存されています。シフト JIS (CP932) で保存し直してください";
+            }));
         r.push_back(Placed(R"re(^(.*): no such file$)re",
                            [](const Match&) { return std::string("ファイルがありません"); }));
         r.push_back(Placed(R"re(^(.*): is a folder, not a definition file$)re", [](const Match&) {

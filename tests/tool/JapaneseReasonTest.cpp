@@ -49,6 +49,8 @@ TEST(JapaneseReason, SaysEachKindOfMessageInJapaneseWithItsFacts)
         {"ZudeVava.ini:3 [Layer] Number: layer -3; a layer number cannot be negative",
          "ZudeVava.ini:3 [Layer] Number: レイヤー -3 は使えません。レイヤー番号は負にできません"},
         {"/opt/q/Pattern.ini: no such file", "/opt/q/Pattern.ini: ファイルがありません"},
+        {"/opt/q/Pattern.ini: the file is saved as UTF-16; save it as Shift_JIS (CP932)",
+         "/opt/q/Pattern.ini: UTF-16 で保存されています。シフト JIS (CP932) で保存し直してください"},
         {"no legend kind is selected", "凡例の種類が選ばれていません"},
         {"this legend line would make up to 2857148 primitives, more than the 1000000 one "
          "legend line may make; pick a shorter line, or check the drawing's scale",
@@ -126,6 +128,12 @@ TEST(JapaneseReason, KnowsTheFailuresThatTheWindowsReport)
         load(doc + R"({"operation": "", "type": "mark", "position": [0, "1"], "size": 1}]}]})"),
         load(doc + R"({"operation": "", "type": "circle", "center": [1e999, 0], "radius": 1}]}]})"),
         load(std::string(300, '[') + std::string(300, ']')),
+        [&] {
+            std::ofstream(folder / "Utf8.ini", std::ios::binary) << "[三角]\r\nW1=1\r\n";
+            quillane::cad::BuiltinHost host;
+            quillane::definitions::clsPattern(host).SetPatternFilePath(
+                (folder / "Utf8.ini").string());
+        },
         [&] { quillane::cad::ReadDrawingFile(folder.string()); },
         [&] { quillane::cad::ReadDrawingFile((folder / "none.json").string()); },
         [&] { quillane::WriteFileAtomically((folder / "no" / "a.json").string(), "x"); },
