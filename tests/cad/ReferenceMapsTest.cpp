@@ -4,6 +4,7 @@
 #include "cad/ReferenceMaps.h"
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingJson.h"
+#include "cad/DrawingOutput.h"
 #include "cad/DrawingSnap.h"
 #include "cad/Primitives.h"
 #include "cad/SnapIndex.h"
@@ -257,6 +258,23 @@ TEST_F(ReferenceMapsTest, JsonKeepsMapsRelativeToTheDrawingWithGridAndSystem)
     EXPECT_EQ(loaded[0]->Grid(), 10);
     // Saved again from its new place: the same text.
     EXPECT_EQ(cad::DrawingToJson(other, work_ / "moved"), json);
+}
+
+// A drawing that names its reference system in its JSON, as `draw` writes
+// one along a map's lines, states it in the GIS layers written from it.
+TEST_F(ReferenceMapsTest, GisLayersOfALoadedDrawingStateItsSystem)
+{
+    const std::string json =
+        R"({"format": "quillane-drawing", "version": 1, "documents": [{"name": "along", "scale": [1, 500], "units": "m", "currentLayer": 0, "layers": [], )"
+        R"("crs": "EPSG:6677", )"
+        R"("primitives": [{"operation": "Quillane", "type": "line", "layer": 300, "style1": 1, "style2": 0, )"
+        R"("start": [0, 0], "end": [25, 0]}]}]})";
+    cad::BuiltinHost host;
+    const auto loaded = cad::LoadDrawingJson(host, json);
+    ASSERT_EQ(loaded.size(), 1u);
+    const std::string path = (work_ / "along.gpkg").string();
+    cad::WriteDrawing(host, path, cad::OutputOptions{});
+    EXPECT_EQ(maps::OpenMap(path).crs.name, "EPSG:6677");
 }
 
 TEST_F(ReferenceMapsTest, DrawingWithoutMapsIsWrittenAsBefore)

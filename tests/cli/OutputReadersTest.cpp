@@ -142,7 +142,8 @@ TEST_F(OutputReaders, APaperTooSmallWritesNothing)
 }
 
 // GIS layers state the reference system of the --along input, or the one
-// --crs names.
+// --crs names, and the drawing's JSON keeps it; a drawing without one is
+// written as before.
 TEST_F(OutputReaders, GisLayersKeepTheAlongInputsSystemUnlessToldAnother)
 {
 #ifndef QUILLANE_HAVE_GDAL
@@ -152,20 +153,37 @@ TEST_F(OutputReaders, GisLayersKeepTheAlongInputsSystemUnlessToldAnother)
         << R"({"type": "FeatureCollection", "crs": {"type": "name", "properties": {"name": )"
         << R"("urn:ogc:def:crs:EPSG::6677"}}, "features": [{"type": "Feature", "properties": {},)"
         << R"( "geometry": {"type": "LineString", "coordinates": [[0, 0], [2500, 0]]}}]})";
+    // A DXF states no system (a GeoJSON without one is in degrees).
+    std::ofstream(work_ / "plain.dxf") << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n"
+                                          "11\n2500\n21\n0\n0\nENDSEC\n0\nEOF\n";
     struct Case {
-        std::string options;
-        std::string system;
+        std::string command;
+        std::string system; // none: empty
     };
-    const Case cases[] = {{"", "6677"}, {"--crs EPSG:6676", "6676"}};
+    const Case cases[] = {
+        {"draw --kind-index 0 --scale 1:500 --along lines.geojson", "6677"},
+        {"draw --kind-index 0 --scale 1:500 --along lines.geojson --crs EPSG:6676", "6676"},
+        {"draw --kind-index 0 --scale 1:500 --points picks.txt --crs EPSG:6676", "6676"},
+        {"catalogue --scale 1:500 --crs EPSG:6675", "6675"},
+        {"draw --kind-index 0 --scale 1:500 --along plain.dxf", ""},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.options);
-        const auto result = Run("draw", "--kind-index 0 --scale 1:500 --along lines.geojson "
-                                        "--out a.gpkg " +
-                                            c.options);
+        SCOPED_TRACE(c.command);
+        fs::remove(work_ / "a.gpkg");
+        const auto space = c.command.find(' ');
+        const auto result = Run(c.command.substr(0, space),
+                                c.command.substr(space + 1) + " --out a.gpkg --out a.json");
         ASSERT_EQ(result.status, 0) << result.err;
+        const std::string json = ReadText(work_ / "a.json");
         const std::string info =
             OutputOf("ogrinfo -so " + ShellQuote((work_ / "a.gpkg").string()) + " lines");
-        EXPECT_NE(info.find("ID[\"EPSG\"," + c.system + "]"), std::string::npos) << info;
+        if (c.system.empty()) {
+            EXPECT_EQ(json.find("\"crs\""), std::string::npos) << json.substr(0, 200);
+        } else {
+            EXPECT_NE(json.find("\"crs\": \"EPSG:" + c.system + "\""), std::string::npos)
+                << json.substr(0, 200);
+            EXPECT_NE(info.find("ID[\"EPSG\"," + c.system + "]"), std::string::npos) << info;
+        }
     }
 }
 

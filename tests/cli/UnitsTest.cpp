@@ -52,7 +52,9 @@ void ExpectScaledDown(const json& large, const json& small, double factor, doubl
             }
         }
         for (const auto& [key, value] : small.items()) {
-            EXPECT_TRUE(large.contains(key) || key == "units") << path << "." << key;
+            // The drawing in the map's unit names the map's system too.
+            EXPECT_TRUE(large.contains(key) || key == "units" || key == "crs")
+                << path << "." << key;
         }
     } else if (large.is_array()) {
         ASSERT_EQ(large.size(), small.size()) << path;

@@ -8,6 +8,7 @@
 #include "base/FileOutput.h"
 #include "cad/DrawingExtent.h"
 #include "cad/DrawingOutput.h"
+#include "cad/ReferenceMaps.h"
 #include "cad/TextShape.h"
 
 #include <algorithm>
@@ -234,6 +235,11 @@ int RunCatalogue(const CatalogueArguments& args)
     const SheetLayout layout = LayOutSheet(kinds, reaches, height);
     DrawSheet(run, kinds, layout, length, height);
     EndLegendTool(run);
+    // A sheet for a map in a given system keeps that system, as its GIS
+    // layers state it.
+    if (!request.outputOptions.crs.Empty()) {
+        run.Host().ActiveDocument()->Maps().SetCrs(request.outputOptions.crs);
+    }
     settings.Restore();
     for (const auto& output : args.outputs) {
         cad::CheckDrawingOutput(run.Host(), output, request.outputOptions);

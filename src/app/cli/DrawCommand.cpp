@@ -163,12 +163,15 @@ std::function<int()> SetUp(CLI::App& app)
         options.units = unitOfMaps.unit;
         CheckScaleInUnits(options);
         // GIS layers state the drawing's system: the one --crs names, else
-        // that of the first --along map that has one.
+        // that of the first --along map that has one. A system in degrees is
+        // never the drawing's: a map in degrees is refused, or its
+        // coordinates are taken as ones without a system (a GeoJSON file
+        // without "crs" says degrees by its standard, whatever it holds).
         if (target) {
             outputOptions.crs = *target;
         } else {
             for (const auto& map : maps) {
-                if (!map.crs.Empty()) {
+                if (!map.crs.Empty() && !map.crs.geographic) {
                     outputOptions.crs = map.crs;
                     break;
                 }
@@ -239,6 +242,9 @@ std::function<int()> SetUp(CLI::App& app)
         head.unit = options.units;
         head.currentLayer = drawing.currentLayer;
         head.namedLayers = drawing.namedLayers;
+        // The drawing keeps the system its GIS layers state, so that the
+        // same layers written from its JSON later state it too.
+        head.crs = outputOptions.crs.name.empty() ? outputOptions.crs.wkt : outputOptions.crs.name;
         // Those that may refuse the drawing (a PDF on too small a paper)
         // first: a refusal then leaves no output behind.
         for (auto& output : outputs) {
