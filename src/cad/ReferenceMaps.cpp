@@ -140,11 +140,24 @@ void ReferenceMaps::SetOpacity(std::size_t i, double opacity)
     ++revision_;
 }
 
-void ReferenceMaps::Remove(std::size_t i)
+ReferenceMap ReferenceMaps::Remove(std::size_t i)
 {
-    const auto* data = Entry(i).data.get();
+    ReferenceMap removed = std::move(Entry(i));
+    const auto* data = removed.data.get();
     std::erase_if(indexes_, [data](const auto& cached) { return cached.first.first == data; });
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+    ++revision_;
+    return removed;
+}
+
+void ReferenceMaps::Insert(std::size_t at, ReferenceMap entry)
+{
+    if (at > items_.size()) {
+        throw std::out_of_range("reference map position " + std::to_string(at) +
+                                " is past the end; the drawing has " +
+                                std::to_string(items_.size()));
+    }
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
     ++revision_;
 }
 

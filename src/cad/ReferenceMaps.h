@@ -82,8 +82,15 @@ public:
     void SetVisible(std::size_t i, bool visible);
     void SetLayerVisible(std::size_t i, const std::string& layer, bool visible);
     void SetOpacity(std::size_t i, double opacity);
-    void Remove(std::size_t i);
-    // Moves entry `from` to position `to` in the drawing order.
+    // Takes entry `i` out of the drawing and gives it back as it was (its
+    // map as read, its visibility and opacity), so that Insert can put it
+    // back. The drawing keeps its reference system.
+    ReferenceMap Remove(std::size_t i);
+    // Puts an entry (one that Remove gave) at position `at` of the drawing
+    // order, 0 .. Count(); the entries from there move one up.
+    void Insert(std::size_t at, ReferenceMap entry);
+    // Moves entry `from` to position `to` in the drawing order; the entries
+    // between them close up.
     void Move(std::size_t from, std::size_t to);
 
     // The problems of the maps that could not be opened, in order.

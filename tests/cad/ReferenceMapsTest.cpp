@@ -126,6 +126,73 @@ TEST_F(ReferenceMapsTest, SnapsToVerticesAndLinesOfVisibleLayersOnly)
     EXPECT_THROW(maps.SetOpacity(0, 1.5), std::out_of_range);
 }
 
+// Reordering and removing, as the layers panel does it: an entry taken out
+// and put back is the same map with the same settings, snapped to again.
+TEST_F(ReferenceMapsTest, MapsMoveInTheDrawingOrderAndComeBackAsTheyWereRemoved)
+{
+    auto& maps = doc_->Maps();
+    maps.Add(kDxf);
+    maps.Add(kGpkg);
+    maps.Add(kTiff);
+    maps.SetLayerVisible(0, "道路", false);
+    maps.SetOpacity(2, 0.25);
+    const auto order = [&] {
+        std::string names;
+        for (const auto& map : maps.Items()) {
+            names += fs::path(map.path).filename().string() + " ";
+        }
+        return names;
+    };
+    auto revision = maps.Revision();
+    maps.Move(0, 2);
+    EXPECT_EQ(order(), "compartments.gpkg orthophoto.tif compartments.dxf ");
+    EXPECT_GT(maps.Revision(), revision);
+    EXPECT_FALSE(maps.At(2).LayerShown("道路"));
+    EXPECT_EQ(maps.At(1).opacity, 0.25);
+    maps.Move(2, 0);
+    maps.Move(1, 2);
+    EXPECT_EQ(order(), "compartments.dxf orthophoto.tif compartments.gpkg ");
+    maps.Move(2, 1);
+
+    // The DXF taken away: its corner no longer snaps; put back, it does.
+    const auto* data = maps.At(0).data.get();
+    ASSERT_TRUE(Snap(cad::SnapTarget::Vertex, -11806.0, -37862.0, 2.0));
+    cad::ReferenceMap removed = maps.Remove(0);
+    EXPECT_EQ(order(), "compartments.gpkg orthophoto.tif ");
+    EXPECT_EQ(removed.data.get(), data);
+    EXPECT_FALSE(removed.LayerShown("道路"));
+    EXPECT_TRUE(removed.LayerShown("林班界"));
+    EXPECT_EQ(maps.Crs().name, "EPSG:6677");
+    maps.Insert(0, std::move(removed));
+    EXPECT_EQ(order(), "compartments.dxf compartments.gpkg orthophoto.tif ");
+    EXPECT_EQ(maps.At(0).data.get(), data);
+    EXPECT_FALSE(maps.At(0).LayerShown("道路"));
+    EXPECT_TRUE(Snap(cad::SnapTarget::Vertex, -11806.0, -37862.0, 2.0));
+    // The top map out and back on top.
+    maps.Insert(2, maps.Remove(2));
+    EXPECT_EQ(order(), "compartments.dxf compartments.gpkg orthophoto.tif ");
+    EXPECT_EQ(maps.At(2).opacity, 0.25);
+
+    // Positions that do not exist change nothing.
+    revision = maps.Revision();
+    EXPECT_THROW(maps.Move(0, 3), std::out_of_range);
+    EXPECT_THROW(maps.Move(3, 0), std::out_of_range);
+    EXPECT_THROW(maps.Remove(3), std::out_of_range);
+    EXPECT_THROW(maps.Insert(4, cad::ReferenceMap{}), std::out_of_range);
+    EXPECT_EQ(order(), "compartments.dxf compartments.gpkg orthophoto.tif ");
+    EXPECT_EQ(maps.Revision(), revision);
+
+    // Saved in the order they are drawn in.
+    maps.Move(2, 0);
+    const auto saved = nlohmann::json::parse(cad::DrawingToJson(host_, kSample));
+    const auto& listed = saved["documents"][0]["maps"];
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0]["path"], "orthophoto.tif");
+    EXPECT_EQ(listed[0]["opacity"], 0.25);
+    EXPECT_EQ(listed[1]["path"], "compartments.dxf");
+    EXPECT_EQ(listed[2]["path"], "compartments.gpkg");
+}
+
 TEST_F(ReferenceMapsTest, DrawingPrimitivesSnapTooAndWinATie)
 {
     doc_->Maps().Add(kDxf);

@@ -1,6 +1,7 @@
 // The layers panel: the drawing's layers and the reference maps with their
 // layers as the model holds them; hiding hides on screen and from snapping,
-// never from the saved drawing.
+// never from the saved drawing; maps moved in the drawing order and taken
+// away, each a step to undo.
 #include "GuiFixture.h"
 #include "MapFixtures.h"
 #include "WindowTests.h"
@@ -10,8 +11,17 @@
 #include "cad/BuiltinHost.h"
 #include "cad/ReferenceMaps.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMimeData>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,8 +47,16 @@ private slots:
     void hiddenMapLayerIsNeitherDrawnNorSnappedTo();
     void hiddenDrawingLayerIsStillSaved();
     void opacityStepsInARowAreOneStepToUndo();
+    void mapsMoveUpAndDownAsStepsToUndo();
+    void mapIsRemovedAsOneStepToUndo_data();
+    void mapIsRemovedAsOneStepToUndo();
+    void mapIsDraggedToAnotherPlaceInTheList();
 
 private:
+    // The maps' file names in the drawing order, bottom first.
+    QStringList Order() const;
+    // The maps' file names as the panel lists them, top first.
+    QStringList Listed();
     DrawingCanvas& Prepare();
     QString File(const QString& name) const { return under_.File(name); }
     LayersPanel& Panel()
@@ -238,6 +256,218 @@ void LayersTest::opacityStepsInARowAreOneStepToUndo()
     QVERIFY(!window_->SetMapOpacity(7, 0.5));
     QVERIFY(!window_->SetMapOpacity(0, 1.5));
     QCOMPARE(stack->count(), steps + 1);
+}
+
+QStringList LayersTest::Order() const
+{
+    QStringList names;
+    for (const auto& map : std::as_const(*window_->CurrentCanvas()->Document()).Maps().Items()) {
+        names << QFileInfo(QString::fromStdString(map.path)).fileName();
+    }
+    return names;
+}
+
+QStringList LayersTest::Listed()
+{
+    QStringList names;
+    QTreeWidgetItem* maps = Panel().Tree().topLevelItem(1);
+    for (int i = 0; maps != nullptr && i < maps->childCount(); ++i) {
+        names << maps->child(i)->text(0);
+    }
+    return names;
+}
+
+void LayersTest::mapsMoveUpAndDownAsStepsToUndo()
+{
+    DrawingCanvas& canvas = Prepare();
+    const auto& maps = std::as_const(*canvas.Document()).Maps();
+    Panel().MapLayerItem(2, QStringLiteral("道路"))->setCheckState(0, Qt::Unchecked);
+    QVERIFY(window_->SetMapOpacity(0, 0.4));
+    QUndoStack* stack = window_->UndoGroup().activeStack();
+    const int steps = stack->count();
+    const QStringList before{"photo.png", "compartments.geojson", "sheet.dxf"};
+    QCOMPARE(Order(), before);
+
+    // The picture at the bottom: it cannot go further down.
+    LayersPanel& panel = Panel();
+    panel.SetCurrentMap(0);
+    QVERIFY(panel.MoveUpAction().isEnabled());
+    QVERIFY(!panel.MoveDownAction().isEnabled());
+    panel.MoveUpAction().trigger();
+    QCOMPARE(Order(), QStringList({"compartments.geojson", "photo.png", "sheet.dxf"}));
+    // Still chosen in its new place, and up once more to the top.
+    QCOMPARE(Panel().CurrentMap(), std::optional<std::size_t>(1));
+    Panel().MoveUpAction().trigger();
+    QCOMPARE(Order(), QStringList({"compartments.geojson", "sheet.dxf", "photo.png"}));
+    QCOMPARE(Listed(), QStringList({"photo.png", "sheet.dxf", "compartments.geojson"}));
+    QVERIFY(!Panel().MoveUpAction().isEnabled());
+    QVERIFY(Panel().MoveDownAction().isEnabled());
+    QCOMPARE(stack->count(), steps + 2);
+    QCOMPARE(stack->undoText(), QStringLiteral("参照図を上へ"));
+    // Each map keeps what was set for it.
+    QCOMPARE(maps.At(2).opacity, 0.4);
+    QVERIFY(!maps.At(1).LayerShown("道路"));
+    QVERIFY(maps.At(1).LayerShown("区画"));
+
+    // Saved in the new order.
+    QVERIFY(window_->SaveCurrentAs(File("moved.json")));
+    QFile saved(File("moved.json"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QJsonArray listed =
+        QJsonDocument::fromJson(saved.readAll())["documents"][0]["maps"].toArray();
+    QCOMPARE(listed.size(), 3);
+    QCOMPARE(listed[0]["path"].toString(), QString("compartments.geojson"));
+    QCOMPARE(listed[2]["path"].toString(), QString("photo.png"));
+    QCOMPARE(listed[2]["opacity"].toDouble(), 0.4);
+
+    // Undone step by step back to the order it had, settings and all.
+    stack->undo();
+    QCOMPARE(Order(), QStringList({"compartments.geojson", "photo.png", "sheet.dxf"}));
+    stack->undo();
+    QCOMPARE(Order(), before);
+    QCOMPARE(maps.At(0).opacity, 0.4);
+    QVERIFY(!maps.At(2).LayerShown("道路"));
+    QCOMPARE(Panel().MapLayerItem(2, QStringLiteral("道路"))->checkState(0), Qt::Unchecked);
+    QCOMPARE(Panel().OpacityBox(0)->value(), 40);
+    stack->redo();
+    stack->redo();
+    QCOMPARE(Order(), QStringList({"compartments.geojson", "sheet.dxf", "photo.png"}));
+    // Down from the top, by the window as the panel asks it.
+    QVERIFY(window_->MoveMap(2, 0));
+    QCOMPARE(Order(), before);
+    QCOMPARE(stack->undoText(), QStringLiteral("参照図を下へ"));
+    QVERIFY(!window_->MoveMap(0, 3));
+    QVERIFY(!window_->MoveMap(5, 0));
+    QCOMPARE(Order(), before);
+}
+
+void LayersTest::mapIsRemovedAsOneStepToUndo_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("button") << "button";
+    QTest::newRow("Delete key") << "key";
+    QTest::newRow("context menu") << "menu";
+}
+
+void LayersTest::mapIsRemovedAsOneStepToUndo()
+{
+    QFETCH(QString, how);
+    DrawingCanvas& canvas = Prepare();
+    const auto& maps = std::as_const(*canvas.Document()).Maps();
+    Panel().MapLayerItem(2, QStringLiteral("道路"))->setCheckState(0, Qt::Unchecked);
+    const maps::MapFile* sheet = maps.At(2).data.get();
+    canvas.SetView(40, 220, 4.0);
+    window_->SetSnapping(cad::SnapMode::Vertex, 1.0);
+    // A corner of the sheet's outline, (50, 200).
+    MoveTo(canvas, 50.5, 200.5);
+    QVERIFY(canvas.SnapMarker());
+    QUndoStack* stack = window_->UndoGroup().activeStack();
+    const int steps = stack->count();
+
+    LayersPanel& panel = Panel();
+    // Only maps have the commands.
+    QVERIFY(panel.MenuFor(panel.DrawingLayerItem(300)) == nullptr);
+    QVERIFY(panel.MenuFor(panel.MapLayerItem(2, QStringLiteral("区画"))) == nullptr);
+    panel.Tree().setCurrentItem(panel.DrawingLayerItem(300));
+    QVERIFY(!panel.RemoveAction().isEnabled());
+    panel.SetCurrentMap(2);
+    QVERIFY(panel.RemoveAction().isEnabled());
+    if (how == "button") {
+        panel.RemoveAction().trigger();
+    } else if (how == "key") {
+        panel.Tree().setFocus();
+        QTest::keyClick(&panel.Tree(), Qt::Key_Delete);
+    } else {
+        const auto menu = panel.MenuFor(panel.MapItem(2));
+        QVERIFY(menu != nullptr);
+        QAction* remove = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("参照図を外す")) {
+                remove = action;
+            }
+        }
+        QVERIFY(remove != nullptr && remove->isEnabled());
+        remove->trigger();
+    }
+    QCOMPARE(Order(), QStringList({"photo.png", "compartments.geojson"}));
+    QCOMPARE(stack->count(), steps + 1);
+    QCOMPARE(stack->undoText(), QStringLiteral("参照図を外す sheet.dxf"));
+    QVERIFY(Panel().MapItem(2) == nullptr);
+    // The map that came into its row is chosen.
+    QCOMPARE(Panel().CurrentMap(), std::optional<std::size_t>(1));
+    QVERIFY(window_->IsModified(&canvas));
+    MoveTo(canvas, 50.5, 200.5);
+    QVERIFY(!canvas.SnapMarker());
+
+    // Back as it was: the same map read once, its hidden layer still hidden.
+    stack->undo();
+    QCOMPARE(Order(), QStringList({"photo.png", "compartments.geojson", "sheet.dxf"}));
+    QCOMPARE(maps.At(2).data.get(), sheet);
+    QVERIFY(!maps.At(2).LayerShown("道路"));
+    QVERIFY(maps.At(2).LayerShown("区画"));
+    QCOMPARE(Panel().MapLayerItem(2, QStringLiteral("道路"))->checkState(0), Qt::Unchecked);
+    MoveTo(canvas, 50.5, 200.5);
+    QVERIFY(canvas.SnapMarker());
+    stack->redo();
+    QCOMPARE(Order(), QStringList({"photo.png", "compartments.geojson"}));
+    QVERIFY(!window_->RemoveMap(2));
+}
+
+void LayersTest::mapIsDraggedToAnotherPlaceInTheList()
+{
+    Prepare();
+    LayersPanel& panel = Panel();
+    // Where a map let go at a row goes in the drawing order (0 at the
+    // bottom); the list shows sheet, compartments, photo.
+    QCOMPARE(panel.DropPosition(0, panel.MapItem(2), false), std::optional<std::size_t>(2));
+    QCOMPARE(panel.DropPosition(0, panel.MapItem(2), true), std::optional<std::size_t>(1));
+    QCOMPARE(panel.DropPosition(2, panel.MapItem(0), true), std::optional<std::size_t>(0));
+    QCOMPARE(panel.DropPosition(2, panel.MapItem(1), true), std::optional<std::size_t>(1));
+    QCOMPARE(panel.DropPosition(2, panel.Tree().topLevelItem(1), true),
+             std::optional<std::size_t>());
+    QCOMPARE(panel.DropPosition(0, panel.Tree().topLevelItem(1), true),
+             std::optional<std::size_t>(2));
+    // Under a map's own layers is below that map.
+    QCOMPARE(panel.DropPosition(0, panel.MapLayerItem(2, QStringLiteral("区画")), false),
+             std::optional<std::size_t>(1));
+    // Where it is, or among the drawing's layers: nowhere to go.
+    QCOMPARE(panel.DropPosition(1, panel.MapItem(1), false), std::optional<std::size_t>());
+    QCOMPARE(panel.DropPosition(1, panel.MapItem(2), true), std::optional<std::size_t>());
+    QCOMPARE(panel.DropPosition(1, panel.DrawingLayerItem(5), true), std::optional<std::size_t>());
+
+    // The picture dragged above the sheet, as the list receives it.
+    QTreeWidget& tree = panel.Tree();
+    QTreeWidgetItem* photo = panel.MapItem(0);
+    std::unique_ptr<QMimeData> dragged(
+        tree.model()->mimeData({tree.indexFromItem(photo)}));
+    QVERIFY(dragged != nullptr);
+    const QRect target = tree.visualItemRect(panel.MapItem(2));
+    const QPoint at(target.center().x(), target.top() + 2);
+    QDragEnterEvent enter(at, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &move);
+    QVERIFY(move.isAccepted());
+    QDropEvent drop(at, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(Order(), QStringList({"compartments.geojson", "sheet.dxf", "photo.png"}));
+    QCOMPARE(Listed(), QStringList({"photo.png", "sheet.dxf", "compartments.geojson"}));
+    QCOMPARE(Panel().CurrentMap(), std::optional<std::size_t>(2));
+    window_->UndoGroup().activeStack()->undo();
+    QCOMPARE(Order(), QStringList({"photo.png", "compartments.geojson", "sheet.dxf"}));
+
+    // Let go among the drawing's layers: refused, nothing moves.
+    const QRect layer = tree.visualItemRect(panel.DrawingLayerItem(5));
+    QDragMoveEvent astray(layer.center(), Qt::MoveAction, dragged.get(), Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &astray);
+    QVERIFY(!astray.isAccepted());
+    QDropEvent lost(layer.center(), Qt::MoveAction, dragged.get(), Qt::LeftButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &lost);
+    QCOMPARE(Order(), QStringList({"photo.png", "compartments.geojson", "sheet.dxf"}));
 }
 
 namespace {

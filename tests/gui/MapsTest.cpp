@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -200,9 +201,21 @@ void MapsTest::goodMapsAreAddedBesideABadOne()
     QVERIFY(!window_->AddMaps({File("a.geojson"), File("gone.dxf"), File("b.dxf")}));
     QCOMPARE(failures_.size(), 1);
     QVERIFY(failures_.front().contains("gone.dxf"));
-    QCOMPARE(std::as_const(*canvas.Document()).Maps().Count(), std::size_t{2});
-    // One step each.
-    QCOMPARE(window_->UndoGroup().activeStack()->count(), 2);
+    QVERIFY2(failures_.front().contains(QStringLiteral("ほかの 2 件は追加しました")),
+             qPrintable(failures_.front()));
+    const auto& maps = std::as_const(*canvas.Document()).Maps();
+    QCOMPARE(maps.Count(), std::size_t{2});
+    // The maps chosen together are one step, undone and redone together.
+    QUndoStack& steps = *window_->UndoGroup().activeStack();
+    QCOMPARE(steps.count(), 1);
+    QCOMPARE(steps.undoText(), QStringLiteral("参照図の追加 (2 件)"));
+    steps.undo();
+    QCOMPARE(maps.Count(), std::size_t{0});
+    steps.redo();
+    QCOMPARE(maps.Count(), std::size_t{2});
+    QCOMPARE(QFileInfo(QString::fromStdString(maps.At(0).path)).fileName(), QString("a.geojson"));
+    QCOMPARE(QFileInfo(QString::fromStdString(maps.At(1).path)).fileName(), QString("b.dxf"));
+    QVERIFY(maps.At(1).data != nullptr);
 }
 
 void MapsTest::dxfDrawsInItsColoursWithItsTexts()

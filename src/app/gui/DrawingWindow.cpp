@@ -76,6 +76,8 @@ DrawingWindow::DrawingWindow(cad::BuiltinHost& host, QWidget* parent)
     : QMainWindow(parent), host_(host)
 {
     setObjectName("DrawingWindow");
+    // Map files and drawings dropped anywhere on the window (DroppedFiles.cpp).
+    setAcceptDrops(true);
     tabWidget_ = new QTabWidget(this);
     tabWidget_->setTabsClosable(true);
     tabWidget_->setDocumentMode(true);

@@ -24,7 +24,11 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTabWidget;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QTimer;
+class QUndoCommand;
 class QUndoGroup;
 class QUndoStack;
 
@@ -95,9 +99,23 @@ public:
     // Puts the map file beneath the current drawing, a step to undo; the
     // reason when it cannot (the drawing unchanged).
     std::optional<maps::MapError> AddMap(const QString& path);
-    // Adds each map, reporting those that cannot be added in one message;
-    // false when any could not.
+    // Adds each map, all that can be read as one step to undo, reporting
+    // those that cannot be added in one message; false when any could not.
     bool AddMaps(const QStringList& paths);
+    // Moves reference map `from` of the current drawing to position `to` of
+    // the drawing order (0 at the bottom), one step to undo; false when
+    // either does not exist.
+    bool MoveMap(std::size_t from, std::size_t to);
+    // Takes reference map `map` away from the current drawing, one step to
+    // undo (which puts it back as it was); false when it does not exist.
+    bool RemoveMap(std::size_t map);
+    // Files dropped on the window: drawings (their JSON) are opened as
+    // ファイル → 開く opens them, every other file is added to the drawing
+    // shown as a reference map (all of them one step to undo).
+    void OpenDroppedFiles(const QStringList& paths);
+    // Whether a dropped file is a drawing of this program rather than a map
+    // (a GeoJSON file may be named .json too).
+    static bool IsDrawingFile(const QString& path);
     // Asks for map files and adds them.
     void AskForMaps();
     // The layers panel (a dock).
@@ -181,6 +199,20 @@ public:
     using SaveAsQuestion = std::function<QString()>;
     void SetSaveAsQuestion(SaveAsQuestion question) { askSaveAs_ = std::move(question); }
 
+    // How the window asks for the file an export is written to (empty:
+    // cancelled); tests answer without a dialog.
+    using ExportPathQuestion = std::function<QString(const QString& title,
+                                                     const QString& suggestion,
+                                                     const QString& filter)>;
+    void SetExportPathQuestion(ExportPathQuestion question)
+    {
+        askExportPath_ = std::move(question);
+    }
+    // How ファイル → PDF 出力 asks for the paper: one of `papers` (the first
+    // is the drawing's own size), none when cancelled.
+    using PaperQuestion = std::function<std::optional<QString>(const QStringList& papers)>;
+    void SetPaperQuestion(PaperQuestion question) { askPaper_ = std::move(question); }
+
     // How failures reach the user (tests collect them).
     using FailureReport = std::function<void(const QString& message)>;
     void SetFailureReport(FailureReport report) { report_ = std::move(report); }
@@ -214,6 +246,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // When a file was last read or written by this window, and its size.
@@ -237,6 +272,7 @@ private:
     class UnitChange;
     class AddedMap;
     class MapSetting;
+    class RemovedMap;
     class GridChange;
 
     void BuildMenus();
@@ -265,6 +301,13 @@ private:
     // The edit menu's 単位 entries.
     void BuildUnitMenu(QMenu& menu);
     void MapsChanged(const cad::BuiltinDocument& document);
+    // Reads the map at `path` and puts it on top of the tab's maps, with a
+    // step to undo it as a child of `step`; the reason when it cannot.
+    std::optional<maps::MapError> AddMapTo(Tab& tab, const QString& path, QUndoCommand& step);
+    // Adds the maps that can be read as one step; the problems of the others.
+    std::vector<maps::MapError> AddMapsAsOneStep(const QStringList& paths);
+    // Asks for a file to export to, with `suffix` when it is given none.
+    QString AskExportPath(const QString& title, const QString& filter, const QString& suffix);
     void BuildLayersPanel(QMenu& view);
     // Changes the current drawing's maps by `apply` as a step to undo
     // (`revert` takes it back); false when the maps refuse it.
@@ -304,6 +347,8 @@ private:
     SetupQuestion askSetup_;
     ChangedOnDiskQuestion askChanged_;
     SaveAsQuestion askSaveAs_;
+    ExportPathQuestion askExportPath_;
+    PaperQuestion askPaper_;
     // What the next new drawing is offered: the last scale chosen.
     DrawingScale lastScale_{1, 500};
     cad::DrawingUnit lastUnit_ = cad::DrawingUnit::Millimetre;

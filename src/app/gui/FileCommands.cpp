@@ -53,49 +53,58 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
         if (CurrentCanvas() == nullptr) {
             return;
         }
-        QString path = QFileDialog::getSaveFileName(this, title, ExportSuggestion(suffix), filter);
+        const QString path = AskExportPath(title, filter, suffix);
         if (!path.isEmpty()) {
-            ExportCurrent(QFileInfo(path).suffix().isEmpty() ? path + suffix : path, options);
+            ExportCurrent(path, options);
         }
     };
     file.addAction(QStringLiteral("DXF 形式で書き出し(&D)..."), this, [=] {
-        exportAs(QStringLiteral("DXF 形式で書き出し"), QStringLiteral("DXF (*.dxf)"), ".dxf");
-    });
+            exportAs(QStringLiteral("DXF 形式で書き出し"), QStringLiteral("DXF (*.dxf)"), ".dxf");
+        })->setObjectName("exportDxf");
     file.addAction(QStringLiteral("SVG 形式で書き出し(&V)..."), this, [=] {
-        exportAs(QStringLiteral("SVG 形式で書き出し"), QStringLiteral("SVG (*.svg)"), ".svg");
-    });
+            exportAs(QStringLiteral("SVG 形式で書き出し"), QStringLiteral("SVG (*.svg)"), ".svg");
+        })->setObjectName("exportSvg");
     file.addAction(QStringLiteral("PDF 出力(&P)..."), this, [this, exportAs] {
-        if (CurrentCanvas() == nullptr) {
-            return;
-        }
-        // The drawing at its scale: on a sheet of paper, or on a page of its
-        // own size.
-        const QString own = QStringLiteral("図面の大きさ");
-        QStringList papers{own};
-        for (const char* name : {"A4", "A3", "A2", "A1", "A0"}) {
-            papers << QStringLiteral("%1 縦").arg(QLatin1String(name))
-                   << QStringLiteral("%1 横").arg(QLatin1String(name));
-        }
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(
-            this, QStringLiteral("PDF 出力"), QStringLiteral("用紙:"), papers, 0, false, &ok);
-        if (!ok) {
-            return;
-        }
-        cad::OutputOptions options;
-        if (chosen != own) {
-            options.page.paper = cad::ParsePaperSize(chosen.left(2).toStdString());
-            options.page.orientation = chosen.endsWith(QStringLiteral("横"))
-                                           ? cad::PaperOrientation::Landscape
-                                           : cad::PaperOrientation::Portrait;
-        }
-        exportAs(QStringLiteral("PDF 出力"), QStringLiteral("PDF (*.pdf)"), ".pdf", options);
-    });
+            if (CurrentCanvas() == nullptr) {
+                return;
+            }
+            // The drawing at its scale: on a sheet of paper, or on a page of
+            // its own size.
+            const QString own = QStringLiteral("図面の大きさ");
+            QStringList papers{own};
+            for (const char* name : {"A4", "A3", "A2", "A1", "A0"}) {
+                papers << QStringLiteral("%1 縦").arg(QLatin1String(name))
+                       << QStringLiteral("%1 横").arg(QLatin1String(name));
+            }
+            std::optional<QString> chosen;
+            if (askPaper_) {
+                chosen = askPaper_(papers);
+            } else {
+                bool ok = false;
+                const QString item =
+                    QInputDialog::getItem(this, QStringLiteral("PDF 出力"),
+                                          QStringLiteral("用紙:"), papers, 0, false, &ok);
+                if (ok) {
+                    chosen = item;
+                }
+            }
+            if (!chosen || !papers.contains(*chosen)) {
+                return;
+            }
+            cad::OutputOptions options;
+            if (*chosen != own) {
+                options.page.paper = cad::ParsePaperSize(chosen->left(2).toStdString());
+                options.page.orientation = chosen->endsWith(QStringLiteral("横"))
+                                               ? cad::PaperOrientation::Landscape
+                                               : cad::PaperOrientation::Portrait;
+            }
+            exportAs(QStringLiteral("PDF 出力"), QStringLiteral("PDF (*.pdf)"), ".pdf", options);
+        })->setObjectName("exportPdf");
     file.addAction(QStringLiteral("GIS レイヤーで書き出し(&G)..."), this, [=] {
-        exportAs(QStringLiteral("GIS レイヤーで書き出し"),
-                 QStringLiteral("GeoPackage (*.gpkg);;Shapefile (*.shp);;GeoJSON (*.geojson)"),
-                 ".gpkg");
-    });
+            exportAs(QStringLiteral("GIS レイヤーで書き出し"),
+                     QStringLiteral("GeoPackage (*.gpkg);;Shapefile (*.shp);;GeoJSON (*.geojson)"),
+                     ".gpkg");
+        })->setObjectName("exportGis");
     file.addSeparator();
     file.addAction(QStringLiteral("図面を閉じる(&C)"), QKeySequence::Close, this,
                    [this] { CloseTab(tabWidget_->currentIndex()); });
@@ -309,6 +318,19 @@ QString DrawingWindow::ExportSuggestion(const QString& suffix) const
     }
     const QFileInfo file(tab->path);
     return file.dir().filePath(file.completeBaseName() + suffix);
+}
+
+QString DrawingWindow::AskExportPath(const QString& title, const QString& filter,
+                                    const QString& suffix)
+{
+    const QString suggestion = ExportSuggestion(suffix);
+    const QString path = askExportPath_
+                             ? askExportPath_(title, suggestion, filter)
+                             : QFileDialog::getSaveFileName(this, title, suggestion, filter);
+    if (path.isEmpty()) {
+        return {};
+    }
+    return QFileInfo(path).suffix().isEmpty() ? path + suffix : path;
 }
 
 bool DrawingWindow::NewDrawing()

@@ -1,16 +1,20 @@
 // The drawing window's layers: the layers panel kept to the current drawing,
 // drawing layers shown and hidden (a view of the drawing, nothing to save)
-// and the reference maps' visibility and opacity (kept in the drawing, so
-// each change is a step to undo).
+// and the reference maps' visibility, opacity, order and removal (kept in
+// the drawing, so each change is a step to undo).
 #include "app/gui/DrawingWindow.h"
 
+#include "app/gui/GuiText.h"
 #include "app/gui/LayersPanel.h"
 #include "cad/ReferenceMaps.h"
 
+#include <QFileInfo>
 #include <QMenu>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace quillane::gui {
@@ -59,6 +63,45 @@ private:
     int mergeKey_;
 };
 
+// A map taken away from a drawing: undo puts the same entry (the map as it
+// was read, its layers' visibility, its opacity) back in its place.
+class DrawingWindow::RemovedMap final : public QUndoCommand {
+public:
+    RemovedMap(DrawingWindow& window, std::shared_ptr<cad::BuiltinDocument> document,
+               std::size_t index, const QString& name)
+        : QUndoCommand(QStringLiteral("参照図を外す %1").arg(name)), window_(window),
+          document_(std::move(document)), index_(index)
+    {
+    }
+
+    void redo() override
+    {
+        cad::ReferenceMaps& maps = document_->Maps();
+        if (index_ >= maps.Count()) {
+            return;
+        }
+        removed_ = maps.Remove(index_);
+        window_.MapsChanged(*document_);
+    }
+
+    void undo() override
+    {
+        if (!removed_) {
+            return;
+        }
+        cad::ReferenceMaps& maps = document_->Maps();
+        maps.Insert(std::min(index_, maps.Count()), std::move(*removed_));
+        removed_.reset();
+        window_.MapsChanged(*document_);
+    }
+
+private:
+    DrawingWindow& window_;
+    std::shared_ptr<cad::BuiltinDocument> document_;
+    std::size_t index_;
+    std::optional<cad::ReferenceMap> removed_;
+};
+
 void DrawingWindow::BuildLayersPanel(QMenu& view)
 {
     layers_ = new LayersPanel(this);
@@ -87,6 +130,9 @@ void DrawingWindow::BuildLayersPanel(QMenu& view)
             });
     connect(layers_, &LayersPanel::mapOpacityChosen, this,
             [this](std::size_t map, double opacity) { SetMapOpacity(map, opacity); });
+    connect(layers_, &LayersPanel::mapMoved, this,
+            [this](std::size_t from, std::size_t to) { MoveMap(from, to); });
+    connect(layers_, &LayersPanel::mapRemoved, this, [this](std::size_t map) { RemoveMap(map); });
 }
 
 LayersPanel& DrawingWindow::Layers() const
@@ -137,6 +183,31 @@ bool DrawingWindow::SetMapOpacity(std::size_t map, double opacity)
         QStringLiteral("参照図の不透明度"),
         [=](cad::ReferenceMaps& maps) { maps.SetOpacity(map, opacity); },
         [=](cad::ReferenceMaps& maps) { maps.SetOpacity(map, old); }, static_cast<int>(map));
+}
+
+
+bool DrawingWindow::MoveMap(std::size_t from, std::size_t to)
+{
+    Tab* tab = CurrentTab();
+    if (tab == nullptr || from == to) {
+        return false;
+    }
+    return ChangeMap(
+        to > from ? QStringLiteral("参照図を上へ") : QStringLiteral("参照図を下へ"),
+        [=](cad::ReferenceMaps& maps) { maps.Move(from, to); },
+        [=](cad::ReferenceMaps& maps) { maps.Move(to, from); });
+}
+
+bool DrawingWindow::RemoveMap(std::size_t map)
+{
+    Tab* tab = CurrentTab();
+    if (tab == nullptr || map >= tab->document->Maps().Count()) {
+        return false;
+    }
+    const QString name =
+        QFileInfo(Utf8Text(std::as_const(*tab->document).Maps().At(map).path)).fileName();
+    tab->undo->push(new RemovedMap(*this, tab->document, map, name));
+    return true;
 }
 
 } // namespace quillane::gui

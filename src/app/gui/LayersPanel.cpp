@@ -5,10 +5,20 @@
 #include "cad/DrawingWalk.h"
 #include "cad/ReferenceMaps.h"
 
+#include <QAction>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
 #include <QSpinBox>
+#include <QStyle>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <map>
@@ -59,12 +69,118 @@ QString SourceOf(const cad::ReferenceMap& map)
     return source;
 }
 
+// What a map dragged within the list carries: its index.
+constexpr char kMapMime[] = "application/x-quillane-reference-map";
+
 } // namespace
+
+// The list: a map row is dragged to another place among the maps; files
+// dragged in from outside are for the window, not for the list.
+class LayersPanel::MapTree final : public QTreeWidget {
+public:
+    MapTree(LayersPanel& panel, QWidget* parent) : QTreeWidget(parent), panel_(panel)
+    {
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        setDropIndicatorShown(true);
+        setDragDropMode(QAbstractItemView::DragDrop);
+        setDefaultDropAction(Qt::MoveAction);
+    }
+
+protected:
+    QStringList mimeTypes() const override { return {QString::fromLatin1(kMapMime)}; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override
+    {
+        const auto choice = items.size() == 1 ? panel_.ChoiceOf(items.front()) : std::nullopt;
+        if (!choice || choice->kind != kMap) {
+            return nullptr;
+        }
+        auto* data = new QMimeData;
+        data->setData(kMapMime, QByteArray::number(static_cast<qulonglong>(choice->map)));
+        return data;
+    }
+
+    // The list changes itself only through the panel, once the drawing's
+    // maps have moved: the drag's outcome leaves the rows alone.
+    void startDrag(Qt::DropActions) override
+    {
+        QMimeData* data = mimeData({currentItem()});
+        if (data == nullptr) {
+            return;
+        }
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        drag->exec(Qt::MoveAction);
+    }
+
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (!event->mimeData()->hasFormat(kMapMime)) {
+            event->ignore(); // map or drawing files: the window takes them
+            return;
+        }
+        QTreeWidget::dragEnterEvent(event);
+    }
+
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        if (!event->mimeData()->hasFormat(kMapMime)) {
+            event->ignore();
+            return;
+        }
+        QTreeWidget::dragMoveEvent(event); // shows where it would go
+        if (Target(*event)) {
+            event->setDropAction(Qt::MoveAction);
+            event->accept();
+        } else {
+            event->ignore();
+        }
+    }
+
+    void dropEvent(QDropEvent* event) override
+    {
+        const auto from = From(*event);
+        const auto to = Target(*event);
+        stopAutoScroll();
+        setState(NoState);
+        viewport()->update();
+        if (!from || !to) {
+            event->ignore();
+            return;
+        }
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        panel_.Move(*from, *to);
+    }
+
+private:
+    static std::optional<std::size_t> From(const QDropEvent& event)
+    {
+        bool ok = false;
+        const qulonglong map = event.mimeData()->data(kMapMime).toULongLong(&ok);
+        return ok ? std::optional<std::size_t>(map) : std::nullopt;
+    }
+
+    std::optional<std::size_t> Target(const QDropEvent& event) const
+    {
+        const auto from = From(event);
+        if (!from) {
+            return std::nullopt;
+        }
+        const QTreeWidgetItem* item = itemAt(event.position().toPoint());
+        return panel_.DropPosition(*from, item, dropIndicatorPosition() != AboveItem);
+    }
+
+    LayersPanel& panel_;
+};
 
 LayersPanel::LayersPanel(QWidget* parent) : QDockWidget(QStringLiteral("レイヤー"), parent)
 {
     setObjectName("layersPanel");
-    tree_ = new QTreeWidget(this);
+    auto* content = new QWidget(this);
+    tree_ = new MapTree(*this, content);
     tree_->setObjectName("layers");
     tree_->setColumnCount(kColumns);
     tree_->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("番号"),
@@ -73,12 +189,83 @@ LayersPanel::LayersPanel(QWidget* parent) : QDockWidget(QStringLiteral("レイ�
     tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tree_->setRootIsDecorated(true);
     tree_->setUniformRowHeights(true);
-    setWidget(tree_);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column == kName) {
             ItemChanged(item);
         }
     });
+
+    // What is done to the chosen map, as buttons under the list, in the
+    // context menu and (removing) on the Delete key.
+    moveUp_ = new QAction(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("上へ"), this);
+    moveUp_->setObjectName("mapUp");
+    moveUp_->setToolTip(QStringLiteral("選んだ参照図を一つ上へ (手前に描きます)"));
+    moveDown_ =
+        new QAction(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("下へ"), this);
+    moveDown_->setObjectName("mapDown");
+    moveDown_->setToolTip(QStringLiteral("選んだ参照図を一つ下へ (奥に描きます)"));
+    remove_ = new QAction(style()->standardIcon(QStyle::SP_TrashIcon),
+                          QStringLiteral("参照図を外す"), this);
+    remove_->setObjectName("mapRemove");
+    remove_->setToolTip(
+        QStringLiteral("選んだ参照図を図面から外します (ファイルはそのまま残ります)"));
+    remove_->setShortcut(QKeySequence::Delete);
+    remove_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    tree_->addAction(remove_);
+    connect(moveUp_, &QAction::triggered, this, [this] {
+        if (const auto map = CurrentMap(); map && *map + 1 < MapCount()) {
+            Move(*map, *map + 1);
+        }
+    });
+    connect(moveDown_, &QAction::triggered, this, [this] {
+        if (const auto map = CurrentMap(); map && *map > 0) {
+            Move(*map, *map - 1);
+        }
+    });
+    connect(remove_, &QAction::triggered, this, [this] {
+        const auto map = CurrentMap();
+        if (!map) {
+            return;
+        }
+        // The map that comes into its row is chosen next.
+        if (MapCount() > 1) {
+            chooseNext_ = Choice{kMap, *map > 0 ? *map - 1 : 0, {}};
+        }
+        emit mapRemoved(*map);
+    });
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QTreeWidgetItem* item = tree_->itemAt(at);
+        if (item != nullptr) {
+            tree_->setCurrentItem(item);
+        }
+        if (const auto menu = MenuFor(item)) {
+            menu->exec(tree_->viewport()->mapToGlobal(at));
+        }
+    });
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { RefreshActions(); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    for (QAction* action : {moveUp_, moveDown_, remove_}) {
+        auto* button = new QToolButton(content);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tree_);
+    layout->addLayout(buttons);
+    setWidget(content);
+    RefreshActions();
+}
+
+QTreeWidget& LayersPanel::Tree() const
+{
+    return *tree_;
 }
 
 void LayersPanel::Show(std::shared_ptr<const cad::BuiltinDocument> document)
@@ -99,12 +286,15 @@ void LayersPanel::RefreshSoon()
 void LayersPanel::Refresh()
 {
     refreshPending_ = false;
+    std::optional<Choice> chosen = chooseNext_ ? chooseNext_ : ChoiceOf(tree_->currentItem());
+    chooseNext_.reset();
     filling_ = true;
     tree_->clear();
     drawingRoot_ = nullptr;
     mapsRoot_ = nullptr;
     if (!document_) {
         filling_ = false;
+        RefreshActions();
         return;
     }
     const cad::BuiltinDocument& document = *document_;
@@ -147,10 +337,15 @@ void LayersPanel::Refresh()
                                                   : item->text(kSource));
             item->setData(kName, kKind, kMap);
             item->setData(kName, kMapIndex, static_cast<qulonglong>(i));
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setFlags((item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled) &
+                           ~Qt::ItemIsDropEnabled);
             item->setCheckState(kName, map.visible ? Qt::Checked : Qt::Unchecked);
             if (!map.data) {
-                item->setDisabled(true);
+                // Shown greyed, but still to be chosen: to be removed.
+                const QBrush grey = tree_->palette().brush(QPalette::Disabled, QPalette::Text);
+                for (int column = 0; column < kColumns; ++column) {
+                    item->setForeground(column, grey);
+                }
                 continue;
             }
             std::int64_t features = 0;
@@ -169,7 +364,8 @@ void LayersPanel::Refresh()
                 child->setData(kName, kKind, kMapLayer);
                 child->setData(kName, kMapIndex, static_cast<qulonglong>(i));
                 child->setData(kName, kLayerKey, Utf8Text(layer.name));
-                child->setFlags(child->flags() | Qt::ItemIsUserCheckable);
+                child->setFlags((child->flags() | Qt::ItemIsUserCheckable) &
+                                ~(Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled));
                 child->setCheckState(kName, layer.visible ? Qt::Checked : Qt::Unchecked);
             }
             item->setExpanded(true);
@@ -186,8 +382,131 @@ void LayersPanel::Refresh()
             }
         }
         mapsRoot_->setExpanded(true);
+        mapsRoot_->setFlags(mapsRoot_->flags() & ~(Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled));
     }
     filling_ = false;
+    if (chosen) {
+        Choose(*chosen);
+    }
+    RefreshActions();
+}
+
+std::optional<LayersPanel::Choice> LayersPanel::ChoiceOf(const QTreeWidgetItem* item) const
+{
+    if (item == nullptr) {
+        return std::nullopt;
+    }
+    const int kind = item->data(kName, kKind).toInt();
+    if (kind == 0) {
+        return std::nullopt;
+    }
+    return Choice{kind, static_cast<std::size_t>(item->data(kName, kMapIndex).toULongLong()),
+                  item->data(kName, kLayerKey)};
+}
+
+void LayersPanel::Choose(const Choice& choice)
+{
+    QTreeWidgetItem* item = nullptr;
+    switch (choice.kind) {
+    case kDrawingLayer:
+        item = DrawingLayerItem(choice.key.toInt());
+        break;
+    case kMap:
+        item = MapItem(choice.map);
+        break;
+    case kMapLayer:
+        item = MapLayerItem(choice.map, choice.key.toString());
+        break;
+    default:
+        break;
+    }
+    if (item != nullptr) {
+        tree_->setCurrentItem(item);
+    }
+}
+
+std::size_t LayersPanel::MapCount() const
+{
+    return document_ ? document_->Maps().Count() : 0;
+}
+
+std::optional<std::size_t> LayersPanel::CurrentMap() const
+{
+    const auto choice = ChoiceOf(tree_->currentItem());
+    if (!choice || choice->kind != kMap || choice->map >= MapCount()) {
+        return std::nullopt;
+    }
+    return choice->map;
+}
+
+void LayersPanel::SetCurrentMap(std::size_t map)
+{
+    if (QTreeWidgetItem* item = MapItem(map)) {
+        tree_->setCurrentItem(item);
+    }
+}
+
+void LayersPanel::RefreshActions()
+{
+    const auto map = CurrentMap();
+    moveUp_->setEnabled(map && *map + 1 < MapCount());
+    moveDown_->setEnabled(map && *map > 0);
+    remove_->setEnabled(map.has_value());
+}
+
+void LayersPanel::Move(std::size_t from, std::size_t to)
+{
+    chooseNext_ = Choice{kMap, to, {}};
+    emit mapMoved(from, to);
+}
+
+std::unique_ptr<QMenu> LayersPanel::MenuFor(QTreeWidgetItem* item)
+{
+    const auto choice = ChoiceOf(item);
+    if (!choice || choice->kind != kMap) {
+        return nullptr;
+    }
+    auto menu = std::make_unique<QMenu>(tree_);
+    menu->addAction(moveUp_);
+    menu->addAction(moveDown_);
+    menu->addSeparator();
+    menu->addAction(remove_);
+    return menu;
+}
+
+std::optional<std::size_t> LayersPanel::DropPosition(std::size_t map, const QTreeWidgetItem* item,
+                                                     bool below) const
+{
+    const std::size_t count = MapCount();
+    if (item == nullptr || map >= count) {
+        return std::nullopt;
+    }
+    // Rows of the list, top first: row r shows map count - 1 - r.
+    std::size_t row = 0;
+    if (item == mapsRoot_) {
+        if (!below) {
+            return std::nullopt;
+        }
+        row = 0; // just under the heading: on top of every map
+    } else {
+        const auto choice = ChoiceOf(item);
+        if (!choice || (choice->kind != kMap && choice->kind != kMapLayer) ||
+            choice->map >= count) {
+            return std::nullopt;
+        }
+        // A map's layers are listed under it: let go there, below the map.
+        const bool after = below || choice->kind == kMapLayer;
+        row = count - 1 - choice->map + (after ? 1 : 0);
+    }
+    const std::size_t fromRow = count - 1 - map;
+    if (row > fromRow) {
+        --row;
+    }
+    const std::size_t to = count - 1 - row;
+    if (to == map) {
+        return std::nullopt;
+    }
+    return to;
 }
 
 void LayersPanel::ItemChanged(QTreeWidgetItem* item)

@@ -2,16 +2,22 @@
 // layers (number, name, how many primitives, shown) and its reference maps
 // with their layers (file, where it comes from, shown, a raster's opacity).
 // It shows what the model holds and says what the user changed; the window
-// carries the changes out.
+// carries the changes out. The maps are listed top first, as they are drawn
+// over each other: the user moves a map up or down (buttons, dragging it in
+// the list) and removes one (button, Delete, its context menu).
 #pragma once
 
 #include "cad/BuiltinHost.h"
 
 #include <QDockWidget>
+#include <QVariant>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+class QAction;
+class QMenu;
 class QSpinBox;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -31,23 +37,60 @@ public:
     void Refresh();
     void RefreshSoon();
 
-    QTreeWidget& Tree() const { return *tree_; }
+    QTreeWidget& Tree() const;
     QTreeWidgetItem* DrawingLayerItem(std::int32_t number) const;
     QTreeWidgetItem* MapItem(std::size_t map) const;
     QTreeWidgetItem* MapLayerItem(std::size_t map, const QString& layer) const;
     // The opacity of a raster map in per cent; none for a vector map.
     QSpinBox* OpacityBox(std::size_t map) const;
 
+    // The map chosen in the list (its row, not one of its layers); none
+    // while no map is.
+    std::optional<std::size_t> CurrentMap() const;
+    void SetCurrentMap(std::size_t map);
+    // What is done to the chosen map: up (drawn over one more map), down,
+    // away (Delete). Enabled while they can be done.
+    QAction& MoveUpAction() const { return *moveUp_; }
+    QAction& MoveDownAction() const { return *moveDown_; }
+    QAction& RemoveAction() const { return *remove_; }
+    // The context menu of a row: the map's commands for a map, none else.
+    std::unique_ptr<QMenu> MenuFor(QTreeWidgetItem* item);
+    // A map dragged in the list and let go at `item` of it, above or below
+    // it: the map's new position in the drawing order, none when the place
+    // is no place for it (the drawing's layers) or it stays where it is.
+    std::optional<std::size_t> DropPosition(std::size_t map, const QTreeWidgetItem* item,
+                                            bool below) const;
+
 signals:
     void drawingLayerShown(std::int32_t number, bool shown);
     void mapShown(std::size_t map, bool shown);
     void mapLayerShown(std::size_t map, const QString& layer, bool shown);
     void mapOpacityChosen(std::size_t map, double opacity);
+    void mapMoved(std::size_t from, std::size_t to);
+    void mapRemoved(std::size_t map);
 
 private:
+    class MapTree;
     void ItemChanged(QTreeWidgetItem* item);
+    void RefreshActions();
+    void Move(std::size_t from, std::size_t to);
+    std::size_t MapCount() const;
+    // What the current item is, to choose it again once the list is filled
+    // afresh.
+    struct Choice {
+        int kind = 0;
+        std::size_t map = 0;
+        QVariant key;
+    };
+    std::optional<Choice> ChoiceOf(const QTreeWidgetItem* item) const;
+    void Choose(const Choice& choice);
 
-    QTreeWidget* tree_ = nullptr;
+    MapTree* tree_ = nullptr;
+    QAction* moveUp_ = nullptr;
+    QAction* moveDown_ = nullptr;
+    QAction* remove_ = nullptr;
+    // What to choose at the next refresh in place of the current item.
+    std::optional<Choice> chooseNext_;
     QTreeWidgetItem* drawingRoot_ = nullptr;
     QTreeWidgetItem* mapsRoot_ = nullptr;
     std::shared_ptr<const cad::BuiltinDocument> document_;

@@ -11,15 +11,17 @@
 #include <QLabel>
 #include <QUndoStack>
 
+#include <algorithm>
+
 namespace quillane::gui {
 
 // A map put beneath a drawing, and the unit the drawing took from it: undo
-// takes both away, redo reads the map again.
+// takes both away, redo puts them back.
 class DrawingWindow::AddedMap final : public QUndoCommand {
 public:
     AddedMap(DrawingWindow& window, std::shared_ptr<cad::BuiltinDocument> document,
-             std::size_t index, cad::DrawingUnit unitBefore)
-        : QUndoCommand(QStringLiteral("参照図の追加")), window_(window),
+             std::size_t index, cad::DrawingUnit unitBefore, QUndoCommand* together = nullptr)
+        : QUndoCommand(QStringLiteral("参照図の追加"), together), window_(window),
           document_(std::move(document)), index_(index), unitBefore_(unitBefore),
           unitAfter_(document_->Units())
     {
@@ -30,7 +32,8 @@ public:
         if (!saved_) {
             return; // the first redo: it was added when it was pushed
         }
-        document_->Maps().Restore(std::move(*saved_));
+        // The map as it was read when it was added: put back in its place.
+        document_->Maps().Insert(std::min(index_, document_->Maps().Count()), std::move(*saved_));
         saved_.reset();
         document_->SetUnits(unitAfter_);
         window_.MapsChanged(*document_);
@@ -43,9 +46,7 @@ public:
         if (index_ >= maps.Count()) {
             return;
         }
-        saved_ = maps.At(index_);
-        saved_->data.reset();
-        maps.Remove(index_);
+        saved_ = maps.Remove(index_);
         document_->SetUnits(unitBefore_);
         window_.MapsChanged(*document_);
         window_.DrawingChanged(*document_);
@@ -86,14 +87,18 @@ void DrawingWindow::AskForMaps()
 
 std::optional<maps::MapError> DrawingWindow::AddMap(const QString& path)
 {
-    Tab* tab = CurrentTab();
-    if (tab == nullptr) {
-        return maps::MapError(maps::MapProblem::Unreadable, path.toStdString(),
-                              "no drawing is open");
+    std::vector<maps::MapError> problems = AddMapsAsOneStep({path});
+    if (problems.empty()) {
+        return std::nullopt;
     }
-    cad::BuiltinDocument& document = *tab->document;
+    return std::move(problems.front());
+}
+
+std::optional<maps::MapError> DrawingWindow::AddMapTo(Tab& tab, const QString& path,
+                                                     QUndoCommand& step)
+{
+    cad::BuiltinDocument& document = *tab.document;
     cad::ReferenceMaps& maps = document.Maps();
-    const bool first = maps.Count() == 0;
     const bool hadCrs = !maps.Crs().Empty();
     const cad::DrawingUnit unitBefore = document.Units();
     try {
@@ -122,29 +127,68 @@ std::optional<maps::MapError> DrawingWindow::AddMap(const QString& path)
         // the unit does not change.
         ShowMessage(Utf8Text(error.what()), 8000);
     }
-    tab->undo->push(new AddedMap(*this, tab->document, maps.Count() - 1, unitBefore));
+    new AddedMap(*this, tab.document, maps.Count() - 1, unitBefore, &step);
+    return std::nullopt;
+}
+
+std::vector<maps::MapError> DrawingWindow::AddMapsAsOneStep(const QStringList& paths)
+{
+    std::vector<maps::MapError> problems;
+    Tab* tab = CurrentTab();
+    if (tab == nullptr) {
+        for (const QString& path : paths) {
+            problems.emplace_back(maps::MapProblem::Unreadable, path.toStdString(),
+                                  "no drawing is open");
+        }
+        return problems;
+    }
+    cad::BuiltinDocument& document = *tab->document;
+    const bool first = document.Maps().Count() == 0;
+    // The maps that could be read, each read whole before it is added, are
+    // one step: undo takes them all away again.
+    auto step = std::make_unique<QUndoCommand>();
+    for (const QString& path : paths) {
+        if (auto problem = AddMapTo(*tab, path, *step)) {
+            problems.push_back(std::move(*problem));
+        }
+    }
+    const int added = step->childCount();
+    if (added == 0) {
+        return problems;
+    }
+    if (added == 1) {
+        step->setText(step->child(0)->text());
+    } else {
+        step->setText(QStringLiteral("参照図の追加 (%1 件)").arg(added));
+    }
+    // Pushed after the maps went in: its first redo does nothing.
+    tab->undo->push(step.release());
     MapsChanged(document);
     DrawingChanged(document);
     // The first map is what the user wants to see.
     if (first) {
         tab->canvas->FitToDrawing();
     }
-    return std::nullopt;
+    return problems;
 }
 
 bool DrawingWindow::AddMaps(const QStringList& paths)
 {
-    QStringList problems;
-    for (const QString& path : paths) {
-        if (const auto problem = AddMap(path)) {
-            problems << Utf8Text(problem->JapaneseText());
+    const std::vector<maps::MapError> problems = AddMapsAsOneStep(paths);
+    if (!problems.empty()) {
+        QStringList lines;
+        for (const maps::MapError& problem : problems) {
+            lines << Utf8Text(problem.JapaneseText());
         }
+        const auto added = paths.size() - static_cast<qsizetype>(problems.size());
+        Report(added == 0
+                   ? QStringLiteral("参照図を開けませんでした。図面は変わっていません。\n%1")
+                         .arg(lines.join('\n'))
+                   : QStringLiteral("次の参照図を開けませんでした。ほかの %1 件は追加しました。\n%2")
+                         .arg(added)
+                         .arg(lines.join('\n')));
     }
-    if (!problems.isEmpty()) {
-        Report(QStringLiteral("参照図を開けませんでした。図面は変わっていません。\n%1")
-                   .arg(problems.join('\n')));
-    }
-    return problems.isEmpty();
+    return problems.empty();
 }
 
 void DrawingWindow::ReportMissingMaps(const cad::BuiltinDocument& document, const QString& path)

@@ -1,0 +1,109 @@
+// Files dropped on the drawing window: drawings are opened as ファイル → 開く
+// opens them, map files go beneath the drawing shown as reference maps.
+#include "app/gui/DrawingWindow.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+namespace quillane::gui {
+
+namespace {
+
+// The local files that a drag carries; none when it carries anything else.
+QStringList LocalFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (data == nullptr || !data->hasUrls()) {
+        return files;
+    }
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) {
+            return {};
+        }
+        files << url.toLocalFile();
+    }
+    return files;
+}
+
+} // namespace
+
+bool DrawingWindow::IsDrawingFile(const QString& path)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) != 0) {
+        return false;
+    }
+    // The program writes its format first; a GeoJSON file says what it is
+    // near its start. Anything else named .json is taken for a drawing, so
+    // that a damaged drawing is named as such.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    QByteArray head = file.read(64 * 1024);
+    if (head.contains("\"quillane-drawing\"")) {
+        return true;
+    }
+    head.replace(' ', "").replace('\t', "").replace('\n', "").replace('\r', "");
+    return !(head.contains("\"type\":\"FeatureCollection\"") ||
+             head.contains("\"type\":\"Feature\""));
+}
+
+void DrawingWindow::OpenDroppedFiles(const QStringList& paths)
+{
+    QStringList maps;
+    for (const QString& path : paths) {
+        if (IsDrawingFile(path)) {
+            OpenFile(path);
+        } else {
+            maps << path;
+        }
+    }
+    if (maps.isEmpty()) {
+        return;
+    }
+    // Maps go beneath the drawing shown (the one just opened, when a
+    // drawing came with them), or beneath a new one.
+    if (CurrentTab() == nullptr) {
+        NewDrawing(DrawingSetup{QString(), lastScale_, lastUnit_});
+    }
+    AddMaps(maps);
+}
+
+void DrawingWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (LocalFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void DrawingWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (LocalFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void DrawingWindow::dropEvent(QDropEvent* event)
+{
+    const QStringList files = LocalFiles(event->mimeData());
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened once the drop is over: the dragging program is not kept
+    // waiting while the maps are read, nor by a message about them.
+    QMetaObject::invokeMethod(
+        this, [this, files] { OpenDroppedFiles(files); }, Qt::QueuedConnection);
+}
+
+} // namespace quillane::gui
