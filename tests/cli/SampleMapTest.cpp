@@ -4,6 +4,7 @@
 #include "RunCommand.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 
@@ -96,6 +97,25 @@ TEST_F(SampleMap, ReplayMarksLandExactlyOnTheMapsVertices)
         }
     }
     EXPECT_EQ(marks, 4);
+
+    // The boundary's edges are straight: the centre line goes from corner to
+    // corner in straight lines, as the pick is a polyline, not a curve.
+    const auto drawing = nlohmann::json::parse(ReadText(work_ / "drawing.json"));
+    std::vector<std::string> centre;
+    for (const auto& member : drawing["documents"][0]["primitives"][0]["members"]) {
+        for (const auto& piece : member.value("members", nlohmann::json::array())) {
+            if (piece.value("part", "") == "centre line") {
+                EXPECT_EQ(piece["type"], "line") << piece;
+                for (const char* end : {"start", "end"}) {
+                    const std::string at = std::to_string(piece[end][0].get<double>()) + " " +
+                                           std::to_string(piece[end][1].get<double>());
+                    EXPECT_TRUE(vertices.count(at)) << piece;
+                }
+                centre.push_back(piece.dump());
+            }
+        }
+    }
+    EXPECT_EQ(centre.size(), 3u);
     // The drawing keeps the map, relative to where it was written.
     EXPECT_NE(ReadText(work_ / "drawing.json")
                   .find("\"path\": \"" +
