@@ -246,6 +246,7 @@ def read_gis(path, tolerance, expected, document_items):
     layers = [s.GetLayer(i) for s in sources for i in range(s.GetLayerCount())]
     if path.endswith(".gpkg"):
         check_styles(path, source)
+        check_qgis_layers(path, [layer.GetName() for layer in layers])
     if path.endswith(".shp"):
         with open(path[:-4] + ".cpg") as f:
             if f.read().strip() != "UTF-8":
@@ -260,6 +261,13 @@ def read_gis(path, tolerance, expected, document_items):
                 fail(f"{path}: a feature of {layer.GetName()} has no geometry")
                 continue
             name = geometry.GetGeometryName()
+            if name == "COMPOUNDCURVE":
+                # A GeoPackage's lines and arcs, each the one piece of one.
+                if geometry.GetGeometryCount() != 1:
+                    fail(f"{path}: a compound curve of {geometry.GetGeometryCount()} pieces")
+                    continue
+                geometry = geometry.GetGeometryRef(0)
+                name = geometry.GetGeometryName()
             check_attributes(path, layer.GetName(), feature)
             if name == "POINT":
                 if feature.GetFieldIndex("text") >= 0 and feature.GetField("text"):
@@ -312,6 +320,38 @@ def check_styles(path, source):
     if row is None or row.GetField("useAsDefault") != 1 or "customdash" not in row.GetField(
             "styleQML"):
         fail(f"{path}: no default style with dashes for the lines layer")
+
+
+QGIS_CHECK = """
+import os, sys
+os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
+from qgis.core import QgsApplication, QgsVectorLayer
+application = QgsApplication([], False)
+application.initQgis()
+for name in sys.argv[2:]:
+    layer = QgsVectorLayer(sys.argv[1] + "|layername=" + name, name, "ogr")
+    if not layer.isValid() or not layer.isSpatial() or layer.featureCount() == 0:
+        print(f"{sys.argv[1]}: QGIS does not draw layer {name} (valid {layer.isValid()}, "
+              f"spatial {layer.isSpatial()}, {layer.featureCount()} features)")
+    del layer
+"""
+
+
+def check_qgis_layers(path, names):
+    """QGIS (its Python module, when installed) opens every layer as one it
+    draws: a layer whose geometry type it does not know it takes for a table
+    without geometry and draws nothing of. In a process of its own: QGIS and
+    GDAL's Python module do not share one."""
+    probe = subprocess.run([sys.executable, "-c", "import qgis.core"], capture_output=True)
+    if probe.returncode != 0:
+        return
+    names = [n for n in names if n != "layer_styles"]
+    result = subprocess.run([sys.executable, "-c", QGIS_CHECK, path] + names,
+                            capture_output=True, text=True, timeout=120)
+    for line in result.stdout.splitlines():
+        fail(line)
+    if result.returncode != 0 and not result.stdout:
+        fail(f"{path}: the QGIS check failed: {result.stderr.strip()[-300:]}")
 
 
 def is_arc_like(points, items):

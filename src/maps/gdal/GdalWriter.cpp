@@ -115,6 +115,20 @@ private:
     const OGRSpatialReference* srs_;
 };
 
+// A line or arc as the one piece of a compound curve. QGIS (3.22) takes a
+// layer of GeoPackage's generic CURVE type for one without geometry and
+// draws none of it; a COMPOUNDCURVE layer it draws, and there each feature
+// must be a compound curve.
+std::unique_ptr<OGRGeometry> InCompoundCurve(std::unique_ptr<OGRCurve> piece)
+{
+    auto compound = std::make_unique<OGRCompoundCurve>();
+    if (compound->addCurveDirectly(piece.get()) != OGRERR_NONE) {
+        return piece; // a piece that no curve can hold is written as it is
+    }
+    piece.release();
+    return compound;
+}
+
 std::unique_ptr<OGRGeometry> GeometryOf(const Feature& feature, bool curves, double tolerance)
 {
     switch (feature.shape) {
@@ -123,6 +137,9 @@ std::unique_ptr<OGRGeometry> GeometryOf(const Feature& feature, bool curves, dou
         line->setNumPoints(static_cast<int>(feature.points.size()), false);
         for (std::size_t i = 0; i < feature.points.size(); ++i) {
             line->setPoint(static_cast<int>(i), feature.points[i].x, feature.points[i].y);
+        }
+        if (curves) {
+            return InCompoundCurve(std::move(line));
         }
         return line;
     }
@@ -140,7 +157,7 @@ std::unique_ptr<OGRGeometry> GeometryOf(const Feature& feature, bool curves, dou
             arc->addPoint(&start);
             arc->addPoint(&middle);
             arc->addPoint(&end);
-            return arc;
+            return InCompoundCurve(std::move(arc));
         }
         auto line = std::make_unique<OGRLineString>();
         for (const MapPoint& p : ArcPoints(feature.center, feature.radius, feature.startAngle,
@@ -262,7 +279,7 @@ BackendStatus WriteGdalLayers(const std::string& path, GisFormat format, const F
     FieldIndexes textFields{};
     OGRLayer* lines = maker.Make(layerName(Role::Lines),
                                  oneLayer ? wkbUnknown
-                                 : curves ? wkbCurve
+                                 : curves ? wkbCompoundCurve
                                           : wkbLineString,
                                  oneLayer, oneLayer, lineFields);
     OGRLayer* marks = oneLayer ? lines : nullptr;
