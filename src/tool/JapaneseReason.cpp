@@ -357,6 +357,16 @@ const std::vector<Row>& Rows()
             return At(m, 1) + " に書き込めません: " + WriteStep(At(m, 2)) + ": " +
                    SystemReason(At(m, 3));
         }));
+        r.push_back(Placed(
+            R"re(^(.*): the drawing measures (\S+ × \S+ mm) at (\d+:\d+) and does not fit (\S+?)( landscape| portrait)? \((\S+ × \S+ mm) inside the margins\)$)re",
+            [](const Match& m) {
+                const std::string turned = At(m, 5) == " landscape"  ? " 横"
+                                           : At(m, 5) == " portrait" ? " 縦"
+                                                                     : "";
+                return "図面は縮尺 " + At(m, 3) + " で " + At(m, 2) + " あり、" + At(m, 4) +
+                       turned + " の用紙 (余白の内側 " + At(m, 6) +
+                       ") に収まりません。大きい用紙か別の向きを選んでください。何も書き出していません";
+            }));
         r.push_back(Placed(R"re(^(.*): there is no drawing to write$)re",
                            [](const Match&) { return std::string("書き出す図面がありません"); }));
         return r;

@@ -72,6 +72,14 @@ TEST(JapaneseReason, SaysEachKindOfMessageInJapaneseWithItsFacts)
          "directory",
          "/x/a.json に書き込めません: フォルダーに一時ファイルを作れません: "
          "ファイルまたはフォルダーがありません"},
+        {"/x/a.pdf: the drawing measures 250 × 100 mm at 1:500 and does not fit A4 portrait "
+         "(190 × 277 mm inside the margins)",
+         "/x/a.pdf: 図面は縮尺 1:500 で 250 × 100 mm あり、A4 縦 の用紙 (余白の内側 190 × 277 "
+         "mm) に収まりません。大きい用紙か別の向きを選んでください。何も書き出していません"},
+        {"a.pdf: the drawing measures 1200.5 × 900 mm at 1:1 and does not fit A0 (821 × 1169 mm "
+         "inside the margins)",
+         "a.pdf: 図面は縮尺 1:1 で 1200.5 × 900 mm あり、A0 の用紙 (余白の内側 821 × 1169 mm) "
+         "に収まりません。大きい用紙か別の向きを選んでください。何も書き出していません"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.english);

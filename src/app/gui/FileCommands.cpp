@@ -113,6 +113,19 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
 
 bool DrawingWindow::OpenFile(const QString& path)
 {
+    // A file open already is shown as it is, changes and all: read a second
+    // time, both copies would be saved into it together.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (const auto& tab : tabs_) {
+        if (!tab->path.isEmpty() &&
+            (tab->path == path ||
+             (!canonical.isEmpty() && QFileInfo(tab->path).canonicalFilePath() == canonical))) {
+            tabWidget_->setCurrentWidget(tab->canvas);
+            ShowMessage(QStringLiteral("「%1」は既に開いています。").arg(QFileInfo(path).fileName()),
+                        5000);
+            return true;
+        }
+    }
     std::vector<std::shared_ptr<cad::BuiltinDocument>> documents;
     // What the file holds is no change to undo, and its drawings get their
     // tabs (with the file) once they are all read.
@@ -299,6 +312,9 @@ bool DrawingWindow::ExportCurrent(const QString& path, const cad::OutputOptions&
     }
     try {
         cad::WriteDrawingsFile(*format, {tab->document}, file, options);
+    } catch (const maps::MapError& e) {
+        Report(Utf8Text(e.JapaneseText()));
+        return false;
     } catch (const std::exception& e) {
         Report(QString::fromStdString(tool::JapaneseReason(e.what())));
         return false;
