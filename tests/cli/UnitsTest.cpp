@@ -153,6 +153,45 @@ TEST_F(Units, TheLegendSheetAndReplayGoByTheUnitToo)
     ExpectScaledDown(replay, replayInMetres, 1000.0, 1e-9);
 }
 
+// A script's `units` line means what --units means; it stands before the
+// first drawing opens, and it agrees with --units and with itself.
+TEST_F(Units, AReplayScriptGivesItsUnitOnALineOfItsOwn)
+{
+    const std::string picks = "start\nclick 0 0\nclick 3 0\ndblclick 3 2\nview 2\nend\n";
+    Write("m.replay", picks);
+    Write("units.replay", "# in metres\nunits m\n" + picks);
+    const auto byOption = RunJson("replay", "m.replay --units m");
+    ASSERT_FALSE(byOption.is_null());
+    EXPECT_EQ(RunJson("replay", "units.replay"), byOption);
+    EXPECT_EQ(RunJson("replay", "units.replay --units m"), byOption);
+    Write("twice.replay", "units m\nunits m\n" + picks);
+    EXPECT_EQ(RunJson("replay", "twice.replay"), byOption);
+
+    struct Case {
+        std::string script;
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"units km\n", "", "s.replay:1: units km: write mm, m or ft"},
+        {"units\n", "", "s.replay:1: units takes 1 argument, not 0"},
+        {"units m ft\n", "", "s.replay:1: units takes 1 argument, not 2"},
+        {"start\nunits m\n", "", "s.replay:2: units must come before the first drawing is opened"},
+        {"view 2\nunits m\n", "", "s.replay:2: units must come before the first drawing"},
+        {"units m\nunits ft\n", "", "s.replay:2: units ft differs from units m at line 1"},
+        {"units m\nstart\n", "--units mm",
+         "s.replay:1: units m differs from --units mm on the command line; give the unit once"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script + " " + c.arguments);
+        Write("s.replay", c.script);
+        const auto result = Run("replay", "s.replay --out a.json " + c.arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(work_ / "a.json"));
+    }
+}
+
 TEST_F(Units, RefusesAUnitOrAScaleItCannotDrawIn)
 {
     Write("m.txt", "0 0\n60 0\n");

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 namespace quillane::cli {
 
@@ -87,8 +89,11 @@ const ControlVerb* ControlVerbNamed(std::string_view verb)
 
 class ScriptRunner {
 public:
-    ScriptRunner(HeadlessRun& run, std::string scriptName, std::filesystem::path scriptFolder)
-        : run_(run), scriptName_(std::move(scriptName)), scriptFolder_(std::move(scriptFolder))
+    // `optionUnits`: the unit given by --units, none when it was not given.
+    ScriptRunner(HeadlessRun& run, std::string scriptName, std::filesystem::path scriptFolder,
+                 std::optional<cad::DrawingUnit> optionUnits)
+        : run_(run), scriptName_(std::move(scriptName)), scriptFolder_(std::move(scriptFolder)),
+          optionUnits_(optionUnits)
     {
     }
 
@@ -158,6 +163,8 @@ private:
             AddMap(line);
         } else if (verb == "mag") {
             run_.TypeMag(line.Rest());
+        } else if (verb == "units") {
+            SetUnits(line);
         } else {
             line.Fail("unknown command '" + verb + "'");
         }
@@ -235,11 +242,45 @@ private:
         run_.Host().SetSnapping(settings);
     }
 
+    // `units U` means what --units U means: the unit of the script's
+    // coordinates and of every drawing it opens. So it stands before the
+    // first drawing is opened, and it may not say otherwise than --units or
+    // an earlier units line: the same coordinates would then mean two
+    // different lengths.
+    void SetUnits(ScriptLine& line)
+    {
+        line.ExpectArguments(1);
+        const std::string& name = line.Argument(0);
+        const auto unit = cad::ParseUnitName(name);
+        if (!unit) {
+            line.Fail("units " + name + ": write mm, m or ft");
+        }
+        if (!run_.Host().Documents().empty()) {
+            line.Fail("units must come before the first drawing is opened (by start, view or "
+                      "map), as the unit is that of every drawing of the script");
+        }
+        if (optionUnits_ && *optionUnits_ != *unit) {
+            line.Fail("units " + name + " differs from --units " +
+                      std::string(cad::UnitName(*optionUnits_)) +
+                      " on the command line; give the unit once");
+        }
+        if (scriptUnits_ && scriptUnits_->first != *unit) {
+            line.Fail("units " + name + " differs from units " +
+                      std::string(cad::UnitName(scriptUnits_->first)) + " at line " +
+                      std::to_string(scriptUnits_->second));
+        }
+        scriptUnits_ = {*unit, line.LineNumber()};
+        run_.Host().SetNewDrawingUnits(*unit);
+    }
+
     cad::BuiltinView& CurrentView() { return run_.ViewOf(viewNumber_); }
 
     HeadlessRun& run_;
     std::string scriptName_;
     std::filesystem::path scriptFolder_;
+    std::optional<cad::DrawingUnit> optionUnits_;
+    // The unit of the script's units line and the line's number.
+    std::optional<std::pair<cad::DrawingUnit, int>> scriptUnits_;
     int viewNumber_ = 1;
 };
 
@@ -256,11 +297,13 @@ std::function<int()> SetUp(CLI::App& app)
     app.add_option("--out", *outputs,
                    "Write the drawings to FILE (" + cad::FormatExtensions(", ", ", ") + ", -)");
     app.add_option("--units", *units,
-                   "The unit of the script's coordinates and its drawings: mm (default), m, ft");
+                   "The unit of the script's coordinates and its drawings: mm (default), m, ft; "
+                   "a script's own units line must agree");
     return [=]() {
         const auto files = FindProgramFiles(*definitions).files;
-        const auto drawingUnits =
-            units->empty() ? cad::DrawingUnit::Millimetre : ParseUnits(*units);
+        const auto optionUnits =
+            units->empty() ? std::nullopt : std::optional<cad::DrawingUnit>(ParseUnits(*units));
+        const auto drawingUnits = optionUnits.value_or(cad::DrawingUnit::Millimetre);
         for (const auto& output : *outputs) {
             CheckOutputPath(output);
         }
@@ -285,7 +328,8 @@ std::function<int()> SetUp(CLI::App& app)
             }
             ScriptRunner(run, *script == "-" ? "<stdin>" : *script,
                          *script == "-" ? std::filesystem::path()
-                                        : std::filesystem::path(*script).parent_path())
+                                        : std::filesystem::path(*script).parent_path(),
+                         optionUnits)
                 .Run(*in);
         } catch (...) {
             run.Host().RemoveObserver(&transcript);

@@ -134,7 +134,8 @@ void CheckInputFile(const std::string& path, std::string_view what)
 }
 
 ScriptLine::ScriptLine(std::string_view file, int lineNumber, std::string_view text)
-    : where_(std::string(file) + ":" + std::to_string(lineNumber)), text_(text)
+    : where_(std::string(file) + ":" + std::to_string(lineNumber)), lineNumber_(lineNumber),
+      text_(text)
 {
     if (!text_.empty() && text_.back() == '\r') {
         text_.pop_back();

@@ -49,11 +49,13 @@ public:
     std::int64_t Integer(std::size_t index, std::int64_t min, std::int64_t max) const;
     // "FILE:LINE", for messages of failures that are not bad usage.
     const std::string& Where() const { return where_; }
+    int LineNumber() const { return lineNumber_; }
     // Throws a usage error naming the file and the line.
     [[noreturn]] void Fail(const std::string& message) const;
 
 private:
     std::string where_;
+    int lineNumber_ = 0;
     std::string text_;
     std::string rest_;
     std::vector<std::string> words_;
