@@ -199,6 +199,9 @@ int main(int argc, char** argv)
     }
     if (auto* layers = drawing.findChild<LayersPanel*>()) {
         layers->show();
+        // The picture chosen: its commands (上へ, 参照図を外す) ready below.
+        QApplication::processEvents();
+        layers->SetCurrentMap(0);
     }
     QApplication::processEvents();
     DrawingCanvas& mapCanvas = *drawing.CurrentCanvas();
