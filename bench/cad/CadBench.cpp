@@ -9,10 +9,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
 using namespace quillane;
+namespace fs = std::filesystem;
 
 host::HostPointList Wavy(int count)
 {
@@ -143,6 +147,30 @@ void BM_StreamedDrawing(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_StreamedDrawing)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The same drawing written to a file of each format as a user's save
+// writes it: the body kept aside beside the file once it is large, the
+// head written, the body joined after it, the file flushed and renamed
+// into place. Argument 0 JSON, 1 DXF, 2 SVG.
+void BM_StreamedDrawingFile(benchmark::State& state)
+{
+    cad::BuiltinHost host;
+    FillDrawing(host, 100000);
+    const auto& format = cad::OutputFormats()[static_cast<std::size_t>(state.range(0))];
+    const fs::path folder =
+        fs::temp_directory_path() / ("quillane-stream-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string path = (folder / ("drawing" + std::string(format.extension))).string();
+    for (auto _ : state) {
+        cad::WriteDrawing(host, path);
+    }
+    const auto bytes = fs::file_size(path);
+    fs::remove_all(folder);
+    state.SetLabel(std::string(format.name));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_StreamedDrawingFile)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_LoadDrawingJson(benchmark::State& state)
 {

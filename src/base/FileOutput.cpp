@@ -1,6 +1,7 @@
 // Atomic file output through a temporary file and rename(2).
 #include "base/FileOutput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <random>
 #include <stdexcept>
 #include <sys/file.h>
@@ -145,6 +147,52 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
+bool CopyFileBytes(int from, int to, std::uint64_t length)
+{
+    off_t offset = 0;
+    std::uint64_t left = length;
+    bool kernel = true;
+    while (left > 0 && kernel) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30));
+        const ssize_t n = ::copy_file_range(from, &offset, to, nullptr, chunk, 0);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            // Files the kernel does not copy between: through a buffer.
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                errno == EBADF) {
+                kernel = false;
+                break;
+            }
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        left -= static_cast<std::uint64_t>(n);
+    }
+    std::string buffer;
+    while (left > 0) {
+        buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 20)));
+        const ssize_t n = ::pread(from, buffer.data(), buffer.size(), offset);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            errno = n == 0 ? EIO : errno;
+            return false;
+        }
+        if (!WriteAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+            return false;
+        }
+        offset += n;
+        left -= static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+
 namespace {
 
 // Makes the rename itself durable. A failure here is not reported: the new
@@ -231,6 +279,16 @@ void AtomicFileWriter::Write(std::string_view bytes)
         throw std::logic_error("write to a file that is closed");
     }
     if (!WriteAll(fd_, bytes)) {
+        Fail("write failed", errno);
+    }
+}
+
+void AtomicFileWriter::AppendFrom(int fd, std::uint64_t length)
+{
+    if (fd_ < 0) {
+        throw std::logic_error("write to a file that is closed");
+    }
+    if (!CopyFileBytes(fd, fd_, length)) {
         Fail("write failed", errno);
     }
 }

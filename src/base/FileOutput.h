@@ -1,6 +1,7 @@
 // Output files written whole or not at all.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,10 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     void Write(std::string_view bytes);
+    // Appends the first `length` bytes of the file open at `fd` (a scratch
+    // file), copied by the kernel where the two files allow it rather than
+    // through the process.
+    void AppendFrom(int fd, std::uint64_t length);
     // Flushes the file to the disk and renames it into place.
     void Commit();
 
@@ -59,6 +64,12 @@ int OpenScratchFile(const std::string& folder);
 
 // Writes all of `bytes` to `fd`; false with errno set on failure.
 bool WriteAll(int fd, std::string_view bytes);
+
+// Copies the first `length` bytes of the file at `from` to `to` at its
+// position, in the kernel where the file systems allow it (copy_file_range),
+// else through a buffer; false with errno set on failure, a source shorter
+// than `length` failing with EIO.
+bool CopyFileBytes(int from, int to, std::uint64_t length);
 
 // The temporary file name that WriteFileAtomically uses for a file of this
 // name (without the folder), up to the random part: ".quillane-<digest>-".

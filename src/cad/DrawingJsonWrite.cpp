@@ -361,9 +361,8 @@ public:
         WriteFileStart(w);
         w.Raw("\n");
         WriteDocumentHead(w, head);
-        body_.CopyTo(out, [](std::string&, const Deferred&) {
-            throw std::logic_error("a place in a JSON body");
-        });
+        // A JSON body holds no places: it goes into the file as it is.
+        body_.CopyTo(out);
         WriteDocumentEnd(w, count_);
         WriteFileEnd(w, 1);
         out.Checkpoint();

@@ -75,6 +75,7 @@ class FileSink final : public ByteSink {
 public:
     explicit FileSink(AtomicFileWriter& file) : file_(file) {}
     void Write(std::string_view bytes) override { file_.Write(bytes); }
+    void WriteFile(int fd, std::uint64_t length) override { file_.AppendFrom(fd, length); }
 
 private:
     AtomicFileWriter& file_;

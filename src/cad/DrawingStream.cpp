@@ -6,6 +6,7 @@
 #include "cad/DrawingExtent.h"
 #include "cad/DrawingWalk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -28,6 +29,25 @@ constexpr std::size_t kBodyInMemory = 4u << 20;
 {
     throw std::runtime_error(std::string("cannot keep the drawing aside while it is written: ") +
                              what + ": " + std::strerror(errno));
+}
+
+// The first `length` bytes of the scratch file at `fd`, chunk by chunk.
+template <typename Take> void ReadBack(int fd, std::uint64_t length, Take take)
+{
+    std::string chunk;
+    std::uint64_t offset = 0;
+    while (offset < length) {
+        chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length - offset, 1u << 20)));
+        const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ScratchFailed("reading it back failed");
+        }
+        offset += static_cast<std::uint64_t>(n);
+        take(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+    }
 }
 
 } // namespace
@@ -146,22 +166,22 @@ void BodyText::CopyTo(SinkBuffer& out,
         pending.erase(0, at);
         out.Checkpoint();
     };
-    if (spilled_ > 0) {
-        std::string chunk(1 << 20, '\0');
-        std::uint64_t offset = 0;
-        while (offset < spilled_) {
-            const ssize_t n = ::pread(fd_, chunk.data(), chunk.size(), static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                ScratchFailed("reading it back failed");
-            }
-            offset += static_cast<std::uint64_t>(n);
-            expand(std::string_view(chunk.data(), static_cast<std::size_t>(n)), false);
-        }
-    }
+    ReadBack(fd_, spilled_, [&](std::string_view chunk) { expand(chunk, false); });
     expand(text_, true);
+}
+
+void BodyText::CopyTo(SinkBuffer& out)
+{
+    if (spilled_ > 0) {
+        out.WriteFile(fd_, spilled_);
+    }
+    out.Text() += text_;
+    out.Checkpoint();
+}
+
+void ByteSink::WriteFile(int fd, std::uint64_t length)
+{
+    ReadBack(fd, length, [&](std::string_view chunk) { Write(chunk); });
 }
 
 void StreamDocument(DrawingStream& stream, const BuiltinDocument& document, SinkBuffer& out)

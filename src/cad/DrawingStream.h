@@ -48,6 +48,10 @@ class ByteSink {
 public:
     virtual ~ByteSink() = default;
     virtual void Write(std::string_view bytes) = 0;
+    // The first `length` bytes of the file open at `fd`; read back and
+    // written unless the sink has a faster way (a file copies them in the
+    // kernel).
+    virtual void WriteFile(int fd, std::uint64_t length);
 };
 
 class StringSink final : public ByteSink {
@@ -76,6 +80,12 @@ public:
     {
         sink_.Write(text_);
         text_.clear();
+    }
+    // The text so far, then the first `length` bytes of the file at `fd`.
+    void WriteFile(int fd, std::uint64_t length)
+    {
+        Flush();
+        sink_.WriteFile(fd, length);
     }
 
 private:
@@ -120,7 +130,8 @@ void MergeExtent(ExtentBuilder& extent, const StreamPiece& piece);
 // The body of a file, kept aside until its head is written: text with
 // places for deferred values. Up to a bound it stays in memory; beyond it
 // the text goes on to an unnamed scratch file in `scratchFolder` (the
-// system's temporary folder when empty), or, without one, stays in memory.
+// system's temporary folder when empty; beside the output, so that the
+// kernel can copy it there), or, without one, stays in memory.
 class BodyText {
 public:
     explicit BodyText(std::optional<std::string> scratchFolder);
@@ -138,6 +149,10 @@ public:
 
     // Writes everything to `out` in order, each place filled by `fill`.
     void CopyTo(SinkBuffer& out, const std::function<void(std::string&, const Deferred&)>& fill);
+    // Writes everything to `out` as it is, for a body without places: what
+    // went on to the scratch file is copied by the kernel where `out` goes
+    // to a file, never read back through the process.
+    void CopyTo(SinkBuffer& out);
 
 private:
     void Spill();

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quillane {
@@ -240,6 +241,54 @@ TEST_F(FileOutputTest, ScratchFilesLeaveNoNameBehind)
     EXPECT_TRUE(Entries().empty());
     ::close(fd);
     EXPECT_THROW(OpenScratchFile((folder / "missing").string()), std::runtime_error);
+}
+
+// A scratch file joined to a file being written: copied by the kernel
+// between files, through a buffer into what the kernel does not copy to (a
+// pipe), and a source shorter than said is an error, not a short file.
+TEST_F(FileOutputTest, AScratchFileIsJoinedToTheFileWhole)
+{
+    std::string body;
+    for (int i = 0; body.size() < (3u << 20); ++i) {
+        body += std::to_string(i) + ",";
+    }
+    const int scratch = OpenScratchFile(folder.string());
+    ASSERT_GE(scratch, 0);
+    ASSERT_TRUE(WriteAll(scratch, body));
+
+    const auto path = (folder / "drawing.json").string();
+    {
+        AtomicFileWriter file(path);
+        file.Write("[");
+        file.AppendFrom(scratch, body.size());
+        file.Write("]");
+        file.Commit();
+    }
+    EXPECT_TRUE(Read(path) == "[" + body + "]");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"drawing.json"});
+
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    std::string piped;
+    std::thread reader([&] {
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
+            piped.append(buffer, static_cast<std::size_t>(n));
+        }
+    });
+    EXPECT_TRUE(CopyFileBytes(scratch, pipe[1], body.size()));
+    ::close(pipe[1]);
+    reader.join();
+    ::close(pipe[0]);
+    EXPECT_TRUE(piped == body);
+
+    {
+        AtomicFileWriter file(path);
+        EXPECT_THROW(file.AppendFrom(scratch, body.size() + 1), std::runtime_error);
+    }
+    EXPECT_TRUE(Read(path) == "[" + body + "]") << "the old file stays";
+    EXPECT_EQ(Entries(), std::vector<std::string>{"drawing.json"});
+    ::close(scratch);
 }
 
 } // namespace
