@@ -4,7 +4,8 @@
 #   ./dev.sh test      install what is missing, build (warnings as errors), run the tests
 #   ./dev.sh sanitize  the tests again in a build with AddressSanitizer and UBSan
 #   ./dev.sh bench     build and run the benchmarks
-#   ./dev.sh package   build a release and make the Debian package build-package/quillane_*.deb
+#   ./dev.sh package   build a release and make the Debian packages build-package/quillane_*.deb
+#                      (and quillane-qgis_*.deb, the QGIS plugin)
 #   ./dev.sh fuzz [SECONDS]  install clang and run the definitions fuzz target (scripts/fuzz.sh)
 #   ./dev.sh catalogue       draw the legend sheet into docs/catalogue.png (scripts/catalogue.sh)
 set -euo pipefail
@@ -99,9 +100,13 @@ case "${1:-}" in
   package)
     install_packages
     configure_and_build build-package -DCMAKE_BUILD_TYPE=Release -DQUILLANE_TESTS=OFF -DQUILLANE_BENCHMARKS=OFF
-    rm -f build-package/quillane_*.deb
+    rm -f build-package/quillane_*.deb build-package/quillane-qgis_*.deb
     (cd build-package && cpack -G DEB)
-    echo "dev.sh: made $(ls build-package/quillane_*.deb); install it with: apt install ./$(ls build-package/quillane_*.deb)" >&2
+    shopt -s nullglob
+    debs=(build-package/quillane_*.deb build-package/quillane-qgis_*.deb)
+    shopt -u nullglob
+    echo "dev.sh: made ${debs[*]}; install with: sudo apt install ${debs[*]/#/./}" \
+      "(quillane-qgis is the QGIS plugin: leave it out without QGIS)" >&2
     ;;
   fuzz)
     install_packages "${FUZZ_PACKAGES[@]}"
@@ -114,7 +119,7 @@ case "${1:-}" in
     scripts/catalogue.sh build
     ;;
   *)
-    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
     ;;
 esac

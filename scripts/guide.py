@@ -13,7 +13,13 @@ Blocks of a page, by the info string of their fence:
                leaves the block out (the reason is printed; readers do not see
                it); `<!-- 試験では起動だけを確かめる -->` there runs the block
                offscreen and wants it still running (the windows open, no
-               failure) after a few seconds, then ends it; a first line
+               failure) after a few seconds, then ends it;
+               `<!-- 試験では QGIS で確かめる -->` there runs the block (which
+               starts QGIS) on a virtual screen and wants QGIS to come up with
+               the plugin, its 保安林凡例 button opening the tool window with
+               the kinds that `quillane kinds` lists (tests/qgis/in_qgis.py),
+               then ends it; where QGIS or xvfb-run is missing, the block is
+               left out and the reason printed. A first line
                `# 失敗の例` expects the
                commands to fail, with the standard error of the ```text 端末
                block that follows.
@@ -32,10 +38,14 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 SKIP = re.compile(r"^<!-- 試験では実行しない: (.*) -->$")
 STARTS = "<!-- 試験では起動だけを確かめる -->"
+IN_QGIS = "<!-- 試験では QGIS で確かめる -->"
+# How long QGIS may take to come up with the plugin and open its window.
+QGIS_SECONDS = 150
 # How long a window that is only started has to keep running.
 START_SECONDS = 5
 FAILS = "# 失敗の例"
@@ -48,9 +58,9 @@ PICTURE_POINTS = "0 0\n24 0\n40 10\n"
 
 
 class Block:
-    def __init__(self, page, line, info, text, skip, starts):
+    def __init__(self, page, line, info, text, skip, starts, in_qgis):
         self.page, self.line, self.info, self.text = page, line, info.strip(), text
-        self.skip, self.starts = skip, starts
+        self.skip, self.starts, self.in_qgis = skip, starts, in_qgis
 
     @property
     def where(self):
@@ -58,7 +68,7 @@ class Block:
 
 
 def blocks_of(page):
-    found, info, start, lines, skip, starts, previous = [], None, 0, [], None, False, ""
+    found, info, start, lines, skip, starts, in_qgis, previous = [], None, 0, [], None, False, False, ""
     for number, line in enumerate(page.read_text(encoding="utf-8").splitlines(), 1):
         match = FENCE.match(line)
         if info is None and match:
@@ -66,8 +76,9 @@ def blocks_of(page):
             reason = SKIP.match(previous.strip())
             skip = reason.group(1) if reason else None
             starts = previous.strip() == STARTS
+            in_qgis = previous.strip() == IN_QGIS
         elif info is not None and line.startswith("```"):
-            found.append(Block(page, start, info, "\n".join(lines) + "\n", skip, starts))
+            found.append(Block(page, start, info, "\n".join(lines) + "\n", skip, starts, in_qgis))
             info = None
         elif info is not None:
             lines.append(line)
@@ -94,6 +105,17 @@ def program_folder(build, source, folder):
     return folder
 
 
+def end_session(process):
+    """Ends a process started in a session of its own, with everything it
+    started."""
+    os.killpg(process.pid, signal.SIGTERM)
+    try:
+        process.communicate(timeout=20)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.communicate()
+
+
 def started(block, work, env):
     """Runs a block that opens windows; an error text when it ended (or
     failed) within START_SECONDS, None when it was still running."""
@@ -103,14 +125,58 @@ def started(block, work, env):
     try:
         out, err = process.communicate(timeout=START_SECONDS)
     except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGTERM)
-        try:
-            process.communicate(timeout=10)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-            process.communicate()
+        end_session(process)
         return None
     return f"ended with status {process.returncode} at once\n{block.text}{out}{err}"
+
+
+def missing_for_qgis():
+    """Why the QGIS blocks cannot run here, or None."""
+    missing = [name for name in ("qgis", "xvfb-run") if shutil.which(name) is None]
+    if missing:
+        return (f"QGIS is not installed here ({' and '.join(missing)} not found): "
+                "the plugin is not tried in QGIS")
+    return None
+
+
+def in_qgis(block, source, work, env):
+    """Runs a block that starts QGIS, on a virtual screen; an error text
+    unless the plugin's tool window came up listing the shipped kinds."""
+    result = work / "qgis-check.txt"
+    result.unlink(missing_ok=True)
+    qgis_env = dict(env)
+    qgis_env.pop("QT_QPA_PLATFORM", None)  # QGIS's own window needs a screen
+    # QGIS's Python takes its library from the first python3 on PATH: keep
+    # the folder of the interpreter running this script (a pyenv one, say)
+    # off it, so that QGIS finds its own.
+    mine = Path(sys.executable).resolve().parent
+    if mine != Path(shutil.which("qgis")).resolve().parent:
+        qgis_env["PATH"] = os.pathsep.join(
+            folder for folder in env["PATH"].split(os.pathsep)
+            if folder and Path(folder).resolve() != mine)
+    qgis_env["PYQGIS_STARTUP"] = str(source / "tests" / "qgis" / "in_qgis.py")
+    qgis_env["QUILLANE_QGIS_CHECK"] = str(result)
+    log = work / "qgis.log"
+    with open(log, "w") as out:
+        process = subprocess.Popen(["xvfb-run", "-a", "sh", "-e", "-c", block.text], cwd=work,
+                                   env=qgis_env, stdout=out, stderr=subprocess.STDOUT,
+                                   start_new_session=True)
+        deadline = time.monotonic() + QGIS_SECONDS
+        while not result.exists() and process.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.5)
+        if process.poll() is None:
+            end_session(process)
+    if not result.exists():
+        tail = "".join(log.read_text(errors="replace").splitlines(keepends=True)[-10:])
+        return f"QGIS did not come up with the plugin\n{block.text}{tail}"
+    lines = result.read_text(encoding="utf-8").splitlines()
+    if not lines or lines[0] != "kinds":
+        return "QGIS with the plugin: " + "\n".join(lines)
+    kinds = subprocess.run(["quillane", "kinds"], cwd=work, env=env, capture_output=True,
+                           text=True).stdout.splitlines()
+    if lines[1:] != kinds:
+        return f"the plugin's tool window lists {lines[1:]}, quillane kinds {kinds}"
+    return None
 
 
 def environment(bin_folder, home):
@@ -137,6 +203,8 @@ def check(source, build):
             work = scratch / page.stem
             shutil.copytree(source / "examples", work / "examples")
             shutil.copytree(source / "data", work / "data")
+            # The build, where the guide has it (`./dev.sh demo` makes build/).
+            (work / "build").symlink_to(build, target_is_directory=True)
             home = work / ".home"
             home.mkdir()
             env = environment(bin_folder, home)
@@ -153,6 +221,19 @@ def check(source, build):
                 if block.skip is not None:
                     skipped += 1
                     print(f"{block.where}: not run ({block.skip})")
+                    continue
+                if block.in_qgis:
+                    why = missing_for_qgis()
+                    if why is not None:
+                        skipped += 1
+                        print(f"{block.where}: not run ({why})")
+                        continue
+                    ran += 1
+                    error = in_qgis(block, source, work, env)
+                    if error:
+                        failures.append(f"{block.where}: {error}")
+                    else:
+                        print(f"{block.where}: QGIS came up with the plugin's tool window")
                     continue
                 ran += 1
                 if block.starts:

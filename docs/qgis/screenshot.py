@@ -11,7 +11,7 @@ from qgis.core import (QgsProject, QgsRasterLayer, QgsSnappingConfig, QgsToleran
                        QgsVectorLayer)
 from qgis.PyQt.QtCore import QPoint, Qt, QTimer
 from qgis.PyQt.QtTest import QTest
-from qgis.PyQt.QtWidgets import QApplication, QToolBar, QWidget
+from qgis.PyQt.QtWidgets import QApplication, QListWidget, QToolBar, QWidget
 from qgis.utils import iface
 
 sample = os.environ["SAMPLE_MAP"]
@@ -66,6 +66,8 @@ def open_window():
 def start():
     log("start")
     window = [w for w in QApplication.topLevelWidgets() if w.objectName() == "F_Main"][0]
+    # 土砂崩壊防備保安林: squares with a centre line and a dash-dot-dot offset line.
+    window.findChild(QListWidget, "lstCombination").setCurrentRow(2)
     window.findChild(QWidget, "optPolyLineType(0)").click()
     window.findChild(QWidget, "cmdStart").click()
     QTimer.singleShot(1000, pick)

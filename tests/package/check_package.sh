@@ -3,9 +3,12 @@
 # installed program, unpacked into a read-only folder, run with a fresh
 # configuration folder: the settings saved and restored there, and a
 # Combination.ini of the user's own listed in place of the shipped one.
-#   check_package.sh BUILD_DIR SOURCE_DIR HAVE_GUI(ON|OFF) HAVE_GDAL(ON|OFF)
+# With the QGIS plugin, its package quillane-qgis: its files and
+# dependencies, and QGIS (on a virtual screen) loading the unpacked plugin
+# and listing the unpacked package's kinds in the tool window.
+#   check_package.sh BUILD_DIR SOURCE_DIR HAVE_GUI(ON|OFF) HAVE_GDAL(ON|OFF) [HAVE_QGIS(ON|OFF)]
 set -euo pipefail
-build=$1 source=$2 gui=$3 gdal=$4
+build=$1 source=$2 gui=$3 gdal=$4 qgis=${5:-OFF}
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillane-package.XXXXXX")
 trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
@@ -67,9 +70,37 @@ fi
 [ "$(dpkg-deb -f "$deb" Package)" = quillane ] || fail "the package is not named quillane"
 pass
 
+# ---- The QGIS plugin's package ----
+if [ "$qgis" = ON ]; then
+  plugin_debs=("$scratch"/out/quillane-qgis_*_*.deb)
+  [ ${#plugin_debs[@]} -eq 1 ] && [ -f "${plugin_debs[0]}" ] ||
+    fail "no single quillane-qgis_VERSION_ARCH.deb: ${plugin_debs[*]}"
+  plugin_deb=${plugin_debs[0]}
+  [ "$(dpkg-deb -f "$plugin_deb" Package)" = quillane-qgis ] || fail "the plugin's package is not named quillane-qgis"
+  # The plugin file and its licence, nothing else: the definitions come
+  # from the quillane package of the same version.
+  dpkg-deb -c "$plugin_deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|' | sort >"$scratch/plugin-files"
+  printf '%s\n' /usr/lib/qgis/plugins/libquillaneplugin.so /usr/share/doc/quillane-qgis/copyright |
+    diff - "$scratch/plugin-files" >&2 || fail "quillane-qgis holds other files than the plugin and its licence"
+  pass
+  plugin_depends=$(dpkg-deb -f "$plugin_deb" Depends)
+  version=$(dpkg-deb -f "$deb" Version)
+  for package in qgis "quillane (= $version)"; do
+    [[ ", $plugin_depends," == *", $package"[\ ,]* ]] || fail "quillane-qgis Depends lacks $package: $plugin_depends"
+  done
+  # QGIS's libraries as dpkg-shlibdeps names them (libqgis-core3.22.16).
+  for library in libqgis-core libqgis-gui; do
+    [[ "$plugin_depends" == *", $library"[0-9]* ]] || fail "quillane-qgis Depends lacks $library: $plugin_depends"
+  done
+  pass
+fi
+
 # ---- Unpacked, made read-only, run as an installed program ----
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
+if [ "$qgis" = ON ]; then
+  dpkg-deb -x "$plugin_deb" "$root"
+fi
 if [ "$gui" = ON ]; then
   desktop=$root/usr/share/applications/quillane.desktop
   grep -qxF 'Name[ja]=保安林凡例' "$desktop" || fail "the desktop entry has no Japanese name"
@@ -145,5 +176,36 @@ chmod 0555 "$copy"
 "$copy/quillane" kinds --verbose | grep -qxF "ZudeVava.ini: $config/ZudeVava.ini (the user's own)" ||
   fail "a read-only copy does not keep its settings in the configuration folder"
 pass
+
+# ---- QGIS with the unpacked plugin, found through a profile's plugin path ----
+if [ "$qgis" = ON ]; then
+  if ! command -v qgis >/dev/null || ! command -v xvfb-run >/dev/null; then
+    echo "package: QGIS or xvfb-run is not installed: the plugin's package is not started in QGIS" >&2
+  else
+    qgis_home=$scratch/qgis-home
+    ini=$qgis_home/.local/share/QGIS/QGIS3/profiles/default/QGIS/QGIS3.ini
+    mkdir -p "$(dirname "$ini")"
+    printf '[plugins]\nsearchPathsForPlugins=%s\n\n[Plugins]\nlibquillaneplugin=true\n' \
+      "$root/usr/lib/qgis/plugins" >"$ini"
+    result=$scratch/qgis-check.txt
+    # In a session of its own (setsid), so that QGIS and its virtual screen
+    # end together.
+    env -u QT_QPA_PLATFORM HOME="$qgis_home" XDG_CONFIG_HOME="$qgis_home/.config" \
+      QUILLANE_QGIS_CHECK="$result" PYQGIS_STARTUP="$source/tests/qgis/in_qgis.py" \
+      setsid xvfb-run -a qgis --nologo --noversioncheck >"$scratch/qgis.log" 2>&1 &
+    qgis_pid=$!
+    for _ in $(seq 240); do
+      [ -e "$result" ] && break
+      sleep 0.5
+    done
+    kill -TERM -- "-$qgis_pid" 2>/dev/null || true
+    wait "$qgis_pid" 2>/dev/null || true
+    [ -e "$result" ] || fail "QGIS did not start with the plugin: $(tail -5 "$scratch/qgis.log")"
+    [ "$(head -1 "$result")" = kinds ] || fail "QGIS with the installed plugin: $(cat "$result")"
+    diff <(tail -n +2 "$result") <(XDG_CONFIG_HOME="$qgis_home/.config" "$quillane" kinds) >&2 ||
+      fail "the installed plugin lists other kinds than the installed command"
+    pass
+  fi
+fi
 
 echo "package: every check passed ($checks groups)"

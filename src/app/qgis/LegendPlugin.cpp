@@ -50,9 +50,10 @@ tool::ProgramFiles PluginProgramFiles()
     const std::string folder = PluginFolder();
     if (!folder.empty()) {
         surroundings.executableFolder = folder;
-        // Installed: lib/qgis/plugins beside share/quillane.
+        // Installed: QGIS's plugin folder (lib/qgis/plugins) under the same
+        // prefix as share/quillane.
         surroundings.installedDefinitions =
-            QFileInfo::exists(QString::fromStdString(folder + "/Pattern.ini")) ? "" : "../../../share/quillane";
+            QFileInfo::exists(QString::fromStdString(folder + "/Pattern.ini")) ? "" : QUILLANE_DATA_FROM_QGIS_PLUGINS;
     }
     return tool::LocateProgramFiles("", surroundings).files;
 }
