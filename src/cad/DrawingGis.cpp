@@ -169,6 +169,7 @@ maps::FeatureSet DrawingToLayers(const BuiltinDocument& document, const maps::Ma
     set.arcTolerance = kArcToleranceMillimetres / perUnit;
     set.lineStyle = {kLegendLinesStyleName, LegendLinesQml(perUnit), {}};
     set.markStyle = {kLegendMarksStyleName, LegendMarksQml(perUnit), {}};
+    set.textStyle = {kLegendTextsStyleName, LegendTextsQml(), {}};
     return set;
 }
 

@@ -3,6 +3,7 @@
 #include "base/NumberFormat.h"
 #include "cad/LineStyle.h"
 #include "cad/PaperStyle.h"
+#include "cad/TextShape.h"
 #include "cad/XmlText.h"
 
 #include <cmath>
@@ -32,7 +33,10 @@ public:
         }
     }
 
-    std::string operator()(double millimetres) const { return FormatNumber(millimetres / perUnit_); }
+    std::string operator()(double millimetres) const
+    {
+        return FormatNumber(millimetres / perUnit_);
+    }
 
 private:
     double perUnit_;
@@ -131,6 +135,32 @@ std::string LegendMarksQml(double paperMillimetresPerUnit)
            "<renderer-v2 type=\"singleSymbol\" symbollevels=\"0\" enableorderby=\"0\" "
            "forceraster=\"0\"><symbols>" +
            symbol + "</symbols></renderer-v2>\n</qgis>\n";
+}
+
+std::string LegendTextsQml()
+{
+    const std::string size = "&quot;size&quot; * " + FormatNumber(kTextEmPerHeight);
+    return "<!DOCTYPE qgis PUBLIC 'http://mrcc.com/qgis.dtd' 'SYSTEM'>\n"
+           "<qgis version=\"3.22.0\" styleCategories=\"Symbology|Labeling\" "
+           "labelsEnabled=\"1\">\n"
+           "<renderer-v2 type=\"nullSymbol\"/>"
+           "<labeling type=\"simple\"><settings calloutType=\"simple\">"
+           "<text-style fieldName=\"text\" isExpression=\"0\" fontFamily=\"IPAGothic\" "
+           "namedStyle=\"Regular\" fontSize=\"1\" fontSizeUnit=\"MapUnit\" "
+           "textColor=\"0,0,0,255\" textOpacity=\"1\" multilineHeight=\"1\"/>"
+           // Over the point, above and to its right.
+           "<placement placement=\"1\" quadOffset=\"2\" offsetType=\"0\" xOffset=\"0\" "
+           "yOffset=\"0\" offsetUnits=\"MapUnit\"/>"
+           "<rendering obstacle=\"0\" displayAll=\"1\" upsidedownLabels=\"0\" "
+           "scaleVisibility=\"0\" fontLimitPixelSize=\"0\"/>"
+           "<dd_properties><Option type=\"Map\"><Option type=\"QString\" name=\"name\" "
+           "value=\"\"/><Option type=\"Map\" name=\"properties\"><Option type=\"Map\" "
+           "name=\"Size\"><Option type=\"bool\" name=\"active\" value=\"true\"/>"
+           "<Option type=\"QString\" name=\"expression\" value=\"" +
+           size +
+           "\"/><Option type=\"int\" name=\"type\" value=\"3\"/></Option></Option>"
+           "<Option type=\"QString\" name=\"type\" value=\"collection\"/></Option>"
+           "</dd_properties></settings></labeling>\n</qgis>\n";
 }
 
 } // namespace quillane::cad

@@ -10,6 +10,7 @@ namespace quillane::cad {
 // The names the styles go by in a GeoPackage's layer_styles table.
 inline constexpr const char* kLegendLinesStyleName = "Quillane legend lines";
 inline constexpr const char* kLegendMarksStyleName = "Quillane legend marks";
+inline constexpr const char* kLegendTextsStyleName = "Quillane legend texts";
 
 // The line layer's style: a rule per line type (the `style2` code, any
 // unknown code continuous) and per kind of line, the legend's centre and
@@ -23,5 +24,11 @@ std::string LegendLinesQml(double paperMillimetresPerUnit);
 // The mark layer's style: a diagonal cross as wide as the feature's `size`
 // (map units), drawn with the thin pen at the legend's scale.
 std::string LegendMarksQml(double paperMillimetresPerUnit);
+
+// The text layer's style: no symbol, each feature's `text` as a label in
+// IPA Gothic from the point up and to the right, its capitals as tall as
+// the feature's `size` (map units) as in the other outputs
+// (cad/TextShape.h), every label shown even where labels meet.
+std::string LegendTextsQml();
 
 } // namespace quillane::cad

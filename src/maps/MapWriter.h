@@ -69,9 +69,11 @@ struct FeatureSet {
     // Arcs in formats without curves become lines that stay within this
     // distance (map units) of the arc.
     double arcTolerance = 0.0;
-    // Styles of "lines" and "marks", for formats that keep styles (GeoPackage).
+    // Styles of "lines", "marks" and "texts", for formats that keep styles
+    // (GeoPackage).
     LayerStyle lineStyle;
     LayerStyle markStyle;
+    LayerStyle textStyle;
 };
 
 // The files a GIS file at `path` consists of: the file itself and, for a

@@ -333,14 +333,18 @@ for name in sys.argv[2:]:
     if not layer.isValid() or not layer.isSpatial() or layer.featureCount() == 0:
         print(f"{sys.argv[1]}: QGIS does not draw layer {name} (valid {layer.isValid()}, "
               f"spatial {layer.isSpatial()}, {layer.featureCount()} features)")
+    # Texts show as labels by the layer's default style.
+    layer.loadDefaultStyle()
+    if name == "texts" and not layer.labelsEnabled():
+        print(f"{sys.argv[1]}: QGIS shows no labels for layer {name}")
     del layer
 """
 
 
 def check_qgis_layers(path, names):
     """QGIS (its Python module, when installed) opens every layer as one it
-    draws: a layer whose geometry type it does not know it takes for a table
-    without geometry and draws nothing of. In a process of its own: QGIS and
+    draws, its texts as labels: a layer whose geometry type it does not know
+    it takes for a table without geometry and draws nothing of. In a process of its own: QGIS and
     GDAL's Python module do not share one."""
     probe = subprocess.run([sys.executable, "-c", "import qgis.core"], capture_output=True)
     if probe.returncode != 0:

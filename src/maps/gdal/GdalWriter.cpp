@@ -329,6 +329,9 @@ BackendStatus WriteGdalLayers(const std::string& path, GisFormat format, const F
         if (hasMarks) {
             styles.emplace_back(layerName(Role::Marks), &layers.markStyle);
         }
+        if (hasTexts) {
+            styles.emplace_back(layerName(Role::Texts), &layers.textStyle);
+        }
         if (!WriteStyles(*dataset, styles)) {
             return {MapProblem::ReadFailed, LastMessage("cannot write the layer styles")};
         }
