@@ -6,6 +6,7 @@
 #include "WindowTests.h"
 
 #include "app/gui/DrawingWindow.h"
+#include "app/gui/LayersPanel.h"
 #include "cad/BuiltinHost.h"
 #include "cad/ReferenceMaps.h"
 
@@ -18,6 +19,7 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <QUrl>
@@ -39,6 +41,7 @@ private slots:
     void droppedDrawingOpensAndItsMapsGoBeneathIt();
     void drawingOpenAlreadyIsShownNotOpenedTwice();
     void onlyLocalFilesAreTaken();
+    void filesDroppedOnTheFloatingLayersPanelAreTakenToo();
 
 private:
     QString File(const QString& name) const { return under_.File(name); }
@@ -211,6 +214,31 @@ void DropTest::onlyLocalFilesAreTaken()
     QVERIFY(!Drop({File("a.geojson"), "https://example.invalid/map.gpkg"}));
     QCOMPARE(MapNames(), QStringList());
     QVERIFY(failures_.isEmpty());
+}
+
+void DropTest::filesDroppedOnTheFloatingLayersPanelAreTakenToo()
+{
+    window_->NewDrawing(DrawingSetup{"区域図", {1, 500}});
+    WriteDxf(File("sheet.dxf"), 0, 200);
+    LayersPanel& panel = window_->Layers();
+    panel.setFloating(true);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(File("sheet.dxf"))});
+    // Over the list, which leaves files to the panel.
+    QWidget* list = panel.Tree().viewport();
+    const QPoint at = list->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(panel.mapFromGlobal(list->mapToGlobal(at)), Qt::CopyAction, &data,
+                    Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&panel, &drop);
+    QVERIFY(drop.isAccepted());
+    QCoreApplication::processEvents();
+    QCOMPARE(MapNames(), QStringList({"sheet.dxf"}));
+    QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
 }
 
 namespace {

@@ -9,12 +9,15 @@
 #include "app/gui/LayersPanel.h"
 #include "cad/ReferenceMaps.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidgetItem>
+#include <QUndoGroup>
+#include <QUndoStack>
 
 #include <memory>
 
@@ -198,6 +201,20 @@ void SessionMapsTest::drawingWithAMissingMapOpensAndNamesIt()
     QTreeWidgetItem* missing = Session().Drawing().Layers().MapItem(1);
     QVERIFY(missing != nullptr);
     QVERIFY(missing->text(3).contains(QStringLiteral("開けません")));
+    // It can be chosen (greyed, not disabled) and taken away; undone, it is
+    // kept again as it was.
+    QVERIFY(missing->flags() & Qt::ItemIsEnabled);
+    QVERIFY(missing->flags() & Qt::ItemIsSelectable);
+    LayersPanel& panel = Session().Drawing().Layers();
+    panel.SetCurrentMap(1);
+    QCOMPARE(panel.CurrentMap(), std::optional<std::size_t>(1));
+    QVERIFY(panel.RemoveAction().isEnabled());
+    panel.RemoveAction().trigger();
+    QCOMPARE(opened.Maps().Count(), std::size_t{1});
+    Session().Drawing().UndoGroup().activeStack()->undo();
+    QCOMPARE(opened.Maps().Count(), std::size_t{2});
+    QCOMPARE(opened.Maps().At(1).given, std::string("roads.dxf"));
+    QVERIFY(opened.Maps().At(1).problem.has_value());
 }
 
 namespace {

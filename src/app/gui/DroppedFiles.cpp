@@ -1,5 +1,7 @@
 // Files dropped on the drawing window: drawings are opened as ファイル → 開く
 // opens them, map files go beneath the drawing shown as reference maps.
+#include "app/gui/DroppedFiles.h"
+
 #include "app/gui/DrawingWindow.h"
 
 #include <QDragEnterEvent>
@@ -12,10 +14,7 @@
 
 namespace quillane::gui {
 
-namespace {
-
-// The local files that a drag carries; none when it carries anything else.
-QStringList LocalFiles(const QMimeData* data)
+QStringList DroppedLocalFiles(const QMimeData* data)
 {
     QStringList files;
     if (data == nullptr || !data->hasUrls()) {
@@ -29,8 +28,6 @@ QStringList LocalFiles(const QMimeData* data)
     }
     return files;
 }
-
-} // namespace
 
 bool DrawingWindow::IsDrawingFile(const QString& path)
 {
@@ -76,7 +73,7 @@ void DrawingWindow::OpenDroppedFiles(const QStringList& paths)
 
 void DrawingWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (LocalFiles(event->mimeData()).isEmpty()) {
+    if (DroppedLocalFiles(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
@@ -85,7 +82,7 @@ void DrawingWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void DrawingWindow::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (LocalFiles(event->mimeData()).isEmpty()) {
+    if (DroppedLocalFiles(event->mimeData()).isEmpty()) {
         event->ignore();
         return;
     }
@@ -94,7 +91,7 @@ void DrawingWindow::dragMoveEvent(QDragMoveEvent* event)
 
 void DrawingWindow::dropEvent(QDropEvent* event)
 {
-    const QStringList files = LocalFiles(event->mimeData());
+    const QStringList files = DroppedLocalFiles(event->mimeData());
     if (files.isEmpty()) {
         event->ignore();
         return;

@@ -133,6 +133,9 @@ void DrawingWindow::BuildLayersPanel(QMenu& view)
     connect(layers_, &LayersPanel::mapMoved, this,
             [this](std::size_t from, std::size_t to) { MoveMap(from, to); });
     connect(layers_, &LayersPanel::mapRemoved, this, [this](std::size_t map) { RemoveMap(map); });
+    // Once the drop is over, as a drop on the window itself.
+    connect(layers_, &LayersPanel::filesDropped, this,
+            [this](const QStringList& paths) { OpenDroppedFiles(paths); }, Qt::QueuedConnection);
 }
 
 LayersPanel& DrawingWindow::Layers() const

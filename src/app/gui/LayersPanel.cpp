@@ -1,6 +1,7 @@
 // The drawing window's layers panel.
 #include "app/gui/LayersPanel.h"
 
+#include "app/gui/DroppedFiles.h"
 #include "app/gui/GuiText.h"
 #include "cad/DrawingWalk.h"
 #include "cad/ReferenceMaps.h"
@@ -179,6 +180,7 @@ private:
 LayersPanel::LayersPanel(QWidget* parent) : QDockWidget(QStringLiteral("レイヤー"), parent)
 {
     setObjectName("layersPanel");
+    setAcceptDrops(true);
     auto* content = new QWidget(this);
     tree_ = new MapTree(*this, content);
     tree_->setObjectName("layers");
@@ -266,6 +268,26 @@ LayersPanel::LayersPanel(QWidget* parent) : QDockWidget(QStringLiteral("レイ�
 QTreeWidget& LayersPanel::Tree() const
 {
     return *tree_;
+}
+
+void LayersPanel::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DroppedLocalFiles(event->mimeData()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void LayersPanel::dropEvent(QDropEvent* event)
+{
+    const QStringList files = DroppedLocalFiles(event->mimeData());
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit filesDropped(files);
 }
 
 void LayersPanel::Show(std::shared_ptr<const cad::BuiltinDocument> document)

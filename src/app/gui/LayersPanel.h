@@ -17,6 +17,8 @@
 #include <optional>
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QMenu;
 class QSpinBox;
 class QTreeWidget;
@@ -68,6 +70,13 @@ signals:
     void mapOpacityChosen(std::size_t map, double opacity);
     void mapMoved(std::size_t from, std::size_t to);
     void mapRemoved(std::size_t map);
+    // Files dropped on the panel while it floats as a window of its own
+    // (docked, the drawing window takes them).
+    void filesDropped(const QStringList& paths);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     class MapTree;
