@@ -86,7 +86,7 @@ void BuiltinTool::SetToolName(const std::string& name)
 
 void BuiltinTool::SetPrompt(std::string_view text)
 {
-    prompt_ = std::string(text);
+    prompt_.assign(text);
     Notify([&](HostObserver& o) { o.SetPrompt(text); });
 }
 

@@ -539,6 +539,13 @@ void ProfileText::Set(std::string_view section, std::string_view key, std::strin
     Reindex();
 }
 
+bool ProfileText::Holds(std::string_view section, std::string_view key,
+                        std::string_view value) const
+{
+    const auto entry = FindEntry(section, key);
+    return entry && std::string_view(lines_[*entry].text).substr(lines_[*entry].valueBegin) == value;
+}
+
 bool ProfileText::RemoveKey(std::string_view section, std::string_view key)
 {
     const auto entry = FindEntry(section, key);

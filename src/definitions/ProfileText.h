@@ -80,6 +80,9 @@ public:
     // the end of its section, or adds the section at the end of the file.
     // Every other line stays as it was, ending included.
     void Set(std::string_view section, std::string_view key, std::string_view value);
+    // True when Set(section, key, value) would leave the text as it is: the
+    // entry exists and its line ends in exactly `value`.
+    bool Holds(std::string_view section, std::string_view key, std::string_view value) const;
     // Each returns whether anything was removed.
     bool RemoveKey(std::string_view section, std::string_view key);
     bool RemoveSection(std::string_view section);

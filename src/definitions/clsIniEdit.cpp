@@ -119,8 +119,10 @@ std::optional<std::string> ReadRaw(const std::string& path, std::string_view sec
 
 // Loads the file, applies `change` and writes the result whole, through a
 // temporary file, only when it differs. `create`: a missing file counts as
-// empty; otherwise there is nothing to change in it.
-template <typename Change> std::int32_t Rewrite(const std::string& path, bool create, Change change)
+// empty; otherwise there is nothing to change in it. `holds` tells, where
+// it can, that the change would leave the text as it is (nothing to copy).
+template <typename Change, typename Holds>
+std::int32_t Rewrite(const std::string& path, bool create, Change change, Holds holds)
 {
     // The file as it is now, from the parse kept while it is unchanged: a
     // setting written again with the value it has costs no read.
@@ -137,6 +139,9 @@ template <typename Change> std::int32_t Rewrite(const std::string& path, bool cr
     case ProfileText::LoadResult::Loaded:
         if (current->Encoding() != SavedEncoding::Cp932) {
             return 0;
+        }
+        if (holds(*current)) {
+            return 1;
         }
         break;
     }
@@ -196,8 +201,9 @@ std::int32_t clsIniEdit::WriteString(std::string_view SectionName, std::string_v
         !WritableValue(*value)) {
         return 0;
     }
-    return Rewrite(iniFilePath_, true,
-                   [&](ProfileText& text) { text.Set(names->section, names->key, *value); });
+    return Rewrite(
+        iniFilePath_, true, [&](ProfileText& text) { text.Set(names->section, names->key, *value); },
+        [&](const ProfileText& text) { return text.Holds(names->section, names->key, *value); });
 }
 
 std::string clsIniEdit::GetString(std::string_view SectionName, std::string_view KeyName,
@@ -291,7 +297,9 @@ std::int32_t clsIniEdit::DeleteSection(std::string_view SectionName)
     if (!section) {
         return 1; // no such section can be in the file
     }
-    return Rewrite(iniFilePath_, false, [&](ProfileText& text) { text.RemoveSection(*section); });
+    return Rewrite(
+        iniFilePath_, false, [&](ProfileText& text) { text.RemoveSection(*section); },
+        [](const ProfileText&) { return false; });
 }
 
 std::int32_t clsIniEdit::DeleteKey(std::string_view SectionName, std::string_view KeyName)
@@ -303,8 +311,9 @@ std::int32_t clsIniEdit::DeleteKey(std::string_view SectionName, std::string_vie
     if (!names) {
         return 1; // no such entry can be in the file
     }
-    return Rewrite(iniFilePath_, false,
-                   [&](ProfileText& text) { text.RemoveKey(names->section, names->key); });
+    return Rewrite(
+        iniFilePath_, false, [&](ProfileText& text) { text.RemoveKey(names->section, names->key); },
+        [](const ProfileText&) { return false; });
 }
 
 std::int32_t clsIniEdit::EntryLine(std::string_view SectionName, std::string_view KeyName) const

@@ -11,6 +11,7 @@
 #include "definitions/DefinitionText.h"
 #include "definitions/clsCombination.h"
 #include "definitions/clsIniEdit.h"
+#include "definitions/ProfileText.h"
 #include "geometry/DividePath.h"
 #include "geometry/OffsetPolyline.h"
 #include "geometry/StampPatterns.h"
@@ -98,6 +99,52 @@ std::int32_t F_Main::LegendLayer(host::HostDocument& document, bool& nameLayer) 
     return layer;
 }
 
+const F_Main::ComposedKind& F_Main::ComposeKind(const LegendRecipe& recipe, double dMag,
+                                                double dScale)
+{
+    // The texts are taken before the files are read: a file edited while
+    // it is being read then makes the next line read it again.
+    definitions::ProfileText::LoadResult result{};
+    auto combinationText = definitions::ProfileText::Shared(files_.combination, result);
+    auto patternText = definitions::ProfileText::Shared(files_.pattern, result);
+    if (composedKind_ && combinationText && composedKind_->combinationText == combinationText &&
+        composedKind_->patternText == patternText && composedKind_->kind == recipe.kind &&
+        composedKind_->dMag == dMag && composedKind_->dScale == dScale &&
+        composedKind_->layer == recipe.layer) {
+        return *composedKind_;
+    }
+    composedKind_.reset();
+
+    definitions::clsCombination combination(factory_);
+    combination.SetCombinationFilePath(files_.combination);
+    combination.SetPatternFilePath(files_.pattern);
+    combination.SetLayerNumber(recipe.layer);
+    combination.SetdMag(dMag);
+    combination.SetdScale(dScale);
+    if (combination.Count() == 0) {
+        definitions::CheckDefinitionFile(files_.combination);
+        throw definitions::DefinitionError(
+            "there is no legend kind to draw (Combination.ini lists none)");
+    }
+    if (recipe.kind < 0 || recipe.kind + 1 > combination.Count()) {
+        throw std::runtime_error("no legend kind is selected");
+    }
+    ComposedKind made;
+    made.name = combination.Item(recipe.kind + 1);
+    combination.GetCombination(made.name, made.colGroup, made.colWidth);
+    made.addLine = combination.blnAddLine;
+    made.offsetLine1 = combination.blnOffsetLine1;
+    made.offsetLine2 = combination.blnOffsetLine2;
+    made.combinationText = std::move(combinationText);
+    made.patternText = std::move(patternText);
+    made.kind = recipe.kind;
+    made.dMag = dMag;
+    made.dScale = dScale;
+    made.layer = recipe.layer;
+    composedKind_ = std::move(made);
+    return *composedKind_;
+}
+
 std::shared_ptr<host::HostGroup> F_Main::ComposeLegend(host::HostDocument& document,
                                                        const host::HostPointList& points,
                                                        const LegendRecipe& recipe,
@@ -115,29 +162,14 @@ std::shared_ptr<host::HostGroup> F_Main::ComposeLegend(host::HostDocument& docum
 
     path->Build(recipe.curveType, points);
 
-    definitions::clsCombination combination(factory_);
-    combination.SetCombinationFilePath(files_.combination);
-    combination.SetPatternFilePath(files_.pattern);
-    combination.SetLayerNumber(recipe.layer);
-    combination.SetdMag(dMag);
-    combination.SetdScale(dScale);
-    if (combination.Count() == 0) {
-        definitions::CheckDefinitionFile(files_.combination);
-        throw definitions::DefinitionError(
-            "there is no legend kind to draw (Combination.ini lists none)");
-    }
-    if (recipe.kind < 0 || recipe.kind + 1 > combination.Count()) {
-        throw std::runtime_error("no legend kind is selected");
-    }
-    const std::string name = combination.Item(recipe.kind + 1);
-    legendGroup->SetName(name);
-    std::vector<std::shared_ptr<host::HostGroup>> colGroup;
-    std::vector<double> colWidth;
-    combination.GetCombination(name, colGroup, colWidth);
+    const ComposedKind& kind = ComposeKind(recipe, dMag, dScale);
+    legendGroup->SetName(kind.name);
+    const auto& colGroup = kind.colGroup;
+    const auto& colWidth = kind.colWidth;
 
     CheckLegendSize(path->CurvePoints(), colGroup, colWidth,
-                    (combination.blnAddLine ? 1 : 0) + (combination.blnOffsetLine1 ? 1 : 0) +
-                        (combination.blnOffsetLine2 ? 1 : 0),
+                    (kind.addLine ? 1 : 0) + (kind.offsetLine1 ? 1 : 0) +
+                        (kind.offsetLine2 ? 1 : 0),
                     maxPrimitives);
 
     // A kind of lines alone has no sequence to walk or stamp. The walk
@@ -152,8 +184,7 @@ std::shared_ptr<host::HostGroup> F_Main::ComposeLegend(host::HostDocument& docum
     }
 
     auto lineGroup = factory_.NewGroup();
-    DrawAccompanyingLines(combination.blnAddLine, combination.blnOffsetLine1,
-                          combination.blnOffsetLine2,
+    DrawAccompanyingLines(kind.addLine, kind.offsetLine1, kind.offsetLine2,
                           recipe.curveOption == 0 ? points : path->CurvePoints(), dScale,
                           recipe.magnification, recipe.layer, *lineGroup);
 

@@ -3,6 +3,7 @@
 #include "tool/F_Main.h"
 
 #include "base/Cp932.h"
+#include "base/NumberFormat.h"
 #include "base/Utf8.h"
 #include "definitions/DefinitionError.h"
 #include "definitions/clsCombination.h"
@@ -514,7 +515,10 @@ void F_Main::ShowPrompt()
     if (pointCount_ == 0) {
         rapidTool_->SetPrompt(kStartPrompt);
     } else {
-        rapidTool_->SetPrompt(std::to_string(pointCount_ + 1) + std::string(kNextPointPrompt));
+        pickPrompt_.clear();
+        AppendInteger(pickPrompt_, pointCount_ + 1);
+        pickPrompt_ += kNextPointPrompt;
+        rapidTool_->SetPrompt(pickPrompt_);
     }
 }
 

@@ -15,6 +15,10 @@
 #include <string_view>
 #include <vector>
 
+namespace quillane::definitions {
+class ProfileText;
+}
+
 namespace quillane::tool {
 
 class F_Main final : public host::ToolEvents {
@@ -155,6 +159,31 @@ private:
         std::int32_t layer = 0;
     };
     LegendRecipe CurrentRecipe(std::int32_t layer) const;
+    // The legend sequence of a kind at a magnification and scale, read
+    // from the definition files, and what it was read from.
+    struct ComposedKind {
+        // The files' texts it was read from: it stands for as long as
+        // ProfileText::Shared hands out the same ones, which it does only
+        // while each file is unchanged.
+        std::shared_ptr<const definitions::ProfileText> combinationText;
+        std::shared_ptr<const definitions::ProfileText> patternText;
+        int kind = -1;
+        double dMag = 0.0;
+        double dScale = 0.0;
+        std::int32_t layer = 0;
+
+        std::string name;
+        // Its groups are only copied from (StampPatterns), never changed.
+        std::vector<std::shared_ptr<host::HostGroup>> colGroup;
+        std::vector<double> colWidth;
+        bool addLine = false;
+        bool offsetLine1 = false;
+        bool offsetLine2 = false;
+    };
+    // The sequence of `recipe`'s kind: the one made for the line before
+    // while both definition files are the same ones as then (unchanged
+    // since, as ProfileText::Shared tells), else read afresh.
+    const ComposedKind& ComposeKind(const LegendRecipe& recipe, double dMag, double dScale);
     // The layer the legend goes on, from the settings; `nameLayer` when the
     // drawing has no layer of that number yet.
     std::int32_t LegendLayer(host::HostDocument& document, bool& nameLayer) const;
@@ -204,6 +233,9 @@ private:
     bool closed_ = false;
     std::string lastDrawError_;
     bool lastDrawErrorInDefinitions_ = false;
+    std::optional<ComposedKind> composedKind_;
+    // The prompt while picking, its text made again for each point.
+    std::string pickPrompt_;
 
     std::shared_ptr<host::HostApplication> hostApp_;
     std::shared_ptr<host::RapidTool> rapidTool_;

@@ -322,6 +322,10 @@ const WriteCase kWriteCases[] = {
      "[A]\r\nX=1\r\n[B]\r\nY=2"},
     {"FirstOfTwoKeysIsWritten", "[S]\nK=1\nK=2\n", "S", "K", "3", "[S]\nK=3\nK=2\n"},
     {"EmptyValueFilled", "[S]\nK=\n", "S", "K", "4", "[S]\nK=4\n"},
+    // The value read is the one written, but the line is not what a write
+    // makes of it.
+    {"SameValueQuoted", "[S]\nK=\"1\"\n", "S", "K", "1", "[S]\nK=1\n"},
+    {"SameValueBlanksAfter", "[S]\nK=1 \t\n", "S", "K", "1", "[S]\nK=1\n"},
     {"DoubleByteNamesAndValue", "[保安林]\nキー=古い\n", "保安林", "キー", "値ソ表",
      "[保安林]\nキー=値ソ表\n"},
     {"EmptyFile", "", "S", "K", "1", "[S]\r\nK=1\r\n"},

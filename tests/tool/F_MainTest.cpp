@@ -333,6 +333,44 @@ TEST_F(ToolWindow, ALegendLineDrawnAfterAnEditOfItsPatternFollowsTheEdit)
     EXPECT_NEAR(first / second, 3.0, 1e-9) << first << " then " << second;
 }
 
+TEST_F(ToolWindow, EachLegendLineIsDrawnFromTheDefinitionFilesAsTheyAreWhenItIsDrawn)
+{
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(folder_ / name, std::ios::binary | std::ios::trunc) << text;
+    };
+    write("Pattern.ini", "[Dot]\r\nW1=200\r\nC1=100 0 50\r\n");
+    write("Combination.ini", "[Dots]\r\nC1=Dot\r\nB1=100\r\n");
+    host_.AddDocument("図面");
+    auto document = host_.ActiveDocument();
+    auto& window = Open();
+    window.SelectCombination(0);
+    window.SelectCurveType(0);
+    window.ClickStart();
+    const auto members = [&](std::int32_t legend) {
+        return dynamic_cast<const quillane::host::HostGroup&>(*document->Primitives().Item(legend))
+            .Count();
+    };
+
+    DrawLine({{0, 0}, {3000, 0}});
+    ASSERT_EQ(window.LastDrawError(), "");
+    // The kind gains a centre line: one more member, the group of lines.
+    write("Combination.ini", "[Dots]\r\nC1=Dot\r\nB1=100\r\nL1=\r\n");
+    DrawLine({{0, 0}, {3000, 0}});
+    ASSERT_EQ(window.LastDrawError(), "");
+    ASSERT_EQ(document->Primitives().Count(), 2);
+    EXPECT_EQ(members(1), members(0) + 1);
+    // The same line again, the files unchanged: the same legend.
+    DrawLine({{0, 0}, {3000, 0}});
+    ASSERT_EQ(window.LastDrawError(), "");
+    EXPECT_EQ(members(2), members(1));
+
+    // The pattern file gone: the next line names it, and draws nothing.
+    fs::remove(folder_ / "Pattern.ini");
+    DrawLine({{0, 0}, {3000, 0}});
+    EXPECT_EQ(window.LastDrawError(), (folder_ / "Pattern.ini").string() + ": no such file");
+    EXPECT_EQ(document->Primitives().Count(), 3);
+}
+
 // The built-in host, but its lines cannot be made while `failing` is set,
 // and it says so with something that is no standard exception.
 class FailingLines final : public quillane::host::HostFactory {
