@@ -12,6 +12,10 @@ same file (ogr2ogr -f Memory), which bounds them from below.
     bench/run_bench.py --build build --large    # with 50,000 --along lines
     bench/run_bench.py --build build --only along-10000 --formats dxf
 
+The --along cases are also written as a GeoPackage (target: 5 s for
+10,000 lines). Wall times on a shared machine vary; the CPU column (user +
+system seconds of the whole process) varies less.
+
 Use a Release or RelWithDebInfo build; a sanitizer build measures nothing.
 """
 
@@ -143,7 +147,11 @@ def main():
             else:
                 write_along(source, count)
             option = "--points" if kind == "points" else "--along"
-            for fmt in args.formats.split(","):
+            formats = args.formats.split(",")
+            if kind == "along" and "gpkg" not in formats:
+                # The GeoPackage of 10,000 --along lines: the target is 5 s.
+                formats.append("gpkg")
+            for fmt in formats:
                 output = os.path.join(work, "out." + fmt)
                 for jobs in (jobs_values if kind == "along" and jobs_values else [None]):
                     command = [program, "draw", "--definitions", definitions, "--kind", KIND,

@@ -97,4 +97,29 @@ void BM_DrawAlong(benchmark::State& state)
 }
 BENCHMARK(BM_DrawAlong)->Arg(0)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1);
 
+// The 10,000 lines drawn once as polylines, then written as a GeoPackage:
+// the writing alone is timed (its features, attributes, styles and
+// spatial index). The target for the whole run to a GeoPackage is 5 s.
+void BM_WriteAlongGeoPackage(benchmark::State& state)
+{
+    using namespace quillane::cli;
+    const Map& map = TheMap();
+    const auto lines = ReadAlongFile(map.File(), {});
+    HeadlessRun run(map.Folder());
+    LegendOptions options;
+    options.kindIndex = 0;
+    options.curveType = 0;
+    options.magnification = 100;
+    StartLegendTool(run, options);
+    DrawLines(run, lines.lines);
+    EndLegendTool(run);
+    const std::string file = map.Folder() + "/drawing.gpkg";
+    for (auto _ : state) {
+        quillane::cad::WriteDrawing(run.Host(), file);
+    }
+    state.counters["lines"] = static_cast<double>(lines.lines.size());
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_WriteAlongGeoPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace

@@ -247,6 +247,7 @@ def read_gis(path, tolerance, expected, document_items):
     if path.endswith(".gpkg"):
         check_styles(path, source)
         check_qgis_layers(path, [layer.GetName() for layer in layers])
+        check_spatial_index(path, layers)
     if path.endswith(".shp"):
         with open(path[:-4] + ".cpg") as f:
             if f.read().strip() != "UTF-8":
@@ -291,6 +292,55 @@ def read_gis(path, tolerance, expected, document_items):
 
 
 PARTS = ("pattern", "centre line", "offset line 1", "offset line 2")
+
+
+def check_spatial_index(path, layers):
+    """Every geometry layer of a GeoPackage has its R-tree, sound by SQLite's
+    own check, kept by the GeoPackage's triggers, with one box for each
+    feature that holds the feature."""
+    import sqlite3
+
+    db = sqlite3.connect(path)
+    try:
+        for layer in layers:
+            name = layer.GetName()
+            if name == "layer_styles":
+                continue
+            column = layer.GetGeometryColumn()
+            rtree = f"rtree_{name}_{column}"
+            extension = db.execute(
+                "SELECT scope FROM gpkg_extensions WHERE table_name = ? AND column_name = ? "
+                "AND extension_name = 'gpkg_rtree_index'", (name, column)).fetchall()
+            if extension != [("write-only",)]:
+                fail(f"{path}: layer {name} does not declare its spatial index")
+                continue
+            check = db.execute(f"SELECT rtreecheck('{rtree}')").fetchone()[0]
+            if check != "ok":
+                fail(f"{path}: the spatial index of {name} is not sound: {check}")
+            triggers = {row[0] for row in db.execute(
+                "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?", (name,))}
+            for suffix in ("insert", "update1", "update2", "update3", "update4", "delete"):
+                if f"{rtree}_{suffix}" not in triggers:
+                    fail(f"{path}: layer {name} lacks the trigger {rtree}_{suffix}")
+            boxes = {row[0]: row[1:] for row in db.execute(
+                f'SELECT id, minx, maxx, miny, maxy FROM "{rtree}"')}
+            count = 0
+            layer.ResetReading()
+            for feature in layer:
+                count += 1
+                minx, maxx, miny, maxy = feature.GetGeometryRef().GetEnvelope()
+                box = boxes.get(feature.GetFID())
+                slack = 1e-6 * max(1.0, abs(minx), abs(maxx), abs(miny), abs(maxy))
+                if box is None or not (box[0] <= minx + slack and box[1] >= maxx - slack and
+                                       box[2] <= miny + slack and box[3] >= maxy - slack):
+                    fail(f"{path}: feature {feature.GetFID()} of {name} is not in its spatial "
+                         f"index as it lies")
+                    break
+            if len(boxes) != count:
+                fail(f"{path}: the spatial index of {name} holds {len(boxes)} boxes for "
+                     f"{count} features")
+    finally:
+        db.close()
 
 
 def check_attributes(path, layer, feature):

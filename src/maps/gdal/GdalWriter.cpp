@@ -5,6 +5,7 @@
 // applies when it opens a layer.
 #include "maps/gdal/GdalWriter.h"
 #include "maps/gdal/GdalSupport.h"
+#include "maps/gdal/GpkgRTree.h"
 
 #include <cpl_error.h>
 #include <cpl_string.h>
@@ -13,6 +14,7 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -62,6 +64,10 @@ public:
         CPLStringList options;
         if (format_ == GisFormat::Shapefile) {
             options.SetNameValue("ENCODING", "UTF-8"); // a .cpg saying so
+        }
+        if (format_ == GisFormat::GeoPackage) {
+            // Built in one go once the features are in (GpkgRTree.h).
+            options.SetNameValue("SPATIAL_INDEX", "NO");
         }
         if (format_ == GisFormat::GeoJson) {
             options.SetNameValue("RFC7946", "NO"); // keep the drawing's own system
@@ -299,6 +305,15 @@ BackendStatus WriteGdalLayers(const std::string& path, GisFormat format, const F
     }
 
     const bool transaction = dataset->StartTransaction() == OGRERR_NONE;
+    // The boxes of each GeoPackage layer's features, for its spatial index.
+    std::vector<std::pair<OGRLayer*, std::vector<RTreeEntry>>> boxes;
+    if (format == GisFormat::GeoPackage) {
+        for (OGRLayer* layer : {lines, marks, texts}) {
+            if (layer != nullptr) {
+                boxes.emplace_back(layer, std::vector<RTreeEntry>{});
+            }
+        }
+    }
     for (const Feature& feature : layers.features) {
         OGRLayer* layer = lines;
         const FieldIndexes* fields = &lineFields;
@@ -321,6 +336,22 @@ BackendStatus WriteGdalLayers(const std::string& path, GisFormat format, const F
         out.SetGeometryDirectly(GeometryOf(feature, curves, layers.arcTolerance).release());
         if (layer->CreateFeature(&out) != OGRERR_NONE) {
             return {MapProblem::ReadFailed, LastMessage("cannot write a feature")};
+        }
+        if (const auto found = std::find_if(boxes.begin(), boxes.end(),
+                                            [&](const auto& box) { return box.first == layer; });
+            found != boxes.end()) {
+            if (const OGRGeometry* geometry = out.GetGeometryRef();
+                geometry != nullptr && !geometry->IsEmpty()) {
+                OGREnvelope envelope;
+                geometry->getEnvelope(&envelope);
+                found->second.push_back(RTreeEntryOf(out.GetFID(), envelope));
+            }
+        }
+    }
+    for (auto& [layer, entries] : boxes) {
+        if (!WriteGpkgRTree(*dataset, layer->GetName(), layer->GetGeometryColumn(),
+                            layer->GetFIDColumn(), std::move(entries))) {
+            return {MapProblem::ReadFailed, LastMessage("cannot write the spatial index")};
         }
     }
     if (format == GisFormat::GeoPackage) {
