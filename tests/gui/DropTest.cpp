@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QProcess>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUndoGroup>
@@ -41,6 +42,7 @@ private slots:
     void droppedDrawingOpensAndItsMapsGoBeneathIt();
     void drawingOpenAlreadyIsShownNotOpenedTwice();
     void onlyLocalFilesAreTaken();
+    void filesThatGoWithAMapAreReadWithIt();
     void filesDroppedOnTheFloatingLayersPanelAreTakenToo();
 
 private:
@@ -214,6 +216,32 @@ void DropTest::onlyLocalFilesAreTaken()
     QVERIFY(!Drop({File("a.geojson"), "https://example.invalid/map.gpkg"}));
     QCOMPARE(MapNames(), QStringList());
     QVERIFY(failures_.isEmpty());
+}
+
+void DropTest::filesThatGoWithAMapAreReadWithIt()
+{
+    window_->NewDrawing(DrawingSetup{"区域図", {1, 500}});
+    // A whole Shapefile and a picture with its world file, as a file
+    // manager drags them.
+    WriteGeoJson(File("area.geojson"), TwoCompartments(0, 0));
+    QProcess convert;
+    convert.start("ogr2ogr", {"-f", "ESRI Shapefile", File("area.shp"), File("area.geojson")});
+    QVERIFY(convert.waitForFinished(30000) && convert.exitCode() == 0);
+    WritePlacedPicture(File("photo.png"), 250, 0);
+    QStringList dropped;
+    for (const char* name : {"area.shp", "area.shx", "area.dbf", "area.prj", "photo.pgw",
+                             "photo.png"}) {
+        QVERIFY2(QFileInfo::exists(File(name)), name);
+        dropped << File(name);
+    }
+    QVERIFY(Drop(dropped));
+    QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+    QCOMPARE(MapNames(), QStringList({"area.shp", "photo.png"}));
+    // Alone, such a file is tried as a map and named when it is none.
+    QVERIFY(Drop({File("photo.pgw")}));
+    QCOMPARE(failures_.size(), 1);
+    QVERIFY(failures_.front().contains("photo.pgw"));
+    QCOMPARE(MapNames().size(), 2);
 }
 
 void DropTest::filesDroppedOnTheFloatingLayersPanelAreTakenToo()

@@ -29,6 +29,55 @@ QStringList DroppedLocalFiles(const QMimeData* data)
     return files;
 }
 
+namespace {
+
+// The suffixes of the files read together with a file of `suffix`.
+QStringList CompanionSuffixes(const QString& suffix)
+{
+    const QString main = suffix.toLower();
+    if (main == "shp") {
+        return {"shx", "dbf", "prj", "cpg", "sbn", "sbx", "qix", "fix", "qpj"};
+    }
+    if (main == "tif" || main == "tiff" || main == "png" || main == "jpg" || main == "jpeg") {
+        // The world file: the suffix's first and last letters and a w, the
+        // suffix and a w, or .wld.
+        return {main.left(1) + main.right(1) + "w", main + "w", "wld", "prj", "ovr"};
+    }
+    return {};
+}
+
+} // namespace
+
+QStringList WithoutCompanionFiles(const QStringList& paths)
+{
+    QStringList kept;
+    for (const QString& path : paths) {
+        const QFileInfo file(path);
+        bool companion = false;
+        for (const QString& other : paths) {
+            if (other == path) {
+                continue;
+            }
+            const QFileInfo main(other);
+            if (main.absolutePath() != file.absolutePath()) {
+                continue;
+            }
+            const QString name = file.fileName().toLower();
+            const QString mainName = main.fileName().toLower();
+            if (name == mainName + ".aux.xml" || name == mainName + ".xml" ||
+                (file.completeBaseName() == main.completeBaseName() &&
+                 CompanionSuffixes(main.suffix()).contains(file.suffix().toLower()))) {
+                companion = true;
+                break;
+            }
+        }
+        if (!companion) {
+            kept << path;
+        }
+    }
+    return kept;
+}
+
 bool DrawingWindow::IsDrawingFile(const QString& path)
 {
     if (QFileInfo(path).suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) != 0) {
@@ -53,7 +102,7 @@ bool DrawingWindow::IsDrawingFile(const QString& path)
 void DrawingWindow::OpenDroppedFiles(const QStringList& paths)
 {
     QStringList maps;
-    for (const QString& path : paths) {
+    for (const QString& path : WithoutCompanionFiles(paths)) {
         if (IsDrawingFile(path)) {
             OpenFile(path);
         } else {

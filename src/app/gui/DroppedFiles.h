@@ -11,4 +11,11 @@ namespace quillane::gui {
 // (a link to a web page, text).
 QStringList DroppedLocalFiles(const QMimeData* data);
 
+// The files among `paths` that are read with another of them rather than on
+// their own are left out: a Shapefile's .shx, .dbf, .prj, .cpg and its
+// indexes beside its .shp, a picture's world file (.pgw, .tfw, .wld, ...)
+// and .aux.xml beside it. A user who drags a whole Shapefile drops them
+// all.
+QStringList WithoutCompanionFiles(const QStringList& paths);
+
 } // namespace quillane::gui
