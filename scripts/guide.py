@@ -130,12 +130,15 @@ def started(block, work, env):
     return f"ended with status {process.returncode} at once\n{block.text}{out}{err}"
 
 
-def missing_for_qgis():
+def missing_for_qgis(build):
     """Why the QGIS blocks cannot run here, or None."""
     missing = [name for name in ("qgis", "xvfb-run") if shutil.which(name) is None]
     if missing:
         return (f"QGIS is not installed here ({' and '.join(missing)} not found): "
                 "the plugin is not tried in QGIS")
+    if not (build / "qgis-plugin" / "libquillaneplugin.so").exists():
+        return (f"the build {build} has no QGIS plugin (QGIS's development files were not "
+                "found, or it is a sanitizer build): the plugin is not tried in QGIS")
     return None
 
 
@@ -223,7 +226,7 @@ def check(source, build):
                     print(f"{block.where}: not run ({block.skip})")
                     continue
                 if block.in_qgis:
-                    why = missing_for_qgis()
+                    why = missing_for_qgis(build)
                     if why is not None:
                         skipped += 1
                         print(f"{block.where}: not run ({why})")

@@ -584,6 +584,18 @@ TEST(QgisLegendLayer, MadeAsAGeoPackageNextToTheProject)
     EXPECT_EQ(reread.crs().authid(), kCrs);
     // Opened again, the file brings its style along (its layer_styles table).
     ExpectLegendStyle(reread, 5000);
+
+    // At another legend scale, drawn while the layer is in editing, the
+    // file's default style follows.
+    run.host.SetLegendScale({1, 1000});
+    run.Start(0, 0);
+    run.Pick(kBoundary);
+    ASSERT_EQ(run.model->LastDrawError(), "");
+    ASSERT_TRUE(layer->commitChanges());
+    QgsVectorLayer again(source, QStringLiteral("again"), QStringLiteral("ogr"));
+    ASSERT_TRUE(again.isValid());
+    EXPECT_GT(again.featureCount(), count);
+    ExpectLegendStyle(again, 1000);
 }
 
 // ---------------------------------------------------------------- failures

@@ -150,8 +150,22 @@ bool StyleLegendLayer(const QgsProject& project, QgsVectorLayer& layer, double p
     }
     layer.setCustomProperty(kStyleProperty, paperMillimetresPerUnit);
     if (InOwnFile(project, layer)) {
+        // The style of another scale goes first: saved over, QGIS would ask
+        // whether to overwrite it.
+        const QString name = QString::fromUtf8(cad::kLegendLinesStyleName);
+        QStringList ids;
+        QStringList names;
+        QStringList descriptions;
         error.clear();
-        layer.saveStyleToDatabase(QString::fromUtf8(cad::kLegendLinesStyleName), QString(), true, QString(), error);
+        layer.listStylesInDatabase(ids, names, descriptions, error);
+        for (int i = 0; i < ids.size() && i < names.size(); ++i) {
+            if (names[i] == name && !layer.deleteStyleFromDatabase(ids[i], error)) {
+                Fail(QStringLiteral("凡例レイヤのファイル %1 の表示スタイルを置き換えられません: %2")
+                         .arg(LegendFilePath(project), error));
+            }
+        }
+        error.clear();
+        layer.saveStyleToDatabase(name, QString(), true, QString(), error);
         if (!error.isEmpty()) {
             Fail(QStringLiteral("凡例レイヤのファイル %1 に表示スタイルを書けません: %2")
                      .arg(LegendFilePath(project), error));
