@@ -3,6 +3,7 @@
 // path, then written as JSON. The target is a run of under 10 s. The
 // argument is the curve type: a curve (1 or 2) follows each line with many
 // more segments than a polyline (0), and its drawing is that much larger.
+#include "BenchSupport.h"
 #include "app/cli/AlongReader.h"
 #include "app/cli/LineProgress.h"
 #include "cad/DrawingOutput.h"
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -25,14 +25,7 @@ constexpr int kVertices = 100;
 class Map {
 public:
     Map()
-        : folder_(fs::temp_directory_path() /
-                  ("quillane-along-bench-" + std::to_string(::getpid())))
     {
-        fs::create_directories(folder_);
-        for (const char* name : {"Pattern.ini", "Combination.ini"}) {
-            fs::copy_file(fs::path(QUILLANE_SOURCE_DIR) / "data" / name, folder_ / name,
-                          fs::copy_options::overwrite_existing);
-        }
         // Wavy lines in rows, a vertex a drawing unit apart: about twenty
         // legend patterns on each.
         std::ofstream out(File(), std::ios::binary);
@@ -50,15 +43,12 @@ public:
         }
         out << "\n]}\n";
     }
-    ~Map() { fs::remove_all(folder_); }
-    Map(const Map&) = delete;
-    Map& operator=(const Map&) = delete;
 
-    std::string Folder() const { return folder_.string(); }
-    std::string File() const { return (folder_ / "map.geojson").string(); }
+    std::string Folder() const { return folder_.Folder(); }
+    std::string File() const { return folder_.File("map.geojson"); }
 
 private:
-    fs::path folder_;
+    quillane::bench::ProgramFolder folder_{"along"};
 };
 
 const Map& TheMap()

@@ -4,6 +4,7 @@
 // drawing and formatted for the output as a batch window does. The argument
 // is the output: none (drawing alone), JSON or DXF. A run of 10,000 such
 // lines spends this per line on each window.
+#include "BenchSupport.h"
 #include "app/cli/HeadlessRun.h"
 #include "app/cli/LegendDrawing.h"
 #include "cad/DrawingDxf.h"
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -23,29 +23,6 @@ namespace {
 
 constexpr const char* kKind = "水害防備保安林";
 constexpr int kVertices = 100;
-
-// A folder with the shipped library, removed when the benchmark ends.
-class Library {
-public:
-    Library()
-        : folder_(fs::temp_directory_path() /
-                  ("quillane-line-bench-" + std::to_string(::getpid())))
-    {
-        fs::create_directories(folder_);
-        for (const char* name : {"Pattern.ini", "Combination.ini"}) {
-            fs::copy_file(fs::path(QUILLANE_SOURCE_DIR) / "data" / name, folder_ / name,
-                          fs::copy_options::overwrite_existing);
-        }
-    }
-    ~Library() { fs::remove_all(folder_); }
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
-
-    std::string Folder() const { return folder_.string(); }
-
-private:
-    fs::path folder_;
-};
 
 // The wavy line of bench/run_bench.py's --along map.
 quillane::cli::LineToPick WavyLine()
@@ -60,7 +37,7 @@ quillane::cli::LineToPick WavyLine()
 void BM_AlongLine(benchmark::State& state)
 {
     using namespace quillane;
-    const Library library;
+    const bench::ProgramFolder library("line");
     cli::HeadlessRun run(library.Folder());
     cli::LegendOptions options;
     options.kindName = kKind;

@@ -2,6 +2,7 @@
 // million vertices painted afresh at full extent and close up, and the
 // cached picture drawn while the view pans; a large raster painted through
 // its overviews.
+#include "GuiBench.h"
 #include "app/gui/MapPainter.h"
 
 #include <benchmark/benchmark.h>
@@ -76,13 +77,7 @@ const std::vector<cad::ReferenceMap>& ForestMaps()
 
 gui::ViewMapping FullExtent(const maps::MapBounds& bounds)
 {
-    gui::ViewMapping view;
-    view.widgetSize = QSizeF(kWidth, kHeight);
-    view.centerX = (bounds.minX + bounds.maxX) / 2.0;
-    view.centerY = (bounds.minY + bounds.maxY) / 2.0;
-    view.pixelsPerUnit = std::min(kWidth * 0.9 / (bounds.maxX - bounds.minX),
-                                  kHeight * 0.9 / (bounds.maxY - bounds.minY));
-    return view;
+    return bench::ViewOver(bounds, kWidth, kHeight);
 }
 
 void PaintFresh(benchmark::State& state, const gui::ViewMapping& view)
@@ -154,12 +149,5 @@ BENCHMARK(BM_VectorMapPanRepaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillane::bench::RunBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -3,17 +3,16 @@
 // the preview made, and the canvas painted (offscreen). A pick of 1,000
 // points at 1:500 with the densest shipped kind; a move should take no
 // more than a frame (16 ms).
+#include "BenchSupport.h"
+#include "GuiBench.h"
 #include "app/gui/GuiSession.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -28,13 +27,11 @@ void BM_PreviewMoveAndPaint(benchmark::State& state)
 {
     const auto curveType = static_cast<int>(state.range(0));
     const auto count = static_cast<int>(state.range(1));
-    QTemporaryDir folder;
-    for (const char* name : {"Pattern.ini", "Combination.ini"}) {
-        QFile::copy(QStringLiteral(QUILLANE_SOURCE_DIR "/data/") + name, folder.filePath(name));
-    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    const bench::ProgramFolder folder("preview-move");
     gui::GuiOptions options;
-    options.files = tool::ProgramFiles::InFolder(folder.path().toStdString());
-    options.lockPath = folder.filePath("instance.lock");
+    options.files = tool::ProgramFiles::InFolder(folder.Folder());
+    options.lockPath = QString::fromStdString(folder.File("instance.lock"));
     gui::GuiSession session(options);
     session.Drawing().SetFailureReport([](const QString&) {});
     session.Drawing().SetSaveQuestion([](const QString&) { return QMessageBox::Discard; });
@@ -58,10 +55,9 @@ void BM_PreviewMoveAndPaint(benchmark::State& state)
     gui::DrawingCanvas& canvas = *drawing.CurrentCanvas();
     auto& view = session.Host().ActiveDocument()->View();
     auto& tool = *session.Host().Tool();
-    // A boundary with a vertex every metre on the ground (2 mm on the
-    // sheet), winding gently, as in the drawing benchmark.
+    // The drawing benchmarks' boundary.
     for (int i = 0; i < count; ++i) {
-        tool.RaiseLButtonDown(view, i * 1000.0, 20000.0 * std::sin(i * 0.01));
+        tool.RaiseLButtonDown(view, bench::BoundaryX(i), bench::BoundaryY(i));
     }
     // The whole pick in sight.
     canvas.SetView(count * 500.0, 0.0, canvas.width() / (count * 1100.0));
@@ -69,7 +65,7 @@ void BM_PreviewMoveAndPaint(benchmark::State& state)
     int step = 0;
     for (auto _ : state) {
         const double along = count + (step++ % 16) / 16.0;
-        const QPointF at = canvas.ToScreen(along * 1000.0, 20000.0 * std::sin(along * 0.01));
+        const QPointF at = canvas.ToScreen(bench::BoundaryX(along), bench::BoundaryY(along));
         QMouseEvent move(QEvent::MouseMove, at, canvas.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(&canvas, &move);
@@ -86,13 +82,5 @@ BENCHMARK(BM_PreviewMoveAndPaint)->Args({0, 1000})->Args({2, 1000})->Unit(benchm
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillane::bench::RunBenchmarks<QApplication>(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Speed of painting a large raster reference map: a 10,000 x 10,000 pixel
 // GeoTIFF (tiled, with overviews, as orthophotos come) painted afresh at
 // full extent and close up through the map reader.
+#include "GuiBench.h"
 #include "app/gui/MapPainter.h"
 #include "maps/MapReader.h"
 
@@ -82,24 +83,13 @@ const std::vector<cad::ReferenceMap>& OrthophotoMaps()
     return maps;
 }
 
-gui::ViewMapping ViewOf(const maps::MapBounds& bounds, double zoom)
-{
-    gui::ViewMapping view;
-    view.widgetSize = QSizeF(kWidth, kHeight);
-    view.centerX = (bounds.minX + bounds.maxX) / 2.0;
-    view.centerY = (bounds.minY + bounds.maxY) / 2.0;
-    view.pixelsPerUnit = zoom * std::min(kWidth * 0.9 / (bounds.maxX - bounds.minX),
-                                         kHeight * 0.9 / (bounds.maxY - bounds.minY));
-    return view;
-}
-
 void Paint(benchmark::State& state, double zoom)
 {
     const auto& maps = OrthophotoMaps();
     gui::MapDetailCache cache;
     gui::MapPainter painter(cache);
     gui::MapPicture picture;
-    gui::ViewMapping view = ViewOf(maps.front().data->bounds, zoom);
+    gui::ViewMapping view = bench::ViewOver(maps.front().data->bounds, kWidth, kHeight, zoom);
     std::uint64_t revision = 0;
     int step = 0;
     for (auto _ : state) {
@@ -139,12 +129,5 @@ BENCHMARK(BM_RasterCloseUp)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillane::bench::RunBenchmarks<QGuiApplication>(argc, argv);
 }
