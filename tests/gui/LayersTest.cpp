@@ -133,9 +133,9 @@ void LayersTest::panelListsTheDrawingsLayersAndItsMaps()
     QVERIFY(compartments != nullptr);
     QCOMPARE(compartments->text(0), QString("compartments.geojson"));
     QCOMPARE(compartments->toolTip(0), File("compartments.geojson"));
-    QVERIFY2(compartments->text(3).contains("GeoJSON") &&
-                 compartments->text(3).contains("EPSG:6677"),
-             qPrintable(compartments->text(3)));
+    QVERIFY2(compartments->text(4).contains("GeoJSON") &&
+                 compartments->text(4).contains("EPSG:6677"),
+             qPrintable(compartments->text(4)));
     QCOMPARE(compartments->text(2), QString("2"));
     QVERIFY(panel.MapLayerItem(2, QStringLiteral("区画")) != nullptr);
     QVERIFY(panel.MapLayerItem(2, QStringLiteral("道路")) != nullptr);

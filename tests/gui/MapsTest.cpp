@@ -82,7 +82,8 @@ private:
 
 void MapsTest::init()
 {
-    QVERIFY(under_.Open(800, 600));
+    // Room for the canvas beside the layers panel.
+    QVERIFY(under_.Open(1100, 600));
 }
 
 void MapsTest::cleanup()
@@ -259,8 +260,17 @@ void MapsTest::rasterIsDrawnWithItsOpacity()
     QVERIFY2(qBlue(opaque) > 200 && qRed(opaque) < 40, qPrintable(QString::number(opaque, 16)));
     // Outside the picture: the canvas.
     QVERIFY(!IsInk(Grab(canvas).pixel(canvas.ToScreen(95, 210).toPoint())));
-    // The compartment's edge over the picture.
-    const QRgb edge = Grab(canvas).pixel(canvas.ToScreen(110.05, 210).toPoint());
+    // The compartment's edge over the picture (on whichever pixel column
+    // the line falls).
+    const QImage shown = Grab(canvas);
+    const QPoint onEdge = canvas.ToScreen(110, 210).toPoint();
+    QRgb edge = shown.pixel(onEdge);
+    for (int dx = -1; dx <= 1; ++dx) {
+        const QRgb near = shown.pixel(onEdge + QPoint(dx, 0));
+        if (qBlue(near) < qBlue(edge)) {
+            edge = near;
+        }
+    }
     QVERIFY2(qBlue(edge) < 200, qPrintable(QString::number(edge, 16)));
 
     canvas.Document()->Maps().SetOpacity(1, 0.5);

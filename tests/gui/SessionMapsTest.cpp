@@ -200,7 +200,7 @@ void SessionMapsTest::drawingWithAMissingMapOpensAndNamesIt()
     QCoreApplication::processEvents();
     QTreeWidgetItem* missing = Session().Drawing().Layers().MapItem(1);
     QVERIFY(missing != nullptr);
-    QVERIFY(missing->text(3).contains(QStringLiteral("開けません")));
+    QVERIFY(missing->text(4).contains(QStringLiteral("開けません")));
     // It can be chosen (greyed, not disabled) and taken away; undone, it is
     // kept again as it was.
     QVERIFY(missing->flags() & Qt::ItemIsEnabled);

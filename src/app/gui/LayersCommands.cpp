@@ -106,6 +106,8 @@ void DrawingWindow::BuildLayersPanel(QMenu& view)
 {
     layers_ = new LayersPanel(this);
     addDockWidget(Qt::RightDockWidgetArea, layers_);
+    // Wide enough for a map's name, its counts and a picture's opacity.
+    resizeDocks({layers_}, {330}, Qt::Horizontal);
     QAction* toggle = layers_->toggleViewAction();
     toggle->setText(QStringLiteral("レイヤー パネル(&L)"));
     view.addSeparator();

@@ -28,7 +28,8 @@ namespace quillane::gui {
 
 namespace {
 
-enum Column { kName, kNumber, kCount, kSource, kOpacity, kColumns };
+// The opacity before the source, whose text is long: it stays in view.
+enum Column { kName, kNumber, kCount, kOpacity, kSource, kColumns };
 
 // What an item stands for.
 enum Role { kKind = Qt::UserRole, kMapIndex, kLayerKey };
@@ -186,8 +187,8 @@ LayersPanel::LayersPanel(QWidget* parent) : QDockWidget(QStringLiteral("レイ�
     tree_->setObjectName("layers");
     tree_->setColumnCount(kColumns);
     tree_->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("番号"),
-                            QStringLiteral("図形数"), QStringLiteral("出典"),
-                            QStringLiteral("不透明度")});
+                            QStringLiteral("図形数"), QStringLiteral("不透明度"),
+                            QStringLiteral("出典")});
     tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tree_->setRootIsDecorated(true);
     tree_->setUniformRowHeights(true);
