@@ -12,18 +12,19 @@
 
 namespace quillane {
 
-// Appends "10", "0.5", "6.6332495807108": std::to_chars without a precision
-// gives the shortest round-trip form, and never an exponent for ordinary
+// The most characters WriteNumber writes.
+constexpr std::size_t kNumberChars = 32;
+
+// Writes "10", "0.5", "6.6332495807108" at `out` (room for kNumberChars)
+// and returns the end: the bytes of std::to_chars without a precision, the
+// shortest round-trip form, which never has an exponent for ordinary
 // drawing coordinates. NaN and infinity come out as "nan" and "inf".
+char* WriteNumber(char* out, double value);
+
 inline void AppendNumber(std::string& out, double value)
 {
-    char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (ec != std::errc()) {
-        out += "nan";
-        return;
-    }
-    out.append(buffer, end);
+    char buffer[kNumberChars];
+    out.append(buffer, WriteNumber(buffer, value));
 }
 
 inline void AppendInteger(std::string& out, std::int64_t value)

@@ -2,6 +2,7 @@
 // shortest round-trip form (nlohmann's dump is not always the shortest) and
 // one primitive stands on a line.
 #include "cad/DrawingJson.h"
+#include "cad/DrawingWalk.h"
 
 #include "base/NumberFormat.h"
 #include "cad/LegendParts.h"
@@ -331,6 +332,11 @@ public:
     void Format(const host::HostPrimitive& primitive, const std::string& operation,
                 StreamPiece& piece) const override
     {
+        // Room for the whole line at once (a legend's members take about
+        // 160 bytes each), rather than growing it again and again.
+        std::size_t leaves = 0;
+        ForEachLeaf(primitive, [&](const host::HostPrimitive&) { ++leaves; });
+        piece.parts[0].reserve(piece.parts[0].size() + 256 + 192 * leaves);
         JsonWriter w(piece.parts[0]);
         w.SetPlace(place_);
         w.Indent(4);

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <optional>
+#include <random>
+#include <vector>
 #include <ostream>
 #include <string>
 
@@ -79,6 +86,52 @@ TEST(NumberFormat, ShortestRoundTripTextAppendedOrReturned)
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "DXF value is not a finite number");
     }
+}
+
+// The number texts are those of std::to_chars, byte for byte, which the
+// drawing files have always held: checked on values of every kind that
+// drawings hold (coordinates, whole numbers with and without zeros at the
+// end, small fractions where fixed and scientific forms trade places, ties
+// of the two lengths) and on random bit patterns of every magnitude.
+TEST(NumberFormat, TextIsThatOfToCharsForEveryKindOfValue)
+{
+    std::vector<double> values = {0.0,     -0.0,    1.0,     -1.0,   1e-5,   1.5e-5, 0.0001,
+                                  0.00012, 0.001,   123456.0, 1e7,   1.2e7,  1.23e7, 1e15,
+                                  1e16,    1e22,    1e23,    9007199254740991.0, 9007199254740992.0,
+                                  9007199254740993.0, 5e-324, 1.7976931348623157e308,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 random(20261222);
+    for (int i = 0; i < 200000; ++i) {
+        // Coordinates of a drawing: whole, tenths, and arbitrary.
+        const double x = std::uniform_real_distribution<double>(-1e7, 1e7)(random);
+        values.push_back(x);
+        values.push_back(std::round(x));
+        values.push_back(std::round(x * 10.0) / 10.0);
+        // Whole numbers with zeros at the end, and fractions 10^-k apart.
+        const auto whole = static_cast<double>(random() % 100000);
+        const int power = static_cast<int>(random() % 16);
+        values.push_back(whole * std::pow(10.0, power));
+        values.push_back(whole * std::pow(10.0, -power));
+        // Any double of a magnitude up to 2^80.
+        const std::uint64_t bits =
+            (random() & 0x800FFFFFFFFFFFFFull) | ((1023ull - 60 + random() % 140) << 52);
+        double any = 0.0;
+        std::memcpy(&any, &bits, sizeof any);
+        values.push_back(any);
+    }
+    int differences = 0;
+    for (const double value : values) {
+        char expected[64];
+        const auto end = std::to_chars(expected, expected + sizeof expected, value).ptr;
+        const std::string want(expected, end);
+        const std::string got = quillane::FormatNumber(value);
+        if (got != want && ++differences <= 10) {
+            ADD_FAILURE() << "for " << want << " written " << got;
+        }
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 } // namespace
