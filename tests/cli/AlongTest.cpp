@@ -334,6 +334,25 @@ TEST_F(Along, AFileIsReadOnceSoStandardInputCanBeDrawnAlong)
     EXPECT_EQ(Legends(result), PickedLegends({{"line.txt", "0 0\n100 0\n100 100\n"}}));
 }
 
+// More files than a run holds open at once: those past the first are
+// opened again when their turn comes, and every line is drawn in order.
+TEST_F(Along, ManyFilesAreDrawnInTheOrderGiven)
+{
+    std::string arguments;
+    std::vector<std::pair<std::string, std::string>> picked;
+    for (int i = 0; i < 70; ++i) {
+        const std::string y = std::to_string(i * 10);
+        const std::string name = "line" + std::to_string(i) + ".geojson";
+        Write(name, R"({"type": "FeatureCollection", "features": [{"type": "Feature", )"
+                    R"("properties": {}, "geometry": {"type": "LineString", "coordinates": )"
+                    "[[0, " + y + "], [" + std::to_string(40 + i) + ", " + y + "]]}}]}");
+        arguments += " --along " + name;
+        picked.push_back({"p" + std::to_string(i) + ".txt",
+                          "0 " + y + "\n" + std::to_string(40 + i) + " " + y + "\n"});
+    }
+    EXPECT_EQ(Legends(Draw("--units mm" + arguments + " --out -")), PickedLegends(picked));
+}
+
 TEST_F(Along, RefusesFilesWithoutLinesWithAMessageThatNamesThem)
 {
     WriteDxf("map.dxf");
