@@ -361,6 +361,18 @@ TEST_F(Along, RefusesFilesWithoutLinesWithAMessageThatNamesThem)
     ]})");
     Write("garbage.dxf", "this is not a drawing\n");
     Write("line.txt", "0 0\n10 0\n");
+    // A map in a local system of its own, which no operation takes into
+    // another, after one that can be drawn.
+    Write("good.geojson", R"({"type": "FeatureCollection", "crs": {"type": "name", )"
+                          R"("properties": {"name": "EPSG:6677"}}, "features": [{"type": )"
+                          R"("Feature", "properties": {}, "geometry": {"type": "LineString", )"
+                          R"("coordinates": [[0, 0], [100, 0]]}}]})");
+    const std::string local =
+        "ogr2ogr -f GPKG " + ShellQuote((work_ / "local.gpkg").string()) + " " +
+        ShellQuote((work_ / "good.geojson").string()) +
+        " -a_srs 'LOCAL_CS[\"site\",LOCAL_DATUM[\"site\",0],UNIT[\"metre\",1],"
+        "AXIS[\"X\",EAST],AXIS[\"Y\",NORTH]]'";
+    ASSERT_EQ(std::system(local.c_str()), 0) << local;
     // One legend line takes at most 32767 points.
     std::string coordinates;
     for (int i = 0; i < 32768; ++i) {
@@ -386,6 +398,8 @@ TEST_F(Along, RefusesFilesWithoutLinesWithAMessageThatNamesThem)
          "32767"},
         // A bad file spoils the run before anything is drawn.
         {"--points line.txt --along garbage.dxf", 1, "garbage.dxf"},
+        {"--along good.geojson --along local.gpkg --crs EPSG:6677", 1,
+         "local.gpkg: its reference system cannot be transformed into the drawing's"},
         {"--layer Roads --points line.txt", 2, "--layer"},
         {"", 2, "draw needs --points FILE or --along FILE"},
     };
