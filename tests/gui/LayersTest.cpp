@@ -256,6 +256,15 @@ void LayersTest::opacityStepsInARowAreOneStepToUndo()
     QVERIFY(!window_->SetMapOpacity(7, 0.5));
     QVERIFY(!window_->SetMapOpacity(0, 1.5));
     QCOMPARE(stack->count(), steps + 1);
+
+    // Delete while typing in the box edits the number; the map stays.
+    QSpinBox* box = Panel().OpacityBox(0);
+    Panel().SetCurrentMap(0);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QCOMPARE(maps.Count(), std::size_t{3});
+    QVERIFY(box->text().isEmpty() || box->text() == QStringLiteral(" %"));
 }
 
 QStringList LayersTest::Order() const
