@@ -15,6 +15,7 @@
 #include "cad/MarkShape.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -169,21 +170,31 @@ public:
 
     void Text(int code, std::string_view value)
     {
-        Code(code);
-        out_ += value;
-        out_ += "\r\n";
+        char line[kCodeChars + 2];
+        char* end = WriteCode(line, code);
+        out_.append(line, end);
+        out_.append(value);
+        out_.append("\r\n", 2);
     }
     void Integer(int code, long long value)
     {
-        Code(code);
-        AppendInteger(out_, value);
-        out_ += "\r\n";
+        char line[kCodeChars + 24];
+        char* end = WriteCode(line, code);
+        end = std::to_chars(end, end + 22, value).ptr;
+        *end++ = '\r';
+        *end++ = '\n';
+        out_.append(line, end);
     }
     void Number(int code, double value)
     {
-        Code(code);
-        AppendFiniteNumber(out_, value, "DXF value");
-        out_ += "\r\n";
+        if (!std::isfinite(value)) {
+            throw std::runtime_error("DXF value is not a finite number");
+        }
+        char line[kCodeChars + kNumberChars + 2];
+        char* end = WriteNumber(WriteCode(line, code), value);
+        *end++ = '\r';
+        *end++ = '\n';
+        out_.append(line, end);
     }
     // A value known at the end: only in a body.
     void Later(int code, DxfPlace kind, std::int32_t number = 0)
@@ -220,15 +231,25 @@ public:
 
 private:
     // The group code line: the code right-aligned in three places.
+    static constexpr std::size_t kCodeChars = 16;
+    static char* WriteCode(char* out, int code)
+    {
+        if (code >= 0 && code < 1000) {
+            out[0] = code >= 100 ? static_cast<char>('0' + code / 100) : ' ';
+            out[1] = code >= 10 ? static_cast<char>('0' + code / 10 % 10) : ' ';
+            out[2] = static_cast<char>('0' + code % 10);
+            out += 3;
+        } else {
+            out = std::to_chars(out, out + 12, code).ptr;
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+        return out;
+    }
     void Code(int code)
     {
-        if (code >= 0 && code < 10) {
-            out_ += "  ";
-        } else if (code >= 10 && code < 100) {
-            out_ += ' ';
-        }
-        AppendInteger(out_, code);
-        out_ += "\r\n";
+        char line[kCodeChars];
+        out_.append(line, WriteCode(line, code));
     }
 
     std::string& out_;
@@ -253,14 +274,14 @@ public:
         using host::PrimitiveKind;
         switch (primitive.Kind()) {
         case PrimitiveKind::Line: {
-            const auto& line = dynamic_cast<const host::HostLine&>(primitive);
+            const auto& line = static_cast<const host::HostLine&>(primitive);
             Begin("LINE", primitive);
             dxf_.Point(10, line.StartPoint());
             dxf_.Point(11, line.EndPoint());
             break;
         }
         case PrimitiveKind::Circle: {
-            const auto& circle = dynamic_cast<const host::HostCircle&>(primitive);
+            const auto& circle = static_cast<const host::HostCircle&>(primitive);
             Begin("CIRCLE", primitive);
             dxf_.Point(10, circle.Center());
             dxf_.Number(40, circle.Radius());
@@ -269,7 +290,7 @@ public:
         case PrimitiveKind::Arc: {
             // The host's arc runs counter-clockwise from its start point to
             // its end point, as DXF's does from start angle to end angle.
-            const auto& arc = dynamic_cast<const host::HostArc&>(primitive);
+            const auto& arc = static_cast<const host::HostArc&>(primitive);
             Begin("ARC", primitive);
             dxf_.Point(10, arc.Center());
             dxf_.Number(40, arc.Radius());
@@ -278,14 +299,14 @@ public:
             break;
         }
         case PrimitiveKind::Mark: {
-            const auto& mark = dynamic_cast<const host::HostMark&>(primitive);
+            const auto& mark = static_cast<const host::HostMark&>(primitive);
             Begin("POINT", primitive);
             dxf_.Point(10, mark.Position());
             break;
         }
         case PrimitiveKind::Polyline: {
             const auto& points =
-                dynamic_cast<const host::HostPolyline&>(primitive).CurvePoints().Points();
+                static_cast<const host::HostPolyline&>(primitive).CurvePoints().Points();
             if (points.empty()) {
                 return; // nothing to draw, and a POLYLINE needs vertices
             }
@@ -302,7 +323,7 @@ public:
             break;
         }
         case PrimitiveKind::Text: {
-            const auto& text = dynamic_cast<const host::HostText&>(primitive);
+            const auto& text = static_cast<const host::HostText&>(primitive);
             Begin("TEXT", primitive);
             dxf_.Point(10, text.Position());
             dxf_.Number(40, text.Height());
@@ -487,15 +508,23 @@ public:
     void Format(const host::HostPrimitive& primitive, const std::string&,
                 StreamPiece& piece) const override
     {
+        // The layers each once in a row (a legend's leaves share theirs).
+        std::size_t leaves = 0;
         ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) {
-            piece.layers.push_back(leaf.Layer());
+            ++leaves;
+            if (piece.layers.empty() || piece.layers.back() != leaf.Layer()) {
+                piece.layers.push_back(leaf.Layer());
+            }
             if (leaf.Kind() == host::PrimitiveKind::Mark && !piece.markSize) {
-                piece.markSize = dynamic_cast<const host::HostMark&>(leaf).Size();
+                piece.markSize = static_cast<const host::HostMark&>(leaf).Size();
             }
         });
         PieceExtent(primitive, piece);
         std::string& blocks = piece.parts[0];
         std::string& entities = piece.parts[1];
+        // Room for the whole line at once (an entity or a vertex takes
+        // about 100 bytes), rather than growing the text again and again.
+        blocks.reserve(blocks.size() + 256 + 128 * leaves);
         if (primitive.Kind() != host::PrimitiveKind::Group) {
             DxfWriter dxf(entities);
             EntityWriter(dxf).Write(primitive);
