@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -83,9 +84,21 @@ public:
         return *this;
     }
 
+    // "[x, y]", made on the stack and appended at once.
     JsonWriter& Point(const host::HostPoint& p)
     {
-        Raw("[").Number(p.X()).Raw(", ").Number(p.Y()).Raw("]");
+        if (!std::isfinite(p.X()) || !std::isfinite(p.Y())) {
+            throw std::runtime_error(Where() + "holds a value that is not a finite number");
+        }
+        char text[2 * kNumberChars + 4];
+        char* end = text;
+        *end++ = '[';
+        end = WriteNumber(end, p.X());
+        *end++ = ',';
+        *end++ = ' ';
+        end = WriteNumber(end, p.Y());
+        *end++ = ']';
+        out_.append(text, end);
         return *this;
     }
 
@@ -119,13 +132,28 @@ private:
 // The type and the fields that every primitive but a group has.
 void WriteHead(JsonWriter& w, std::string_view type, const host::HostPrimitive& p)
 {
-    w.Raw("\"type\": \"").Raw(type).Raw("\"");
-    w.Raw(", \"layer\": ").Integer(p.Layer());
-    w.Raw(", \"style1\": ").Integer(p.Style1());
-    w.Raw(", \"style2\": ").Integer(p.Style2());
+    // Made on the stack and appended at once: every leaf has one.
+    char text[192];
+    char* end = text;
+    const auto put = [&](std::string_view piece) {
+        std::memcpy(end, piece.data(), piece.size());
+        end += piece.size();
+    };
+    const auto integer = [&](std::int32_t value) { end = std::to_chars(end, end + 12, value).ptr; };
+    put("\"type\": \"");
+    put(type.substr(0, 32));
+    put("\", \"layer\": ");
+    integer(p.Layer());
+    put(", \"style1\": ");
+    integer(p.Style1());
+    put(", \"style2\": ");
+    integer(p.Style2());
     if (const std::string_view part = LegendPartName(p.Part()); !part.empty()) {
-        w.Raw(", \"part\": \"").Raw(part).Raw("\"");
+        put(", \"part\": \"");
+        put(part.substr(0, 32));
+        put("\"");
     }
+    w.Raw(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 void WritePrimitive(JsonWriter& w, const host::HostPrimitive& primitive, int depth);
