@@ -98,15 +98,14 @@ std::string BufferText(std::string_view bytes)
 }
 
 // The value's bytes as a read through the buffer sees them.
-std::optional<std::string> ReadRaw(const std::string& path, std::string_view section,
+std::optional<std::string> ReadRaw(const clsIniEdit& ini, std::string_view section,
                                    std::string_view key)
 {
     const auto names = ToFileNames(section, key);
     if (!names) {
         return std::nullopt;
     }
-    ProfileText::LoadResult result{};
-    const auto text = ProfileText::Shared(path, result);
+    const auto text = ini.CurrentText();
     if (!text) {
         return std::nullopt;
     }
@@ -166,8 +165,7 @@ clsIniEdit::ValueState clsIniEdit::StateOf(std::string_view SectionName,
                                            std::string_view KeyName) const
 {
     const auto names = ToFileNames(SectionName, KeyName);
-    ProfileText::LoadResult result{};
-    const auto text = names ? ProfileText::Shared(iniFilePath_, result) : nullptr;
+    const auto text = names ? CurrentText() : nullptr;
     if (!text) {
         return ValueState::Absent;
     }
@@ -184,8 +182,7 @@ clsIniEdit::ValueState clsIniEdit::StateOf(std::string_view SectionName,
 
 SavedEncoding clsIniEdit::Encoding() const
 {
-    ProfileText::LoadResult result{};
-    const auto text = ProfileText::Shared(iniFilePath_, result);
+    const auto text = CurrentText();
     return text ? text->Encoding() : SavedEncoding::Cp932;
 }
 
@@ -201,15 +198,80 @@ std::int32_t clsIniEdit::WriteString(std::string_view SectionName, std::string_v
         !WritableValue(*value)) {
         return 0;
     }
+    Release();
     return Rewrite(
         iniFilePath_, true, [&](ProfileText& text) { text.Set(names->section, names->key, *value); },
         [&](const ProfileText& text) { return text.Holds(names->section, names->key, *value); });
 }
 
+void clsIniEdit::Hold()
+{
+    ProfileText::LoadResult result{};
+    held_ = ProfileText::Shared(iniFilePath_, result);
+    holding_ = true;
+}
+
+void clsIniEdit::Release()
+{
+    held_.reset();
+    holding_ = false;
+}
+
+std::shared_ptr<const ProfileText> clsIniEdit::CurrentText() const
+{
+    if (holding_) {
+        return held_;
+    }
+    ProfileText::LoadResult result{};
+    return ProfileText::Shared(iniFilePath_, result);
+}
+
+std::int32_t clsIniEdit::WriteStrings(
+    std::string_view SectionName,
+    std::initializer_list<std::pair<std::string_view, std::string_view>> entries)
+{
+    struct Entry {
+        FileNames names;
+        std::string value;
+    };
+    std::vector<Entry> writable;
+    for (const auto& [key, data] : entries) {
+        if (key.empty() || data.empty()) {
+            continue;
+        }
+        auto names = ToFileNames(SectionName, key);
+        auto value = ToFileText(data);
+        if (names && value && WritableSection(names->section) && WritableKey(names->key) &&
+            WritableValue(*value)) {
+            writable.push_back({*std::move(names), *std::move(value)});
+        }
+    }
+    if (writable.empty()) {
+        return 0;
+    }
+    Release();
+    const std::int32_t written = Rewrite(
+        iniFilePath_, true,
+        [&](ProfileText& text) {
+            for (const Entry& entry : writable) {
+                text.Set(entry.names.section, entry.names.key, entry.value);
+            }
+        },
+        [&](const ProfileText& text) {
+            for (const Entry& entry : writable) {
+                if (!text.Holds(entry.names.section, entry.names.key, entry.value)) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    return writable.size() == entries.size() ? written : 0;
+}
+
 std::string clsIniEdit::GetString(std::string_view SectionName, std::string_view KeyName,
                                   std::string_view Default) const
 {
-    if (const auto raw = ReadRaw(iniFilePath_, SectionName, KeyName)) {
+    if (const auto raw = ReadRaw(*this, SectionName, KeyName)) {
         return FromFileText(*raw);
     }
     // The default comes back through the same buffer as a value, and is cut
@@ -224,7 +286,7 @@ std::string clsIniEdit::GetString(std::string_view SectionName, std::string_view
 std::int32_t clsIniEdit::GetInt(std::string_view SectionName, std::string_view KeyName,
                                 std::int32_t Default) const
 {
-    const auto raw = ReadRaw(iniFilePath_, SectionName, KeyName);
+    const auto raw = ReadRaw(*this, SectionName, KeyName);
     if (!raw) {
         return Default;
     }
@@ -253,8 +315,7 @@ std::int32_t clsIniEdit::GetInt(std::string_view SectionName, std::string_view K
 
 std::int32_t clsIniEdit::GetSectionNames(std::vector<std::string>& SectionBuffer) const
 {
-    ProfileText::LoadResult result{};
-    auto text = ProfileText::Shared(iniFilePath_, result);
+    auto text = CurrentText();
     if (!text) {
         return 0;
     }
@@ -279,8 +340,7 @@ std::int32_t clsIniEdit::GetKeyNames(std::string_view SectionName,
                                      std::vector<std::string>& KeyBuffer) const
 {
     const auto section = ToFileText(TrimBlanks(SectionName));
-    ProfileText::LoadResult result{};
-    const auto text = section ? ProfileText::Shared(iniFilePath_, result) : nullptr;
+    const auto text = section ? CurrentText() : nullptr;
     if (!text) {
         return 0;
     }
@@ -297,6 +357,7 @@ std::int32_t clsIniEdit::DeleteSection(std::string_view SectionName)
     if (!section) {
         return 1; // no such section can be in the file
     }
+    Release();
     return Rewrite(
         iniFilePath_, false, [&](ProfileText& text) { text.RemoveSection(*section); },
         [](const ProfileText&) { return false; });
@@ -311,6 +372,7 @@ std::int32_t clsIniEdit::DeleteKey(std::string_view SectionName, std::string_vie
     if (!names) {
         return 1; // no such entry can be in the file
     }
+    Release();
     return Rewrite(
         iniFilePath_, false, [&](ProfileText& text) { text.RemoveKey(names->section, names->key); },
         [](const ProfileText&) { return false; });
@@ -319,8 +381,7 @@ std::int32_t clsIniEdit::DeleteKey(std::string_view SectionName, std::string_vie
 std::int32_t clsIniEdit::EntryLine(std::string_view SectionName, std::string_view KeyName) const
 {
     const auto names = ToFileNames(SectionName, KeyName);
-    ProfileText::LoadResult result{};
-    const auto text = names ? ProfileText::Shared(iniFilePath_, result) : nullptr;
+    const auto text = names ? CurrentText() : nullptr;
     if (!text) {
         return 0;
     }

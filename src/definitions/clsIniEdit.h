@@ -5,11 +5,16 @@
 #include "definitions/SavedEncoding.h"
 
 #include <cstdint>
+#include <memory>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillane::definitions {
+
+class ProfileText;
 
 // Every member reads or writes the file as it is at the moment it is called:
 // a read reuses the file parsed before only while the file has not changed
@@ -22,7 +27,11 @@ public:
     // terminating NUL included; what does not fit is not seen.
     static constexpr std::size_t kBufferSize = 32767;
 
-    void SetIniFilePath(std::string path) { iniFilePath_ = std::move(path); }
+    void SetIniFilePath(std::string path)
+    {
+        iniFilePath_ = std::move(path);
+        Release();
+    }
     const std::string& IniFilePath() const { return iniFilePath_; }
 
     // Sets the entry, creating the file, the section and the entry as
@@ -34,6 +43,13 @@ public:
     // encoding than CP932 is never written: a CP932 line in it would spoil it.
     std::int32_t WriteString(std::string_view SectionName, std::string_view KeyName,
                              std::string_view WriteData);
+
+    // WriteString for each of `entries` (key, value) of one section, the
+    // file read and written once: non-zero when every entry was written.
+    // An entry WriteString would refuse is left out, the others written.
+    std::int32_t WriteStrings(
+        std::string_view SectionName,
+        std::initializer_list<std::pair<std::string_view, std::string_view>> entries);
 
     // The value as stored (without enclosing quotes), cut to what fits in
     // the buffer; Default, cut the same way, when the file, the section or
@@ -59,6 +75,14 @@ public:
     std::int32_t DeleteSection(std::string_view SectionName);
     std::int32_t DeleteKey(std::string_view SectionName, std::string_view KeyName);
 
+    // Reads from here on see the file as it is now, until Release, a write
+    // or another path: a few reads that belong together look at the file
+    // once.
+    void Hold();
+    void Release();
+    // The file's text as the reads see it; null when it cannot be read.
+    std::shared_ptr<const ProfileText> CurrentText() const;
+
     // The 1-based line of the entry in the file, for messages about its
     // value; 0 when there is none.
     std::int32_t EntryLine(std::string_view SectionName, std::string_view KeyName) const;
@@ -80,6 +104,8 @@ private:
     static std::int32_t SplitNullList(std::string_view text, std::vector<std::string>& list);
 
     std::string iniFilePath_;
+    std::shared_ptr<const ProfileText> held_;
+    bool holding_ = false;
 };
 
 } // namespace quillane::definitions

@@ -85,6 +85,8 @@ std::int32_t F_Main::LegendLayer(host::HostDocument& document, bool& nameLayer) 
 {
     definitions::clsIniEdit settings;
     settings.SetIniFilePath(SettingsPath());
+    // Its reads see the file as one, looked at once.
+    settings.Hold();
     definitions::CheckEncoding(settings);
     nameLayer = false;
     if (settings.GetInt("Layer", "Change", 1) != 1) {
@@ -237,9 +239,9 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
 
     // The user's configuration folder may not be there before the first save.
     MakeSettingsFolder(files_.settings);
-    settings.WriteString("Main", "Poly", std::to_string(recipe.curveType));
-    settings.WriteString("Main", "Mag", std::to_string(recipe.magnification));
-    settings.WriteString("Main", "Dir", dirOption_ == 1 ? "1" : "0");
+    const std::string poly = std::to_string(recipe.curveType);
+    const std::string mag = std::to_string(recipe.magnification);
+    settings.WriteStrings("Main", {{"Poly", poly}, {"Mag", mag}, {"Dir", dirOption_ == 1 ? "1" : "0"}});
 }
 
 F_Main::LegendPreview F_Main::PreviewLegend(std::int64_t maxPrimitives)

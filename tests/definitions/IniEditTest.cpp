@@ -397,6 +397,43 @@ TEST_F(IniFile, WriteThatCannotBeDoneGivesZero)
     EXPECT_TRUE(std::filesystem::is_directory(path_));
 }
 
+// Several entries of a section written at once make the file that writing
+// them one after the other makes.
+TEST_F(IniFile, EntriesWrittenTogetherAsOneAfterTheOther)
+{
+    for (const char* before :
+         {kSettings, "", "[A]\r\nX=1", "[Main]\r\nPoly=2\r\nMag=100\r\nDir=0\r\n"}) {
+        Given(before);
+        EXPECT_NE(ini_.WriteString("Main", "Poly", "2"), 0);
+        EXPECT_NE(ini_.WriteString("Main", "Mag", "100"), 0);
+        EXPECT_NE(ini_.WriteString("Main", "Dir", "0"), 0);
+        const std::string oneByOne = Bytes();
+        Given(before);
+        EXPECT_NE(ini_.WriteStrings("Main", {{"Poly", "2"}, {"Mag", "100"}, {"Dir", "0"}}), 0);
+        EXPECT_EQ(Bytes(), oneByOne) << before;
+    }
+    // An entry that cannot be written is left out, and said.
+    Given(kSettings);
+    EXPECT_EQ(ini_.WriteStrings("Main", {{"Poly", "2"}, {"Bad=Key", "1"}}), 0);
+    EXPECT_EQ(ini_.GetString("Main", "Poly", kMissing), "2");
+    EXPECT_EQ(ini_.GetString("Main", "Bad", kMissing), kMissing);
+}
+
+// Held, the reads see the file as it was when held, until it is let go or
+// written through the same object.
+TEST_F(IniFile, HeldReadsSeeTheFileAsItWasHeld)
+{
+    Given("[S]\nK=1\n");
+    ini_.Hold();
+    WriteBytes(path_, Cp932("[S]\nK=22\n"));
+    EXPECT_EQ(ini_.GetInt("S", "K", 0), 1);
+    ini_.Release();
+    EXPECT_EQ(ini_.GetInt("S", "K", 0), 22);
+    ini_.Hold();
+    EXPECT_NE(ini_.WriteString("S", "K", "333"), 0);
+    EXPECT_EQ(ini_.GetInt("S", "K", 0), 333);
+}
+
 TEST_F(IniFile, WritingTheSameValueAgainKeepsTheFile)
 {
     Given("[S]\nK=1\n");
