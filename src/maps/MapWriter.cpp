@@ -9,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <numbers>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 namespace quillane::maps {
 
@@ -53,6 +55,22 @@ private:
     std::string path_;
 };
 
+// The library leaves what it wrote to the system's cache; flushed to the
+// disk before it is renamed over the old file, a crash leaves the old file
+// or the new one, whole. False with errno set.
+bool SyncToDisk(const std::string& path, bool folder = false)
+{
+    const int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
+
 } // namespace
 
 std::vector<std::string> GisFilesOf(const std::string& path, GisFormat format)
@@ -89,6 +107,13 @@ void WriteGisLayers(const std::string& path, GisFormat format, const FeatureSet&
     // longer has marks) goes, so that the set stays one drawing's.
     const std::vector<std::string> finals = GisFilesOf(path, format);
     const std::vector<std::string> made = GisFilesOf(scratchPath, format);
+    for (const std::string& file : made) {
+        std::error_code error;
+        if (std::filesystem::exists(file, error) && !SyncToDisk(file)) {
+            throw MapError(MapProblem::ReadFailed, path,
+                           "cannot flush " + file + " to the disk: " + std::strerror(errno));
+        }
+    }
     for (std::size_t i = 0; i < finals.size(); ++i) {
         std::error_code error;
         if (std::filesystem::exists(made[i], error)) {
@@ -101,6 +126,9 @@ void WriteGisLayers(const std::string& path, GisFormat format, const FeatureSet&
             std::filesystem::remove(finals[i], error);
         }
     }
+    // The renames themselves; a failure here is not reported, the files
+    // being complete and in place by then.
+    SyncToDisk(FolderOf(path), true);
 }
 
 } // namespace quillane::maps
