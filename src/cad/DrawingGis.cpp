@@ -26,10 +26,14 @@ maps::MapPoint ToMap(const host::HostPoint& p)
 
 class LayerBuilder {
 public:
-    explicit LayerBuilder(const BuiltinDocument& document)
+    // The layers' names go on the attributes at the end: a batch of legend
+    // lines knows them only once every line is drawn.
+    void NameLayers(const std::vector<std::pair<std::int32_t, std::string>>& namedLayers)
     {
-        for (const auto& [number, name] : document.NamedLayers()) {
-            layerNames_[number] = name;
+        const std::map<std::int32_t, std::string> names(namedLayers.begin(), namedLayers.end());
+        for (auto& a : set_.attributes) {
+            const auto found = names.find(a.layer);
+            a.layerName = found != names.end() ? found->second : std::string();
         }
     }
 
@@ -43,9 +47,6 @@ public:
         a.style1 = primitive.Style1();
         a.style2 = primitive.Style2();
         a.layer = primitive.Layer();
-        if (const auto found = layerNames_.find(a.layer); found != layerNames_.end()) {
-            a.layerName = found->second;
-        }
         if (!set_.attributes.empty() && set_.attributes.back() == a) {
             return set_.attributes.size() - 1;
         }
@@ -147,30 +148,54 @@ private:
         }
     }
 
-    std::map<std::int32_t, std::string> layerNames_;
     std::unordered_map<std::string, std::size_t> indexes_;
     maps::FeatureSet set_;
 };
 
 } // namespace
 
-maps::FeatureSet DrawingToLayers(const BuiltinDocument& document, const maps::MapCrs& crs)
+struct LayerFeatures::Builder {
+    LayerBuilder layers;
+    std::int32_t legends = 0;
+};
+
+LayerFeatures::LayerFeatures() : builder_(std::make_unique<Builder>()) {}
+LayerFeatures::~LayerFeatures() = default;
+
+void LayerFeatures::Add(const host::HostPrimitive& topLevel)
 {
-    LayerBuilder builder(document);
-    ForEachLegendPiece(
-        document.Primitives(),
+    // Legend lines are numbered as the drawing's list numbers them.
+    const bool group = topLevel.Kind() == host::PrimitiveKind::Group;
+    ForEachLegendPieceOf(
+        topLevel, group ? ++builder_->legends : 0,
         [&](const host::HostPrimitive& leaf, const LeafContext& context) {
-            builder.Leaf(leaf, context);
+            builder_->layers.Leaf(leaf, context);
         },
-        [&](const LineRun& run, const LeafContext& context) { builder.Run(run, context); });
-    maps::FeatureSet set = builder.Take();
+        [&](const LineRun& run, const LeafContext& context) {
+            builder_->layers.Run(run, context);
+        });
+}
+
+maps::FeatureSet LayerFeatures::Take(const std::vector<std::pair<std::int32_t, std::string>>& namedLayers,
+                                     double paperMillimetresPerUnit, const maps::MapCrs& crs)
+{
+    builder_->layers.NameLayers(namedLayers);
+    maps::FeatureSet set = builder_->layers.Take();
     set.crs = crs;
-    const double perUnit = PaperMillimetresPerUnit(document);
+    const double perUnit = paperMillimetresPerUnit;
     set.arcTolerance = kArcToleranceMillimetres / perUnit;
     set.lineStyle = {kLegendLinesStyleName, LegendLinesQml(perUnit), {}};
     set.markStyle = {kLegendMarksStyleName, LegendMarksQml(perUnit), {}};
     set.textStyle = {kLegendTextsStyleName, LegendTextsQml(), {}};
     return set;
+}
+
+maps::FeatureSet DrawingToLayers(const BuiltinDocument& document, const maps::MapCrs& crs)
+{
+    LayerFeatures features;
+    ForEachPrimitive(document.Primitives(),
+                     [&](const host::HostPrimitive& primitive, std::int32_t) { features.Add(primitive); });
+    return features.Take(document.NamedLayers(), PaperMillimetresPerUnit(document), crs);
 }
 
 void WriteDrawingLayers(const BuiltinDocument& document, const std::string& path,

@@ -2,10 +2,15 @@
 // as features with the legend's attributes.
 #pragma once
 
+#include "host/HostPrimitive.h"
 #include "maps/MapData.h"
 #include "maps/MapWriter.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quillane::cad {
 
@@ -23,6 +28,27 @@ class BuiltinDocument;
 // that come to their paper millimetres there, marks as the diagonal cross
 // of their size.
 maps::FeatureSet DrawingToLayers(const BuiltinDocument& document, const maps::MapCrs& crs);
+
+// The same features made as the drawing's top-level primitives come (a
+// batch of legend lines), so that the primitives need not be kept; the
+// layers' names and the drawing's scale are given at the end.
+class LayerFeatures {
+public:
+    LayerFeatures();
+    ~LayerFeatures();
+    LayerFeatures(const LayerFeatures&) = delete;
+    LayerFeatures& operator=(const LayerFeatures&) = delete;
+
+    // The next top-level primitive; throws std::runtime_error for one the
+    // layers cannot carry (a coordinate that is not a finite number).
+    void Add(const host::HostPrimitive& topLevel);
+    maps::FeatureSet Take(const std::vector<std::pair<std::int32_t, std::string>>& namedLayers,
+                          double paperMillimetresPerUnit, const maps::MapCrs& crs);
+
+private:
+    struct Builder;
+    std::unique_ptr<Builder> builder_;
+};
 
 // Writes the drawing's layers to `path` in `format`, whole or not at all;
 // throws maps::MapError.

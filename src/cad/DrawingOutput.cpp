@@ -8,6 +8,7 @@
 #include "cad/DrawingJson.h"
 #include "cad/DrawingStream.h"
 #include "cad/DrawingSvg.h"
+#include "cad/DrawingUnits.h"
 #include "cad/ReferenceMaps.h"
 
 #include <array>
@@ -69,6 +70,20 @@ const std::array<OutputFormatInfo, 7> kFormats{{
     {OutputFormat::GeoJson, ".geojson", "GeoJSON", nullptr, nullptr, nullptr,
      &WriteGis<maps::GisFormat::GeoJson>},
 }};
+
+std::optional<maps::GisFormat> GisFormatOf(OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::GeoPackage:
+        return maps::GisFormat::GeoPackage;
+    case OutputFormat::Shapefile:
+        return maps::GisFormat::Shapefile;
+    case OutputFormat::GeoJson:
+        return maps::GisFormat::GeoJson;
+    default:
+        return std::nullopt;
+    }
+}
 
 // Hands the bytes to a file being written.
 class FileSink final : public ByteSink {
@@ -288,9 +303,14 @@ DrawingFileStream::DrawingFileStream(std::string path, const std::string& name,
                                      OutputOptions options)
     : path_(std::move(path)), options_(std::move(options))
 {
-    const OutputFormatInfo& info = FormatInfo(FormatToWrite(path_));
+    const OutputFormat format = FormatToWrite(path_);
+    const OutputFormatInfo& info = FormatInfo(format);
     if (!info.WritesItsFile()) {
         stream_ = info.openStream(ScratchFolderOf(path_), name);
+    } else if (const auto gis = GisFormatOf(format)) {
+        // GIS layers take each primitive's features as it comes.
+        gis_ = *gis;
+        features_ = std::make_unique<LayerFeatures>();
     }
 }
 
@@ -300,6 +320,8 @@ void DrawingFileStream::Add(const host::HostPrimitive& primitive, const std::str
 {
     if (stream_) {
         stream_->Add(primitive, operation);
+    } else if (features_) {
+        features_->Add(primitive);
     } else {
         kept_.emplace_back(primitive.CopyPrimitive(), operation);
     }
@@ -323,6 +345,8 @@ void DrawingFileStream::Append(StreamPiece& piece, const host::HostPrimitive& pr
 {
     if (stream_) {
         stream_->Append(piece, primitive, operation);
+    } else if (features_) {
+        features_->Add(primitive);
     } else {
         kept_.emplace_back(primitive.CopyPrimitive(), operation);
     }
@@ -332,6 +356,15 @@ void DrawingFileStream::Finish(const DrawingHead& head)
 {
     if (stream_) {
         WriteThrough(path_, [&](SinkBuffer& out) { stream_->Finish(head, out); });
+        return;
+    }
+    if (features_) {
+        maps::WriteGisLayers(
+            path_, *gis_,
+            features_->Take(head.namedLayers,
+                            PaperMillimetresPerUnit({head.numerator, head.denominator}, head.unit),
+                            options_.crs));
+        features_.reset();
         return;
     }
     // The drawing whole, as the head describes it.

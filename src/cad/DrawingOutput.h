@@ -6,6 +6,7 @@
 #include "cad/DrawingPdf.h"
 #include "host/HostPrimitive.h"
 #include "maps/MapData.h"
+#include "maps/MapWriter.h"
 
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@ namespace quillane::cad {
 class BuiltinDocument;
 class BuiltinHost;
 class DrawingStream;
+class LayerFeatures;
 struct DrawingHead;
 struct StreamPiece;
 
@@ -111,9 +113,9 @@ void CheckDrawingOutput(const BuiltinHost& host, const std::string& path,
 // file renamed over `path`; until then, and after any failure, `path` is
 // as it was. `name` names the drawing in messages.
 //
-// A format that writes its file from the whole drawing (PDF, GIS layers)
-// keeps copies of the primitives until Finish; `options` are its page and
-// reference system.
+// A PDF, written from the whole drawing, keeps copies of the primitives
+// until Finish; GIS layers keep the primitives' features. `options` are the
+// page and the reference system.
 class DrawingFileStream {
 public:
     DrawingFileStream(std::string path, const std::string& name, OutputOptions options = {});
@@ -138,6 +140,8 @@ private:
     std::string path_;
     OutputOptions options_;
     std::unique_ptr<DrawingStream> stream_;
+    std::unique_ptr<LayerFeatures> features_;
+    std::optional<maps::GisFormat> gis_;
     std::vector<std::pair<std::shared_ptr<host::HostPrimitive>, std::string>> kept_;
 };
 

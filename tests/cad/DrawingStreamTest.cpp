@@ -9,6 +9,7 @@
 #include "cad/DrawingJson.h"
 #include "cad/DrawingOutput.h"
 #include "cad/DrawingSvg.h"
+#include "maps/MapReader.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,35 @@ const StreamCase kStreamCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Formats, StreamedDrawing, ::testing::ValuesIn(kStreamCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// GIS layers made primitive by primitive, their layers' names known only
+// at the end, are those of the whole drawing: the same GeoJSON, byte for
+// byte (a GeoPackage holds the time it was made).
+TEST(StreamedDrawingFile, GisLayersAreThoseOfTheWholeDrawing)
+{
+    if (!maps::MapReadingAvailable()) {
+        GTEST_SKIP() << "built without GDAL";
+    }
+    BuiltinHost host;
+    const auto document = Drawing(host, 300);
+    const fs::path folder = testing::FreshFolder("stream-gis");
+    const std::string whole = (folder / "whole.geojson").string();
+    const std::string streamed = (folder / "streamed.geojson").string();
+    WriteDrawing(host, whole);
+    {
+        DrawingFileStream stream(streamed, document->Name());
+        const auto& primitives = document->Primitives();
+        for (std::int32_t i = 0; i < primitives.Count(); ++i) {
+            stream.Add(*primitives.Item(i), primitives.OperationName(i));
+        }
+        EXPECT_FALSE(fs::exists(streamed));
+        stream.Finish(HeadOf(*document));
+    }
+    const std::string expected = testing::ReadText(whole);
+    EXPECT_NE(expected.find("保安林凡例"), std::string::npos) << "a layer's name in the file";
+    EXPECT_TRUE(testing::ReadText(streamed) == expected) << "the streamed layers differ";
+    fs::remove_all(folder);
+}
 
 TEST(StreamedDrawingFile, AFailedPrimitiveLeavesTheOldFile)
 {
