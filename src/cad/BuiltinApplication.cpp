@@ -16,7 +16,8 @@ std::int32_t BuiltinApplication::Count() const
 
 std::shared_ptr<host::HostDocument> BuiltinApplication::Add(const std::string& name)
 {
-    return Host().AddDocument(name, 1, 1, Host().NewDrawingUnits());
+    const ScaleRatio scale = Host().NewDrawingScale();
+    return Host().AddDocument(name, scale.numerator, scale.denominator, Host().NewDrawingUnits());
 }
 
 std::shared_ptr<host::HostDocument> BuiltinApplication::Item(std::int32_t i) const

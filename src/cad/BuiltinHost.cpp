@@ -98,6 +98,16 @@ void BuiltinHost::SetNewDrawingUnits(DrawingUnit unit)
     impl_->newDrawingUnits = unit;
 }
 
+ScaleRatio BuiltinHost::NewDrawingScale() const
+{
+    return impl_->newDrawingScale;
+}
+
+void BuiltinHost::SetNewDrawingScale(ScaleRatio scale)
+{
+    impl_->newDrawingScale = scale;
+}
+
 std::shared_ptr<BuiltinDocument> BuiltinHost::ActiveDocument() const
 {
     return impl_->active;

@@ -237,10 +237,12 @@ public:
                                                  std::int32_t denominator = 1,
                                                  DrawingUnit unit = DrawingUnit::Millimetre);
     std::shared_ptr<BuiltinDocument> ActiveDocument() const;
-    // The unit of a drawing that the tool opens (HostDocuments::Add):
-    // millimetres unless set.
+    // The unit and the scale of a drawing that the tool opens
+    // (HostDocuments::Add): millimetres and 1:1 unless set.
     DrawingUnit NewDrawingUnits() const;
     void SetNewDrawingUnits(DrawingUnit unit);
+    ScaleRatio NewDrawingScale() const;
+    void SetNewDrawingScale(ScaleRatio scale);
     void SetActiveDocument(const std::shared_ptr<BuiltinDocument>& document);
     // Closes a drawing; the tool must not be picking in it.
     void CloseDocument(const std::shared_ptr<BuiltinDocument>& document);

@@ -138,6 +138,7 @@ struct BuiltinHost::Impl {
     std::shared_ptr<BuiltinTool> tool;
     SnapSettings snapping;
     DrawingUnit newDrawingUnits = DrawingUnit::Millimetre;
+    ScaleRatio newDrawingScale;
     std::vector<HostObserver*> observers;
     // Every document and tool made on this host, to cut them loose when the
     // host goes before them.

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -75,7 +76,8 @@ std::set<std::string> BoundaryVertices(const fs::path& work)
 
 TEST_F(SampleMap, ReplayMarksLandExactlyOnTheMapsVertices)
 {
-    const auto result = Replay((kSample / "along-boundary.replay").string(), " --out drawing.json");
+    const auto result = Replay((kSample / "along-boundary.replay").string(),
+                               " --out drawing.json --out drawing.svg");
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string expected = ReadText(kExpected / "along-boundary.txt");
     if (result.out != expected) {
@@ -116,6 +118,24 @@ TEST_F(SampleMap, ReplayMarksLandExactlyOnTheMapsVertices)
         }
     }
     EXPECT_EQ(centre.size(), 3u);
+
+    // The map is in metres and the legend at 1:500: the pattern Tri, 400 mm
+    // long on paper, is 200 m of the boundary, and the picture is printed at
+    // 2 mm a metre.
+    const auto& document = drawing["documents"][0];
+    EXPECT_EQ(document["units"], "m");
+    EXPECT_EQ(document["scale"], nlohmann::json::array({1, 500}));
+    const auto& tri = document["primitives"][0]["members"][0];
+    ASSERT_EQ(tri["name"], "Tri") << tri;
+    const auto& points = tri["members"][0]["points"];
+    EXPECT_NEAR(std::hypot(points.back()[0].get<double>() - points[0][0].get<double>(),
+                           points.back()[1].get<double>() - points[0][1].get<double>()),
+                200.0, 1e-6);
+    const std::string svg = ReadText(work_ / "drawing.svg");
+    double viewX = 0, viewY = 0, viewWidth = 0, width = 0;
+    std::istringstream(svg.substr(svg.find("viewBox=\"") + 9)) >> viewX >> viewY >> viewWidth;
+    std::istringstream(svg.substr(svg.find(" width=\"") + 8)) >> width;
+    EXPECT_NEAR(width, viewWidth * 2, 1e-6) << svg.substr(0, 300);
     // The drawing keeps the map, relative to where it was written.
     EXPECT_NE(ReadText(work_ / "drawing.json")
                   .find("\"path\": \"" +

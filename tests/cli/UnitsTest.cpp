@@ -98,8 +98,28 @@ protected:
         return result.status == 0 ? json::parse(ReadText(work_ / "out.json")) : json();
     }
 
+    // A script (with `start` after it) that replay refuses as bad usage,
+    // naming `message`, and writes nothing.
+    void ExpectRefusedScript(const std::string& script, const std::string& arguments,
+                             const std::string& message)
+    {
+        SCOPED_TRACE(script + " " + arguments);
+        Write("s.replay", script + "start\n");
+        const auto result = Run("replay", "s.replay --out a.json " + arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(work_ / "a.json"));
+    }
+
     fs::path work_;
     fs::path program_;
+};
+
+// The script, the command line and the message of a refused replay.
+struct RefusedScript {
+    std::string script;
+    std::string arguments;
+    std::string message;
 };
 
 // The acceptance case: points in millimetres, and the same points in
@@ -167,28 +187,85 @@ TEST_F(Units, AReplayScriptGivesItsUnitOnALineOfItsOwn)
     Write("twice.replay", "units m\nunits m\n" + picks);
     EXPECT_EQ(RunJson("replay", "twice.replay"), byOption);
 
-    struct Case {
-        std::string script;
-        std::string arguments;
-        std::string message;
-    };
-    const Case cases[] = {
+    const RefusedScript cases[] = {
         {"units km\n", "", "s.replay:1: units km: write mm, m or ft"},
         {"units\n", "", "s.replay:1: units takes 1 argument, not 0"},
         {"units m ft\n", "", "s.replay:1: units takes 1 argument, not 2"},
         {"start\nunits m\n", "", "s.replay:2: units must come before the first drawing is opened"},
         {"view 2\nunits m\n", "", "s.replay:2: units must come before the first drawing"},
         {"units m\nunits ft\n", "", "s.replay:2: units ft differs from units m at line 1"},
-        {"units m\nstart\n", "--units mm",
+        {"units m\n", "--units mm",
          "s.replay:1: units m differs from --units mm on the command line; give the unit once"},
     };
     for (const auto& c : cases) {
+        ExpectRefusedScript(c.script, c.arguments, c.message);
+    }
+}
+
+// A script's `scale` line means what --scale means, to replay and to draw
+// alike: the scale of every drawing the script opens, with the unit as draw
+// combines them. It stands and agrees as a `units` line does.
+TEST_F(Units, AReplayScriptGivesItsScaleOnALineOfItsOwn)
+{
+    Write("m.txt", "0 0\n60 0\n60 40\n100 50\n");
+    const auto drawn = RunJson("draw", "--kind-index 0 --curve 2 --mag 100 --scale 1:500 "
+                                       "--units m --points m.txt");
+    ASSERT_FALSE(drawn.is_null());
+    const std::string picks = "select 0\ncurve 2\nmag 100\nstart\nclick 0 0\nclick 60 0\n"
+                              "click 60 40\nclick 100 50\nkey 13\nview 2\n";
+    struct Accepted {
+        std::string script;
+        std::string arguments;
+        json scale; // as the drawings keep it: the first one given
+    };
+    const Accepted accepted[] = {
+        {"units m\nscale 1:500\n", "", {1, 500}},
+        {"scale 1:500\nunits m\n", "", {1, 500}},
+        {"", "--scale 1:500 --units m", {1, 500}},
+        {"scale 1:500\n", "--scale 1:500 --units m", {1, 500}},
+        {"scale 1:500\nscale 1:500\n", "--units m", {1, 500}},
+        // 2:1000 is the same scale as 1:500.
+        {"scale 2:1000\nscale 1:500\n", "--units m", {2, 1000}},
+    };
+    for (const auto& c : accepted) {
         SCOPED_TRACE(c.script + " " + c.arguments);
-        Write("s.replay", c.script);
-        const auto result = Run("replay", "s.replay --out a.json " + c.arguments);
-        EXPECT_EQ(result.status, 2);
-        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-        EXPECT_FALSE(fs::exists(work_ / "a.json"));
+        Write("s.replay", c.script + picks);
+        const auto replayed = RunJson("replay", "s.replay " + c.arguments);
+        ASSERT_EQ(replayed["documents"].size(), 2u);
+        for (const auto& document : replayed["documents"]) {
+            EXPECT_EQ(document["units"], "m");
+            EXPECT_EQ(document["scale"], c.scale);
+        }
+        EXPECT_EQ(replayed["documents"][0]["primitives"], drawn["documents"][0]["primitives"]);
+    }
+
+    const RefusedScript refused[] = {
+        {"scale 1:0\n", "", "s.replay:1: scale 1:0: the denominator of a scale cannot be 0"},
+        {"scale 0:500\n", "", "s.replay:1: scale 0:500: the numerator of a scale cannot be 0"},
+        {"scale 1/500\n", "", "s.replay:1: scale 1/500: write the scale as NUM:DEN, e.g. 1:500"},
+        {"scale -1:500\n", "", "s.replay:1: scale -1:500: write the scale as NUM:DEN"},
+        {"scale\n", "", "s.replay:1: scale takes 1 argument, not 0"},
+        {"scale 1 : 500\n", "", "s.replay:1: scale takes 1 argument, not 3"},
+        {"start\nscale 1:500\n", "",
+         "s.replay:2: scale must come before the first drawing is opened (by start, view or map), "
+         "as the scale is that of every drawing of the script"},
+        {"view 2\nscale 1:500\n", "", "s.replay:2: scale must come before the first drawing"},
+        {"scale 1:500\nscale 1:1000\n", "", "s.replay:2: scale 1:1000 differs from scale 1:500 at line 1"},
+        {"scale 1:500\n", "--scale 1:1000",
+         "s.replay:1: scale 1:500 differs from --scale 1:1000 on the command line; give the "
+         "scale once"},
+        {"units m\nscale 3000000:1\n", "",
+         "s.replay:2: scale 3000000:1: the numerator is too large for a drawing in m"},
+        {"scale 3000000:1\nunits m\n", "",
+         "s.replay:2: scale 3000000:1: the numerator is too large for a drawing in m"},
+        {"units m\n", "--scale 3000000:1",
+         "s.replay:1: --scale 3000000:1: the numerator is too large for a drawing in m"},
+        {"", "--scale 3000000:1 --units m", "--scale 3000000:1: the numerator is too large"},
+        {"", "--scale 1:0", "--scale 1:0: the denominator of a scale cannot be 0"},
+        {"", "--scale 500", "--scale 500: write the scale as NUM:DEN, e.g. 1:500"},
+    };
+    for (const auto& c : refused) {
+        ExpectRefusedScript(c.script, c.arguments, c.message);
     }
 }
 

@@ -25,11 +25,12 @@ cad::BuiltinView& HeadlessRun::ViewOf(int number)
 {
     while (static_cast<int>(host_->Documents().size()) < number) {
         const auto active = host_->ActiveDocument();
+        const cad::ScaleRatio scale = host_->NewDrawingScale();
         host_->AddDocument(host_->Documents().empty()
                                ? std::string(tool::F_Main::kNewDrawingName)
                                : std::string(tool::F_Main::kNewDrawingName) +
                                      std::to_string(host_->Documents().size() + 1),
-                           1, 1, host_->NewDrawingUnits());
+                           scale.numerator, scale.denominator, host_->NewDrawingUnits());
         // Opening a drawing for a later event does not change which one
         // Start activates.
         if (active) {

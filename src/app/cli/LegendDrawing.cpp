@@ -67,8 +67,9 @@ LineToPick ReadPointsFile(const std::string& path)
     return line;
 }
 
-std::array<std::int32_t, 2> ParseScale(const std::string& text)
+std::array<std::int32_t, 2> ParseScale(const std::string& text, std::string_view name)
 {
+    const std::string given = std::string(name) + " " + text;
     const auto colon = text.find(':');
     std::array<std::int32_t, 2> ratio{};
     bool ok = colon != std::string::npos;
@@ -82,13 +83,13 @@ std::array<std::int32_t, 2> ParseScale(const std::string& text)
     // A drawing's scale is a ratio of positive numbers; a 0 on either side
     // is a bad argument, not a drawing that cannot be made.
     if (ok && ratio[1] == 0) {
-        throw UsageError("--scale " + text + ": the denominator of a scale cannot be 0");
+        throw UsageError(given + ": the denominator of a scale cannot be 0");
     }
     if (ok && ratio[0] == 0) {
-        throw UsageError("--scale " + text + ": the numerator of a scale cannot be 0");
+        throw UsageError(given + ": the numerator of a scale cannot be 0");
     }
     if (!ok) {
-        throw UsageError("--scale " + text + ": write the scale as NUM:DEN, e.g. 1:500");
+        throw UsageError(given + ": write the scale as NUM:DEN, e.g. 1:500");
     }
     return ratio;
 }
@@ -108,11 +109,16 @@ cad::DrawingUnit ParseUnits(const std::string& text)
 
 void CheckScaleInUnits(const LegendOptions& options)
 {
-    if (!cad::ReportedScale({options.scaleNumerator, options.scaleDenominator}, options.units)) {
-        throw UsageError("--scale " + std::to_string(options.scaleNumerator) + ":" +
-                         std::to_string(options.scaleDenominator) +
+    CheckScaleInUnits({options.scaleNumerator, options.scaleDenominator}, options.units);
+}
+
+void CheckScaleInUnits(cad::ScaleRatio scale, cad::DrawingUnit units, std::string_view name)
+{
+    if (!cad::ReportedScale(scale, units)) {
+        throw UsageError(std::string(name) + " " + std::to_string(scale.numerator) + ":" +
+                         std::to_string(scale.denominator) +
                          ": the numerator is too large for a drawing in " +
-                         std::string(cad::UnitName(options.units)));
+                         std::string(cad::UnitName(units)));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillane::cli {
@@ -35,13 +36,18 @@ struct LegendOptions {
 // lines starting with '#' passed over. Errors name the file and the line.
 LineToPick ReadPointsFile(const std::string& path);
 
-// Parses "NUM:DEN".
-std::array<std::int32_t, 2> ParseScale(const std::string& text);
+// Parses "NUM:DEN"; a UsageError for anything else, its message starting
+// with `name` (the option or script word that gave the text) and the text.
+std::array<std::int32_t, 2> ParseScale(const std::string& text,
+                                       std::string_view name = "--scale");
 
 // Parses a --units value: "mm", "m" or "ft"; a UsageError for anything else.
 cad::DrawingUnit ParseUnits(const std::string& text);
-// Refuses (as bad usage) a scale that cannot be used in `units`.
+// Refuses (as bad usage) a scale that cannot be used in `units`, the
+// message starting with `name` and the scale.
 void CheckScaleInUnits(const LegendOptions& options);
+void CheckScaleInUnits(cad::ScaleRatio scale, cad::DrawingUnit units,
+                       std::string_view name = "--scale");
 
 // Refuses (as bad usage) an output whose extension names no format or
 // whose folder does not exist; called for every output before anything is

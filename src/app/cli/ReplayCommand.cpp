@@ -10,6 +10,7 @@
 #include "cad/ReferenceMaps.h"
 #include "maps/MapSource.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -87,13 +88,96 @@ const ControlVerb* ControlVerbNamed(std::string_view verb)
     return nullptr;
 }
 
+std::string ValueText(cad::DrawingUnit unit)
+{
+    return std::string(cad::UnitName(unit));
+}
+
+std::string ValueText(cad::ScaleRatio scale)
+{
+    return std::to_string(scale.numerator) + ":" + std::to_string(scale.denominator);
+}
+
+bool SameValue(cad::DrawingUnit a, cad::DrawingUnit b)
+{
+    return a == b;
+}
+
+// 1:500 and 2:1000 are one scale.
+bool SameValue(cad::ScaleRatio a, cad::ScaleRatio b)
+{
+    return std::int64_t{a.numerator} * b.denominator == std::int64_t{b.numerator} * a.denominator;
+}
+
+// What every drawing of the script has, given by an option, by a line of
+// the script, or by both: its unit (--units, `units U`) and its scale
+// (--scale, `scale NUM:DEN`). The script's coordinates are lengths in that
+// unit at that scale, so a line that gives it stands before the first
+// drawing is opened, and it may not say otherwise than the option or an
+// earlier line: the same coordinates would then mean two different lengths.
+template <typename Value>
+class DrawingSetting {
+public:
+    // `word`: the script's word and the option's name without its dashes;
+    // `noun`: what the value is, in messages.
+    DrawingSetting(std::string_view word, std::string_view noun, std::optional<Value> option)
+        : word_(word), noun_(noun), option_(option)
+    {
+    }
+
+    // The option's value, else the script's; none before either gave one.
+    std::optional<Value> Given() const
+    {
+        if (option_) {
+            return option_;
+        }
+        if (fromScript_) {
+            return fromScript_->first;
+        }
+        return std::nullopt;
+    }
+    // How the value in force was given, for messages: "--scale" or "scale".
+    std::string GivenBy() const { return (option_ ? "--" : "") + word_; }
+
+    // Takes `value` from `line`, refused (naming the line) when a drawing
+    // is open already or when it differs from the option or an earlier line.
+    void Take(const ScriptLine& line, const Value& value, bool drawingOpen)
+    {
+        const std::string said = word_ + " " + ValueText(value);
+        if (drawingOpen) {
+            line.Fail(word_ + " must come before the first drawing is opened (by start, view " +
+                      "or map), as the " + noun_ + " is that of every drawing of the script");
+        }
+        if (option_ && !SameValue(*option_, value)) {
+            line.Fail(said + " differs from --" + word_ + " " + ValueText(*option_) +
+                      " on the command line; give the " + noun_ + " once");
+        }
+        if (fromScript_ && !SameValue(fromScript_->first, value)) {
+            line.Fail(said + " differs from " + word_ + " " + ValueText(fromScript_->first) +
+                      " at line " + std::to_string(fromScript_->second));
+        }
+        if (!fromScript_) {
+            fromScript_ = {value, line.LineNumber()};
+        }
+    }
+
+private:
+    std::string word_;
+    std::string noun_;
+    std::optional<Value> option_;
+    // The value of the script's first line that gave it, and that line's number.
+    std::optional<std::pair<Value, int>> fromScript_;
+};
+
 class ScriptRunner {
 public:
-    // `optionUnits`: the unit given by --units, none when it was not given.
+    // `optionUnits`, `optionScale`: what --units and --scale gave, none
+    // when they were not given.
     ScriptRunner(HeadlessRun& run, std::string scriptName, std::filesystem::path scriptFolder,
-                 std::optional<cad::DrawingUnit> optionUnits)
+                 std::optional<cad::DrawingUnit> optionUnits,
+                 std::optional<cad::ScaleRatio> optionScale)
         : run_(run), scriptName_(std::move(scriptName)), scriptFolder_(std::move(scriptFolder)),
-          optionUnits_(optionUnits)
+          units_("units", "unit", optionUnits), scale_("scale", "scale", optionScale)
     {
     }
 
@@ -165,6 +249,8 @@ private:
             run_.TypeMag(line.Rest());
         } else if (verb == "units") {
             SetUnits(line);
+        } else if (verb == "scale") {
+            SetScale(line);
         } else {
             line.Fail("unknown command '" + verb + "'");
         }
@@ -242,11 +328,8 @@ private:
         run_.Host().SetSnapping(settings);
     }
 
-    // `units U` means what --units U means: the unit of the script's
-    // coordinates and of every drawing it opens. So it stands before the
-    // first drawing is opened, and it may not say otherwise than --units or
-    // an earlier units line: the same coordinates would then mean two
-    // different lengths.
+    // `units U` means what --units U means, `scale NUM:DEN` what --scale
+    // NUM:DEN means: the unit and the scale of every drawing the script opens.
     void SetUnits(ScriptLine& line)
     {
         line.ExpectArguments(1);
@@ -255,32 +338,49 @@ private:
         if (!unit) {
             line.Fail("units " + name + ": write mm, m or ft");
         }
-        if (!run_.Host().Documents().empty()) {
-            line.Fail("units must come before the first drawing is opened (by start, view or "
-                      "map), as the unit is that of every drawing of the script");
-        }
-        if (optionUnits_ && *optionUnits_ != *unit) {
-            line.Fail("units " + name + " differs from --units " +
-                      std::string(cad::UnitName(*optionUnits_)) +
-                      " on the command line; give the unit once");
-        }
-        if (scriptUnits_ && scriptUnits_->first != *unit) {
-            line.Fail("units " + name + " differs from units " +
-                      std::string(cad::UnitName(scriptUnits_->first)) + " at line " +
-                      std::to_string(scriptUnits_->second));
-        }
-        scriptUnits_ = {*unit, line.LineNumber()};
+        units_.Take(line, *unit, DrawingOpen());
+        CheckScaleInUnit(line);
         run_.Host().SetNewDrawingUnits(*unit);
     }
+
+    void SetScale(ScriptLine& line)
+    {
+        line.ExpectArguments(1);
+        cad::ScaleRatio scale;
+        try {
+            const auto ratio = ParseScale(line.Argument(0), "scale");
+            scale = {ratio[0], ratio[1]};
+        } catch (const UsageError& error) {
+            line.Fail(error.what());
+        }
+        scale_.Take(line, scale, DrawingOpen());
+        CheckScaleInUnit(line);
+        // The first value given stays, as 1:500 and 2:1000 are one scale.
+        run_.Host().SetNewDrawingScale(*scale_.Given());
+    }
+
+    // The scale and the unit together, once a line has given either: a
+    // scale the host cannot report in the unit is refused as draw refuses it.
+    void CheckScaleInUnit(const ScriptLine& line)
+    {
+        try {
+            CheckScaleInUnits(scale_.Given().value_or(cad::ScaleRatio{}),
+                              units_.Given().value_or(cad::DrawingUnit::Millimetre),
+                              scale_.GivenBy());
+        } catch (const UsageError& error) {
+            line.Fail(error.what());
+        }
+    }
+
+    bool DrawingOpen() const { return !run_.Host().Documents().empty(); }
 
     cad::BuiltinView& CurrentView() { return run_.ViewOf(viewNumber_); }
 
     HeadlessRun& run_;
     std::string scriptName_;
     std::filesystem::path scriptFolder_;
-    std::optional<cad::DrawingUnit> optionUnits_;
-    // The unit of the script's units line and the line's number.
-    std::optional<std::pair<cad::DrawingUnit, int>> scriptUnits_;
+    DrawingSetting<cad::DrawingUnit> units_;
+    DrawingSetting<cad::ScaleRatio> scale_;
     int viewNumber_ = 1;
 };
 
@@ -291,6 +391,7 @@ std::function<int()> SetUp(CLI::App& app)
     auto script = std::make_shared<std::string>("-");
     auto outputs = std::make_shared<std::vector<std::string>>();
     auto units = std::make_shared<std::string>();
+    auto scale = std::make_shared<std::string>();
     app.add_option("--definitions", *definitions,
                    "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
     app.add_option("script", *script, "The script file, or - for standard input");
@@ -299,11 +400,20 @@ std::function<int()> SetUp(CLI::App& app)
     app.add_option("--units", *units,
                    "The unit of the script's coordinates and its drawings: mm (default), m, ft; "
                    "a script's own units line must agree");
+    app.add_option("--scale", *scale,
+                   "The scale NUM:DEN of every drawing the script opens (default 1:1); a "
+                   "script's own scale line must agree");
     return [=]() {
         const auto files = FindProgramFiles(*definitions).files;
         const auto optionUnits =
             units->empty() ? std::nullopt : std::optional<cad::DrawingUnit>(ParseUnits(*units));
         const auto drawingUnits = optionUnits.value_or(cad::DrawingUnit::Millimetre);
+        std::optional<cad::ScaleRatio> optionScale;
+        if (!scale->empty()) {
+            const auto ratio = ParseScale(*scale);
+            optionScale = cad::ScaleRatio{ratio[0], ratio[1]};
+            CheckScaleInUnits(*optionScale, drawingUnits);
+        }
         for (const auto& output : *outputs) {
             CheckOutputPath(output);
         }
@@ -319,6 +429,7 @@ std::function<int()> SetUp(CLI::App& app)
         }
         HeadlessRun run(files);
         run.Host().SetNewDrawingUnits(drawingUnits);
+        run.Host().SetNewDrawingScale(optionScale.value_or(cad::ScaleRatio{}));
         Transcript transcript(std::cout);
         run.Host().AddObserver(&transcript);
         run.OnClosed([&] { transcript.Closed(); });
@@ -329,7 +440,7 @@ std::function<int()> SetUp(CLI::App& app)
             ScriptRunner(run, *script == "-" ? "<stdin>" : *script,
                          *script == "-" ? std::filesystem::path()
                                         : std::filesystem::path(*script).parent_path(),
-                         optionUnits)
+                         optionUnits, optionScale)
                 .Run(*in);
         } catch (...) {
             run.Host().RemoveObserver(&transcript);
