@@ -11,6 +11,7 @@
 #include <map>
 #include <numbers>
 #include <unordered_map>
+#include <utility>
 
 namespace quillane::cad {
 
@@ -133,7 +134,11 @@ public:
         set_.features.push_back(std::move(feature));
     }
 
-    maps::FeatureSet Take() { return std::move(set_); }
+    maps::FeatureSet Take()
+    {
+        indexes_.clear();
+        return std::exchange(set_, maps::FeatureSet{});
+    }
 
 private:
     static void Check(const maps::Feature& feature)
@@ -176,11 +181,25 @@ void LayerFeatures::Add(const host::HostPrimitive& topLevel)
         });
 }
 
+maps::FeatureSet LayerFeatures::TakeAdded()
+{
+    return builder_->layers.Take();
+}
+
 maps::FeatureSet LayerFeatures::Take(const std::vector<std::pair<std::int32_t, std::string>>& namedLayers,
                                      double paperMillimetresPerUnit, const maps::MapCrs& crs)
 {
     builder_->layers.NameLayers(namedLayers);
-    maps::FeatureSet set = builder_->layers.Take();
+    maps::FeatureSet set = LayersHead(paperMillimetresPerUnit, crs);
+    maps::FeatureSet features = builder_->layers.Take();
+    set.features = std::move(features.features);
+    set.attributes = std::move(features.attributes);
+    return set;
+}
+
+maps::FeatureSet LayersHead(double paperMillimetresPerUnit, const maps::MapCrs& crs)
+{
+    maps::FeatureSet set;
     set.crs = crs;
     const double perUnit = paperMillimetresPerUnit;
     set.arcTolerance = kArcToleranceMillimetres / perUnit;

@@ -42,6 +42,10 @@ public:
     // The next top-level primitive; throws std::runtime_error for one the
     // layers cannot carry (a coordinate that is not a finite number).
     void Add(const host::HostPrimitive& topLevel);
+    // The features of the primitives added since the last take, their
+    // attributes (indexes into the piece's own) without layer names; for
+    // maps::GisLayersStream.
+    maps::FeatureSet TakeAdded();
     maps::FeatureSet Take(const std::vector<std::pair<std::int32_t, std::string>>& namedLayers,
                           double paperMillimetresPerUnit, const maps::MapCrs& crs);
 
@@ -49,6 +53,10 @@ private:
     struct Builder;
     std::unique_ptr<Builder> builder_;
 };
+
+// What the layers of a drawing at this scale carry besides their features:
+// the reference system, the arcs' tolerance and the styles.
+maps::FeatureSet LayersHead(double paperMillimetresPerUnit, const maps::MapCrs& crs);
 
 // Writes the drawing's layers to `path` in `format`, whole or not at all;
 // throws maps::MapError.

@@ -309,8 +309,8 @@ DrawingFileStream::DrawingFileStream(std::string path, const std::string& name,
         stream_ = info.openStream(ScratchFolderOf(path_), name);
     } else if (const auto gis = GisFormatOf(format)) {
         // GIS layers take each primitive's features as it comes.
-        gis_ = *gis;
         features_ = std::make_unique<LayerFeatures>();
+        gis_ = std::make_unique<maps::GisLayersStream>(path_, *gis, options_.crs);
     }
 }
 
@@ -322,6 +322,7 @@ void DrawingFileStream::Add(const host::HostPrimitive& primitive, const std::str
         stream_->Add(primitive, operation);
     } else if (features_) {
         features_->Add(primitive);
+        gis_->Add(features_->TakeAdded());
     } else {
         kept_.emplace_back(primitive.CopyPrimitive(), operation);
     }
@@ -347,6 +348,7 @@ void DrawingFileStream::Append(StreamPiece& piece, const host::HostPrimitive& pr
         stream_->Append(piece, primitive, operation);
     } else if (features_) {
         features_->Add(primitive);
+        gis_->Add(features_->TakeAdded());
     } else {
         kept_.emplace_back(primitive.CopyPrimitive(), operation);
     }
@@ -359,11 +361,10 @@ void DrawingFileStream::Finish(const DrawingHead& head)
         return;
     }
     if (features_) {
-        maps::WriteGisLayers(
-            path_, *gis_,
-            features_->Take(head.namedLayers,
-                            PaperMillimetresPerUnit({head.numerator, head.denominator}, head.unit),
-                            options_.crs));
+        gis_->Finish(head.namedLayers,
+                     LayersHead(PaperMillimetresPerUnit({head.numerator, head.denominator}, head.unit),
+                                options_.crs));
+        gis_.reset();
         features_.reset();
         return;
     }

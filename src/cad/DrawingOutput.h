@@ -114,7 +114,8 @@ void CheckDrawingOutput(const BuiltinHost& host, const std::string& path,
 // as it was. `name` names the drawing in messages.
 //
 // A PDF, written from the whole drawing, keeps copies of the primitives
-// until Finish; GIS layers keep the primitives' features. `options` are the
+// until Finish; GIS layers go to their file as they come
+// (maps::GisLayersStream). `options` are the
 // page and the reference system.
 class DrawingFileStream {
 public:
@@ -141,7 +142,7 @@ private:
     OutputOptions options_;
     std::unique_ptr<DrawingStream> stream_;
     std::unique_ptr<LayerFeatures> features_;
-    std::optional<maps::GisFormat> gis_;
+    std::unique_ptr<maps::GisLayersStream> gis_;
     std::vector<std::pair<std::shared_ptr<host::HostPrimitive>, std::string>> kept_;
 };
 

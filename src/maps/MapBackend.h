@@ -8,8 +8,10 @@
 #include "maps/MapError.h"
 #include "maps/MapWriter.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillane::maps {
@@ -60,6 +62,22 @@ public:
     virtual BackendStatus Read(LineSink& sink) = 0;
 };
 
+// A GIS file written as its features come, in pieces, kept open between
+// them; nothing of it is complete until Finish. Features are written in
+// the order they come, each piece's attribute indexes into its own list.
+class LayerWriting {
+public:
+    virtual ~LayerWriting() = default;
+    // `piece`'s features, arcs that the format cannot keep within
+    // `piece.arcTolerance`.
+    virtual BackendStatus Write(const FeatureSet& piece) = 0;
+    // Puts on the names of the features' layers (numbers to names; only a
+    // GeoPackage takes them now, the other formats are given none), the
+    // styles of `head`, and completes the file.
+    virtual BackendStatus Finish(const std::vector<std::pair<std::int32_t, std::string>>& layerNames,
+                                 const FeatureSet& head) = 0;
+};
+
 class MapBackend {
 public:
     virtual ~MapBackend() = default;
@@ -75,6 +93,10 @@ public:
     // do not exist yet.
     virtual BackendStatus Write(const std::string& path, GisFormat format,
                                 const FeatureSet& layers) = 0;
+    // Opens a new file at `path` (and its companions, which do not exist
+    // yet) stating `crs`, for features that come in pieces.
+    virtual BackendStatus OpenWriting(const std::string& path, GisFormat format, const MapCrs& crs,
+                                      std::unique_ptr<LayerWriting>& writing) = 0;
 };
 
 // The backend the program was built with; none without GDAL.

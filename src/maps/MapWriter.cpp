@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <numbers>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -71,37 +73,16 @@ bool SyncToDisk(const std::string& path, bool folder = false)
     return synced;
 }
 
-} // namespace
-
-std::vector<std::string> GisFilesOf(const std::string& path, GisFormat format)
+// The name a file at `path` is written under in `scratch`.
+std::string ScratchPathOf(const ScratchFolder& scratch, const std::string& path)
 {
-    if (format != GisFormat::Shapefile) {
-        return {path};
-    }
-    const std::string stem = path.substr(0, path.size() - 4);
-    const std::string extension = path.substr(path.size() - 4);
-    std::vector<std::string> files;
-    for (const std::string& base : {stem, stem + "_marks", stem + "_texts"}) {
-        for (const char* companion : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
-            files.push_back(base + (std::string_view(companion) == ".shp" ? extension : companion));
-        }
-    }
-    return files;
+    return scratch.Path() + "/" + std::filesystem::path(path).filename().string();
 }
 
-void WriteGisLayers(const std::string& path, GisFormat format, const FeatureSet& layers)
+// Moves the file the library made at `scratchPath` (and its companions)
+// over `path`, each flushed to the disk first.
+void PutInPlace(const std::string& scratchPath, const std::string& path, GisFormat format)
 {
-    MapBackend* backend = LinkedMapBackend();
-    if (backend == nullptr) {
-        throw MapError(MapProblem::NotAvailable, path);
-    }
-    const ScratchFolder scratch(path);
-    const std::string name = std::filesystem::path(path).filename().string();
-    const std::string scratchPath = scratch.Path() + "/" + name;
-    const BackendStatus status = backend->Write(scratchPath, format, layers);
-    if (status.problem != MapProblem::None) {
-        throw MapError(status.problem, path, status.detail);
-    }
     // Every file the library made goes into place; a companion of an earlier
     // write that this one did not make (a marks layer of a drawing that no
     // longer has marks) goes, so that the set stays one drawing's.
@@ -129,6 +110,263 @@ void WriteGisLayers(const std::string& path, GisFormat format, const FeatureSet&
     // The renames themselves; a failure here is not reported, the files
     // being complete and in place by then.
     SyncToDisk(FolderOf(path), true);
+}
+
+// Features kept aside in a file of the scratch folder until the file they
+// go to can be written, a piece at a time: what is held does not grow with
+// the pieces.
+class FeatureSpill {
+public:
+    FeatureSpill(std::string file, std::string output)
+        : file_(std::move(file)), output_(std::move(output)),
+          stream_(std::fopen(file_.c_str(), "w+b"))
+    {
+        if (stream_ == nullptr) {
+            Fail("cannot keep its features aside");
+        }
+    }
+    ~FeatureSpill()
+    {
+        if (stream_ != nullptr) {
+            std::fclose(stream_);
+        }
+    }
+    FeatureSpill(const FeatureSpill&) = delete;
+    FeatureSpill& operator=(const FeatureSpill&) = delete;
+
+    void Put(const FeatureSet& piece)
+    {
+        buffer_.clear();
+        PutNumber(piece.attributes.size());
+        for (const FeatureAttributes& a : piece.attributes) {
+            PutNumber(a.legend);
+            PutText(a.kind);
+            PutText(a.part);
+            PutText(a.pattern);
+            PutNumber(a.style1);
+            PutNumber(a.style2);
+            PutNumber(a.layer);
+            PutText(a.layerName);
+        }
+        PutNumber(piece.features.size());
+        for (const Feature& f : piece.features) {
+            PutNumber(static_cast<int>(f.shape));
+            PutNumber(f.points.size());
+            for (const MapPoint& p : f.points) {
+                PutNumber(p.x);
+                PutNumber(p.y);
+            }
+            for (const double value : {f.center.x, f.center.y, f.radius, f.startAngle, f.sweep, f.size}) {
+                PutNumber(value);
+            }
+            PutText(f.text);
+            PutNumber(f.attributes);
+        }
+        if (std::fwrite(buffer_.data(), 1, buffer_.size(), stream_) != buffer_.size()) {
+            Fail("cannot keep its features aside");
+        }
+    }
+
+    void Rewind()
+    {
+        if (std::fflush(stream_) != 0 || std::fseek(stream_, 0, SEEK_SET) != 0) {
+            Fail("cannot read back the features kept aside");
+        }
+    }
+
+    // The next piece into `piece` (its features and attributes); false at the end.
+    bool Next(FeatureSet& piece)
+    {
+        piece.features.clear();
+        piece.attributes.clear();
+        std::size_t count = 0;
+        if (std::fread(&count, sizeof count, 1, stream_) != 1) {
+            if (std::ferror(stream_) != 0) {
+                Fail("cannot read back the features kept aside");
+            }
+            return false;
+        }
+        piece.attributes.resize(count);
+        for (FeatureAttributes& a : piece.attributes) {
+            Take(a.legend);
+            TakeText(a.kind);
+            TakeText(a.part);
+            TakeText(a.pattern);
+            Take(a.style1);
+            Take(a.style2);
+            Take(a.layer);
+            TakeText(a.layerName);
+        }
+        Take(count);
+        piece.features.resize(count);
+        for (Feature& f : piece.features) {
+            int shape = 0;
+            Take(shape);
+            f.shape = static_cast<FeatureShape>(shape);
+            std::size_t points = 0;
+            Take(points);
+            f.points.resize(points);
+            for (MapPoint& p : f.points) {
+                Take(p.x);
+                Take(p.y);
+            }
+            for (double* value : {&f.center.x, &f.center.y, &f.radius, &f.startAngle, &f.sweep, &f.size}) {
+                Take(*value);
+            }
+            TakeText(f.text);
+            Take(f.attributes);
+        }
+        return true;
+    }
+
+private:
+    template <typename T> void PutNumber(T value)
+    {
+        const auto* bytes = reinterpret_cast<const char*>(&value);
+        buffer_.append(bytes, sizeof value);
+    }
+    void PutText(const std::string& text)
+    {
+        PutNumber(text.size());
+        buffer_ += text;
+    }
+    template <typename T> void Take(T& value)
+    {
+        if (std::fread(&value, sizeof value, 1, stream_) != 1) {
+            Fail("cannot read back the features kept aside");
+        }
+    }
+    void TakeText(std::string& text)
+    {
+        std::size_t size = 0;
+        Take(size);
+        text.resize(size);
+        if (size > 0 && std::fread(text.data(), 1, size, stream_) != size) {
+            Fail("cannot read back the features kept aside");
+        }
+    }
+    [[noreturn]] void Fail(const char* what) const
+    {
+        throw MapError(MapProblem::ReadFailed, output_, std::string(what) + ": " + std::strerror(errno));
+    }
+
+    std::string file_;
+    std::string output_;
+    std::FILE* stream_;
+    std::string buffer_;
+};
+
+} // namespace
+
+std::vector<std::string> GisFilesOf(const std::string& path, GisFormat format)
+{
+    if (format != GisFormat::Shapefile) {
+        return {path};
+    }
+    const std::string stem = path.substr(0, path.size() - 4);
+    const std::string extension = path.substr(path.size() - 4);
+    std::vector<std::string> files;
+    for (const std::string& base : {stem, stem + "_marks", stem + "_texts"}) {
+        for (const char* companion : {".shp", ".shx", ".dbf", ".prj", ".cpg"}) {
+            files.push_back(base + (std::string_view(companion) == ".shp" ? extension : companion));
+        }
+    }
+    return files;
+}
+
+void WriteGisLayers(const std::string& path, GisFormat format, const FeatureSet& layers)
+{
+    MapBackend* backend = LinkedMapBackend();
+    if (backend == nullptr) {
+        throw MapError(MapProblem::NotAvailable, path);
+    }
+    const ScratchFolder scratch(path);
+    const std::string scratchPath = ScratchPathOf(scratch, path);
+    const BackendStatus status = backend->Write(scratchPath, format, layers);
+    if (status.problem != MapProblem::None) {
+        throw MapError(status.problem, path, status.detail);
+    }
+    PutInPlace(scratchPath, path, format);
+}
+
+struct GisLayersStream::State {
+    explicit State(const std::string& path) : scratch(path), scratchPath(ScratchPathOf(scratch, path)) {}
+    ScratchFolder scratch;
+    std::string scratchPath;
+    std::unique_ptr<LayerWriting> writing;
+    std::unique_ptr<FeatureSpill> spill;
+};
+
+GisLayersStream::GisLayersStream(std::string path, GisFormat format, MapCrs crs)
+    : path_(std::move(path)), format_(format), crs_(std::move(crs))
+{
+}
+
+GisLayersStream::~GisLayersStream() = default;
+
+void GisLayersStream::Add(const FeatureSet& piece)
+{
+    if (!state_) {
+        state_ = std::make_unique<State>(path_);
+        if (format_ == GisFormat::GeoPackage) {
+            Open(*state_);
+        } else {
+            state_->spill = std::make_unique<FeatureSpill>(state_->scratch.Path() + "/features", path_);
+        }
+    }
+    if (state_->writing) {
+        Check(state_->writing->Write(piece));
+    } else {
+        state_->spill->Put(piece);
+    }
+}
+
+void GisLayersStream::Finish(const std::vector<std::pair<std::int32_t, std::string>>& layerNames,
+                             const FeatureSet& head)
+{
+    if (!state_) {
+        Add(FeatureSet{});
+    }
+    State& state = *state_;
+    if (state.spill) {
+        // The features written now that the layers' names and the arcs'
+        // tolerance are known, piece by piece as they were kept.
+        Open(state);
+        const std::map<std::int32_t, std::string> names(layerNames.begin(), layerNames.end());
+        FeatureSet piece;
+        piece.arcTolerance = head.arcTolerance;
+        state.spill->Rewind();
+        while (state.spill->Next(piece)) {
+            for (auto& a : piece.attributes) {
+                const auto found = names.find(a.layer);
+                a.layerName = found != names.end() ? found->second : std::string();
+            }
+            Check(state.writing->Write(piece));
+        }
+        state.spill.reset();
+        Check(state.writing->Finish({}, head));
+    } else {
+        Check(state.writing->Finish(layerNames, head));
+    }
+    state.writing.reset();
+    PutInPlace(state.scratchPath, path_, format_);
+    state_.reset();
+}
+
+void GisLayersStream::Open(State& state)
+{
+    MapBackend* backend = LinkedMapBackend();
+    if (backend == nullptr) {
+        throw MapError(MapProblem::NotAvailable, path_);
+    }
+    Check(backend->OpenWriting(state.scratchPath, format_, crs_, state.writing));
+}
+
+void GisLayersStream::Check(const BackendStatus& status) const
+{
+    if (status.problem != MapProblem::None) {
+        throw MapError(status.problem, path_, status.detail);
+    }
 }
 
 } // namespace quillane::maps

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstdint>
 #include <numbers>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillane::maps {
@@ -86,6 +88,43 @@ std::vector<std::string> GisFilesOf(const std::string& path, GisFormat format);
 // Throws MapError (NotAvailable without GDAL; ReadFailed with the library's
 // reason when the file cannot be written).
 void WriteGisLayers(const std::string& path, GisFormat format, const FeatureSet& layers);
+
+struct BackendStatus;
+
+// GIS layers written as their features come, in pieces (a batch of legend
+// lines), so that what is held does not grow with them; whatever is known
+// only at the end (the layers' names, the arcs' tolerance and the styles at
+// the drawing's scale) is put on at Finish. Whole or not at all as
+// WriteGisLayers: until Finish has put the file in place, and after any
+// failure, `path` is as it was. A GeoPackage takes the features straight
+// away; the other formats keep them aside in a file of the scratch folder
+// until the layers' names, which every feature carries, are known.
+// Throws MapError.
+class GisLayersStream {
+public:
+    GisLayersStream(std::string path, GisFormat format, MapCrs crs);
+    ~GisLayersStream();
+    GisLayersStream(const GisLayersStream&) = delete;
+    GisLayersStream& operator=(const GisLayersStream&) = delete;
+
+    // The next features, in order; `piece`'s attribute indexes are into its
+    // own attributes, whose layer names are left empty.
+    void Add(const FeatureSet& piece);
+    // The layers' names (number to name), and `head`'s arc tolerance and
+    // styles; writes the file whole.
+    void Finish(const std::vector<std::pair<std::int32_t, std::string>>& layerNames,
+                const FeatureSet& head);
+
+private:
+    struct State;
+    void Open(State& state);
+    void Check(const BackendStatus& status) const;
+
+    std::string path_;
+    GisFormat format_;
+    MapCrs crs_;
+    std::unique_ptr<State> state_;
+};
 
 // The points of an arc as straight pieces that stay within `tolerance` of
 // it (and span at most 45 degrees each), from its start to its end, both

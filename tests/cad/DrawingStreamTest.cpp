@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <string_view>
 
 namespace quillane::cad {
 namespace {
@@ -128,19 +130,61 @@ const StreamCase kStreamCases[] = {
 INSTANTIATE_TEST_SUITE_P(Formats, StreamedDrawing, ::testing::ValuesIn(kStreamCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What OGR's own reader lists of a GIS file: every layer (styles
+// included) with every feature, its attributes and geometry, in order, and
+// the size of each spatial index.
+std::string OgrListing(const std::string& path)
+{
+    std::string listing;
+    for (const std::string& command :
+         {"ogrinfo -ro -q -al '" + path + "'",
+          "ogrinfo -ro -q '" + path + "' -sql \"SELECT table_name, data_type FROM gpkg_contents\"",
+          "ogrinfo -ro -q '" + path + "' -sql \"SELECT name FROM sqlite_master WHERE name LIKE 'rtree%'\"",
+          "ogrinfo -ro -q '" + path + "' -sql \"SELECT count(*) FROM rtree_lines_geom\"",
+          "ogrinfo -ro -q '" + path + "' -sql \"SELECT count(*) FROM rtree_marks_geom\""}) {
+        std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+        if (pipe == nullptr) {
+            return "cannot run ogrinfo";
+        }
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            listing.append(buffer, n);
+        }
+        ::pclose(pipe);
+        if (path.ends_with(".geojson")) {
+            break; // one collection, no tables
+        }
+    }
+    return listing;
+}
+
+struct GisCase {
+    const char* name;
+    const char* extension;
+    bool sameBytes; // a GeoPackage holds the time it was made
+};
+
+void PrintTo(const GisCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StreamedLayers : public ::testing::TestWithParam<GisCase> {};
+
 // GIS layers made primitive by primitive, their layers' names known only
-// at the end, are those of the whole drawing: the same GeoJSON, byte for
-// byte (a GeoPackage holds the time it was made).
-TEST(StreamedDrawingFile, GisLayersAreThoseOfTheWholeDrawing)
+// at the end, are those of the whole drawing: the same features, attributes,
+// order, layers, styles and spatial indexes; the same GeoJSON, byte for byte.
+TEST_P(StreamedLayers, AreThoseOfTheWholeDrawing)
 {
     if (!maps::MapReadingAvailable()) {
         GTEST_SKIP() << "built without GDAL";
     }
+    const GisCase& c = GetParam();
     BuiltinHost host;
     const auto document = Drawing(host, 300);
-    const fs::path folder = testing::FreshFolder("stream-gis");
-    const std::string whole = (folder / "whole.geojson").string();
-    const std::string streamed = (folder / "streamed.geojson").string();
+    const fs::path folder = testing::FreshFolder(std::string("stream-gis-") + c.name);
+    const std::string whole = (folder / (std::string("whole") + c.extension)).string();
+    const std::string streamed = (folder / (std::string("streamed") + c.extension)).string();
     WriteDrawing(host, whole);
     {
         DrawingFileStream stream(streamed, document->Name());
@@ -151,25 +195,59 @@ TEST(StreamedDrawingFile, GisLayersAreThoseOfTheWholeDrawing)
         EXPECT_FALSE(fs::exists(streamed));
         stream.Finish(HeadOf(*document));
     }
-    const std::string expected = testing::ReadText(whole);
+    const std::string expected = OgrListing(whole);
     EXPECT_NE(expected.find("保安林凡例"), std::string::npos) << "a layer's name in the file";
-    EXPECT_TRUE(testing::ReadText(streamed) == expected) << "the streamed layers differ";
+    std::string listed = OgrListing(streamed);
+    for (std::size_t at; (at = listed.find("streamed")) != std::string::npos;) {
+        listed.replace(at, 8, "whole");
+    }
+    EXPECT_TRUE(listed == expected) << "the streamed layers differ";
+    if (c.sameBytes) {
+        EXPECT_TRUE(testing::ReadText(streamed) == testing::ReadText(whole))
+            << "the streamed file differs";
+    }
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".quillane", 0), std::string::npos)
+            << "scratch left behind: " << entry.path();
+    }
     fs::remove_all(folder);
 }
 
+const GisCase kGisCases[] = {
+    {"GeoJson", ".geojson", true},
+    {"GeoPackage", ".gpkg", false},
+    {"Shapefile", ".shp", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, StreamedLayers, ::testing::ValuesIn(kGisCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A primitive that a format cannot carry, coming after others were written,
+// leaves the old file as it was and no scratch behind.
 TEST(StreamedDrawingFile, AFailedPrimitiveLeavesTheOldFile)
 {
     const fs::path folder = testing::FreshFolder("stream-failure");
-    const std::string path = (folder / "drawing.dxf").string();
-    WriteFileAtomically(path, "old");
-    {
-        DrawingFileStream stream(path, "broken");
-        BuiltinHost host;
-        auto line = host.NewLine();
-        line->EndPoint() = host::HostPoint(std::numeric_limits<double>::infinity(), 0.0);
-        EXPECT_THROW(stream.Add(*line, "x"), std::runtime_error);
+    for (const char* name : {"drawing.dxf", "drawing.gpkg", "drawing.geojson"}) {
+        SCOPED_TRACE(name);
+        if (!std::string_view(name).ends_with(".dxf") && !maps::MapReadingAvailable()) {
+            continue;
+        }
+        const std::string path = (folder / name).string();
+        WriteFileAtomically(path, "old");
+        {
+            DrawingFileStream stream(path, "broken");
+            BuiltinHost host;
+            auto good = host.NewLine();
+            good->EndPoint() = host::HostPoint(10.0, 0.0);
+            stream.Add(*good, "x");
+            auto line = host.NewLine();
+            line->EndPoint() = host::HostPoint(std::numeric_limits<double>::infinity(), 0.0);
+            EXPECT_THROW(stream.Add(*line, "x"), std::runtime_error);
+        }
+        EXPECT_EQ(testing::ReadText(path), "old");
     }
-    EXPECT_EQ(testing::ReadText(path), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3)
+        << "scratch or temporary files left behind";
     fs::remove_all(folder);
 }
 

@@ -145,6 +145,20 @@ private:
         }
         return WriteGdalLayers(path, format, layers, srs.IsEmpty() ? nullptr : &srs);
     }
+
+    BackendStatus OpenWriting(const std::string& path, GisFormat format, const MapCrs& crs,
+                              std::unique_ptr<LayerWriting>& writing) override
+    {
+        RegisterOnce();
+        const QuietGdal quiet;
+        OGRSpatialReference srs;
+        if (!crs.Empty() || !crs.name.empty()) {
+            if (!ImportCrs(crs, srs)) {
+                return {MapProblem::Unreadable, QuietGdal::LastMessage()};
+            }
+        }
+        return OpenGdalLayerWriting(path, format, srs.IsEmpty() ? nullptr : &srs, writing);
+    }
 };
 
 } // namespace

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string_view>
+#include <tuple>
 
 namespace quillane::maps::gdal {
 
@@ -239,143 +241,251 @@ bool WriteStyles(GDALDataset& dataset,
     return true;
 }
 
+
+// A file held open while its features come, in one transaction where the
+// format has them. Every layer is made at the start and those left empty
+// go at the end, so that the layers stand in the same order whatever came
+// first.
+class GdalLayerWriting final : public LayerWriting {
+public:
+    GdalLayerWriting() = default;
+    // A file left unfinished is closed without a word: it is scratch.
+    ~GdalLayerWriting() override
+    {
+        const QuietGdal quiet;
+        dataset_.reset();
+    }
+    GdalLayerWriting(const GdalLayerWriting&) = delete;
+    GdalLayerWriting& operator=(const GdalLayerWriting&) = delete;
+
+    BackendStatus Open(const std::string& path, GisFormat format, const OGRSpatialReference* srs)
+    {
+        const QuietGdal quiet;
+        format_ = format;
+        GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(DriverName(format));
+        if (driver == nullptr) {
+            return {MapProblem::NotAvailable, std::string(DriverName(format)) + " is not available"};
+        }
+        // A Shapefile dataset is its folder, one file set a layer.
+        const std::string datasetPath =
+            format == GisFormat::Shapefile ? std::filesystem::path(path).parent_path().string()
+                                           : path;
+        dataset_.reset(driver->Create(datasetPath.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        if (!dataset_) {
+            return {MapProblem::ReadFailed, LastMessage("cannot create the file")};
+        }
+        curves_ = format == GisFormat::GeoPackage;
+        const bool oneLayer = format == GisFormat::GeoJson;
+
+        // A Shapefile holds one layer a file: the marks and texts go beside it.
+        const std::string stem = std::filesystem::path(path).stem().string();
+        const auto layerName = [&](Role role) -> std::string {
+            if (format == GisFormat::Shapefile) {
+                return role == Role::Lines   ? stem
+                       : role == Role::Marks ? stem + "_marks"
+                                             : stem + "_texts";
+            }
+            return oneLayer              ? stem
+                   : role == Role::Lines ? "lines"
+                   : role == Role::Marks ? "marks"
+                                         : "texts";
+        };
+        names_ = {layerName(Role::Lines), layerName(Role::Marks), layerName(Role::Texts)};
+
+        LayerMaker maker(*dataset_, format, srs);
+        lines_ = maker.Make(names_[0],
+                            oneLayer ? wkbUnknown
+                            : curves_ ? wkbCompoundCurve
+                                      : wkbLineString,
+                            oneLayer, oneLayer, lineFields_);
+        if (oneLayer) {
+            marks_ = texts_ = lines_;
+            markFields_ = textFields_ = lineFields_;
+        } else if (lines_ != nullptr) {
+            marks_ = maker.Make(names_[1], wkbPoint, true, false, markFields_);
+            texts_ = maker.Make(names_[2], wkbPoint, true, true, textFields_);
+        }
+        if (lines_ == nullptr || marks_ == nullptr || texts_ == nullptr) {
+            return {MapProblem::ReadFailed, LastMessage("cannot create its layers")};
+        }
+        transaction_ = dataset_->StartTransaction() == OGRERR_NONE;
+        return {};
+    }
+
+    BackendStatus Write(const FeatureSet& chunk) override
+    {
+        const QuietGdal quiet;
+        for (const Feature& feature : chunk.features) {
+            OGRLayer* layer = lines_;
+            const FieldIndexes* fields = &lineFields_;
+            std::vector<RTreeEntry>* boxes = &lineBoxes_;
+            if (feature.shape == FeatureShape::Point) {
+                layer = marks_;
+                fields = &markFields_;
+                boxes = &markBoxes_;
+                hasMarks_ = true;
+            } else if (feature.shape == FeatureShape::Text) {
+                layer = texts_;
+                fields = &textFields_;
+                boxes = &textBoxes_;
+                hasTexts_ = true;
+            }
+            OGRFeature out(layer->GetLayerDefn());
+            SetAttributes(out, *fields, chunk.attributes.at(feature.attributes));
+            if (fields->size >= 0 &&
+                (feature.shape == FeatureShape::Point || feature.shape == FeatureShape::Text)) {
+                out.SetField(fields->size, feature.size);
+            }
+            if (fields->text >= 0 && feature.shape == FeatureShape::Text) {
+                out.SetField(fields->text, feature.text.c_str());
+            }
+            out.SetGeometryDirectly(GeometryOf(feature, curves_, chunk.arcTolerance).release());
+            if (layer->CreateFeature(&out) != OGRERR_NONE) {
+                return {MapProblem::ReadFailed, LastMessage("cannot write a feature")};
+            }
+            // The boxes of each GeoPackage layer's features, for its spatial index.
+            if (format_ == GisFormat::GeoPackage) {
+                if (const OGRGeometry* geometry = out.GetGeometryRef();
+                    geometry != nullptr && !geometry->IsEmpty()) {
+                    OGREnvelope envelope;
+                    geometry->getEnvelope(&envelope);
+                    boxes->push_back(RTreeEntryOf(out.GetFID(), envelope));
+                }
+            }
+        }
+        return {};
+    }
+
+    BackendStatus Finish(const std::vector<std::pair<std::int32_t, std::string>>& layerNames,
+                         const FeatureSet& head) override
+    {
+        const QuietGdal quiet;
+        const bool oneLayer = format_ == GisFormat::GeoJson;
+        if (!layerNames.empty() && !NameLayers(layerNames)) {
+            return {MapProblem::ReadFailed, LastMessage("cannot name the features' layers")};
+        }
+        // Layers that nothing came to go, the last first.
+        if (!oneLayer) {
+            for (const auto& [layer, used] : {std::pair{texts_, hasTexts_}, {marks_, hasMarks_}}) {
+                if (used) {
+                    continue;
+                }
+                for (int i = 0; i < dataset_->GetLayerCount(); ++i) {
+                    if (dataset_->GetLayer(i) == layer) {
+                        if (dataset_->DeleteLayer(i) != OGRERR_NONE) {
+                            return {MapProblem::ReadFailed, LastMessage("cannot remove an empty layer")};
+                        }
+                        break;
+                    }
+                }
+            }
+        }
+        if (format_ == GisFormat::GeoPackage) {
+            for (auto& [layer, entries, used] :
+                 {std::tuple{lines_, &lineBoxes_, true}, {marks_, &markBoxes_, hasMarks_},
+                  {texts_, &textBoxes_, hasTexts_}}) {
+                if (!used) {
+                    continue;
+                }
+                if (!WriteGpkgRTree(*dataset_, layer->GetName(), layer->GetGeometryColumn(),
+                                    layer->GetFIDColumn(), std::move(*entries))) {
+                    return {MapProblem::ReadFailed, LastMessage("cannot write the spatial index")};
+                }
+            }
+            std::vector<std::pair<std::string, const LayerStyle*>> styles{
+                {names_[0], &head.lineStyle}};
+            if (hasMarks_) {
+                styles.emplace_back(names_[1], &head.markStyle);
+            }
+            if (hasTexts_) {
+                styles.emplace_back(names_[2], &head.textStyle);
+            }
+            if (!WriteStyles(*dataset_, styles)) {
+                return {MapProblem::ReadFailed, LastMessage("cannot write the layer styles")};
+            }
+        }
+        if (transaction_ && dataset_->CommitTransaction() != OGRERR_NONE) {
+            return {MapProblem::ReadFailed, LastMessage("cannot complete the file")};
+        }
+        CPLErrorReset();
+        dataset_.reset();
+        if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) {
+            return {MapProblem::ReadFailed, LastMessage("cannot complete the file")};
+        }
+        return {};
+    }
+
+private:
+    // The names of the layers the features are on, put on at the end in
+    // the file itself (the features were written without them).
+    bool NameLayers(const std::vector<std::pair<std::int32_t, std::string>>& layerNames)
+    {
+        if (format_ != GisFormat::GeoPackage) {
+            return false; // only a GeoPackage takes them afterwards
+        }
+        for (const auto& [layer, used] :
+             {std::pair{lines_, true}, {marks_, hasMarks_}, {texts_, hasTexts_}}) {
+            if (!used) {
+                continue;
+            }
+            std::string sql = "UPDATE " + SqlQuote(layer->GetName(), '"') + " SET \"layer_name\" = CASE \"layer\"";
+            for (const auto& [number, name] : layerNames) {
+                sql += " WHEN " + std::to_string(number) + " THEN " + SqlQuote(name, '\'');
+            }
+            sql += " ELSE \"layer_name\" END";
+            CPLErrorReset();
+            dataset_->ExecuteSQL(sql.c_str(), nullptr, nullptr);
+            if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    GisFormat format_ = GisFormat::GeoPackage;
+    DatasetPtr dataset_;
+    bool curves_ = false;
+    bool transaction_ = false;
+    std::vector<std::string> names_;
+    OGRLayer* lines_ = nullptr;
+    OGRLayer* marks_ = nullptr;
+    OGRLayer* texts_ = nullptr;
+    FieldIndexes lineFields_{};
+    FieldIndexes markFields_{};
+    FieldIndexes textFields_{};
+    bool hasMarks_ = false;
+    bool hasTexts_ = false;
+    std::vector<RTreeEntry> lineBoxes_;
+    std::vector<RTreeEntry> markBoxes_;
+    std::vector<RTreeEntry> textBoxes_;
+};
+
 } // namespace
+
+BackendStatus OpenGdalLayerWriting(const std::string& path, GisFormat format,
+                                   const OGRSpatialReference* srs,
+                                   std::unique_ptr<LayerWriting>& writing)
+{
+    auto opened = std::make_unique<GdalLayerWriting>();
+    if (BackendStatus status = opened->Open(path, format, srs); status.problem != MapProblem::None) {
+        return status;
+    }
+    writing = std::move(opened);
+    return {};
+}
 
 BackendStatus WriteGdalLayers(const std::string& path, GisFormat format, const FeatureSet& layers,
                               const OGRSpatialReference* srs)
 {
-    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(DriverName(format));
-    if (driver == nullptr) {
-        return {MapProblem::NotAvailable, std::string(DriverName(format)) + " is not available"};
+    std::unique_ptr<LayerWriting> writing;
+    if (BackendStatus status = OpenGdalLayerWriting(path, format, srs, writing);
+        status.problem != MapProblem::None) {
+        return status;
     }
-    // A Shapefile dataset is its folder, one file set a layer.
-    const std::string datasetPath =
-        format == GisFormat::Shapefile ? std::filesystem::path(path).parent_path().string() : path;
-    DatasetPtr dataset(driver->Create(datasetPath.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-    if (!dataset) {
-        return {MapProblem::ReadFailed, LastMessage("cannot create the file")};
+    if (BackendStatus status = writing->Write(layers); status.problem != MapProblem::None) {
+        return status;
     }
-    const bool curves = format == GisFormat::GeoPackage;
-    const bool oneLayer = format == GisFormat::GeoJson;
-
-    bool hasMarks = false;
-    bool hasTexts = false;
-    for (const Feature& feature : layers.features) {
-        hasMarks = hasMarks || feature.shape == FeatureShape::Point;
-        hasTexts = hasTexts || feature.shape == FeatureShape::Text;
-    }
-
-    // A Shapefile holds one layer a file: the marks and texts go beside it.
-    const std::string stem = std::filesystem::path(path).stem().string();
-    const auto layerName = [&](Role role) -> std::string {
-        if (format == GisFormat::Shapefile) {
-            return role == Role::Lines   ? stem
-                   : role == Role::Marks ? stem + "_marks"
-                                         : stem + "_texts";
-        }
-        return oneLayer              ? stem
-               : role == Role::Lines ? "lines"
-               : role == Role::Marks ? "marks"
-                                     : "texts";
-    };
-
-    LayerMaker maker(*dataset, format, srs);
-    FieldIndexes lineFields{};
-    FieldIndexes markFields{};
-    FieldIndexes textFields{};
-    OGRLayer* lines = maker.Make(layerName(Role::Lines),
-                                 oneLayer ? wkbUnknown
-                                 : curves ? wkbCompoundCurve
-                                          : wkbLineString,
-                                 oneLayer, oneLayer, lineFields);
-    OGRLayer* marks = oneLayer ? lines : nullptr;
-    OGRLayer* texts = oneLayer ? lines : nullptr;
-    if (oneLayer) {
-        markFields = textFields = lineFields;
-    } else {
-        if (hasMarks && lines != nullptr) {
-            marks = maker.Make(layerName(Role::Marks), wkbPoint, true, false, markFields);
-        }
-        if (hasTexts && lines != nullptr) {
-            texts = maker.Make(layerName(Role::Texts), wkbPoint, true, true, textFields);
-        }
-    }
-    if (lines == nullptr || (hasMarks && marks == nullptr) || (hasTexts && texts == nullptr)) {
-        return {MapProblem::ReadFailed, LastMessage("cannot create its layers")};
-    }
-
-    const bool transaction = dataset->StartTransaction() == OGRERR_NONE;
-    // The boxes of each GeoPackage layer's features, for its spatial index.
-    std::vector<std::pair<OGRLayer*, std::vector<RTreeEntry>>> boxes;
-    if (format == GisFormat::GeoPackage) {
-        for (OGRLayer* layer : {lines, marks, texts}) {
-            if (layer != nullptr) {
-                boxes.emplace_back(layer, std::vector<RTreeEntry>{});
-            }
-        }
-    }
-    for (const Feature& feature : layers.features) {
-        OGRLayer* layer = lines;
-        const FieldIndexes* fields = &lineFields;
-        if (feature.shape == FeatureShape::Point) {
-            layer = marks;
-            fields = &markFields;
-        } else if (feature.shape == FeatureShape::Text) {
-            layer = texts;
-            fields = &textFields;
-        }
-        OGRFeature out(layer->GetLayerDefn());
-        SetAttributes(out, *fields, layers.attributes.at(feature.attributes));
-        if (fields->size >= 0 &&
-            (feature.shape == FeatureShape::Point || feature.shape == FeatureShape::Text)) {
-            out.SetField(fields->size, feature.size);
-        }
-        if (fields->text >= 0 && feature.shape == FeatureShape::Text) {
-            out.SetField(fields->text, feature.text.c_str());
-        }
-        out.SetGeometryDirectly(GeometryOf(feature, curves, layers.arcTolerance).release());
-        if (layer->CreateFeature(&out) != OGRERR_NONE) {
-            return {MapProblem::ReadFailed, LastMessage("cannot write a feature")};
-        }
-        if (const auto found = std::find_if(boxes.begin(), boxes.end(),
-                                            [&](const auto& box) { return box.first == layer; });
-            found != boxes.end()) {
-            if (const OGRGeometry* geometry = out.GetGeometryRef();
-                geometry != nullptr && !geometry->IsEmpty()) {
-                OGREnvelope envelope;
-                geometry->getEnvelope(&envelope);
-                found->second.push_back(RTreeEntryOf(out.GetFID(), envelope));
-            }
-        }
-    }
-    for (auto& [layer, entries] : boxes) {
-        if (!WriteGpkgRTree(*dataset, layer->GetName(), layer->GetGeometryColumn(),
-                            layer->GetFIDColumn(), std::move(entries))) {
-            return {MapProblem::ReadFailed, LastMessage("cannot write the spatial index")};
-        }
-    }
-    if (format == GisFormat::GeoPackage) {
-        std::vector<std::pair<std::string, const LayerStyle*>> styles{
-            {layerName(Role::Lines), &layers.lineStyle}};
-        if (hasMarks) {
-            styles.emplace_back(layerName(Role::Marks), &layers.markStyle);
-        }
-        if (hasTexts) {
-            styles.emplace_back(layerName(Role::Texts), &layers.textStyle);
-        }
-        if (!WriteStyles(*dataset, styles)) {
-            return {MapProblem::ReadFailed, LastMessage("cannot write the layer styles")};
-        }
-    }
-    if (transaction && dataset->CommitTransaction() != OGRERR_NONE) {
-        return {MapProblem::ReadFailed, LastMessage("cannot complete the file")};
-    }
-    CPLErrorReset();
-    dataset.reset();
-    if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) {
-        return {MapProblem::ReadFailed, LastMessage("cannot complete the file")};
-    }
-    return {};
+    return writing->Finish({}, layers);
 }
 
 } // namespace quillane::maps::gdal

@@ -10,6 +10,18 @@
 
 namespace quillane::maps::gdal {
 
+std::string SqlQuote(const std::string& value, char mark)
+{
+    std::string quoted(1, mark);
+    for (const char c : value) {
+        quoted += c;
+        if (c == mark) {
+            quoted += mark;
+        }
+    }
+    return quoted + mark;
+}
+
 namespace {
 
 // SQLite keeps at most 51 cells a node, the number a 4096-byte page gives,
@@ -54,28 +66,15 @@ void PutFloat(unsigned char* at, float value)
     PutBig(at, bits, 4);
 }
 
-// `value` between `mark`s, a mark in it doubled: an SQL name ("...") or
-// text ('...').
-std::string Quote(const std::string& value, char mark)
-{
-    std::string quoted(1, mark);
-    for (const char c : value) {
-        quoted += c;
-        if (c == mark) {
-            quoted += mark;
-        }
-    }
-    return quoted + mark;
-}
 
 std::string Quoted(const std::string& name)
 {
-    return Quote(name, '"');
+    return SqlQuote(name, '"');
 }
 
 std::string Text(const std::string& value)
 {
-    return Quote(value, '\'');
+    return SqlQuote(value, '\'');
 }
 
 struct Node {

@@ -21,6 +21,10 @@ struct RTreeEntry {
     float minX = 0, maxX = 0, minY = 0, maxY = 0;
 };
 
+// `value` between `mark`s, a mark in it doubled: an SQL name ("...") or
+// text ('...').
+std::string SqlQuote(const std::string& value, char mark);
+
 RTreeEntry RTreeEntryOf(std::int64_t id, const OGREnvelope& envelope);
 
 // Writes the spatial index of the layer `table` (made without one) whose
