@@ -6,6 +6,7 @@
 #include "cad/DrawingJson.h"
 #include "cad/DrawingOutput.h"
 #include "cad/DrawingSvg.h"
+#include "support/ShellCommand.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,14 +14,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace quillane::cad {
 namespace {
@@ -225,38 +224,18 @@ void WriteFile(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-
-CommandResult RunCommand(const std::string& command)
-{
-    CommandResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        result.output.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using quillane::testing::RunShell;
 
 bool HaveEzdxf()
 {
     return fs::exists("/usr/bin/python3") &&
-           RunCommand("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null").status == 0;
+           RunShell("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null").status == 0;
 }
 
 // check_dxf.py on `file`, wanting the layers named in `layers` (shell words).
-CommandResult CheckDxf(const fs::path& file, const std::string& layers = "")
+quillane::testing::ShellResult CheckDxf(const fs::path& file, const std::string& layers = "")
 {
-    return RunCommand("/usr/bin/python3 " QUILLANE_SOURCE_DIR "/tests/cad/check_dxf.py '" +
+    return RunShell("/usr/bin/python3 " QUILLANE_SOURCE_DIR "/tests/cad/check_dxf.py '" +
                       file.string() + "' " + layers);
 }
 
@@ -588,7 +567,7 @@ TEST(DrawingSvg, LegendIsWellFormedWithOneGroupPerLegendLine)
     }
     TempDir dir;
     WriteFile(dir / "legend.svg", svg);
-    const auto result = RunCommand(
+    const auto result = RunShell(
         "/usr/bin/python3 -c '"
         "import json, sys, xml.etree.ElementTree as ET\n"
         "ns = \"{http://www.w3.org/2000/svg}\"\n"

@@ -11,10 +11,10 @@
 #include "cad/DrawingSvg.h"
 #include "maps/MapReader.h"
 #include "support/TestFolders.h"
+#include "support/ShellCommand.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string_view>
@@ -142,15 +142,11 @@ std::string OgrListing(const std::string& path)
           "ogrinfo -ro -q '" + path + "' -sql \"SELECT name FROM sqlite_master WHERE name LIKE 'rtree%'\"",
           "ogrinfo -ro -q '" + path + "' -sql \"SELECT count(*) FROM rtree_lines_geom\"",
           "ogrinfo -ro -q '" + path + "' -sql \"SELECT count(*) FROM rtree_marks_geom\""}) {
-        std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-        if (pipe == nullptr) {
+        const auto run = quillane::testing::RunShell(command + " 2>&1");
+        if (run.status == -1) {
             return "cannot run ogrinfo";
         }
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            listing.append(buffer, n);
-        }
-        ::pclose(pipe);
+        listing += run.output;
         if (path.ends_with(".geojson")) {
             break; // one collection, no tables
         }

@@ -2,6 +2,7 @@
 // files, exit statuses, messages, and the drawing that comes out.
 #include "RunCommand.h"
 #include "base/Cp932.h"
+#include "support/ShellCommand.h"
 
 #include <cmath>
 
@@ -264,15 +265,7 @@ TEST_F(DrawCommand, TheCommandLinksNeitherQtNorGdal)
 {
     const std::string command =
         "readelf -d " + ShellQuote(std::string(QUILLANE_BINARY_DIR) + "/quillane") + " 2>&1";
-    std::string dynamic;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        std::size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            dynamic.append(buffer, n);
-        }
-        ::pclose(pipe);
-    }
+    const std::string dynamic = quillane::testing::RunShell(command).output;
     ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
     EXPECT_EQ(dynamic.find("libQt"), std::string::npos) << dynamic;
     EXPECT_EQ(dynamic.find("libgdal"), std::string::npos) << dynamic;

@@ -2,10 +2,10 @@
 // GDAL/OGR, an XML parser, poppler) and compared with the drawing's JSON:
 // the same primitives in the same places, the PDF at its scale.
 #include "RunCommand.h"
+#include "support/ShellCommand.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -20,15 +20,7 @@ namespace {
 // What a shell command prints on stdout and stderr.
 std::string OutputOf(const std::string& command)
 {
-    std::string output;
-    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            output.append(buffer, n);
-        }
-        ::pclose(pipe);
-    }
-    return output;
+    return quillane::testing::RunShell(command + " 2>&1").output;
 }
 
 class OutputReaders : public ::testing::Test {
