@@ -88,7 +88,6 @@ void MapsTest::init()
 
 void MapsTest::cleanup()
 {
-    const QStringList failures = under_.failures;
     under_.Close();
 }
 
