@@ -3,6 +3,7 @@
 #include "cad/DrawingJson.h"
 
 #include "base/NumberFormat.h"
+#include "cad/DrawingStream.h"
 #include "cad/LegendParts.h"
 #include "cad/Primitives.h"
 #include "cad/ReferenceMaps.h"
@@ -263,17 +264,10 @@ std::shared_ptr<host::HostPrimitive> ReadPrimitive(const Node& node)
                   "\" (line, polyline, circle, arc, mark, text or group)");
 }
 
+// A drawing as its file describes it, before it goes into the host.
 struct LoadedDocument {
-    std::string name;
-    std::int32_t numerator = 1;
-    std::int32_t denominator = 1;
-    DrawingUnit unit = DrawingUnit::Millimetre;
-    std::int32_t currentLayer = 0;
-    std::vector<std::pair<std::int32_t, std::string>> layers;
+    DrawingHead head;
     std::vector<std::pair<std::string, std::shared_ptr<host::HostPrimitive>>> primitives;
-    double grid = 0.0;
-    std::string crs;
-    std::vector<ReferenceMap> maps;
 };
 
 bool Boolean(const Node& node)
@@ -320,15 +314,15 @@ LoadedDocument ReadDocument(const Node& node)
 {
     LoadedDocument document;
     node.Object();
-    document.name = node.Field("name").String();
+    document.head.name = node.Field("name").String();
 
     const auto scale = node.Field("scale");
     if (scale.ArraySize() != 2) {
         scale.Fail("expected [numerator, denominator]");
     }
-    document.numerator = scale.Element(0).Int32();
-    document.denominator = scale.Element(1).Int32();
-    if (document.numerator <= 0 || document.denominator <= 0) {
+    document.head.numerator = scale.Element(0).Int32();
+    document.head.denominator = scale.Element(1).Int32();
+    if (document.head.numerator <= 0 || document.head.denominator <= 0) {
         scale.Fail("a scale is a ratio of positive whole numbers");
     }
     if (const auto units = node.OptionalField("units")) {
@@ -337,12 +331,12 @@ LoadedDocument ReadDocument(const Node& node)
         if (!unit) {
             units->Fail("\"" + name + "\" is not a unit (\"mm\", \"m\" or \"ft\")");
         }
-        if (!ReportedScale({document.numerator, document.denominator}, *unit)) {
+        if (!ReportedScale({document.head.numerator, document.head.denominator}, *unit)) {
             scale.Fail("the numerator is too large for a drawing in " + name);
         }
-        document.unit = *unit;
+        document.head.unit = *unit;
     }
-    document.currentLayer = node.Field("currentLayer").NonNegative();
+    document.head.currentLayer = node.Field("currentLayer").NonNegative();
 
     const auto layers = node.Field("layers");
     std::set<std::int32_t> seen;
@@ -357,21 +351,21 @@ LoadedDocument ReadDocument(const Node& node)
         if (!seen.insert(number).second) {
             layer.Fail("layer " + std::to_string(number) + " is listed twice");
         }
-        document.layers.emplace_back(number, std::move(name));
+        document.head.namedLayers.emplace_back(number, std::move(name));
     }
 
     if (const auto grid = node.OptionalField("grid")) {
-        document.grid = grid->Number();
-        if (document.grid < 0) {
+        document.head.grid = grid->Number();
+        if (document.head.grid < 0) {
             grid->Fail("a grid spacing is a positive number");
         }
     }
     if (const auto crs = node.OptionalField("crs")) {
-        document.crs = crs->String();
+        document.head.crs = crs->String();
     }
     if (const auto maps = node.OptionalField("maps")) {
         for (std::size_t i = 0; i < maps->ArraySize(); ++i) {
-            document.maps.push_back(ReadMap(maps->Element(i)));
+            document.head.maps.push_back(ReadMap(maps->Element(i)));
         }
     }
 
@@ -531,10 +525,10 @@ std::vector<std::shared_ptr<BuiltinDocument>> LoadDrawingJson(BuiltinHost& host,
     std::vector<std::shared_ptr<BuiltinDocument>> opened;
     opened.reserve(loaded.size());
     for (auto& document : loaded) {
-        auto drawing = host.AddDocument(document.name, document.numerator, document.denominator,
-                                        document.unit);
-        drawing->CurrentAttributes().SetCurrentLayer(document.currentLayer);
-        for (const auto& [number, name] : document.layers) {
+        auto drawing = host.AddDocument(document.head.name, document.head.numerator, document.head.denominator,
+                                        document.head.unit);
+        drawing->CurrentAttributes().SetCurrentLayer(document.head.currentLayer);
+        for (const auto& [number, name] : document.head.namedLayers) {
             drawing->Layers().SetLayerName(number, name, 0);
         }
         auto& primitives = drawing->Primitives();
@@ -542,12 +536,12 @@ std::vector<std::shared_ptr<BuiltinDocument>> LoadDrawingJson(BuiltinHost& host,
             primitives.SetOperationName(operation);
             primitives.Add(std::move(primitive));
         }
-        drawing->SetGrid(document.grid);
+        drawing->SetGrid(document.head.grid);
         auto& maps = drawing->Maps();
-        if (!document.crs.empty()) {
-            maps.SetCrs(CrsOfDrawing(document.crs));
+        if (!document.head.crs.empty()) {
+            maps.SetCrs(CrsOfDrawing(document.head.crs));
         }
-        for (auto& map : document.maps) {
+        for (auto& map : document.head.maps) {
             maps.Restore(std::move(map), folder.string());
         }
         opened.push_back(std::move(drawing));
