@@ -71,7 +71,9 @@ case "${1:-}" in
     install_packages
     configure_and_build build
     mkdir -p build/demo
-    ./build/quillane draw --kind-index 0 --scale 1:500 --points examples/boundary.txt \
+    # The curve type is given: the sample map's replay below keeps its polyline
+    # in the settings, and a second demo must draw the same legend as the first.
+    ./build/quillane draw --kind-index 0 --scale 1:500 --curve 2 --points examples/boundary.txt \
       --out build/demo/legend.json --out build/demo/legend.dxf --out build/demo/legend.svg
     ./build/quillane replay examples/sample-map/along-boundary.replay \
       --out build/demo/on-map.json --out build/demo/on-map.svg >/dev/null
