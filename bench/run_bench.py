@@ -34,6 +34,8 @@ SCALE = 500
 # The kind's pattern and blank (W1=400, B1=100 in Pattern.ini and
 # Combination.ini), 100 to a paper millimetre, at the scale's size.
 PITCH = (400 + 100) / 100 * SCALE
+# The same in metres, for the --along maps.
+PITCH_M = PITCH / 1000
 
 
 def wave_points(count, step, x0=0.0, y0=0.0):
@@ -47,13 +49,19 @@ def write_points(path, count):
 
 
 def write_along(path, lines, vertices=100):
-    # Rows of wavy lines, a vertex every 500 units: about twenty patterns each.
+    """Rows of wavy lines, a vertex every half metre: about twenty patterns
+    each at the scale. The file states its system (JGD2011 zone IX, in
+    metres) as a boundary file of a forest register does; a GeoJSON file
+    without one says degrees by its standard, and a map in degrees is read
+    whole before its unit is settled, not drawn while it is read."""
     with open(path, "w") as out:
-        out.write('{"type": "FeatureCollection", "features": [\n')
+        out.write('{"type": "FeatureCollection", '
+                  '"crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::6677"}}, '
+                  '"features": [\n')
         for n in range(lines):
-            x0 = (n % 100) * 60000.0
-            y0 = (n // 100) * 15000.0
-            coordinates = ", ".join(f"[{x:g}, {y:g}]" for x, y in wave_points(vertices, 500.0, x0, y0))
+            x0 = (n % 100) * 60.0
+            y0 = (n // 100) * 15.0
+            coordinates = ", ".join(f"[{x:g}, {y:g}]" for x, y in wave_points(vertices, 0.5, x0, y0))
             out.write(("" if n == 0 else ",\n") + '{"type": "Feature", "properties": {"n": %d}, '
                       '"geometry": {"type": "LineString", "coordinates": [%s]}}' % (n, coordinates))
         out.write("\n]}\n")
@@ -161,7 +169,7 @@ def main():
                     seconds, cpu, peak = measure(command, work, args.runs)
                     size = os.path.getsize(output)
                     floor_seconds, _, floor_peak = measure(
-                        [floor, source, str(PITCH), str(size), os.path.join(work, "floor.out")], work, args.runs)
+                        [floor, source, str(PITCH if kind == "points" else PITCH_M), str(size), os.path.join(work, "floor.out")], work, args.runs)
                     print(f"{name:<14} {fmt:<5} {jobs or '-':>4} {seconds:>10.3f} {cpu:>7.3f} {floor_seconds:>8.3f} "
                           f"{seconds / floor_seconds:>6.1f} {peak / 1024:>8.0f} {floor_peak / 1024:>8.0f} "
                           f"{size / 1e6:>7.1f}", flush=True)
