@@ -87,10 +87,11 @@ void BM_DrawAlong(benchmark::State& state)
 }
 BENCHMARK(BM_DrawAlong)->Arg(0)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1);
 
-// The 10,000 lines drawn once as polylines, then written as a GeoPackage:
-// the writing alone is timed (its features, attributes, styles and
-// spatial index). The target for the whole run to a GeoPackage is 5 s.
-void BM_WriteAlongGeoPackage(benchmark::State& state)
+// The 10,000 lines drawn once as polylines, then written as a GIS file:
+// the writing alone is timed (its features, attributes and, for a
+// GeoPackage, styles and spatial index). The target for the whole run to
+// a GeoPackage is 5 s.
+void WriteAlong(benchmark::State& state, const char* name)
 {
     using namespace quillane::cli;
     const Map& map = TheMap();
@@ -103,13 +104,25 @@ void BM_WriteAlongGeoPackage(benchmark::State& state)
     StartLegendTool(run, options);
     DrawLines(run, lines.lines);
     EndLegendTool(run);
-    const std::string file = map.Folder() + "/drawing.gpkg";
+    const std::string file = map.Folder() + "/" + name;
     for (auto _ : state) {
         quillane::cad::WriteDrawing(run.Host(), file);
     }
     state.counters["lines"] = static_cast<double>(lines.lines.size());
     state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / (1024.0 * 1024.0);
 }
+
+void BM_WriteAlongGeoPackage(benchmark::State& state)
+{
+    WriteAlong(state, "drawing.gpkg");
+}
 BENCHMARK(BM_WriteAlongGeoPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same written as GeoJSON, which the program formats itself.
+void BM_WriteAlongGeoJson(benchmark::State& state)
+{
+    WriteAlong(state, "drawing.geojson");
+}
+BENCHMARK(BM_WriteAlongGeoJson)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "maps/MapWriter.h"
 
+#include "maps/GeoJsonWriter.h"
 #include "maps/MapBackend.h"
 
 #include <algorithm>
@@ -276,6 +277,10 @@ std::vector<std::string> GisFilesOf(const std::string& path, GisFormat format)
 
 void WriteGisLayers(const std::string& path, GisFormat format, const FeatureSet& layers)
 {
+    if (format == GisFormat::GeoJson) {
+        WriteGeoJson(path, layers);
+        return;
+    }
     MapBackend* backend = LinkedMapBackend();
     if (backend == nullptr) {
         throw MapError(MapProblem::NotAvailable, path);
@@ -306,6 +311,13 @@ GisLayersStream::~GisLayersStream() = default;
 
 void GisLayersStream::Add(const FeatureSet& piece)
 {
+    if (format_ == GisFormat::GeoJson) {
+        if (!geoJson_) {
+            geoJson_ = std::make_unique<GeoJsonStream>(path_, crs_);
+        }
+        geoJson_->Add(piece);
+        return;
+    }
     if (!state_) {
         state_ = std::make_unique<State>(path_);
         if (format_ == GisFormat::GeoPackage) {
@@ -324,6 +336,14 @@ void GisLayersStream::Add(const FeatureSet& piece)
 void GisLayersStream::Finish(const std::vector<std::pair<std::int32_t, std::string>>& layerNames,
                              const FeatureSet& head)
 {
+    if (format_ == GisFormat::GeoJson) {
+        if (!geoJson_) {
+            Add(FeatureSet{});
+        }
+        geoJson_->Finish(layerNames, head.arcTolerance);
+        geoJson_.reset();
+        return;
+    }
     if (!state_) {
         Add(FeatureSet{});
     }

@@ -86,10 +86,12 @@ std::vector<std::string> GisFilesOf(const std::string& path, GisFormat format);
 // Writes `layers` to `path` whole or not at all: into a temporary name in
 // the same folder, renamed over `path` (and its companions) once complete.
 // Throws MapError (NotAvailable without GDAL; ReadFailed with the library's
-// reason when the file cannot be written).
+// reason when the file cannot be written); a GeoJSON file, which the
+// program writes itself in any build, throws as maps::GeoJsonStream.
 void WriteGisLayers(const std::string& path, GisFormat format, const FeatureSet& layers);
 
 struct BackendStatus;
+class GeoJsonStream;
 
 // GIS layers written as their features come, in pieces (a batch of legend
 // lines), so that what is held does not grow with them; whatever is known
@@ -97,9 +99,11 @@ struct BackendStatus;
 // the drawing's scale) is put on at Finish. Whole or not at all as
 // WriteGisLayers: until Finish has put the file in place, and after any
 // failure, `path` is as it was. A GeoPackage takes the features straight
-// away; the other formats keep them aside in a file of the scratch folder
+// away; a GeoJSON file's text is made as they come (maps/GeoJsonWriter.h);
+// a Shapefile's features are kept aside in a file of the scratch folder
 // until the layers' names, which every feature carries, are known.
-// Throws MapError.
+// Throws MapError, or for a GeoJSON file std::runtime_error as
+// GeoJsonStream.
 class GisLayersStream {
 public:
     GisLayersStream(std::string path, GisFormat format, MapCrs crs);
@@ -124,6 +128,7 @@ private:
     GisFormat format_;
     MapCrs crs_;
     std::unique_ptr<State> state_;
+    std::unique_ptr<GeoJsonStream> geoJson_;
 };
 
 // The points of an arc as straight pieces that stay within `tolerance` of

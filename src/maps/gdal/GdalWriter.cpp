@@ -1,6 +1,6 @@
-// GeoPackage, Shapefile and GeoJSON through OGR. Lines and arcs go to one
-// layer, points to another and texts to a third; GeoJSON, which holds one
-// collection, takes them all. A GeoPackage keeps arcs as circular strings
+// GeoPackage and Shapefile through OGR (GeoJSON the program writes itself,
+// maps/GeoJsonWriter.h). Lines and arcs go to one layer, points to another
+// and texts to a third. A GeoPackage keeps arcs as circular strings
 // and carries the layers' styles in its layer_styles table, which QGIS
 // applies when it opens a layer.
 #include "maps/gdal/GdalWriter.h"
@@ -33,15 +33,7 @@ std::string LastMessage(std::string_view fallback)
 
 const char* DriverName(GisFormat format)
 {
-    switch (format) {
-    case GisFormat::GeoPackage:
-        return "GPKG";
-    case GisFormat::Shapefile:
-        return "ESRI Shapefile";
-    case GisFormat::GeoJson:
-        break;
-    }
-    return "GeoJSON";
+    return format == GisFormat::GeoPackage ? "GPKG" : "ESRI Shapefile";
 }
 
 enum class Role { Lines, Marks, Texts };
@@ -70,10 +62,6 @@ public:
         if (format_ == GisFormat::GeoPackage) {
             // Built in one go once the features are in (GpkgRTree.h).
             options.SetNameValue("SPATIAL_INDEX", "NO");
-        }
-        if (format_ == GisFormat::GeoJson) {
-            options.SetNameValue("RFC7946", "NO"); // keep the drawing's own system
-            options.SetNameValue("WRITE_NAME", "NO");
         }
         OGRLayer* layer = dataset_.CreateLayer(name.c_str(), const_cast<OGRSpatialReference*>(srs_),
                                                type, options.List());
@@ -262,6 +250,9 @@ public:
     {
         const QuietGdal quiet;
         format_ = format;
+        if (format != GisFormat::GeoPackage && format != GisFormat::Shapefile) {
+            return {MapProblem::NotAvailable, "GeoJSON is not written through GDAL"};
+        }
         GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(DriverName(format));
         if (driver == nullptr) {
             return {MapProblem::NotAvailable, std::string(DriverName(format)) + " is not available"};
@@ -275,7 +266,6 @@ public:
             return {MapProblem::ReadFailed, LastMessage("cannot create the file")};
         }
         curves_ = format == GisFormat::GeoPackage;
-        const bool oneLayer = format == GisFormat::GeoJson;
 
         // A Shapefile holds one layer a file: the marks and texts go beside it.
         const std::string stem = std::filesystem::path(path).stem().string();
@@ -285,23 +275,16 @@ public:
                        : role == Role::Marks ? stem + "_marks"
                                              : stem + "_texts";
             }
-            return oneLayer              ? stem
-                   : role == Role::Lines ? "lines"
+            return role == Role::Lines   ? "lines"
                    : role == Role::Marks ? "marks"
                                          : "texts";
         };
         names_ = {layerName(Role::Lines), layerName(Role::Marks), layerName(Role::Texts)};
 
         LayerMaker maker(*dataset_, format, srs);
-        lines_ = maker.Make(names_[0],
-                            oneLayer ? wkbUnknown
-                            : curves_ ? wkbCompoundCurve
-                                      : wkbLineString,
-                            oneLayer, oneLayer, lineFields_);
-        if (oneLayer) {
-            marks_ = texts_ = lines_;
-            markFields_ = textFields_ = lineFields_;
-        } else if (lines_ != nullptr) {
+        lines_ = maker.Make(names_[0], curves_ ? wkbCompoundCurve : wkbLineString, false, false,
+                            lineFields_);
+        if (lines_ != nullptr) {
             marks_ = maker.Make(names_[1], wkbPoint, true, false, markFields_);
             texts_ = maker.Make(names_[2], wkbPoint, true, true, textFields_);
         }
@@ -360,23 +343,20 @@ public:
                          const FeatureSet& head) override
     {
         const QuietGdal quiet;
-        const bool oneLayer = format_ == GisFormat::GeoJson;
         if (!layerNames.empty() && !NameLayers(layerNames)) {
             return {MapProblem::ReadFailed, LastMessage("cannot name the features' layers")};
         }
         // Layers that nothing came to go, the last first.
-        if (!oneLayer) {
-            for (const auto& [layer, used] : {std::pair{texts_, hasTexts_}, {marks_, hasMarks_}}) {
-                if (used) {
-                    continue;
-                }
-                for (int i = 0; i < dataset_->GetLayerCount(); ++i) {
-                    if (dataset_->GetLayer(i) == layer) {
-                        if (dataset_->DeleteLayer(i) != OGRERR_NONE) {
-                            return {MapProblem::ReadFailed, LastMessage("cannot remove an empty layer")};
-                        }
-                        break;
+        for (const auto& [layer, used] : {std::pair{texts_, hasTexts_}, {marks_, hasMarks_}}) {
+            if (used) {
+                continue;
+            }
+            for (int i = 0; i < dataset_->GetLayerCount(); ++i) {
+                if (dataset_->GetLayer(i) == layer) {
+                    if (dataset_->DeleteLayer(i) != OGRERR_NONE) {
+                        return {MapProblem::ReadFailed, LastMessage("cannot remove an empty layer")};
                     }
+                    break;
                 }
             }
         }
