@@ -100,20 +100,37 @@ void RemoveAbandonedTemporaries(const std::string& folder, const std::string& pr
     ::closedir(dir);
 }
 
+// A name for a temporary file beside `path`: its prefix and 16 random hex
+// digits.
+class TemporaryNames {
+public:
+    explicit TemporaryNames(const std::string& path)
+        : prefix_(FolderOf(path) + "/" + TemporaryPrefixFor(NameOf(path))),
+          random_(std::random_device{}() ^ (static_cast<std::uint64_t>(::getpid()) << 32))
+    {
+    }
+    std::string Next()
+    {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, "%016llx.tmp",
+                      static_cast<unsigned long long>(random_()));
+        return prefix_ + suffix;
+    }
+
+private:
+    std::string prefix_;
+    std::mt19937_64 random_;
+};
+
 // Opens a new temporary file beside `path`, locked while it is written.
 // O_EXCL with a random name rather than mkstemp, because mkstemp creates the
 // file 0600 and the finished file should carry the umask's permissions like
 // any other new file.
 int OpenTemporary(const std::string& path, std::string& temporary)
 {
-    const std::string prefix = FolderOf(path) + "/" + TemporaryPrefixFor(NameOf(path));
-    std::random_device seed;
-    std::mt19937_64 random(seed() ^ (static_cast<std::uint64_t>(::getpid()) << 32));
+    TemporaryNames names(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, "%016llx.tmp",
-                      static_cast<unsigned long long>(random()));
-        temporary = prefix + suffix;
+        temporary = names.Next();
         const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::flock(fd, LOCK_EX | LOCK_NB);
@@ -126,6 +143,50 @@ int OpenTemporary(const std::string& path, std::string& temporary)
     errno = EEXIST;
     return -1;
 }
+
+// An unnamed file in the folder of `path` that can be linked in later
+// (through /proc/self/fd, which needs no privilege), locked while it is
+// written; -1 with errno set, EOPNOTSUPP where the folder or the system
+// cannot have one.
+int OpenUnnamed(const std::string& path)
+{
+    static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!linkable) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const int fd = ::open(FolderOf(path).c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::flock(fd, LOCK_EX | LOCK_NB);
+    } else if (errno == EISDIR || errno == EINVAL) {
+        errno = EOPNOTSUPP; // a kernel or file system without O_TMPFILE
+    }
+    return fd;
+}
+
+// Gives the unnamed file at `fd` a new temporary name beside `path`.
+bool LinkUnnamed(int fd, const std::string& path, std::string& temporary)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    TemporaryNames names(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = names.Next();
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            temporary.clear();
+            return false;
+        }
+    }
+    temporary.clear();
+    errno = EEXIST;
+    return false;
+}
+
+// Disk writes started this far apart as a file grows; the one before the
+// last is waited for, so that what is not yet on the disk stays bounded.
+constexpr std::uint64_t kWritebackStep = 8u << 20;
 
 } // namespace
 
@@ -147,9 +208,9 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
-bool CopyFileBytes(int from, int to, std::uint64_t length)
+bool CopyFileBytes(int from, int to, std::uint64_t length, std::uint64_t start)
 {
-    off_t offset = 0;
+    off_t offset = static_cast<off_t>(start);
     std::uint64_t left = length;
     bool kernel = true;
     while (left > 0 && kernel) {
@@ -241,13 +302,27 @@ AtomicFileWriter::AtomicFileWriter(std::string requested) : requested_(std::move
         quillane::Fail(requested_, "the file is write-protected and is not replaced", EACCES);
     }
     RemoveAbandonedTemporaries(FolderOf(path_), TemporaryPrefixFor(NameOf(path_)));
-    fd_ = OpenTemporary(path_, temporary_);
-    if (fd_ < 0) {
-        quillane::Fail(requested_, "cannot create a temporary file in its folder", errno);
-    }
+    Open();
     if (exists && S_ISREG(existing.st_mode) && ::fchmod(fd_, existing.st_mode & 07777) != 0) {
         Fail("cannot copy the permissions of the existing file", errno);
     }
+}
+
+void AtomicFileWriter::Open()
+{
+    fd_ = OpenUnnamed(path_);
+    if (fd_ < 0 && errno == EOPNOTSUPP) {
+        fd_ = OpenTemporary(path_, temporary_);
+        if (fd_ >= 0) {
+            listed_.List(temporary_);
+        }
+    }
+    if (fd_ < 0) {
+        const int error = errno;
+        temporary_.clear();
+        quillane::Fail(requested_, "cannot create a temporary file in its folder", error);
+    }
+    written_ = started_ = waited_ = startedBefore_ = 0;
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -265,12 +340,33 @@ void AtomicFileWriter::Abandon()
         ::unlink(temporary_.c_str());
         temporary_.clear();
     }
+    listed_.Release();
 }
 
 void AtomicFileWriter::Fail(const char* what, int error)
 {
     Abandon();
     quillane::Fail(requested_, what, error);
+}
+
+void AtomicFileWriter::Wrote(std::uint64_t bytes)
+{
+    written_ += bytes;
+    if (written_ - started_ < kWritebackStep) {
+        return;
+    }
+    // Failures here are the flush's to report, at Commit.
+    ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                      SYNC_FILE_RANGE_WRITE);
+    if (startedBefore_ > waited_) {
+        ::sync_file_range(fd_, static_cast<off_t>(waited_),
+                          static_cast<off_t>(startedBefore_ - waited_),
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                              SYNC_FILE_RANGE_WAIT_AFTER);
+        waited_ = startedBefore_;
+    }
+    startedBefore_ = started_;
+    started_ = written_;
 }
 
 void AtomicFileWriter::Write(std::string_view bytes)
@@ -281,6 +377,21 @@ void AtomicFileWriter::Write(std::string_view bytes)
     if (!WriteAll(fd_, bytes)) {
         Fail("write failed", errno);
     }
+    Wrote(bytes.size());
+}
+
+void AtomicFileWriter::AppendRange(int fd, std::uint64_t offset, std::uint64_t length)
+{
+    // A step at a time, so that the copy goes out to the disk as it grows.
+    while (length > 0) {
+        const std::uint64_t step = std::min(length, kWritebackStep);
+        if (!CopyFileBytes(fd, fd_, step, offset)) {
+            Fail("write failed", errno);
+        }
+        Wrote(step);
+        offset += step;
+        length -= step;
+    }
 }
 
 void AtomicFileWriter::AppendFrom(int fd, std::uint64_t length)
@@ -288,9 +399,45 @@ void AtomicFileWriter::AppendFrom(int fd, std::uint64_t length)
     if (fd_ < 0) {
         throw std::logic_error("write to a file that is closed");
     }
-    if (!CopyFileBytes(fd, fd_, length)) {
-        Fail("write failed", errno);
+    AppendRange(fd, 0, length);
+}
+
+void AtomicFileWriter::ReplaceStart(std::uint64_t length, std::string_view bytes)
+{
+    if (fd_ < 0) {
+        throw std::logic_error("write to a file that is closed");
     }
+    if (length > written_) {
+        throw std::logic_error("replacing more than was written");
+    }
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) {
+        Fail("cannot read the temporary file", errno);
+    }
+    const int old = fd_;
+    const std::string oldName = std::move(temporary_);
+    const std::uint64_t oldSize = written_;
+    temporary_.clear();
+    listed_.Release();
+    fd_ = -1;
+    // The old file goes whatever happens to the new one.
+    struct Drop {
+        int fd;
+        const std::string& name;
+        ~Drop()
+        {
+            ::close(fd);
+            if (!name.empty()) {
+                ::unlink(name.c_str());
+            }
+        }
+    } drop{old, oldName};
+    Open();
+    if (::fchmod(fd_, status.st_mode & 07777) != 0) {
+        Fail("cannot copy the permissions of the existing file", errno);
+    }
+    Write(bytes);
+    AppendRange(old, length, oldSize - length);
 }
 
 void AtomicFileWriter::Commit()
@@ -301,12 +448,21 @@ void AtomicFileWriter::Commit()
     if (::fsync(fd_) != 0) {
         Fail("flushing to disk failed", errno);
     }
+    // An unnamed file gets a temporary name first: rename(2) then puts it
+    // over the old file at once, as it does a named one.
+    if (temporary_.empty()) {
+        if (!LinkUnnamed(fd_, path_, temporary_)) {
+            Fail("cannot create a temporary file in its folder", errno);
+        }
+        listed_.List(temporary_);
+    }
     // Renamed while still open and locked, so that no other write of the
     // file takes it for abandoned.
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
         Fail("cannot replace the file", errno);
     }
     temporary_.clear();
+    listed_.Release();
     // The bytes are on the disk already (fsync above) and the file is in
     // place: nothing that close could say would make that untrue.
     ::close(fd_);

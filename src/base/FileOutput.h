@@ -1,6 +1,8 @@
 // Output files written whole or not at all.
 #pragma once
 
+#include "base/Interruption.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,10 +29,13 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The same, for a file written piece by piece as it is made: the pieces go
 // to the temporary file as they come, and only Commit puts the file in
-// place. A writer destroyed without Commit (an exception, a failed piece)
-// removes the temporary file and leaves the file as it was; a process
-// killed half-way leaves the file as it was too (and its temporary file for
-// the next write to clear).
+// place. Where the folder takes unnamed files (O_TMPFILE), the temporary
+// file has no name until Commit links it in, so that a process killed in
+// any way leaves nothing behind; elsewhere it has its name from the start,
+// removed by a writer destroyed without Commit (an exception, a failed
+// piece), by an interrupting signal (base/Interruption.h), or, after a
+// kill, by the next write of the same file. The file goes out to the disk
+// as it grows, so that Commit's flush has little left to do.
 class AtomicFileWriter {
 public:
     // Creates the temporary file; throws as WriteFileAtomically.
@@ -44,17 +49,32 @@ public:
     // file), copied by the kernel where the two files allow it rather than
     // through the process.
     void AppendFrom(int fd, std::uint64_t length);
+    // Puts `bytes` in place of the first `length` bytes written so far: a
+    // new temporary file gets `bytes` and the rest of the old one, copied by
+    // the kernel, and the old one is dropped.
+    void ReplaceStart(std::uint64_t length, std::string_view bytes);
+    // Bytes written so far.
+    std::uint64_t Size() const { return written_; }
     // Flushes the file to the disk and renames it into place.
     void Commit();
 
 private:
     [[noreturn]] void Fail(const char* what, int error);
     void Abandon();
+    // A new temporary file into fd_ (and temporary_ where it has a name).
+    void Open();
+    void Wrote(std::uint64_t bytes);
+    void AppendRange(int fd, std::uint64_t offset, std::uint64_t length);
 
     std::string requested_; // as given, for messages
     std::string path_;      // the file written, links followed
-    std::string temporary_;
+    std::string temporary_; // empty while it has no name
+    RemovedOnInterrupt listed_;
     int fd_ = -1;
+    std::uint64_t written_ = 0;
+    std::uint64_t started_ = 0; // written out up to here
+    std::uint64_t waited_ = 0;  // and on the disk up to here
+    std::uint64_t startedBefore_ = 0;
 };
 
 // An unnamed scratch file in `folder` (the system's temporary folder when
@@ -68,8 +88,8 @@ bool WriteAll(int fd, std::string_view bytes);
 // Copies the first `length` bytes of the file at `from` to `to` at its
 // position, in the kernel where the file systems allow it (copy_file_range),
 // else through a buffer; false with errno set on failure, a source shorter
-// than `length` failing with EIO.
-bool CopyFileBytes(int from, int to, std::uint64_t length);
+// than `length` failing with EIO. `offset`: where in `from` to begin.
+bool CopyFileBytes(int from, int to, std::uint64_t length, std::uint64_t offset = 0);
 
 // The temporary file name that WriteFileAtomically uses for a file of this
 // name (without the folder), up to the random part: ".quillane-<digest>-".

@@ -570,6 +570,8 @@ public:
         }
     }
 
+    void Begin(const DrawingHead&, SinkBuffer&) override {}
+
     void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
                 const std::string& operation) override
     {

@@ -346,8 +346,22 @@ void WriteFileEnd(JsonWriter& w, std::size_t documents)
     w.Raw(documents == 0 ? "]}\n" : "\n ]}\n");
 }
 
-// A file of one drawing, its primitives kept aside until the drawing's head
-// is known.
+// The file up to the drawing's first primitive.
+std::string FileHead(const DrawingHead& head)
+{
+    std::string text;
+    JsonWriter w(text);
+    WriteFileStart(w);
+    w.Raw("\n");
+    WriteDocumentHead(w, head);
+    return text;
+}
+
+// A file of one drawing. With the head expected told first, the head goes
+// to the file at once and each primitive after it as it comes; should the
+// head turn out otherwise (a later line named another layer), the file's
+// start is replaced at the end. Without, the primitives are kept aside until
+// the head is known.
 class JsonStream final : public DrawingStream {
 public:
     JsonStream(std::optional<std::string> scratchFolder, std::string name)
@@ -375,7 +389,7 @@ public:
     void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
                 const std::string& operation) override
     {
-        std::string& body = body_.Text();
+        std::string& body = direct_ != nullptr ? direct_->Text() : body_.Text();
         if (piece.failed) {
             // Again where the messages name the primitive by its index.
             JsonWriter w(body);
@@ -386,17 +400,41 @@ public:
             body += piece.parts[0];
         }
         ++count_;
-        body_.Checkpoint();
+        if (direct_ != nullptr) {
+            direct_->Checkpoint();
+        } else {
+            body_.Checkpoint();
+        }
     }
+
+    void Begin(const DrawingHead& expected, SinkBuffer& out) override
+    {
+        if (count_ > 0 || direct_ != nullptr || !out.CanReplaceStart()) {
+            return;
+        }
+        written_ = FileHead(expected);
+        out.Text() += written_;
+        out.Checkpoint();
+        direct_ = &out;
+    }
+
+    bool WritesAhead() const override { return true; }
 
     void Finish(const DrawingHead& head, SinkBuffer& out) override
     {
+        if (direct_ != nullptr) {
+            if (&out != direct_) {
+                throw std::logic_error("a JSON stream finished into another file");
+            }
+            if (std::string real = FileHead(head); real != written_) {
+                out.ReplaceStart(written_.size(), real);
+            }
+        } else {
+            out.Text() += FileHead(head);
+            // A JSON body holds no places: it goes into the file as it is.
+            body_.CopyTo(out);
+        }
         JsonWriter w(out.Text());
-        WriteFileStart(w);
-        w.Raw("\n");
-        WriteDocumentHead(w, head);
-        // A JSON body holds no places: it goes into the file as it is.
-        body_.CopyTo(out);
         WriteDocumentEnd(w, count_);
         WriteFileEnd(w, 1);
         out.Checkpoint();
@@ -406,6 +444,8 @@ private:
     BodyText body_;
     std::string place_;
     std::int64_t count_ = 0;
+    SinkBuffer* direct_ = nullptr; // the file, written from Begin on
+    std::string written_;          // the head written there
 };
 } // namespace
 

@@ -91,9 +91,25 @@ public:
     explicit FileSink(AtomicFileWriter& file) : file_(file) {}
     void Write(std::string_view bytes) override { file_.Write(bytes); }
     void WriteFile(int fd, std::uint64_t length) override { file_.AppendFrom(fd, length); }
+    bool CanReplaceStart() const override { return true; }
+    void ReplaceStart(std::uint64_t length, std::string_view bytes) override
+    {
+        file_.ReplaceStart(length, bytes);
+    }
 
 private:
     AtomicFileWriter& file_;
+};
+
+// Where a stream that does not write ahead is begun: nothing comes.
+class NoSink final : public ByteSink {
+public:
+    void Write(std::string_view bytes) override
+    {
+        if (!bytes.empty()) {
+            throw std::logic_error("a stream wrote before its file was open");
+        }
+    }
 };
 
 class StandardOutputSink final : public ByteSink {
@@ -354,8 +370,35 @@ void DrawingFileStream::Append(StreamPiece& piece, const host::HostPrimitive& pr
     }
 }
 
+void DrawingFileStream::Expect(const DrawingHead& head)
+{
+    if (!stream_ || out_) {
+        return;
+    }
+    if (stream_->WritesAhead() && path_ != "-") {
+        file_ = std::make_unique<AtomicFileWriter>(path_);
+        sink_ = std::make_unique<FileSink>(*file_);
+        out_ = std::make_unique<SinkBuffer>(*sink_);
+        stream_->Begin(head, *out_);
+    } else {
+        // Told the head, written nothing: the file is made at Finish.
+        NoSink none;
+        SinkBuffer out(none);
+        stream_->Begin(head, out);
+    }
+}
+
 void DrawingFileStream::Finish(const DrawingHead& head)
 {
+    if (out_) {
+        stream_->Finish(head, *out_);
+        out_->Flush();
+        file_->Commit();
+        out_.reset();
+        sink_.reset();
+        file_.reset();
+        return;
+    }
     if (stream_) {
         WriteThrough(path_, [&](SinkBuffer& out) { stream_->Finish(head, out); });
         return;

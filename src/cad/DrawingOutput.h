@@ -15,9 +15,15 @@
 #include <string_view>
 #include <vector>
 
+namespace quillane {
+class AtomicFileWriter;
+}
+
 namespace quillane::cad {
 
 class BuiltinDocument;
+class ByteSink;
+class SinkBuffer;
 class BuiltinHost;
 class DrawingStream;
 class LayerFeatures;
@@ -131,6 +137,11 @@ public:
                 StreamPiece& piece) const;
     void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
                 const std::string& operation);
+    // The head the drawing is expected to have at Finish, told before the
+    // first primitive (DrawingStream::Begin): a JSON file is then written
+    // once, its head first and each primitive after it as it comes. Any
+    // head at Finish still gives the file that head describes.
+    void Expect(const DrawingHead& head);
     void Finish(const DrawingHead& head);
     // True for a format that may refuse the drawing itself at Finish (a PDF
     // whose paper is too small): a command finishes those first, so that a
@@ -141,6 +152,10 @@ private:
     std::string path_;
     OutputOptions options_;
     std::unique_ptr<DrawingStream> stream_;
+    // The file, open from Expect on for a stream that writes ahead.
+    std::unique_ptr<AtomicFileWriter> file_;
+    std::unique_ptr<ByteSink> sink_;
+    std::unique_ptr<SinkBuffer> out_;
     std::unique_ptr<LayerFeatures> features_;
     std::unique_ptr<maps::GisLayersStream> gis_;
     std::vector<std::pair<std::shared_ptr<host::HostPrimitive>, std::string>> kept_;

@@ -184,13 +184,20 @@ void ByteSink::WriteFile(int fd, std::uint64_t length)
     ReadBack(fd, length, [&](std::string_view chunk) { Write(chunk); });
 }
 
+void ByteSink::ReplaceStart(std::uint64_t, std::string_view)
+{
+    throw std::logic_error("what was written cannot be changed here");
+}
+
 void StreamDocument(DrawingStream& stream, const BuiltinDocument& document, SinkBuffer& out)
 {
+    const DrawingHead head = HeadOf(document);
+    stream.Begin(head, out);
     const auto& primitives = document.Primitives();
     ForEachPrimitive(primitives, [&](const host::HostPrimitive& primitive, std::int32_t i) {
         stream.Add(primitive, primitives.OperationName(i));
     });
-    stream.Finish(HeadOf(document), out);
+    stream.Finish(head, out);
 }
 
 std::string DocumentText(DrawingStream& stream, const BuiltinDocument& document)

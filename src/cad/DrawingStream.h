@@ -52,11 +52,21 @@ public:
     // written unless the sink has a faster way (a file copies them in the
     // kernel).
     virtual void WriteFile(int fd, std::uint64_t length);
+    // Whether ReplaceStart can be used: a file or a text can have what was
+    // written first changed afterwards, a stream cannot.
+    virtual bool CanReplaceStart() const { return false; }
+    // Puts `bytes` in place of the first `length` bytes written so far.
+    virtual void ReplaceStart(std::uint64_t length, std::string_view bytes);
 };
 
 class StringSink final : public ByteSink {
 public:
     void Write(std::string_view bytes) override { text.append(bytes); }
+    bool CanReplaceStart() const override { return true; }
+    void ReplaceStart(std::uint64_t length, std::string_view bytes) override
+    {
+        text.replace(0, static_cast<std::size_t>(length), bytes);
+    }
     std::string text;
 };
 
@@ -86,6 +96,13 @@ public:
     {
         Flush();
         sink_.WriteFile(fd, length);
+    }
+    bool CanReplaceStart() const { return sink_.CanReplaceStart(); }
+    // The text so far, then `bytes` in place of the first `length` bytes.
+    void ReplaceStart(std::uint64_t length, std::string_view bytes)
+    {
+        Flush();
+        sink_.ReplaceStart(length, bytes);
     }
 
 private:
@@ -187,7 +204,18 @@ public:
                         StreamPiece& piece) const = 0;
     virtual void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
                         const std::string& operation) = 0;
-    // Writes the whole file to `out`, its head from `head`.
+    // The head the drawing is expected to have at Finish, told before the
+    // first primitive; any head at Finish still gives the right file, this
+    // one the fastest. A format whose head is known before its body (JSON)
+    // writes it to `out` at once, and the primitives after it as they come,
+    // where the head can be changed afterwards (`out` can replace its
+    // start); the others fill in early what the head decides in their
+    // bodies.
+    virtual void Begin(const DrawingHead& expected, SinkBuffer& out) = 0;
+    // Whether Begin writes to `out`: its file is then open from Begin on.
+    virtual bool WritesAhead() const { return false; }
+    // Writes the whole file to `out` (the same as Begin's), its head from
+    // `head`.
     virtual void Finish(const DrawingHead& head, SinkBuffer& out) = 0;
 };
 

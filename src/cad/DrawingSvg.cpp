@@ -345,6 +345,8 @@ public:
         out += "</g>\n";
     }
 
+    void Begin(const DrawingHead&, SinkBuffer&) override {}
+
     void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
                 const std::string& operation) override
     {

@@ -3,6 +3,8 @@
 #include "maps/GeoJsonWriter.h"
 #include "maps/MapBackend.h"
 
+#include "base/Interruption.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -43,11 +45,13 @@ public:
                                std::strerror(errno));
         }
         path_ = pattern;
+        listed_.List(path_, true);
     }
     ~ScratchFolder()
     {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
+        listed_.Release();
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -56,6 +60,7 @@ public:
 
 private:
     std::string path_;
+    RemovedOnInterrupt listed_; // removed by an interrupting signal too
 };
 
 // The library leaves what it wrote to the system's cache; flushed to the

@@ -216,7 +216,8 @@ TEST_F(FileOutputTest, APieceByPieceWriteAppearsOnlyWhenCommitted)
         file.Write("new ");
         file.Write("content");
         EXPECT_EQ(Read(path), "old content");
-        EXPECT_EQ(Entries().size(), 2u) << "the temporary file beside it";
+        EXPECT_EQ(Entries(), std::vector<std::string>{"drawing.json"})
+            << "the temporary file has no name until it is committed";
         file.Commit();
     }
     EXPECT_EQ(Read(path), "new content");

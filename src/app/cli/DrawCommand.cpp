@@ -212,12 +212,37 @@ std::function<int()> SetUp(CLI::App& app)
                 }
             }
         };
+        // The drawing's head once the lines that `drawing` tells of are
+        // drawn.
+        const auto headOfRun = [&](const BatchDrawing& batch) {
+            cad::DrawingHead head;
+            head.name = name;
+            head.numerator = options.scaleNumerator;
+            head.denominator = options.scaleDenominator;
+            head.unit = options.units;
+            head.currentLayer = batch.currentLayer;
+            head.namedLayers = batch.namedLayers;
+            // The drawing keeps the system its GIS layers state, so that the
+            // same layers written from its JSON later state it too.
+            head.crs =
+                outputOptions.crs.name.empty() ? outputOptions.crs.wkt : outputOptions.crs.name;
+            return head;
+        };
         const auto drawing = DrawLineStream(
             files, options, produce,
             readWhole || args->along.empty() ? std::optional<std::size_t>(lines.size())
                                              : std::nullopt,
             args->jobs,
-            [&](std::size_t, std::vector<DrawnPrimitive>& drawn) {
+            [&](std::size_t index, std::vector<DrawnPrimitive>& drawn,
+                const BatchDrawing& sofar) {
+                if (index == 0) {
+                    // The head as the first line leaves it: a JSON output
+                    // is written once, its head first.
+                    const cad::DrawingHead expected = headOfRun(sofar);
+                    for (auto& output : outputs) {
+                        output->Expect(expected);
+                    }
+                }
                 for (auto& primitive : drawn) {
                     for (std::size_t k = 0; k < outputs.size(); ++k) {
                         outputs[k]->Append(primitive.pieces[k], *primitive.primitive,
@@ -235,16 +260,7 @@ std::function<int()> SetUp(CLI::App& app)
                     }
                 }
             });
-        cad::DrawingHead head;
-        head.name = name;
-        head.numerator = options.scaleNumerator;
-        head.denominator = options.scaleDenominator;
-        head.unit = options.units;
-        head.currentLayer = drawing.currentLayer;
-        head.namedLayers = drawing.namedLayers;
-        // The drawing keeps the system its GIS layers state, so that the
-        // same layers written from its JSON later state it too.
-        head.crs = outputOptions.crs.name.empty() ? outputOptions.crs.wkt : outputOptions.crs.name;
+        const cad::DrawingHead head = headOfRun(drawing);
         // Those that may refuse the drawing (a PDF on too small a paper)
         // first: a refusal then leaves no output behind.
         for (auto& output : outputs) {

@@ -35,6 +35,7 @@ struct Slot {
     bool done = false;
     std::vector<DrawnPrimitive> drawn;
     std::exception_ptr error;
+    BatchDrawing drawing; // the window's after the line
 };
 
 // The lines shared out among the windows as they come from the queue, and
@@ -82,6 +83,9 @@ public:
                 const auto before = run.Host().ActiveDocument()->Primitives().Count();
                 DrawPickedLine(run, item->line);
                 result.drawn = TakeDrawn(run, before);
+                const auto& document = *run.Host().ActiveDocument();
+                result.drawing.namedLayers = document.NamedLayers();
+                result.drawing.currentLayer = document.CurrentAttributes().CurrentLayer();
                 if (prepare_) {
                     prepare_(result.drawn);
                 }
@@ -201,6 +205,8 @@ BatchDrawing DrawLines(const tool::ProgramFiles& files, const LegendOptions& opt
         LineQueue queue(4 * windows + 4);
         Batch batch(queue, 4 * windows + 4, prepare);
         Workers workers(batch);
+        BatchDrawing sofar;
+        std::map<std::int32_t, std::string> namedSoFar;
         try {
             workers.StartReader(queue, produce);
             for (auto& run : runs) {
@@ -217,7 +223,17 @@ BatchDrawing DrawLines(const tool::ProgramFiles& files, const LegendOptions& opt
                 if (slot->error) {
                     std::rethrow_exception(slot->error);
                 }
-                receive(i, slot->drawn);
+                if (i == 0) {
+                    sofar.currentLayer = slot->drawing.currentLayer;
+                }
+                bool named = false;
+                for (auto& layer : slot->drawing.namedLayers) {
+                    named = namedSoFar.emplace(std::move(layer)).second || named;
+                }
+                if (named) {
+                    sofar.namedLayers.assign(namedSoFar.begin(), namedSoFar.end());
+                }
+                receive(i, slot->drawn, sofar);
                 if (!total) {
                     // Once every line is read, the progress says of how many.
                     total = queue.Total();

@@ -36,10 +36,6 @@ struct DrawnPrimitive {
 // (formatting it for the outputs).
 using LinePreparer = std::function<void(std::vector<DrawnPrimitive>& drawn)>;
 
-// Called on the calling thread for each line in input order with what it
-// drew.
-using LineReceiver = std::function<void(std::size_t index, std::vector<DrawnPrimitive>& drawn)>;
-
 // What the drawings of the windows hold besides their primitives once every
 // line is drawn, the same in each: the layers the legends named and the
 // drawing's current layer.
@@ -47,6 +43,13 @@ struct BatchDrawing {
     std::vector<std::pair<std::int32_t, std::string>> namedLayers;
     std::int32_t currentLayer = 0;
 };
+
+// Called on the calling thread for each line in input order with what it
+// drew, and what the drawings hold so far besides their primitives: the
+// layers named by the lines up to this one, by whichever window drew them
+// (what the drawing's head is expected to be).
+using LineReceiver = std::function<void(std::size_t index, std::vector<DrawnPrimitive>& drawn,
+                                        const BatchDrawing& sofar)>;
 
 // The machine's cores, at least 1: how many lines are drawn at once unless
 // told otherwise.
