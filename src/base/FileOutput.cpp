@@ -187,6 +187,8 @@ bool LinkUnnamed(int fd, const std::string& path, std::string& temporary)
 // Disk writes started this far apart as a file grows; the one before the
 // last is waited for, so that what is not yet on the disk stays bounded.
 constexpr std::uint64_t kWritebackStep = 8u << 20;
+// And flushed whole, on a thread of its own, this far apart.
+constexpr std::uint64_t kFlushStep = 64u << 20;
 
 } // namespace
 
@@ -322,7 +324,7 @@ void AtomicFileWriter::Open()
         temporary_.clear();
         quillane::Fail(requested_, "cannot create a temporary file in its folder", error);
     }
-    written_ = started_ = waited_ = startedBefore_ = 0;
+    written_ = started_ = waited_ = startedBefore_ = flushed_ = 0;
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -330,8 +332,22 @@ AtomicFileWriter::~AtomicFileWriter()
     Abandon();
 }
 
+void AtomicFileWriter::StopFlushing()
+{
+    if (flusher_.joinable()) {
+        {
+            const std::lock_guard lock(flushing_);
+            stopFlushing_ = true;
+        }
+        flushWanted_.notify_all();
+        flusher_.join();
+    }
+    stopFlushing_ = false;
+}
+
 void AtomicFileWriter::Abandon()
 {
+    StopFlushing();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -367,6 +383,34 @@ void AtomicFileWriter::Wrote(std::uint64_t bytes)
     }
     startedBefore_ = started_;
     started_ = written_;
+    if (written_ < kFlushStep) {
+        return;
+    }
+    if (!flusher_.joinable()) {
+        flushAt_ = 0;
+        flusher_ = std::thread([this, fd = fd_] {
+            std::unique_lock lock(flushing_);
+            for (;;) {
+                flushWanted_.wait(lock, [&] { return stopFlushing_ || flushAt_ > 0; });
+                if (stopFlushing_) {
+                    return;
+                }
+                flushAt_ = 0;
+                lock.unlock();
+                // A failure is the last flush's to report, at Commit.
+                ::fdatasync(fd);
+                lock.lock();
+            }
+        });
+    }
+    if (written_ - flushed_ >= kFlushStep) {
+        flushed_ = written_;
+        {
+            const std::lock_guard lock(flushing_);
+            flushAt_ = written_;
+        }
+        flushWanted_.notify_all();
+    }
 }
 
 void AtomicFileWriter::Write(std::string_view bytes)
@@ -414,6 +458,7 @@ void AtomicFileWriter::ReplaceStart(std::uint64_t length, std::string_view bytes
     if (::fstat(fd_, &status) != 0) {
         Fail("cannot read the temporary file", errno);
     }
+    StopFlushing();
     const int old = fd_;
     const std::string oldName = std::move(temporary_);
     const std::uint64_t oldSize = written_;
@@ -445,6 +490,7 @@ void AtomicFileWriter::Commit()
     if (fd_ < 0) {
         throw std::logic_error("commit of a file that is closed");
     }
+    StopFlushing();
     if (::fsync(fd_) != 0) {
         Fail("flushing to disk failed", errno);
     }

@@ -3,9 +3,12 @@
 
 #include "base/Interruption.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace quillane {
 
@@ -65,6 +68,7 @@ private:
     void Open();
     void Wrote(std::uint64_t bytes);
     void AppendRange(int fd, std::uint64_t offset, std::uint64_t length);
+    void StopFlushing();
 
     std::string requested_; // as given, for messages
     std::string path_;      // the file written, links followed
@@ -75,6 +79,15 @@ private:
     std::uint64_t started_ = 0; // written out up to here
     std::uint64_t waited_ = 0;  // and on the disk up to here
     std::uint64_t startedBefore_ = 0;
+    // A thread that flushes what the file system keeps of a large file
+    // (its blocks' places) while it is still written, so that Commit's
+    // flush does not have to do all of it at the end.
+    std::thread flusher_;
+    std::mutex flushing_;
+    std::condition_variable flushWanted_;
+    std::uint64_t flushed_ = 0; // asked to flush up to here
+    std::uint64_t flushAt_ = 0; // a flush is wanted
+    bool stopFlushing_ = false;
 };
 
 // An unnamed scratch file in `folder` (the system's temporary folder when

@@ -81,10 +81,18 @@ std::shared_ptr<BuiltinDocument> Drawing(BuiltinHost& host, int count)
     return document;
 }
 
+// What the stream is told of the head before the first primitive.
+enum class Expected {
+    Nothing,
+    TheHead,      // the head it gets at the end
+    AnotherHead,  // one that the end's head contradicts: no named layers
+};
+
 struct StreamCase {
     const char* name;
     const char* extension;
     int count;
+    Expected expected;
 };
 
 void PrintTo(const StreamCase& c, std::ostream* out)
@@ -103,12 +111,23 @@ TEST_P(StreamedDrawing, WritesTheBytesOfTheWholeDrawing)
     const std::string path = (folder / (std::string("drawing") + c.extension)).string();
 
     DrawingFileStream stream(path, document->Name());
+    const DrawingHead head = HeadOf(*document);
+    if (c.expected != Expected::Nothing) {
+        DrawingHead expected = head;
+        if (c.expected == Expected::AnotherHead) {
+            expected.namedLayers.clear();
+            expected.currentLayer = 0;
+        }
+        stream.Expect(expected);
+    }
     const auto& primitives = document->Primitives();
     for (std::int32_t i = 0; i < primitives.Count(); ++i) {
         stream.Add(*primitives.Item(i), primitives.OperationName(i));
     }
     EXPECT_FALSE(fs::exists(path)) << "the file appears only when it is whole";
-    stream.Finish(HeadOf(*document));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 0)
+        << "a named file while it is written";
+    stream.Finish(head);
 
     const std::string expected = std::string(c.extension) == ".json"  ? DrawingToJson({document})
                                  : std::string(c.extension) == ".dxf" ? DrawingToDxf(*document)
@@ -121,10 +140,23 @@ TEST_P(StreamedDrawing, WritesTheBytesOfTheWholeDrawing)
     fs::remove_all(folder);
 }
 
-// 30,000 groups make bodies of several times the part kept in memory.
+// 30,000 groups make bodies of several times the part kept in memory and
+// of the file's steps out to the disk.
 const StreamCase kStreamCases[] = {
-    {"SmallJson", ".json", 40},    {"SmallDxf", ".dxf", 40},    {"SmallSvg", ".svg", 40},
-    {"LargeJson", ".json", 30000}, {"LargeDxf", ".dxf", 30000}, {"LargeSvg", ".svg", 30000},
+    {"SmallJson", ".json", 40, Expected::Nothing},
+    {"SmallDxf", ".dxf", 40, Expected::Nothing},
+    {"SmallSvg", ".svg", 40, Expected::Nothing},
+    {"LargeJson", ".json", 30000, Expected::Nothing},
+    {"LargeDxf", ".dxf", 30000, Expected::Nothing},
+    {"LargeSvg", ".svg", 30000, Expected::Nothing},
+    {"SmallJsonHeadFirst", ".json", 40, Expected::TheHead},
+    {"LargeJsonHeadFirst", ".json", 30000, Expected::TheHead},
+    {"SmallJsonHeadReplaced", ".json", 40, Expected::AnotherHead},
+    {"LargeJsonHeadReplaced", ".json", 30000, Expected::AnotherHead},
+    {"LargeDxfHeadTold", ".dxf", 30000, Expected::TheHead},
+    {"LargeDxfOtherHeadTold", ".dxf", 30000, Expected::AnotherHead},
+    {"LargeSvgHeadTold", ".svg", 30000, Expected::TheHead},
+    {"LargeSvgOtherHeadTold", ".svg", 30000, Expected::AnotherHead},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, StreamedDrawing, ::testing::ValuesIn(kStreamCases),
