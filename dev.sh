@@ -23,8 +23,8 @@ PACKAGES=(
   libqgis-dev qgis qtbase5-dev libqt5svg5-dev
   # ogr2ogr, which the Japanese guide uses on the sample map (tests/guide).
   gdal-bin
-  # PDF output.
-  libcairo2-dev
+  # PDF output: compression, and the font's character map and advances.
+  zlib1g-dev libfreetype-dev
   # GEOS: only the yardstick of the offset-line benchmark (bench/geometry).
   libgeos-dev
   # The users' own readers, which the tests check the drawings with.

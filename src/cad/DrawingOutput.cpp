@@ -30,10 +30,17 @@ template <typename Make> auto NamingThePdf(const std::string& path, Make&& make)
     }
 }
 
+std::string ScratchFolderOf(const std::string& path);
+template <typename Write> void WriteThrough(const std::string& path, Write write);
+
 void WritePdf(const BuiltinDocument& drawing, const std::string& path, const OutputOptions& options)
 {
-    WriteFileAtomically(path,
-                        NamingThePdf(path, [&] { return DrawingToPdf(drawing, options.page); }));
+    NamingThePdf(path, [&] {
+        // Refused before the file is begun.
+        CheckDrawingFitsPage(drawing, options.page);
+        const auto stream = MakePdfStream(ScratchFolderOf(path), options.page);
+        WriteThrough(path, [&](SinkBuffer& out) { StreamDocument(*stream, drawing, out); });
+    });
 }
 
 // The layers state the reference system asked for, else the drawing's own.
@@ -323,6 +330,10 @@ DrawingFileStream::DrawingFileStream(std::string path, const std::string& name,
     const OutputFormatInfo& info = FormatInfo(format);
     if (!info.WritesItsFile()) {
         stream_ = info.openStream(ScratchFolderOf(path_), name);
+    } else if (format == OutputFormat::Pdf) {
+        // Laid out at Finish, which may refuse the drawing.
+        stream_ = MakePdfStream(ScratchFolderOf(path_), options_.page);
+        mayRefuse_ = true;
     } else if (const auto gis = GisFormatOf(format)) {
         // GIS layers take each primitive's features as it comes.
         features_ = std::make_unique<LayerFeatures>();
@@ -336,11 +347,9 @@ void DrawingFileStream::Add(const host::HostPrimitive& primitive, const std::str
 {
     if (stream_) {
         stream_->Add(primitive, operation);
-    } else if (features_) {
+    } else {
         features_->Add(primitive);
         gis_->Add(features_->TakeAdded());
-    } else {
-        kept_.emplace_back(primitive.CopyPrimitive(), operation);
     }
 }
 
@@ -348,7 +357,7 @@ void DrawingFileStream::Format(const host::HostPrimitive& primitive, const std::
                                StreamPiece& piece) const
 {
     if (!stream_) {
-        return; // kept whole at Append
+        return; // GIS features are taken at Append
     }
     try {
         stream_->Format(primitive, operation, piece);
@@ -362,11 +371,9 @@ void DrawingFileStream::Append(StreamPiece& piece, const host::HostPrimitive& pr
 {
     if (stream_) {
         stream_->Append(piece, primitive, operation);
-    } else if (features_) {
+    } else {
         features_->Add(primitive);
         gis_->Add(features_->TakeAdded());
-    } else {
-        kept_.emplace_back(primitive.CopyPrimitive(), operation);
     }
 }
 
@@ -400,30 +407,16 @@ void DrawingFileStream::Finish(const DrawingHead& head)
         return;
     }
     if (stream_) {
-        WriteThrough(path_, [&](SinkBuffer& out) { stream_->Finish(head, out); });
+        NamingThePdf(path_, [&] {
+            WriteThrough(path_, [&](SinkBuffer& out) { stream_->Finish(head, out); });
+        });
         return;
     }
-    if (features_) {
-        gis_->Finish(head.namedLayers,
-                     LayersHead(PaperMillimetresPerUnit({head.numerator, head.denominator}, head.unit),
-                                options_.crs));
-        gis_.reset();
-        features_.reset();
-        return;
-    }
-    // The drawing whole, as the head describes it.
-    BuiltinHost host;
-    const auto document = host.AddDocument(head.name, head.numerator, head.denominator, head.unit);
-    for (const auto& [number, name] : head.namedLayers) {
-        document->Layers().SetLayerName(number, name, 0);
-    }
-    document->CurrentAttributes().SetCurrentLayer(head.currentLayer);
-    for (auto& [primitive, operation] : kept_) {
-        document->Primitives().SetOperationName(operation);
-        document->Primitives().Add(std::move(primitive));
-    }
-    kept_.clear();
-    FormatInfo(FormatToWrite(path_)).writeFile(*document, path_, options_);
+    gis_->Finish(head.namedLayers,
+                 LayersHead(PaperMillimetresPerUnit({head.numerator, head.denominator}, head.unit),
+                            options_.crs));
+    gis_.reset();
+    features_.reset();
 }
 
 void CheckDrawingOutput(const BuiltinHost& host, const std::string& path,

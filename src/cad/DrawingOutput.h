@@ -119,10 +119,9 @@ void CheckDrawingOutput(const BuiltinHost& host, const std::string& path,
 // file renamed over `path`; until then, and after any failure, `path` is
 // as it was. `name` names the drawing in messages.
 //
-// A PDF, written from the whole drawing, keeps copies of the primitives
-// until Finish; GIS layers go to their file as they come
-// (maps::GisLayersStream). `options` are the
-// page and the reference system.
+// A PDF keeps its page content aside, compressed, and lays the page out at
+// Finish (MakePdfStream); GIS layers go to their file as they come
+// (maps::GisLayersStream). `options` are the page and the reference system.
 class DrawingFileStream {
 public:
     DrawingFileStream(std::string path, const std::string& name, OutputOptions options = {});
@@ -146,7 +145,7 @@ public:
     // True for a format that may refuse the drawing itself at Finish (a PDF
     // whose paper is too small): a command finishes those first, so that a
     // refusal leaves no output behind.
-    bool MayRefuse() const { return !stream_; }
+    bool MayRefuse() const { return mayRefuse_ || !stream_; }
 
 private:
     std::string path_;
@@ -156,9 +155,9 @@ private:
     std::unique_ptr<AtomicFileWriter> file_;
     std::unique_ptr<ByteSink> sink_;
     std::unique_ptr<SinkBuffer> out_;
+    bool mayRefuse_ = false;
     std::unique_ptr<LayerFeatures> features_;
     std::unique_ptr<maps::GisLayersStream> gis_;
-    std::vector<std::pair<std::shared_ptr<host::HostPrimitive>, std::string>> kept_;
 };
 
 } // namespace quillane::cad

@@ -1,27 +1,30 @@
-// PDF writer of a built-in drawing through cairo. Coordinates are turned to
-// page points here, y down, rather than by a cairo transform, so that line
-// widths, dashes and text stay in paper units whatever the drawing's scale.
+// PDF writer of a built-in drawing, made as the drawing's primitives come:
+// the page content (cad/PdfContent.h), in drawing coordinates, is deflated
+// as it comes into a body kept aside (in a scratch file beside the output
+// once it grows), and only what depends on the whole drawing (the page's
+// size and transformation, the pens at the drawing's scale, the marks, the
+// font's subset), the cross-reference table and the trailer are written at
+// the end. What is held does not grow with the drawing.
 #include "cad/DrawingPdf.h"
 
 #include "base/NumberFormat.h"
 #include "base/Utf8.h"
-#include "cad/ArcAngles.h"
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingExtent.h"
+#include "cad/DrawingStream.h"
 #include "cad/DrawingUnits.h"
-#include "cad/DrawingWalk.h"
 #include "cad/LineStyle.h"
 #include "cad/MarkShape.h"
 #include "cad/PaperStyle.h"
-#include "cad/TextShape.h"
+#include "cad/PdfContent.h"
+#include "cad/PdfFont.h"
+#include "cad/PdfSyntax.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
+#include <zlib.h>
 
 #include <array>
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <vector>
 
 namespace quillane::cad {
@@ -29,193 +32,9 @@ namespace quillane::cad {
 namespace {
 
 constexpr double kPointsPerMillimetre = 72.0 / 25.4;
-// The font of text on the page; fontconfig finds it (fonts-ipafont-gothic),
-// and cairo embeds the glyphs used.
-constexpr const char* kTextFont = "IPAGothic";
-
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-struct ContextDeleter {
-    void operator()(cairo_t* context) const { cairo_destroy(context); }
-};
-
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length)
-{
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-// Text that cairo accepts: malformed UTF-8 and control characters replaced.
-std::string CleanText(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t begin = i;
-        const auto cp = DecodeUtf8(text, i);
-        if (!cp || *cp < 0x20) {
-            out += "\xEF\xBF\xBD"; // U+FFFD
-        } else {
-            out.append(text.substr(begin, i - begin));
-        }
-    }
-    return out;
-}
-
-// The pen a primitive is drawn with; consecutive primitives of one pen are
-// stroked as one path.
-struct Pen {
-    double width = 0.0;
-    const LineType* lineType = nullptr;
-    friend bool operator==(const Pen&, const Pen&) = default;
-};
-
-class PageWriter {
-public:
-    // `scale` paper points per drawing unit; the drawing point (x0, y0) lies
-    // at page point (left, top + ...) so that y runs down the page.
-    PageWriter(cairo_t* cr, double scale, double originX, double originY, double pageHeight)
-        : cr_(cr), scale_(scale), originX_(originX), originY_(originY), pageHeight_(pageHeight)
-    {
-        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
-        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-        cairo_set_source_rgb(cr_, 0.0, 0.0, 0.0);
-        cairo_select_font_face(cr_, kTextFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    }
-
-    void Write(const host::HostPrimitive& leaf)
-    {
-        using host::PrimitiveKind;
-        switch (leaf.Kind()) {
-        case PrimitiveKind::Line: {
-            const auto& line = static_cast<const host::HostLine&>(leaf);
-            Use(PenOf(leaf));
-            MoveTo(line.StartPoint());
-            LineTo(line.EndPoint());
-            break;
-        }
-        case PrimitiveKind::Polyline: {
-            const auto& points =
-                static_cast<const host::HostPolyline&>(leaf).CurvePoints().Points();
-            if (points.empty()) {
-                return;
-            }
-            Use(PenOf(leaf));
-            MoveTo(points.front());
-            for (std::size_t i = 1; i < points.size(); ++i) {
-                LineTo(points[i]);
-            }
-            break;
-        }
-        case PrimitiveKind::Circle: {
-            const auto& circle = static_cast<const host::HostCircle&>(leaf);
-            Use(PenOf(leaf));
-            cairo_new_sub_path(cr_);
-            cairo_arc(cr_, PageX(circle.Center().X()), PageY(circle.Center().Y()),
-                      Length(std::abs(circle.Radius())), 0.0, kTwoPi);
-            break;
-        }
-        case PrimitiveKind::Arc: {
-            // Counter-clockwise in the drawing is clockwise on the page, whose
-            // y runs down.
-            const auto& arc = static_cast<const host::HostArc&>(leaf);
-            const double start = AngleOf(arc.Center(), arc.StartPoint());
-            const double sweep = SweepOf(arc);
-            Use(PenOf(leaf));
-            cairo_new_sub_path(cr_);
-            cairo_arc_negative(cr_, PageX(arc.Center().X()), PageY(arc.Center().Y()),
-                               Length(std::abs(arc.Radius())), -start, -(start + sweep));
-            break;
-        }
-        case PrimitiveKind::Mark: {
-            const auto& mark = static_cast<const host::HostMark&>(leaf);
-            Use(Pen{kThinLineMillimetres, &LineTypeOfStyle(0)});
-            const double half =
-                MarkHalfWidth(mark.Size(), kSmallestMarkHalfMillimetres / PaperPerUnit());
-            for (const MarkStroke& stroke : MarkStrokes(mark.Position(), half)) {
-                MoveTo(stroke.from);
-                LineTo(stroke.to);
-            }
-            break;
-        }
-        case PrimitiveKind::Text: {
-            const auto& text = static_cast<const host::HostText&>(leaf);
-            Flush();
-            cairo_set_font_size(cr_, Length(std::abs(text.Height()) * kTextEmPerHeight));
-            MoveTo(text.Position());
-            cairo_show_text(cr_, CleanText(text.Text()).c_str());
-            cairo_new_path(cr_);
-            break;
-        }
-        case PrimitiveKind::Group:
-            ForEachLeaf(leaf, [this](const host::HostPrimitive& member) { Write(member); });
-            break;
-        }
-    }
-
-    // An accompanying line as one path, so that its dashes run on along it.
-    void Write(const LineRun& run)
-    {
-        Use(PenOf(*run.first));
-        MoveTo(run.points.front());
-        for (std::size_t i = 1; i < run.points.size(); ++i) {
-            LineTo(run.points[i]);
-        }
-    }
-
-    void Flush()
-    {
-        if (pending_) {
-            cairo_stroke(cr_);
-            pending_ = false;
-        }
-    }
-
-private:
-    Pen PenOf(const host::HostPrimitive& primitive) const
-    {
-        return Pen{PaperLineWidth(primitive), &LineTypeOfStyle(primitive.Style2())};
-    }
-
-    void Use(const Pen& pen)
-    {
-        if (pending_ && pen == pen_) {
-            return;
-        }
-        Flush();
-        pen_ = pen;
-        cairo_set_line_width(cr_, pen.width * kPointsPerMillimetre);
-        std::vector<double> dashes;
-        for (const double element : pen.lineType->pattern) {
-            dashes.push_back(std::abs(element) * kPointsPerMillimetre);
-        }
-        cairo_set_dash(cr_, dashes.data(), static_cast<int>(dashes.size()), 0.0);
-        pending_ = true;
-    }
-
-    double PaperPerUnit() const { return scale_ / kPointsPerMillimetre; }
-    double Length(double units) const { return units * scale_; }
-    double PageX(double x) const { return Finite((x - originX_) * scale_); }
-    double PageY(double y) const { return Finite(pageHeight_ - (y - originY_) * scale_); }
-    void MoveTo(const host::HostPoint& p) { cairo_move_to(cr_, PageX(p.X()), PageY(p.Y())); }
-    void LineTo(const host::HostPoint& p) { cairo_line_to(cr_, PageX(p.X()), PageY(p.Y())); }
-
-    static double Finite(double value)
-    {
-        if (!std::isfinite(value)) {
-            throw std::runtime_error("PDF coordinate is not a finite number");
-        }
-        return value;
-    }
-
-    cairo_t* cr_;
-    double scale_;
-    double originX_;
-    double originY_;
-    double pageHeight_;
-    Pen pen_;
-    bool pending_ = false;
-};
+// The page content is deflated as it comes, fast rather than small: it is
+// most of the file's bytes and of the time spent on it.
+constexpr int kContentLevel = 1;
 
 std::string DescribeSize(double width, double height)
 {
@@ -281,11 +100,14 @@ struct PageLayout {
     double pageHeight = 0.0;
 };
 
-PageLayout LayOutPage(const BuiltinDocument& document, const PageOptions& page)
+// The page of a drawing of `extent` (none: no primitive) at `scale` in
+// `unit`; throws DrawingDoesNotFit for a paper too small.
+PageLayout LayOutPage(const std::optional<Extent>& drawn, ScaleRatio scale, DrawingUnit unit,
+                      const PageOptions& page)
 {
     PageLayout layout;
-    layout.paperPerUnit = PaperMillimetresPerUnit(document);
-    layout.extent = DrawingExtent(document).value_or(Extent{});
+    layout.paperPerUnit = PaperMillimetresPerUnit(scale, unit);
+    layout.extent = drawn.value_or(Extent{});
     const Extent& extent = layout.extent;
     const double drawingWidth = (extent.maxX - extent.minX) * layout.paperPerUnit;
     const double drawingHeight = (extent.maxY - extent.minY) * layout.paperPerUnit;
@@ -307,7 +129,6 @@ PageLayout LayOutPage(const BuiltinDocument& document, const PageOptions& page)
         pageWidth = landscape ? portrait.height : portrait.width;
         pageHeight = landscape ? portrait.width : portrait.height;
         if (!(landscape ? landscapeFits : portraitFits)) {
-            const ScaleRatio scale = document.MapScale();
             throw DrawingDoesNotFit("the drawing measures " +
                                     DescribeSize(drawingWidth, drawingHeight) + " at " +
                                     std::to_string(scale.numerator) + ":" +
@@ -328,55 +149,377 @@ PageLayout LayOutPage(const BuiltinDocument& document, const PageOptions& page)
     return layout;
 }
 
+// A PDF string of UTF-8 text: UTF-16BE with its byte order mark, in hex.
+std::string PdfTextString(std::string_view text)
+{
+    std::string out = "<FEFF";
+    for (std::size_t i = 0; i < text.size();) {
+        const auto decoded = DecodeUtf8(text, i);
+        AppendUtf16Hex(out, decoded.value_or(U'\uFFFD'));
+    }
+    out += '>';
+    return out;
+}
+
+std::string Deflate(std::string_view bytes)
+{
+    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(length, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &length,
+                  reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
+                  Z_BEST_COMPRESSION) != Z_OK) {
+        throw std::runtime_error("cannot compress the PDF's font");
+    }
+    out.resize(length);
+    return out;
+}
+
+// The page content deflated as it comes into a body kept aside.
+class DeflatedBody {
+public:
+    explicit DeflatedBody(std::optional<std::string> scratchFolder) : body_(std::move(scratchFolder))
+    {
+        if (deflateInit(&stream_, kContentLevel) != Z_OK) {
+            throw std::runtime_error("cannot start compressing the PDF");
+        }
+    }
+    ~DeflatedBody() { deflateEnd(&stream_); }
+    DeflatedBody(const DeflatedBody&) = delete;
+    DeflatedBody& operator=(const DeflatedBody&) = delete;
+
+    void Add(std::string_view bytes) { Run(bytes, Z_NO_FLUSH); }
+    // Ends the compressed stream; its length in bytes.
+    std::uint64_t End()
+    {
+        Run({}, Z_FINISH);
+        return length_;
+    }
+    void CopyTo(SinkBuffer& out) { body_.CopyTo(out); }
+
+private:
+    void Run(std::string_view bytes, int flush)
+    {
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+        stream_.avail_in = static_cast<uInt>(bytes.size());
+        std::array<unsigned char, 1 << 15> chunk;
+        for (;;) {
+            stream_.next_out = chunk.data();
+            stream_.avail_out = chunk.size();
+            const int result = deflate(&stream_, flush);
+            if (result == Z_STREAM_ERROR) {
+                throw std::runtime_error("cannot compress the PDF");
+            }
+            const std::size_t made = chunk.size() - stream_.avail_out;
+            body_.Text().append(reinterpret_cast<const char*>(chunk.data()), made);
+            length_ += made;
+            if (flush == Z_FINISH ? result == Z_STREAM_END
+                                  : stream_.avail_in == 0 && stream_.avail_out != 0) {
+                break;
+            }
+        }
+        body_.Checkpoint();
+    }
+
+    BodyText body_;
+    z_stream stream_{};
+    std::uint64_t length_ = 0;
+};
+
+// The file's objects in the order written, each numbered in advance, and
+// where each began.
+class ObjectWriter {
+public:
+    explicit ObjectWriter(SinkBuffer& out) : out_(out) {}
+
+    int Reserve() { return static_cast<int>(++count_); }
+    void Put(std::string_view bytes)
+    {
+        out_.Text() += bytes;
+        written_ += bytes.size();
+        out_.Checkpoint();
+    }
+    void Begin(int number)
+    {
+        if (offsets_.size() < static_cast<std::size_t>(number) + 1) {
+            offsets_.resize(static_cast<std::size_t>(number) + 1, 0);
+        }
+        offsets_[static_cast<std::size_t>(number)] = written_;
+        Put(std::to_string(number) + " 0 obj\n");
+    }
+    void Object(int number, std::string_view dictionary)
+    {
+        Begin(number);
+        Put(dictionary);
+        Put("\nendobj\n");
+    }
+    void Stream(int number, std::string dictionary, std::string_view data)
+    {
+        Begin(number);
+        dictionary += " /Length " + std::to_string(data.size()) + " >>\nstream\n";
+        Put(dictionary);
+        Put(data);
+        Put("\nendstream\nendobj\n");
+    }
+    // The body copied in, as the stream of object `number`.
+    void Stream(int number, std::string dictionary, DeflatedBody& body, std::uint64_t length)
+    {
+        Begin(number);
+        dictionary += " /Length " + std::to_string(length) + " >>\nstream\n";
+        Put(dictionary);
+        out_.Checkpoint();
+        body.CopyTo(out_);
+        written_ += length;
+        Put("\nendstream\nendobj\n");
+    }
+    // The cross-reference table and the trailer.
+    void Finish(int root, int info)
+    {
+        const std::uint64_t xref = written_;
+        std::string table = "xref\n0 " + std::to_string(count_ + 1) + "\n0000000000 65535 f \n";
+        char line[32];
+        for (std::size_t n = 1; n <= count_; ++n) {
+            std::snprintf(line, sizeof line, "%010llu 00000 n \n",
+                          static_cast<unsigned long long>(n < offsets_.size() ? offsets_[n] : 0));
+            table += line;
+        }
+        table += "trailer\n<< /Size " + std::to_string(count_ + 1) + " /Root " +
+                 std::to_string(root) + " 0 R /Info " + std::to_string(info) + " 0 R >>\n";
+        table += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        Put(table);
+    }
+
+private:
+    SinkBuffer& out_;
+    std::uint64_t written_ = 0;
+    std::size_t count_ = 0;
+    std::vector<std::uint64_t> offsets_;
+};
+
+std::string Reference(int number)
+{
+    return std::to_string(number) + " 0 R";
+}
+
+class PdfStream final : public DrawingStream {
+public:
+    PdfStream(std::optional<std::string> scratchFolder, const PageOptions& page)
+        : page_(page), body_(std::move(scratchFolder))
+    {
+    }
+
+    void Format(const host::HostPrimitive& primitive, const std::string&,
+                StreamPiece& piece) const override
+    {
+        PieceExtent(primitive, piece);
+        PdfResources used;
+        AppendPdfContent(primitive, piece.parts[0], used);
+        used.Save(piece.parts[1]);
+    }
+
+    void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
+                const std::string& operation) override
+    {
+        if (piece.failed) {
+            piece = StreamPiece{};
+            Format(primitive, operation, piece);
+        }
+        MergeExtent(extent_, piece);
+        PdfResources used;
+        used.Load(piece.parts[1]);
+        used_.Merge(used);
+        body_.Add(piece.parts[0]);
+    }
+
+    // The page is laid out from the head at Finish; nothing of it goes into
+    // the content.
+    void Begin(const DrawingHead&, SinkBuffer&) override {}
+
+    void Finish(const DrawingHead& head, SinkBuffer& sink) override
+    {
+        // Refused before anything is written.
+        const PageLayout layout =
+            LayOutPage(extent_.Result(), {head.numerator, head.denominator}, head.unit, page_);
+        const std::uint64_t bodyLength = body_.End();
+
+        ObjectWriter file(sink);
+        const int catalog = file.Reserve();
+        const int pages = file.Reserve();
+        const int pageObject = file.Reserve();
+        const int before = file.Reserve();
+        const int content = file.Reserve();
+        const int after = file.Reserve();
+        const int info = file.Reserve();
+        file.Put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
+        file.Stream(content, "<< /Filter /FlateDecode", body_, bodyLength);
+
+        // The drawing's extent, centred on the page, a drawing unit taking
+        // its paper millimetres.
+        const double scale = layout.paperPerUnit * kPointsPerMillimetre;
+        const double left = (layout.pageWidth - layout.drawingWidth) / 2.0 * kPointsPerMillimetre;
+        const double bottom =
+            (layout.pageHeight - layout.drawingHeight) / 2.0 * kPointsPerMillimetre;
+        std::string transform = "q 1 J 1 j ";
+        AppendPdfPrecise(transform, scale);
+        transform += " 0 0 ";
+        AppendPdfPrecise(transform, scale);
+        transform += ' ';
+        AppendPdfPrecise(transform, left - layout.extent.minX * scale);
+        transform += ' ';
+        AppendPdfPrecise(transform, bottom - layout.extent.minY * scale);
+        transform += " cm\n";
+        file.Stream(before, "<<", transform);
+        file.Stream(after, "<<", "\nQ\n");
+
+        const double unitsPerMillimetre = 1.0 / layout.paperPerUnit;
+        std::string resources = "<< /ExtGState <<";
+        for (int pen = 0; pen < kPdfPens; ++pen) {
+            if ((used_.pens & (1u << pen)) == 0) {
+                continue;
+            }
+            const LineType& type = LineTypes()[static_cast<std::size_t>(pen % kPdfLineTypes)];
+            resources += " /P" + std::to_string(pen) + " << /Type /ExtGState /LW ";
+            AppendPdfPrecise(resources, (pen >= kPdfLineTypes ? kLegendLineMillimetres
+                                                              : kThinLineMillimetres) *
+                                            unitsPerMillimetre);
+            resources += " /D [[";
+            for (std::size_t i = 0; i < type.pattern.size(); ++i) {
+                resources += i == 0 ? "" : " ";
+                AppendPdfPrecise(resources, std::abs(type.pattern[i]) * unitsPerMillimetre);
+            }
+            resources += "] 0] >>";
+        }
+        resources += " >>";
+        std::vector<std::pair<std::string, int>> marks;
+        if (!used_.markSizes.empty()) {
+            resources += " /XObject <<";
+            for (const double size : used_.markSizes) {
+                marks.emplace_back(MarkFormName(size), file.Reserve());
+                resources += " /" + marks.back().first + ' ' + Reference(marks.back().second);
+            }
+            resources += " >>";
+        }
+        int font = 0;
+        if (!used_.glyphs.empty()) {
+            font = file.Reserve();
+            resources += " /Font << /F0 " + Reference(font) + " >>";
+        }
+        resources += " >>";
+
+        file.Object(catalog, "<< /Type /Catalog /Pages " + Reference(pages) + " >>");
+        file.Object(pages, "<< /Type /Pages /Kids [" + Reference(pageObject) + "] /Count 1 >>");
+        std::string pageDictionary = "<< /Type /Page /Parent " + Reference(pages) +
+                                     " /MediaBox [0 0 ";
+        AppendPdfNumber(pageDictionary, layout.pageWidth * kPointsPerMillimetre);
+        pageDictionary += ' ';
+        AppendPdfNumber(pageDictionary, layout.pageHeight * kPointsPerMillimetre);
+        pageDictionary += "] /Resources " + resources + " /Contents [" + Reference(before) + ' ' +
+                          Reference(content) + ' ' + Reference(after) + "] >>";
+        file.Object(pageObject, pageDictionary);
+        file.Object(info, "<< /Title " + PdfTextString(head.name) +
+                              " /Creator (Quillane) /Producer (Quillane) >>");
+
+        // A mark's cross (MarkShape.h), drawn with the pen in use.
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            const double size = *std::next(used_.markSizes.begin(), static_cast<long>(i));
+            const double half = MarkHalfWidth(size, kSmallestMarkHalfMillimetres * unitsPerMillimetre);
+            std::string box;
+            AppendPdfPrecise(box, half * 2.0);
+            std::string minus = "-" + box;
+            if (box == "0") {
+                minus = "0";
+            }
+            std::string strokes;
+            for (const MarkStroke& stroke : MarkStrokes(host::HostPoint(0.0, 0.0), half)) {
+                AppendPdfPrecise(strokes, stroke.from.X());
+                strokes += ' ';
+                AppendPdfPrecise(strokes, stroke.from.Y());
+                strokes += " m ";
+                AppendPdfPrecise(strokes, stroke.to.X());
+                strokes += ' ';
+                AppendPdfPrecise(strokes, stroke.to.Y());
+                strokes += " l ";
+            }
+            strokes += "S\n";
+            file.Stream(marks[i].second,
+                        "<< /Type /XObject /Subtype /Form /BBox [" + minus + ' ' + minus + ' ' +
+                            box + ' ' + box + "] /Resources << >>",
+                        strokes);
+        }
+        if (font != 0) {
+            WriteFont(file, font);
+        }
+        file.Finish(catalog, info);
+    }
+
+private:
+    // The text's font: a composite font over IPA Gothic's TrueType outlines,
+    // its codes the glyph ids, with only the glyphs used.
+    void WriteFont(ObjectWriter& file, int type0)
+    {
+        const PdfFontFile& font = PdfTextFont();
+        std::set<std::uint16_t> glyphs;
+        for (const auto& [glyph, c] : used_.glyphs) {
+            glyphs.insert(glyph);
+        }
+        const std::string name = SubsetTag(glyphs) + "+" + font.PostScriptName();
+        const int cidFont = file.Reserve();
+        const int descriptor = file.Reserve();
+        const int fontFile = file.Reserve();
+        const int toUnicode = file.Reserve();
+        file.Object(type0, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                               " /Encoding /Identity-H /DescendantFonts [" + Reference(cidFont) +
+                               "] /ToUnicode " + Reference(toUnicode) + " >>");
+        file.Object(cidFont, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+                                 " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity)"
+                                 " /Supplement 0 >> /FontDescriptor " +
+                                 Reference(descriptor) + " /DW 1000 /W " +
+                                 GlyphWidths(font, glyphs) + " /CIDToGIDMap /Identity >>");
+        const PdfFontFile::Metrics& metrics = font.FontMetrics();
+        std::string description = "<< /Type /FontDescriptor /FontName /" + name +
+                                  " /Flags 4 /FontBBox [";
+        for (const double value : {metrics.minX, metrics.minY, metrics.maxX, metrics.maxY}) {
+            AppendPdfInteger(description, std::lround(value));
+            description += ' ';
+        }
+        description += "] /ItalicAngle 0 /Ascent ";
+        AppendPdfInteger(description, std::lround(metrics.ascent));
+        description += " /Descent ";
+        AppendPdfInteger(description, std::lround(metrics.descent));
+        description += " /CapHeight ";
+        AppendPdfInteger(description, std::lround(metrics.capHeight));
+        description += " /StemV 80 /FontFile2 " + Reference(fontFile) + " >>";
+        file.Object(descriptor, description);
+        const std::string subset = font.Subset(glyphs);
+        file.Stream(fontFile,
+                    "<< /Filter /FlateDecode /Length1 " + std::to_string(subset.size()),
+                    Deflate(subset));
+        file.Stream(toUnicode, "<< /Filter /FlateDecode", Deflate(ToUnicodeMap(used_.glyphs)));
+    }
+
+    PageOptions page_;
+    DeflatedBody body_;
+    ExtentBuilder extent_;
+    PdfResources used_;
+};
+
 } // namespace
+
+std::unique_ptr<DrawingStream> MakePdfStream(std::optional<std::string> scratchFolder,
+                                             const PageOptions& page)
+{
+    return std::make_unique<PdfStream>(std::move(scratchFolder), page);
+}
 
 void CheckDrawingFitsPage(const BuiltinDocument& document, const PageOptions& page)
 {
-    LayOutPage(document, page);
+    LayOutPage(DrawingExtent(document), document.MapScale(), document.Units(), page);
 }
 
 std::string DrawingToPdf(const BuiltinDocument& document, const PageOptions& page)
 {
-    const PageLayout layout = LayOutPage(document, page);
-    const Extent& extent = layout.extent;
-    const double paperPerUnit = layout.paperPerUnit;
-    const double drawingWidth = layout.drawingWidth;
-    const double drawingHeight = layout.drawingHeight;
-    const double pageWidth = layout.pageWidth;
-    const double pageHeight = layout.pageHeight;
-
-    std::string bytes;
-    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_pdf_surface_create_for_stream(
-        AppendBytes, &bytes, pageWidth * kPointsPerMillimetre, pageHeight * kPointsPerMillimetre));
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE,
-                                   CleanText(document.Name()).c_str());
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Quillane");
-    {
-        std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
-        // The drawing's extent, centred on the page.
-        const double scale = paperPerUnit * kPointsPerMillimetre;
-        const double left = (pageWidth - drawingWidth) / 2.0 * kPointsPerMillimetre;
-        const double bottom = (pageHeight - drawingHeight) / 2.0 * kPointsPerMillimetre;
-        PageWriter writer(cr.get(), scale, extent.minX - left / scale, extent.minY - bottom / scale,
-                          pageHeight * kPointsPerMillimetre);
-        ForEachLegendPiece(
-            document.Primitives(),
-            [&](const host::HostPrimitive& leaf, const LeafContext&) { writer.Write(leaf); },
-            [&](const LineRun& run, const LeafContext&) { writer.Write(run); });
-        writer.Flush();
-        cairo_show_page(cr.get());
-        if (const cairo_status_t status = cairo_status(cr.get()); status != CAIRO_STATUS_SUCCESS) {
-            throw std::runtime_error(std::string("cannot draw the PDF: ") +
-                                     cairo_status_to_string(status));
-        }
-    }
-    cairo_surface_finish(surface.get());
-    if (const cairo_status_t status = cairo_surface_status(surface.get());
-        status != CAIRO_STATUS_SUCCESS) {
-        throw std::runtime_error(std::string("cannot make the PDF: ") +
-                                 cairo_status_to_string(status));
-    }
-    return bytes;
+    CheckDrawingFitsPage(document, page);
+    PdfStream stream(std::nullopt, page);
+    return DocumentText(stream, document);
 }
 
 } // namespace quillane::cad

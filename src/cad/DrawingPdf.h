@@ -3,6 +3,7 @@
 
 #include "cad/PaperStyle.h"
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 namespace quillane::cad {
 
 class BuiltinDocument;
+class DrawingStream;
 
 enum class PaperSize { A4, A3, A2, A1, A0 };
 enum class PaperOrientation { Either, Portrait, Landscape };
@@ -51,8 +53,16 @@ public:
 //
 // Throws DrawingDoesNotFit for a drawing larger than the paper less its
 // margins, std::runtime_error for a coordinate that is no finite number or
-// when the PDF cannot be made.
+// when the PDF cannot be made (its font cannot be read).
 std::string DrawingToPdf(const BuiltinDocument& document, const PageOptions& page);
+
+// The same PDF made as the drawing's primitives come (cad/DrawingStream.h),
+// holding little whatever the drawing's size: the page content goes
+// compressed into a body kept aside, beyond a bound in a scratch file in
+// `scratchFolder`, and the page itself is laid out at Finish, which throws
+// DrawingDoesNotFit before it writes anything.
+std::unique_ptr<DrawingStream> MakePdfStream(std::optional<std::string> scratchFolder,
+                                             const PageOptions& page);
 
 // Throws DrawingDoesNotFit as DrawingToPdf would, without making the PDF.
 void CheckDrawingFitsPage(const BuiltinDocument& document, const PageOptions& page);

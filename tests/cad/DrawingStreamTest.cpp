@@ -8,6 +8,7 @@
 #include "cad/DrawingDxf.h"
 #include "cad/DrawingJson.h"
 #include "cad/DrawingOutput.h"
+#include "cad/DrawingPdf.h"
 #include "cad/DrawingSvg.h"
 #include "maps/MapReader.h"
 #include "support/TestFolders.h"
@@ -129,9 +130,11 @@ TEST_P(StreamedDrawing, WritesTheBytesOfTheWholeDrawing)
         << "a named file while it is written";
     stream.Finish(head);
 
-    const std::string expected = std::string(c.extension) == ".json"  ? DrawingToJson({document})
-                                 : std::string(c.extension) == ".dxf" ? DrawingToDxf(*document)
-                                                                      : DrawingToSvg(*document);
+    const std::string extension = c.extension;
+    const std::string expected = extension == ".json"  ? DrawingToJson({document})
+                                 : extension == ".dxf" ? DrawingToDxf(*document)
+                                 : extension == ".pdf" ? DrawingToPdf(*document, {})
+                                                       : DrawingToSvg(*document);
     const std::string written = testing::ReadText(path);
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected) << "the streamed file differs";
@@ -141,7 +144,8 @@ TEST_P(StreamedDrawing, WritesTheBytesOfTheWholeDrawing)
 }
 
 // 30,000 groups make bodies of several times the part kept in memory and
-// of the file's steps out to the disk.
+// of the file's steps out to the disk; the PDF's page content, compressed,
+// takes 120,000.
 const StreamCase kStreamCases[] = {
     {"SmallJson", ".json", 40, Expected::Nothing},
     {"SmallDxf", ".dxf", 40, Expected::Nothing},
@@ -157,6 +161,9 @@ const StreamCase kStreamCases[] = {
     {"LargeDxfOtherHeadTold", ".dxf", 30000, Expected::AnotherHead},
     {"LargeSvgHeadTold", ".svg", 30000, Expected::TheHead},
     {"LargeSvgOtherHeadTold", ".svg", 30000, Expected::AnotherHead},
+    {"SmallPdf", ".pdf", 40, Expected::Nothing},
+    {"LargePdf", ".pdf", 120000, Expected::Nothing},
+    {"SmallPdfHeadTold", ".pdf", 40, Expected::TheHead},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, StreamedDrawing, ::testing::ValuesIn(kStreamCases),

@@ -1,0 +1,166 @@
+// The PDF as the users' readers see it: poppler's fonts, text and picture,
+// and qpdf's check of the file's structure where it is installed.
+#include "cad/DrawingPdf.h"
+#include "base/FileOutput.h"
+#include "cad/BuiltinHost.h"
+#include "support/ShellCommand.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace quillane::cad {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const fs::path& path)
+{
+    return "'" + path.string() + "'";
+}
+
+// What `command` prints; fails the test when it does not succeed.
+std::string OutputOf(const std::string& command)
+{
+    const auto result = testing::RunShell(command + " 2>&1");
+    EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
+    return result.output;
+}
+
+void ExpectQpdfAccepts(const fs::path& pdf)
+{
+    if (testing::RunShell("command -v qpdf").status != 0) {
+        return; // qpdf is not installed
+    }
+    const auto check = testing::RunShell("qpdf --check " + Quoted(pdf) + " 2>&1");
+    EXPECT_EQ(check.status, 0) << check.output;
+}
+
+fs::path WritePdf(const BuiltinDocument& document, const std::string& name)
+{
+    const fs::path folder = testing::FreshFolder("pdf-" + name);
+    const fs::path path = folder / (name + ".pdf");
+    WriteFileAtomically(path.string(), DrawingToPdf(document, {}));
+    return path;
+}
+
+TEST(DrawingPdf, EmbedsTheGlyphsUsedAndKeepsTheTextReadable)
+{
+    BuiltinHost host;
+    auto document = host.AddDocument("凡例", 1, 500);
+    auto text = host.NewText();
+    text->Position() = host::HostPoint(0.0, 0.0);
+    text->SetHeight(2.5);
+    text->SetText("水害防備保安林 No.3");
+    document->Primitives().Add(text);
+    auto line = host.NewLine();
+    line->EndPoint() = host::HostPoint(50.0, 0.0);
+    document->Primitives().Add(line);
+    const fs::path pdf = WritePdf(*document, "font");
+
+    const std::string fonts = OutputOf("pdffonts " + Quoted(pdf));
+    EXPECT_NE(fonts.find("+IPAGothic"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("CID TrueType"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("Identity-H       yes yes yes"), std::string::npos)
+        << "embedded, a subset, with a Unicode map:\n"
+        << fonts;
+    EXPECT_NE(OutputOf("pdftotext " + Quoted(pdf) + " -").find("水害防備保安林 No.3"),
+              std::string::npos);
+    // The whole font is 6 MB; a subset of a dozen glyphs takes a few kB.
+    EXPECT_LT(fs::file_size(pdf), 30000u);
+    ExpectQpdfAccepts(pdf);
+}
+
+TEST(DrawingPdf, DrawingWithoutPrimitivesIsAPageOfItsMargins)
+{
+    BuiltinHost host;
+    const auto document = host.AddDocument("空", 1, 500);
+    const fs::path pdf = WritePdf(*document, "empty");
+    const std::string info = OutputOf("pdfinfo " + Quoted(pdf));
+    EXPECT_NE(info.find("Page size:       56.6929 x 56.6929 pts"), std::string::npos) << info;
+    ExpectQpdfAccepts(pdf);
+}
+
+// The picture at 8 pixels to a millimetre, and whether it is dark about a
+// point of the drawing (drawn at 1:1 in millimetres, the page 10 mm round
+// the drawing's extent).
+class Picture {
+public:
+    Picture(const fs::path& pdf, double minX, double minY)
+        : minX_(minX), minY_(minY)
+    {
+        const fs::path stem = pdf.parent_path() / "page";
+        OutputOf("pdftoppm -gray -r 203.2 -singlefile " + Quoted(pdf) + " " + Quoted(stem));
+        std::istringstream in(testing::ReadText(stem.string() + ".pgm"));
+        std::string magic;
+        int maximum = 0;
+        in >> magic >> width_ >> height_ >> maximum;
+        in.get();
+        pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+        in.read(pixels_.data(), static_cast<std::streamsize>(pixels_.size()));
+    }
+
+    bool DarkAbout(double x, double y) const
+    {
+        const long px = std::lround((x - minX_ + 10.0) * 8.0);
+        const long py = std::lround(height_ - (y - minY_ + 10.0) * 8.0);
+        for (long dx = -1; dx <= 1; ++dx) {
+            for (long dy = -1; dy <= 1; ++dy) {
+                const long cx = px + dx;
+                const long cy = py + dy;
+                if (cx >= 0 && cx < width_ && cy >= 0 && cy < height_ &&
+                    static_cast<unsigned char>(pixels_[static_cast<std::size_t>(cy * width_ + cx)]) <
+                        128) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    double minX_;
+    double minY_;
+    long width_ = 0;
+    long height_ = 0;
+    std::string pixels_;
+};
+
+TEST(DrawingPdf, CurvesAndMarksLieWhereTheDrawingHasThem)
+{
+    BuiltinHost host;
+    auto document = host.AddDocument("曲線", 1, 1);
+    auto circle = host.NewCircle();
+    circle->Center() = host::HostPoint(0.0, 0.0);
+    circle->SetRadius(10.0);
+    document->Primitives().Add(circle);
+    // Counter-clockwise from its start: the upper half.
+    auto arc = host.NewArc();
+    arc->Center() = host::HostPoint(40.0, 0.0);
+    arc->StartPoint() = host::HostPoint(50.0, 0.0);
+    arc->EndPoint() = host::HostPoint(30.0, 0.0);
+    arc->SetRadius(10.0);
+    document->Primitives().Add(arc);
+    auto mark = host.NewMark();
+    mark->Place(0, host::HostPoint(70.0, 0.0), 4.0, "");
+    document->Primitives().Add(mark);
+    const fs::path pdf = WritePdf(*document, "curves");
+    const Picture picture(pdf, -10.0, -10.0);
+
+    const double diagonal = 10.0 / std::sqrt(2.0);
+    EXPECT_TRUE(picture.DarkAbout(diagonal, diagonal));
+    EXPECT_TRUE(picture.DarkAbout(-diagonal, -diagonal));
+    EXPECT_FALSE(picture.DarkAbout(0.0, 0.0));
+    EXPECT_TRUE(picture.DarkAbout(40.0 - diagonal, diagonal)) << "the arc's upper half";
+    EXPECT_FALSE(picture.DarkAbout(40.0, -10.0)) << "the arc's lower half is not drawn";
+    EXPECT_TRUE(picture.DarkAbout(71.5, 1.5)) << "the mark's cross";
+    EXPECT_TRUE(picture.DarkAbout(68.5, -1.5));
+    EXPECT_FALSE(picture.DarkAbout(70.0, 1.8));
+    ExpectQpdfAccepts(pdf);
+}
+
+} // namespace
+} // namespace quillane::cad
