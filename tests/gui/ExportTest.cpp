@@ -36,6 +36,7 @@ private slots:
     void pdfIsWrittenOnThePaperChosen_data();
     void pdfIsWrittenOnThePaperChosen();
     void pdfOnAPaperTooSmallSaysSoAndWritesNothing();
+    void gisLayersHoldTheDrawingInItsSystem_data();
     void gisLayersHoldTheDrawingInItsSystem();
 
 private:
@@ -210,8 +211,20 @@ void ExportTest::pdfOnAPaperTooSmallSaysSoAndWritesNothing()
     QVERIFY(!QFileInfo::exists(File("none.pdf")));
 }
 
+void ExportTest::gisLayersHoldTheDrawingInItsSystem_data()
+{
+    QTest::addColumn<QString>("chosen"); // as the file dialog gives it
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("GeoPackage") << "legend" << "legend.gpkg" << "GPKG";
+    QTest::newRow("GeoJSON") << "legend.geojson" << "legend.geojson" << "GeoJSON";
+}
+
 void ExportTest::gisLayersHoldTheDrawingInItsSystem()
 {
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QFETCH(QString, driver);
     if (!maps::MapReadingAvailable()) {
         QSKIP("built without GDAL");
     }
@@ -232,13 +245,13 @@ void ExportTest::gisLayersHoldTheDrawingInItsSystem()
     }
     document->Primitives().Add(group);
 
-    QCOMPARE(Export("exportGis", std::nullopt, File("legend")), QStringLiteral("区域図.gpkg"));
+    QCOMPARE(Export("exportGis", std::nullopt, File(chosen)), QStringLiteral("区域図.gpkg"));
     QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
-    const maps::MapFile written = maps::OpenMap(File("legend.gpkg").toStdString());
-    QCOMPARE(QString::fromStdString(written.driver), QString("GPKG"));
-    QCOMPARE(QString::fromStdString(written.crs.name), QString("EPSG:6677"));
+    const maps::MapFile file = maps::OpenMap(File(written).toStdString());
+    QCOMPARE(QString::fromStdString(file.driver), driver);
+    QCOMPARE(QString::fromStdString(file.crs.name), QString("EPSG:6677"));
     std::vector<maps::MapPolyline> lines;
-    for (const auto& layer : written.layers) {
+    for (const auto& layer : file.layers) {
         lines.insert(lines.end(), layer.lines.begin(), layer.lines.end());
     }
     QCOMPARE(lines.size(), std::size_t{2});
@@ -252,7 +265,7 @@ void ExportTest::gisLayersHoldTheDrawingInItsSystem()
     }
     // The layer's name goes with each feature.
     QProcess info;
-    info.start("ogrinfo", {"-ro", "-al", "-q", File("legend.gpkg")});
+    info.start("ogrinfo", {"-ro", "-al", "-q", File(written)});
     QVERIFY(info.waitForFinished(30000) && info.exitCode() == 0);
     const QString listed = QString::fromUtf8(info.readAllStandardOutput());
     QCOMPARE(listed.count(QStringLiteral("保安林凡例")), 2);
