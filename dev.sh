@@ -28,7 +28,7 @@ PACKAGES=(
   # GEOS: only the yardstick of the offset-line benchmark (bench/geometry).
   libgeos-dev
   # The users' own readers, which the tests check the drawings with.
-  python3-gdal poppler-utils librsvg2-bin
+  python3-gdal poppler-utils qpdf librsvg2-bin
   python3-ezdxf librecad
   dpkg-dev file desktop-file-utils
 )
