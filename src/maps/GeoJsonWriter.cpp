@@ -200,6 +200,30 @@ GeoJsonStream::~GeoJsonStream()
 
 void GeoJsonStream::Add(const FeatureSet& piece)
 {
+    // A piece that fails leaves nothing of itself: the text goes back to
+    // where it was, in memory and in the scratch file.
+    const std::uint64_t length = scratchBytes_ + body_.size();
+    const std::uint64_t features = features_;
+    try {
+        Append(piece);
+    } catch (...) {
+        features_ = features;
+        if (scratchBytes_ <= length) {
+            body_.resize(static_cast<std::size_t>(length - scratchBytes_));
+        } else {
+            body_.clear();
+            if (::ftruncate(scratch_, static_cast<off_t>(length)) != 0 ||
+                ::lseek(scratch_, static_cast<off_t>(length), SEEK_SET) < 0) {
+                Fail("cannot keep its features aside");
+            }
+            scratchBytes_ = length;
+        }
+        throw;
+    }
+}
+
+void GeoJsonStream::Append(const FeatureSet& piece)
+{
     // What every feature of an attribute set says, up to its layer's name.
     std::vector<std::string> properties;
     properties.reserve(piece.attributes.size());

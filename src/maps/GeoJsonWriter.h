@@ -35,7 +35,8 @@ public:
 
     // The next features. An attribute's layer name, where it is empty, is
     // looked up at Finish; an arc becomes a line within the tolerance given
-    // there.
+    // there. A piece that throws leaves nothing of itself: the stream goes
+    // on from the features before it.
     void Add(const FeatureSet& piece);
     // The layers' names (number to name; a layer not listed has none) and
     // the arcs' tolerance (map units); writes the file.
@@ -43,6 +44,7 @@ public:
                 double arcTolerance);
 
 private:
+    void Append(const FeatureSet& piece);
     void Flush();
     [[noreturn]] void Fail(const char* what) const;
 

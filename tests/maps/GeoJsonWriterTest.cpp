@@ -295,26 +295,38 @@ void PrintTo(const RefusalCase& c, std::ostream* os)
 class GeoJsonRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 // A feature that cannot be written, coming after others, leaves the old
-// file as it was and nothing beside it.
+// file as it was and nothing beside it; the piece that held it leaves
+// nothing of itself in the stream, which goes on from the features before
+// it (the piece is long enough to have gone to the scratch file in part).
 TEST_P(GeoJsonRefusal, LeavesTheOldFile)
 {
     const RefusalCase& c = GetParam();
     const fs::path folder = testing::FreshFolder("geojson-refusal");
     const std::string path = (folder / "a.geojson").string();
     WriteFileAtomically(path, "old");
-    FeatureSet bad = Sample();
-    c.spoil(bad);
-    try {
+    FeatureSet spoilt = Sample();
+    c.spoil(spoilt);
+    FeatureSet bad = Sample(3000);
+    bad.attributes = spoilt.attributes;
+    bad.features.insert(bad.features.end(), spoilt.features.begin(), spoilt.features.end());
+    FeatureSet good = Sample(100);
+    {
         GeoJsonStream stream(path, bad.crs);
-        stream.Add(Sample(100));
-        stream.Add(bad);
+        stream.Add(good);
+        try {
+            stream.Add(bad);
+            ADD_FAILURE() << "written";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), path + c.message);
+        }
+        EXPECT_EQ(testing::ReadText(path), "old");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        const FeatureSet last = Sample();
+        stream.Add(last);
         stream.Finish(kNames, 0.01);
-        ADD_FAILURE() << "written";
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), path + c.message);
+        good.features.insert(good.features.end(), last.features.begin(), last.features.end());
     }
-    EXPECT_EQ(testing::ReadText(path), "old");
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    ExpectFeatures(Parse(path), good, 0.01);
     fs::remove_all(folder);
 }
 
