@@ -15,6 +15,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
+  # The shortest digits of numbers written to drawings (header only).
+  libfmt-dev
   # Eigen: only the curve tests' independent spline (tests/cad), not the program.
   libeigen3-dev
   qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic xvfb xauth

@@ -1,12 +1,16 @@
 // The cost of one legend line of a `draw --along` run: a line of 100
 // vertices, a vertex every 500 drawing units, picked in a started tool
 // window, drawn with Enter as kind 水害防備保安林 at 1:500, taken out of the
-// drawing and formatted for the output as a batch window does. The argument
-// is the output: none (drawing alone), JSON or DXF. A run of 10,000 such
-// lines spends this per line on each window.
+// drawing and formatted for the output as a batch window does. The first
+// argument is the output: none (drawing alone), JSON or DXF; the second the
+// drawing's unit: millimetres (0), or metres (1) as the maps of a forest
+// register are, a vertex every half metre as in bench/run_bench.py's
+// --along map, where nearly every coordinate has a fraction. A run of
+// 10,000 such lines spends this per line on each window.
 #include "BenchSupport.h"
 #include "app/cli/HeadlessRun.h"
 #include "app/cli/LegendDrawing.h"
+#include "app/cli/LineBatch.h"
 #include "cad/DrawingDxf.h"
 #include "cad/DrawingJson.h"
 #include "cad/DrawingStream.h"
@@ -16,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -24,12 +29,12 @@ namespace {
 constexpr const char* kKind = "水害防備保安林";
 constexpr int kVertices = 100;
 
-// The wavy line of bench/run_bench.py's --along map.
-quillane::cli::LineToPick WavyLine()
+// The wavy line of bench/run_bench.py's --along map, `step` apart.
+quillane::cli::LineToPick WavyLine(double step)
 {
     quillane::cli::LineToPick line{"line", {}};
     for (int i = 0; i < kVertices; ++i) {
-        line.points.push_back({i * 500.0, i % 4 == 1 ? 200.0 : 0.0});
+        line.points.push_back({i * step, i % 4 == 1 ? step * 0.4 : 0.0});
     }
     return line;
 }
@@ -44,6 +49,10 @@ void BM_AlongLine(benchmark::State& state)
     options.curveType = 0;
     options.scaleNumerator = 1;
     options.scaleDenominator = 500;
+    const bool metres = state.range(1) == 1;
+    if (metres) {
+        options.units = cad::DrawingUnit::Metre;
+    }
     cli::StartLegendTool(run, options);
     std::unique_ptr<cad::DrawingStream> stream;
     if (state.range(0) == 1) {
@@ -51,7 +60,7 @@ void BM_AlongLine(benchmark::State& state)
     } else if (state.range(0) == 2) {
         stream = cad::MakeDxfStream(std::nullopt);
     }
-    const cli::LineToPick line = WavyLine();
+    const cli::LineToPick line = WavyLine(metres ? 0.5 : 500.0);
     auto document = run.Host().ActiveDocument();
     auto& primitives = document->Primitives();
     std::size_t bytes = 0;
@@ -72,6 +81,66 @@ void BM_AlongLine(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["bytes_per_line"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_AlongLine)->Arg(0)->Arg(1)->Arg(2)->ArgName("output")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlongLine)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"output", "metres"})
+    ->Unit(benchmark::kMicrosecond);
+
+
+// A batch of such lines in metres, all in memory, drawn with `jobs`
+// windows (the argument), each line formatted as JSON by the window that
+// drew it and appended in input order, as `draw` does with many --points
+// files: the drawing and formatting alone, not bound by reading a map.
+// lines_per_s against jobs:1 is the speed-up with the windows' cores.
+void BM_LineBatch(benchmark::State& state)
+{
+    using namespace quillane;
+    constexpr int kLines = 2000;
+    const bench::ProgramFolder library("batch");
+    const auto files = tool::ProgramFiles::InFolder(library.Folder());
+    cli::LegendOptions options;
+    options.kindName = kKind;
+    options.curveType = 0;
+    options.scaleNumerator = 1;
+    options.scaleDenominator = 500;
+    options.units = cad::DrawingUnit::Metre;
+    std::vector<cli::LineToPick> lines;
+    for (int i = 0; i < kLines; ++i) {
+        cli::LineToPick line = WavyLine(0.5);
+        for (auto& point : line.points) {
+            point[1] += 15.0 * i;
+        }
+        lines.push_back(std::move(line));
+    }
+    const auto jobs = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        const auto stream =
+            cad::MakeJsonStream(std::nullopt, std::string(tool::F_Main::kNewDrawingName));
+        cli::DrawLineBatch(
+            files, options, lines, jobs,
+            [&](std::size_t, std::vector<cli::DrawnPrimitive>& drawn, const cli::BatchDrawing&) {
+                for (auto& primitive : drawn) {
+                    stream->Append(primitive.pieces[0], *primitive.primitive, primitive.operation);
+                }
+            },
+            [&](std::vector<cli::DrawnPrimitive>& drawn) {
+                for (auto& primitive : drawn) {
+                    primitive.pieces.resize(1);
+                    stream->Format(*primitive.primitive, primitive.operation,
+                                   primitive.pieces[0]);
+                }
+            });
+    }
+    state.counters["lines_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kLines, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LineBatch)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->ArgName("jobs")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,10 +1,13 @@
 // The shortest round-trip text of a double, as std::to_chars writes it. A
 // whole number (a third of a legend line's coordinates) is written from its
-// integer digits, laid out as to_chars lays it out, without the cost of
-// to_chars' shortest-digit search; everything else (fractions, an
-// exponent, |value| of 2^53 and more, NaN, infinity) is left to
-// std::to_chars itself.
+// integer digits; any other of |value| below 2^53 from its shortest digits
+// as Dragonbox finds them, a good deal faster than to_chars' own search;
+// both laid out as to_chars lays them out. What takes the scientific form,
+// |value| of 2^53 and more, NaN and infinity are left to std::to_chars
+// itself.
 #include "base/NumberFormat.h"
+
+#include <fmt/format.h>
 
 #include <bit>
 #include <cmath>
@@ -103,12 +106,55 @@ char* WholeForm(char* out, bool negative, std::uint64_t significand, int exponen
     return out;
 }
 
+// `significand` x 10^`exponent` (`exponent` below 0; `significand` without
+// zeros at its end) laid out as to_chars lays out a shortest form in fixed
+// notation: "12.5", "0.0625"; null when it takes scientific notation, which
+// is then shorter.
+char* FractionForm(char* out, bool negative, std::uint64_t significand, int exponent)
+{
+    const int digits = DigitCount(significand);
+    const int whole = digits + exponent; // digits before the point
+    const int fixed = whole > 0 ? digits + 1 : 2 - exponent;
+    const int power = whole - 1; // of the scientific form
+    if (power <= -100) {
+        return nullptr;
+    }
+    const int scientific = digits + (digits > 1 ? 1 : 0) + 4;
+    if (fixed > scientific) {
+        return nullptr;
+    }
+    if (negative) {
+        *out++ = '-';
+    }
+    if (whole > 0) {
+        // The digits, then the point moved in after the whole part.
+        WriteWidth(out + 1, significand, digits);
+        std::memmove(out, out + 1, static_cast<std::size_t>(whole));
+        out[whole] = '.';
+        return out + digits + 1;
+    }
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = 0; i < -whole; ++i) {
+        *out++ = '0';
+    }
+    WriteWidth(out, significand, digits);
+    return out + digits;
+}
+
 } // namespace
 
 char* WriteNumber(char* out, double value)
 {
+    if (value == 0.0) {
+        if (std::signbit(value)) {
+            *out++ = '-';
+        }
+        *out++ = '0';
+        return out;
+    }
     const double magnitude = std::fabs(value);
-    if (magnitude > 0.0 && magnitude < kExactWhole) {
+    if (magnitude < kExactWhole) {
         const bool negative = std::signbit(value);
         const auto whole = static_cast<std::uint64_t>(magnitude);
         if (static_cast<double>(whole) == magnitude) {
@@ -121,6 +167,19 @@ char* WriteNumber(char* out, double value)
             }
             if (char* end = WholeForm(out, negative, significand, exponent)) {
                 return end;
+            }
+        } else {
+            const auto shortest = fmt::detail::dragonbox::to_decimal(magnitude);
+            std::uint64_t significand = shortest.significand;
+            int exponent = shortest.exponent;
+            while (exponent < 0 && significand % 10 == 0) {
+                significand /= 10;
+                ++exponent;
+            }
+            if (exponent < 0) {
+                if (char* end = FractionForm(out, negative, significand, exponent)) {
+                    return end;
+                }
             }
         }
     }

@@ -47,6 +47,21 @@ std::shared_ptr<host::HostLine> BuiltinHost::NewLine()
 {
     return std::make_shared<Line>();
 }
+std::vector<std::shared_ptr<host::HostLine>> BuiltinHost::NewLines(std::size_t count)
+{
+    // One allocation for all of them: a legend line's accompanying lines
+    // are some hundreds of segments, made and dropped together.
+    std::vector<std::shared_ptr<host::HostLine>> lines;
+    if (count == 0) {
+        return lines;
+    }
+    const std::shared_ptr<Line[]> block = std::make_shared<Line[]>(count);
+    lines.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        lines.emplace_back(block, &block[i]);
+    }
+    return lines;
+}
 std::shared_ptr<host::HostCircle> BuiltinHost::NewCircle()
 {
     return std::make_shared<Circle>();

@@ -221,6 +221,7 @@ public:
     std::shared_ptr<host::HostApplication> NewApplication() override;
     std::shared_ptr<host::RapidTool> NewRapidTool() override;
     std::shared_ptr<host::HostLine> NewLine() override;
+    std::vector<std::shared_ptr<host::HostLine>> NewLines(std::size_t count) override;
     std::shared_ptr<host::HostCircle> NewCircle() override;
     std::shared_ptr<host::HostArc> NewArc() override;
     std::shared_ptr<host::HostMark> NewMark() override;

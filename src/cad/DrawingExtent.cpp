@@ -29,20 +29,20 @@ void ExtentBuilder::Add(const host::HostPrimitive& primitive)
     using host::PrimitiveKind;
     switch (primitive.Kind()) {
     case PrimitiveKind::Line: {
-        const auto& line = dynamic_cast<const host::HostLine&>(primitive);
+        const auto& line = static_cast<const host::HostLine&>(primitive);
         Add(line.StartPoint());
         Add(line.EndPoint());
         break;
     }
     case PrimitiveKind::Circle: {
-        const auto& circle = dynamic_cast<const host::HostCircle&>(primitive);
+        const auto& circle = static_cast<const host::HostCircle&>(primitive);
         const double r = std::abs(circle.Radius());
         Add(circle.Center().X() - r, circle.Center().Y() - r);
         Add(circle.Center().X() + r, circle.Center().Y() + r);
         break;
     }
     case PrimitiveKind::Arc: {
-        const auto& arc = dynamic_cast<const host::HostArc&>(primitive);
+        const auto& arc = static_cast<const host::HostArc&>(primitive);
         const double r = std::abs(arc.Radius());
         const double start = AngleOf(arc.Center(), arc.StartPoint());
         const double sweep = SweepOf(arc);
@@ -60,7 +60,7 @@ void ExtentBuilder::Add(const host::HostPrimitive& primitive)
         break;
     }
     case PrimitiveKind::Mark: {
-        const auto& mark = dynamic_cast<const host::HostMark&>(primitive);
+        const auto& mark = static_cast<const host::HostMark&>(primitive);
         const double half = MarkHalfWidth(mark.Size(), 0.0);
         Add(mark.Position().X() - half, mark.Position().Y() - half);
         Add(mark.Position().X() + half, mark.Position().Y() + half);
@@ -68,12 +68,12 @@ void ExtentBuilder::Add(const host::HostPrimitive& primitive)
     }
     case PrimitiveKind::Polyline:
         for (const auto& p :
-             dynamic_cast<const host::HostPolyline&>(primitive).CurvePoints().Points()) {
+             static_cast<const host::HostPolyline&>(primitive).CurvePoints().Points()) {
             Add(p);
         }
         break;
     case PrimitiveKind::Text: {
-        const auto& text = dynamic_cast<const host::HostText&>(primitive);
+        const auto& text = static_cast<const host::HostText&>(primitive);
         // The box of its letters as the readers draw them.
         const double height = std::abs(text.Height());
         Add(text.Position().X(), text.Position().Y() - kTextDescent * height);

@@ -5,6 +5,7 @@
 #include "cad/DrawingWalk.h"
 
 #include "base/NumberFormat.h"
+#include "base/Utf8.h"
 #include "cad/LegendParts.h"
 #include "cad/Primitives.h"
 #include "cad/ReferenceMaps.h"
@@ -39,6 +40,25 @@ constexpr int kVersion = 1;
 // ------------------------------------------------------------------ writing
 
 // Appends to a text (a file's buffer or a body kept aside).
+// Text that a JSON string holds byte for byte: valid UTF-8 with no quote,
+// backslash or control character (what the JSON library would escape or
+// refuse).
+bool NeedsNoEscape(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            if (byte < 0x20 || byte == 0x7F || byte == '"' || byte == '\\') {
+                return false;
+            }
+            ++i;
+        } else if (!DecodeUtf8(text, i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 class JsonWriter {
 public:
     explicit JsonWriter(std::string& out) : out_(out) {}
@@ -66,11 +86,10 @@ public:
 
     JsonWriter& String(const std::string& text)
     {
-        // Most texts (operation names) need no escaping.
-        const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-            return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
-        });
-        if (plain) {
+        // Most texts (operation names, pattern names) need no escaping:
+        // they go in as they are when they are valid UTF-8 without a
+        // quote, a backslash or a control character.
+        if (NeedsNoEscape(text)) {
             out_ += '"';
             out_ += text;
             out_ += '"';

@@ -70,7 +70,7 @@ public:
         using host::PrimitiveKind;
         switch (primitive.Kind()) {
         case PrimitiveKind::Line: {
-            const auto& line = dynamic_cast<const host::HostLine&>(primitive);
+            const auto& line = static_cast<const host::HostLine&>(primitive);
             Open("<line", primitive);
             Attribute(" x1=\"", line.StartPoint().X());
             Attribute("\" y1=\"", 0.0 - line.StartPoint().Y());
@@ -80,7 +80,7 @@ public:
             break;
         }
         case PrimitiveKind::Circle: {
-            const auto& circle = dynamic_cast<const host::HostCircle&>(primitive);
+            const auto& circle = static_cast<const host::HostCircle&>(primitive);
             Open("<circle", primitive);
             Attribute(" cx=\"", circle.Center().X());
             Attribute("\" cy=\"", 0.0 - circle.Center().Y());
@@ -91,11 +91,11 @@ public:
         case PrimitiveKind::Arc:
             Open("<path", primitive);
             out_ += " d=\"";
-            ArcPath(dynamic_cast<const host::HostArc&>(primitive));
+            ArcPath(static_cast<const host::HostArc&>(primitive));
             out_ += "\"/>\n";
             break;
         case PrimitiveKind::Mark: {
-            const auto& mark = dynamic_cast<const host::HostMark&>(primitive);
+            const auto& mark = static_cast<const host::HostMark&>(primitive);
             Open("<path class=\"mark\"", primitive);
             out_ += " d=\"";
             Deferred place;
@@ -109,7 +109,7 @@ public:
         }
         case PrimitiveKind::Polyline: {
             const auto& points =
-                dynamic_cast<const host::HostPolyline&>(primitive).CurvePoints().Points();
+                static_cast<const host::HostPolyline&>(primitive).CurvePoints().Points();
             Open("<polyline", primitive);
             out_ += " points=\"";
             for (std::size_t i = 0; i < points.size(); ++i) {
@@ -124,7 +124,7 @@ public:
             break;
         }
         case PrimitiveKind::Text: {
-            const auto& text = dynamic_cast<const host::HostText&>(primitive);
+            const auto& text = static_cast<const host::HostText&>(primitive);
             Open("<text", primitive);
             Attribute(" x=\"", text.Position().X());
             Attribute("\" y=\"", 0.0 - text.Position().Y());

@@ -5,7 +5,9 @@
 
 #include "host/RapidTool.h"
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace quillane::host {
 
@@ -19,6 +21,18 @@ public:
     virtual std::shared_ptr<RapidTool> NewRapidTool() = 0;
 
     virtual std::shared_ptr<HostLine> NewLine() = 0;
+    // `count` new lines at once, as NewLine makes them one by one. A host
+    // may make them in one piece of memory, which then stays while any of
+    // them is held.
+    virtual std::vector<std::shared_ptr<HostLine>> NewLines(std::size_t count)
+    {
+        std::vector<std::shared_ptr<HostLine>> lines;
+        lines.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            lines.push_back(NewLine());
+        }
+        return lines;
+    }
     virtual std::shared_ptr<HostCircle> NewCircle() = 0;
     virtual std::shared_ptr<HostArc> NewArc() = 0;
     virtual std::shared_ptr<HostMark> NewMark() = 0;

@@ -315,37 +315,53 @@ void F_Main::DrawAccompanyingLines(bool addLine, bool offsetLine1, bool offsetLi
                                    int magnification, std::int32_t layer,
                                    host::HostGroup& lineGroup)
 {
-    auto scratch = factory_.NewLine();
-    const auto addSegments = [&](const host::HostPointList& points, std::int32_t style,
-                                 host::LegendPart part) {
-        for (std::int32_t k = 1; k < points.Count(); ++k) {
-            scratch->StartPoint().SetX(points.Item(k - 1).X());
-            scratch->StartPoint().SetY(points.Item(k - 1).Y());
-            scratch->EndPoint().SetX(points.Item(k).X());
-            scratch->EndPoint().SetY(points.Item(k).Y());
-            scratch->SetLayer(layer);
-            scratch->SetStyle1(1);
-            scratch->SetStyle2(style);
-            scratch->SetPart(part);
-            lineGroup.Add(scratch->Copy());
-        }
+    // The point lists first, then every segment of them made at once.
+    struct Piece {
+        const host::HostPointList* points;
+        std::int32_t style;
+        host::LegendPart part;
     };
-    const auto addOffset = [&](double factor, std::int32_t style, host::LegendPart part) {
+    host::HostPointList offsets[2];
+    Piece pieces[3];
+    std::size_t pieceCount = 0;
+    const auto addOffset = [&](host::HostPointList& offset, double factor, std::int32_t style,
+                               host::LegendPart part) {
         const double m = magnification;
         const double distance = (dScale * factor) * m / 100.0;
-        host::HostPointList offset;
         geometry::OffsetPolyline(distance, false, lineSource, offset);
-        addSegments(offset, style, part);
+        pieces[pieceCount++] = {&offset, style, part};
     };
 
     if (addLine) {
-        addSegments(lineSource, kCentreLineStyle, host::LegendPart::CentreLine);
+        pieces[pieceCount++] = {&lineSource, kCentreLineStyle, host::LegendPart::CentreLine};
     }
     if (offsetLine1) {
-        addOffset(0.8, kOffsetLine1Style, host::LegendPart::OffsetLine1);
+        addOffset(offsets[0], 0.8, kOffsetLine1Style, host::LegendPart::OffsetLine1);
     }
     if (offsetLine2) {
-        addOffset(0.4, kOffsetLine2Style, host::LegendPart::OffsetLine2);
+        addOffset(offsets[1], 0.4, kOffsetLine2Style, host::LegendPart::OffsetLine2);
+    }
+
+    std::size_t segments = 0;
+    for (std::size_t i = 0; i < pieceCount; ++i) {
+        segments += static_cast<std::size_t>(std::max(0, pieces[i].points->Count() - 1));
+    }
+    auto lines = factory_.NewLines(segments);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < pieceCount; ++i) {
+        const host::HostPointList& points = *pieces[i].points;
+        for (std::int32_t k = 1; k < points.Count(); ++k) {
+            auto& line = lines[next++];
+            line->StartPoint().SetX(points.Item(k - 1).X());
+            line->StartPoint().SetY(points.Item(k - 1).Y());
+            line->EndPoint().SetX(points.Item(k).X());
+            line->EndPoint().SetY(points.Item(k).Y());
+            line->SetLayer(layer);
+            line->SetStyle1(1);
+            line->SetStyle2(pieces[i].style);
+            line->SetPart(pieces[i].part);
+            lineGroup.Add(std::move(line));
+        }
     }
 }
 

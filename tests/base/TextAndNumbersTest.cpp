@@ -114,6 +114,12 @@ TEST(NumberFormat, TextIsThatOfToCharsForEveryKindOfValue)
         const int power = static_cast<int>(random() % 16);
         values.push_back(whole * std::pow(10.0, power));
         values.push_back(whole * std::pow(10.0, -power));
+        // Any double at all, and fractions of few digits.
+        const std::uint64_t raw = random();
+        double anything = 0.0;
+        std::memcpy(&anything, &raw, sizeof anything);
+        values.push_back(anything);
+        values.push_back(static_cast<double>(random() % 2000000) / 1024.0 - 900.0);
         // Any double of a magnitude up to 2^80.
         const std::uint64_t bits =
             (random() & 0x800FFFFFFFFFFFFFull) | ((1023ull - 60 + random() % 140) << 52);

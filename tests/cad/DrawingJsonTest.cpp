@@ -11,6 +11,8 @@
 #include <fstream>
 #include <limits>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -177,6 +179,46 @@ TEST(DrawingJson, RefusesWhatJsonCannotCarry)
     BuiltinHost other;
     other.AddDocument("\xff\xfe");
     EXPECT_THROW(DrawingToJson(other), std::runtime_error);
+}
+
+// Texts go into the file as the JSON library itself writes them: valid
+// UTF-8 as it is, quotes, backslashes and control characters escaped, and
+// text that is not valid UTF-8 (broken, overlong, a surrogate) refused.
+TEST(DrawingJson, TextsAreWrittenAsJsonWritesThemOrRefused)
+{
+    struct Case {
+        std::string text;
+        bool valid;
+    };
+    const std::vector<Case> cases{
+        {"plain", true},          {"保安林凡例 半円", true}, {"😀 \xc2\xa9", true},
+        {"a \"b\" \\ c/", true}, {"tab\tnew\nline\x01", true}, {"del\x7f", true},
+        {"\xff\xfe", false},     {"\xc0\xaf", false},      {"\xed\xa0\x80", false},
+        {"保\xe4\xbf", false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
+        for (const bool asOperation : {false, true}) {
+            BuiltinHost host;
+            const auto doc = host.AddDocument("d");
+            auto group = host.NewGroup();
+            if (asOperation) {
+                doc->Primitives().SetOperationName(c.text);
+            } else {
+                group->SetName(c.text);
+            }
+            doc->Primitives().Add(group);
+            if (!c.valid) {
+                EXPECT_THROW(DrawingToJson(host), std::runtime_error);
+                continue;
+            }
+            const std::string written = DrawingToJson(host);
+            EXPECT_NE(written.find(json(c.text).dump()), std::string::npos) << written;
+            const auto primitive = json::parse(written)["documents"][0]["primitives"][0];
+            EXPECT_EQ(primitive[asOperation ? "operation" : "name"], c.text);
+        }
+    }
 }
 
 struct BadDrawing {

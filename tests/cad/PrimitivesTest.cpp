@@ -128,5 +128,27 @@ TEST(Primitives, FactoryMakesEveryKind)
     EXPECT_EQ(polyline->CurvePoints().Count(), 0);
 }
 
+// Lines made at once are as many independent lines as asked for, each
+// still whole while it is held after the others have gone.
+TEST(Primitives, LinesMadeAtOnceAreIndependent)
+{
+    BuiltinHost host;
+    EXPECT_TRUE(host.NewLines(0).empty());
+    auto lines = host.NewLines(3);
+    ASSERT_EQ(lines.size(), 3u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        lines[i]->EndPoint() = {static_cast<double>(i), 1.0};
+        lines[i]->SetLayer(static_cast<std::int32_t>(i));
+    }
+    const auto copy = lines[1]->Copy();
+    lines[1]->Move(10, 0);
+    std::shared_ptr<host::HostLine> kept = lines[2];
+    lines.clear();
+    ExpectNear(kept->EndPoint(), 2.0, 1.0);
+    EXPECT_EQ(kept->Layer(), 2);
+    ExpectNear(copy->EndPoint(), 1.0, 1.0);
+    EXPECT_EQ(kept->Kind(), host::PrimitiveKind::Line);
+}
+
 } // namespace
 } // namespace quillane::cad

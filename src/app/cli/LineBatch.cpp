@@ -33,32 +33,92 @@ std::vector<DrawnPrimitive> TakeDrawn(HeadlessRun& run, std::int32_t before)
 
 struct Slot {
     bool done = false;
+    std::size_t window = 0; // that drew it
     std::vector<DrawnPrimitive> drawn;
     std::exception_ptr error;
     BatchDrawing drawing; // the window's after the line
+};
+
+// A piece emptied for the next line, keeping the room its texts took.
+void Empty(cad::StreamPiece& piece)
+{
+    std::string parts[2] = {std::move(piece.parts[0]), std::move(piece.parts[1])};
+    std::vector<std::int32_t> layers = std::move(piece.layers);
+    piece = cad::StreamPiece{};
+    for (std::size_t k = 0; k < 2; ++k) {
+        parts[k].clear();
+        piece.parts[k] = std::move(parts[k]);
+    }
+    layers.clear();
+    piece.layers = std::move(layers);
+}
+
+// What a window's lines gave back once they were handed over: their
+// primitives are dropped and their pieces' room reused by the window that
+// made them, so that the thread that receives the lines neither frees
+// another thread's memory nor the windows allocate it anew for each line.
+class Spent {
+public:
+    void Take(std::vector<std::vector<DrawnPrimitive>>& given)
+    {
+        for (auto& drawn : given) {
+            for (auto& primitive : drawn) {
+                primitive.primitive.reset();
+                if (pieces_.size() < kKept) {
+                    for (auto& piece : primitive.pieces) {
+                        Empty(piece);
+                    }
+                    pieces_.push_back(std::move(primitive.pieces));
+                }
+            }
+        }
+        given.clear();
+    }
+
+    // The pieces of each of `drawn` from those given back, where there are.
+    void Lend(std::vector<DrawnPrimitive>& drawn)
+    {
+        for (auto& primitive : drawn) {
+            if (pieces_.empty()) {
+                return;
+            }
+            primitive.pieces = std::move(pieces_.back());
+            pieces_.pop_back();
+        }
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    std::vector<std::vector<cad::StreamPiece>> pieces_;
 };
 
 // The lines shared out among the windows as they come from the queue, and
 // what each gave, until it is handed over.
 class Batch {
 public:
-    Batch(LineQueue& queue, std::size_t ahead, const LinePreparer& prepare)
-        : queue_(queue), ahead_(ahead), prepare_(prepare)
+    Batch(LineQueue& queue, std::size_t windows, std::size_t ahead, const LinePreparer& prepare)
+        : queue_(queue), ring_(ahead), ahead_(ahead), prepare_(prepare), given_(windows)
     {
     }
 
     // Run by each window's thread: draws lines until none is left or the
     // run stops. A window whose line failed keeps that line's picks, so it
     // draws no more.
-    void Work(HeadlessRun& run)
+    void Work(HeadlessRun& run, std::size_t window)
     {
+        Spent spent;
+        std::vector<std::vector<DrawnPrimitive>> given;
         for (;;) {
             // One window at a time takes a line, so that the lines are
             // numbered in the order they were read.
             std::unique_lock taking(take_);
             {
                 std::unique_lock lock(mutex_);
-                room_.wait(lock, [&] { return stop_ || taken_ < handed_ + ahead_; });
+                if (!(stop_ || taken_ < handed_ + ahead_)) {
+                    ++waitingForRoom_;
+                    room_.wait(lock, [&] { return stop_ || taken_ < handed_ + ahead_; });
+                    --waitingForRoom_;
+                }
                 if (stop_) {
                     return;
                 }
@@ -76,6 +136,7 @@ public:
             }
             taking.unlock();
             Slot result;
+            result.window = window;
             try {
                 if (item->error) {
                     std::rethrow_exception(item->error);
@@ -86,6 +147,7 @@ public:
                 const auto& document = *run.Host().ActiveDocument();
                 result.drawing.namedLayers = document.NamedLayers();
                 result.drawing.currentLayer = document.CurrentAttributes().CurrentLayer();
+                spent.Lend(result.drawn);
                 if (prepare_) {
                     prepare_(result.drawn);
                 }
@@ -93,12 +155,18 @@ public:
                 result.error = std::current_exception();
             }
             const bool failed = result.error != nullptr;
+            bool wake = false;
             {
                 const std::lock_guard lock(mutex_);
                 result.done = true;
-                slots_[index] = std::move(result);
+                ring_[index % ahead_] = std::move(result);
+                wake = waitingFor_ == index;
+                given.swap(given_[window]);
             }
-            ready_.notify_all();
+            if (wake) {
+                ready_.notify_all();
+            }
+            spent.Take(given);
             if (failed) {
                 return;
             }
@@ -109,17 +177,32 @@ public:
     std::optional<Slot> Take(std::size_t index)
     {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return slots_.contains(index) || (ended_ && index >= taken_); });
-        const auto found = slots_.find(index);
-        if (found == slots_.end()) {
+        Slot& slot = ring_[index % ahead_];
+        const auto arrived = [&] { return slot.done || (ended_ && index >= taken_); };
+        if (!arrived()) {
+            waitingFor_ = index;
+            ready_.wait(lock, arrived);
+            waitingFor_ = kNone;
+        }
+        if (!slot.done) {
             return std::nullopt;
         }
-        Slot slot = std::move(found->second);
-        slots_.erase(found);
+        Slot taken = std::move(slot);
+        slot = Slot{};
         handed_ = index + 1;
+        const bool wake = waitingForRoom_ > 0;
         lock.unlock();
-        room_.notify_all();
-        return slot;
+        if (wake) {
+            room_.notify_all();
+        }
+        return taken;
+    }
+
+    // What a line handed over gave back, for the window that drew it.
+    void GiveBack(std::size_t window, std::vector<DrawnPrimitive> drawn)
+    {
+        const std::lock_guard lock(mutex_);
+        given_[window].push_back(std::move(drawn));
     }
 
     void Stop()
@@ -133,8 +216,12 @@ public:
     }
 
 private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
     LineQueue& queue_;
-    std::map<std::size_t, Slot> slots_;
+    // The lines taken and not yet handed over, at their index modulo
+    // `ahead_`: no more than that many are ever taken ahead.
+    std::vector<Slot> ring_;
     const std::size_t ahead_;
     const LinePreparer& prepare_;
     std::mutex take_;
@@ -143,6 +230,9 @@ private:
     std::condition_variable room_;  // a line was handed over, or the run stops
     std::size_t taken_ = 0;         // lines taken from the queue
     std::size_t handed_ = 0;        // lines handed over
+    std::size_t waitingFor_ = kNone;   // the line the receiver waits for
+    std::size_t waitingForRoom_ = 0;   // windows waiting for room
+    std::vector<std::vector<std::vector<DrawnPrimitive>>> given_; // by window
     bool ended_ = false;            // the queue gave its last line
     bool stop_ = false;
 };
@@ -155,9 +245,9 @@ public:
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
-    void Start(HeadlessRun& run)
+    void Start(HeadlessRun& run, std::size_t window)
     {
-        threads_.emplace_back([this, &run] { batch_.Work(run); });
+        threads_.emplace_back([this, &run, window] { batch_.Work(run, window); });
     }
     void StartReader(LineQueue& queue, const LineProducer& produce)
     {
@@ -203,14 +293,14 @@ BatchDrawing DrawLines(const tool::ProgramFiles& files, const LegendOptions& opt
         // more, so that memory grows neither with a fast reader nor with a
         // slow receiver.
         LineQueue queue(4 * windows + 4);
-        Batch batch(queue, 4 * windows + 4, prepare);
+        Batch batch(queue, windows, 4 * windows + 4, prepare);
         Workers workers(batch);
         BatchDrawing sofar;
         std::map<std::int32_t, std::string> namedSoFar;
         try {
             workers.StartReader(queue, produce);
-            for (auto& run : runs) {
-                workers.Start(*run);
+            for (std::size_t w = 0; w < runs.size(); ++w) {
+                workers.Start(*runs[w], w);
             }
             for (std::size_t i = 0;; ++i) {
                 std::optional<Slot> slot = batch.Take(i);
@@ -234,6 +324,7 @@ BatchDrawing DrawLines(const tool::ProgramFiles& files, const LegendOptions& opt
                     sofar.namedLayers.assign(namedSoFar.begin(), namedSoFar.end());
                 }
                 receive(i, slot->drawn, sofar);
+                batch.GiveBack(slot->window, std::move(slot->drawn));
                 if (!total) {
                     // Once every line is read, the progress says of how many.
                     total = queue.Total();
