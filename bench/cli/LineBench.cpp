@@ -114,8 +114,9 @@ void BM_LineBatch(benchmark::State& state)
     }
     const auto jobs = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
+        // The body goes on to a scratch file, as a large drawing's does.
         const auto stream =
-            cad::MakeJsonStream(std::nullopt, std::string(tool::F_Main::kNewDrawingName));
+            cad::MakeJsonStream(std::string(), std::string(tool::F_Main::kNewDrawingName));
         cli::DrawLineBatch(
             files, options, lines, jobs,
             [&](std::size_t, std::vector<cli::DrawnPrimitive>& drawn, const cli::BatchDrawing&) {

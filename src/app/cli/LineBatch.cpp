@@ -372,14 +372,23 @@ unsigned DefaultJobs()
 bool LineQueue::Put(Item item)
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return cancelled_ || items_.size() < capacity_; });
+    if (!(cancelled_ || items_.size() < capacity_)) {
+        ++waitingToPut_;
+        notFull_.wait(lock, [&] { return cancelled_ || items_.size() < capacity_; });
+        --waitingToPut_;
+    }
     if (cancelled_) {
         return false;
     }
     items_.push_back(std::move(item));
     ++pushed_;
+    // Only a taker that waits is woken: most lines find one waiting for
+    // nothing.
+    const bool wake = waitingToPop_ > 0;
     lock.unlock();
-    changed_.notify_all();
+    if (wake) {
+        notEmpty_.notify_one();
+    }
     return true;
 }
 
@@ -389,7 +398,7 @@ void LineQueue::Close()
         const std::lock_guard lock(mutex_);
         closed_ = true;
     }
-    changed_.notify_all();
+    notEmpty_.notify_all();
 }
 
 void LineQueue::Cancel()
@@ -398,20 +407,28 @@ void LineQueue::Cancel()
         const std::lock_guard lock(mutex_);
         cancelled_ = true;
     }
-    changed_.notify_all();
+    notEmpty_.notify_all();
+    notFull_.notify_all();
 }
 
 std::optional<LineQueue::Item> LineQueue::Pop()
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return cancelled_ || closed_ || !items_.empty(); });
+    if (!(cancelled_ || closed_ || !items_.empty())) {
+        ++waitingToPop_;
+        notEmpty_.wait(lock, [&] { return cancelled_ || closed_ || !items_.empty(); });
+        --waitingToPop_;
+    }
     if (cancelled_ || items_.empty()) {
         return std::nullopt;
     }
     Item item = std::move(items_.front());
     items_.pop_front();
+    const bool wake = waitingToPut_ > 0;
     lock.unlock();
-    changed_.notify_all();
+    if (wake) {
+        notFull_.notify_one();
+    }
     return item;
 }
 

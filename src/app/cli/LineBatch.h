@@ -101,7 +101,10 @@ private:
 
     const std::size_t capacity_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable notEmpty_; // a line came, or the queue closed
+    std::condition_variable notFull_;  // a line went
+    std::size_t waitingToPop_ = 0;
+    std::size_t waitingToPut_ = 0;
     std::deque<Item> items_;
     std::size_t pushed_ = 0;
     bool closed_ = false;
