@@ -498,6 +498,39 @@ void AppendBlockName(std::string& out, std::size_t n)
     AppendInteger(out, static_cast<std::int64_t>(n));
 }
 
+// A piece of a DXF body with its layers' names changed as `renamed` says:
+// every group 8 but those of BLOCK and ENDBLK (which stand on DXF layer 0
+// whatever the drawing) names a layer of the drawing.
+void RenameLayers(std::string& out, std::string_view piece,
+                  const std::map<std::string, std::string>& renamed)
+{
+    std::string_view type;
+    for (std::size_t at = 0; at < piece.size();) {
+        const std::size_t codeEnd = piece.find("\r\n", at);
+        const std::size_t valueEnd =
+            codeEnd == std::string_view::npos ? codeEnd : piece.find("\r\n", codeEnd + 2);
+        if (valueEnd == std::string_view::npos) {
+            throw std::logic_error("a DXF piece ends inside a group");
+        }
+        const std::string_view code = piece.substr(at, codeEnd - at);
+        const std::string_view value = piece.substr(codeEnd + 2, valueEnd - codeEnd - 2);
+        if (code == "  0") {
+            type = value;
+        }
+        const auto found = code == "  8" && type != "BLOCK" && type != "ENDBLK"
+                               ? renamed.find(std::string(value))
+                               : renamed.end();
+        if (found != renamed.end()) {
+            out.append(piece, at, codeEnd + 2 - at);
+            out += found->second;
+            out += "\r\n";
+        } else {
+            out.append(piece, at, valueEnd + 2 - at);
+        }
+        at = valueEnd + 2;
+    }
+}
+
 class DxfStream final : public DrawingStream {
 public:
     explicit DxfStream(std::optional<std::string> scratchFolder)
@@ -570,7 +603,12 @@ public:
         }
     }
 
-    void Begin(const DrawingHead&, SinkBuffer&) override {}
+    void Begin(const DrawingHead& expected, SinkBuffer&) override
+    {
+        if (used_.empty()) {
+            expected_ = expected;
+        }
+    }
 
     void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
                 const std::string& operation) override
@@ -579,14 +617,50 @@ public:
             piece = StreamPiece{};
             Format(primitive, operation, piece);
         }
+        const std::size_t known = used_.size();
         used_.insert(piece.layers.begin(), piece.layers.end());
         if (!markSize_) {
             markSize_ = piece.markSize;
         }
         MergeExtent(extent_, piece);
-        blocks_.Text() += piece.parts[0];
+        // The layers' names as the head expected gives them, where each
+        // layer of the piece keeps the name it was first given; else they
+        // wait for the end.
+        std::set<std::int32_t> layers;
+        for (const std::string* text : {&piece.parts[0], &piece.parts[1]}) {
+            BodyText::ForEachPlace(*text, [&](const Deferred& place) {
+                if (place.kind == kLayerName) {
+                    layers.insert(place.number);
+                }
+            });
+        }
+        used_.insert(layers.begin(), layers.end());
+        const bool resolve = expected_ && NameLayers(layers, used_.size() != known);
+        // Blocks are named in drawing order whatever the head.
+        const auto fill = [&](std::string& text, const Deferred& place) {
+            switch (place.kind) {
+            case kLayerName:
+                if (!resolve) {
+                    return false;
+                }
+                text += names_.at(place.number);
+                return true;
+            case kNextBlock:
+                AppendBlockName(text, ++block_);
+                return true;
+            case kSameBlock:
+                AppendBlockName(text, block_);
+                return true;
+            case kNextInsert:
+                AppendBlockName(text, ++insert_);
+                return true;
+            default:
+                throw std::logic_error("unknown place in a DXF body");
+            }
+        };
+        blocks_.AppendPiece(piece.parts[0], resolve, fill);
         blocks_.Checkpoint();
-        entities_.Text() += piece.parts[1];
+        entities_.AppendPiece(piece.parts[1], resolve, fill);
         entities_.Checkpoint();
     }
 
@@ -606,42 +680,78 @@ public:
         WriteHeader(dxf, head, extent_.Result(), lineTypeScale, pointSize,
                     layers.at(head.currentLayer));
         WriteTables(dxf, layers);
-        std::size_t block = 0;
-        std::size_t insert = 0;
+        // The names given early that the whole drawing gives otherwise (a
+        // later line named another layer of the same name lower down).
+        std::map<std::string, std::string> renamed;
+        for (const auto& [number, name] : names_) {
+            if (layers.at(number) != name) {
+                renamed[name] = layers.at(number);
+            }
+        }
         const auto fill = [&](std::string& text, const Deferred& place) {
-            switch (place.kind) {
-            case kLayerName:
-                text += layers.at(place.number);
-                break;
-            case kNextBlock:
-                AppendBlockName(text, ++block);
-                break;
-            case kSameBlock:
-                AppendBlockName(text, block);
-                break;
-            case kNextInsert:
-                AppendBlockName(text, ++insert);
-                break;
-            default:
+            if (place.kind != kLayerName) {
                 throw std::logic_error("unknown place in a DXF body");
             }
+            text += layers.at(place.number);
         };
-        dxf.BeginSection("BLOCKS");
-        blocks_.CopyTo(out, fill);
-        dxf.EndSection();
-        dxf.BeginSection("ENTITIES");
-        entities_.CopyTo(out, fill);
-        dxf.EndSection();
+        const auto patch = [&](std::string& text, std::string_view piece) {
+            RenameLayers(text, piece, renamed);
+        };
+        for (auto [section, body] : {std::pair<std::string_view, BodyText*>{"BLOCKS", &blocks_},
+                                     {"ENTITIES", &entities_}}) {
+            dxf.BeginSection(section);
+            if (renamed.empty() && !body->HasPlaces()) {
+                body->CopyTo(out); // in the kernel, not through the process
+            } else {
+                body->CopyPieces(out, fill, patch);
+            }
+            dxf.EndSection();
+        }
         dxf.Text(0, "EOF");
         out.Checkpoint();
     }
 
 private:
+    // Gives each of `layers` the name the head expected gives it with the
+    // layers used so far (`moreUsed`: more than at the last call), once: a
+    // layer named before keeps that name. False, naming none, when one of
+    // them would take a name given to another layer before.
+    bool NameLayers(const std::set<std::int32_t>& layers, bool moreUsed)
+    {
+        if (moreUsed || expectedNames_.empty()) {
+            std::set<std::int32_t> used = used_;
+            used.insert(expected_->currentLayer);
+            expectedNames_ = LayerNames(expected_->namedLayers, used);
+        }
+        std::vector<std::int32_t> fresh;
+        for (const std::int32_t layer : layers) {
+            if (names_.contains(layer)) {
+                continue;
+            }
+            if (takenNames_.contains(NameKey(expectedNames_.at(layer)))) {
+                return false;
+            }
+            fresh.push_back(layer);
+        }
+        for (const std::int32_t layer : fresh) {
+            names_[layer] = expectedNames_.at(layer);
+            takenNames_.insert(NameKey(names_[layer]));
+        }
+        return true;
+    }
+
     BodyText blocks_;
     BodyText entities_;
     std::set<std::int32_t> used_;
     std::optional<double> markSize_;
     ExtentBuilder extent_;
+    std::optional<DrawingHead> expected_;
+    std::map<std::int32_t, std::string> expectedNames_;
+    // The names given in the body so far, each layer's once.
+    std::map<std::int32_t, std::string> names_;
+    std::set<std::string> takenNames_;
+    std::size_t block_ = 0;
+    std::size_t insert_ = 0;
 };
 
 } // namespace

@@ -179,6 +179,104 @@ void BodyText::CopyTo(SinkBuffer& out)
     out.Checkpoint();
 }
 
+void BodyText::ForEachPlace(std::string_view text,
+                            const std::function<void(const Deferred&)>& take)
+{
+    for (std::size_t at = 0;;) {
+        const std::size_t place = text.find(kPlace, at);
+        if (place == std::string_view::npos) {
+            return;
+        }
+        if (text.size() - place < kPlaceSize) {
+            throw std::logic_error("a body ends inside a place");
+        }
+        Deferred value;
+        std::memcpy(&value, text.data() + place + 1, sizeof value);
+        take(value);
+        at = place + kPlaceSize;
+    }
+}
+
+void BodyText::AppendPiece(std::string_view text, bool resolved,
+                           const std::function<bool(std::string&, const Deferred&)>& fill)
+{
+    pieceStarts_.push_back(spilled_ + text_.size());
+    bool placesLeft = false;
+    for (std::size_t at = 0;;) {
+        const std::size_t place = text.find(kPlace, at);
+        text_.append(text.substr(at, place == std::string_view::npos ? place : place - at));
+        if (place == std::string_view::npos) {
+            break;
+        }
+        if (text.size() - place < kPlaceSize) {
+            throw std::logic_error("a body ends inside a place");
+        }
+        Deferred value;
+        std::memcpy(&value, text.data() + place + 1, sizeof value);
+        if (!fill(text_, value)) {
+            text_.append(text.substr(place, kPlaceSize));
+            placesLeft = true;
+        }
+        at = place + kPlaceSize;
+    }
+    if (resolved && placesLeft) {
+        throw std::logic_error("a resolved piece keeps a place");
+    }
+    hasPlaces_ = hasPlaces_ || placesLeft;
+    pieceResolved_.push_back(resolved);
+}
+
+void BodyText::Read(std::uint64_t begin, std::uint64_t end, std::string& into) const
+{
+    into.clear();
+    if (begin >= spilled_) {
+        into.assign(text_, static_cast<std::size_t>(begin - spilled_),
+                    static_cast<std::size_t>(end - begin));
+        return;
+    }
+    if (end > spilled_) {
+        throw std::logic_error("a piece cut by the scratch file's end");
+    }
+    into.resize(static_cast<std::size_t>(end - begin));
+    std::size_t done = 0;
+    while (done < into.size()) {
+        const ssize_t n = ::pread(fd_, into.data() + done, into.size() - done,
+                                  static_cast<off_t>(begin + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ScratchFailed("reading it back failed");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void BodyText::CopyPieces(SinkBuffer& out,
+                          const std::function<void(std::string&, const Deferred&)>& fill,
+                          const std::function<void(std::string&, std::string_view)>& patch)
+{
+    const std::uint64_t total = spilled_ + text_.size();
+    std::string piece;
+    for (std::size_t i = 0; i < pieceStarts_.size(); ++i) {
+        const std::uint64_t end = i + 1 < pieceStarts_.size() ? pieceStarts_[i + 1] : total;
+        Read(pieceStarts_[i], end, piece);
+        if (pieceResolved_[i]) {
+            patch(out.Text(), piece);
+        } else {
+            std::size_t at = 0;
+            ForEachPlace(piece, [&](const Deferred& value) {
+                const std::size_t place = piece.find(kPlace, at);
+                out.Text().append(piece, at, place - at);
+                fill(out.Text(), value);
+                at = place + kPlaceSize;
+            });
+            out.Text().append(piece, at);
+        }
+        out.Checkpoint();
+    }
+}
+
 void ByteSink::WriteFile(int fd, std::uint64_t length)
 {
     ReadBack(fd, length, [&](std::string_view chunk) { Write(chunk); });

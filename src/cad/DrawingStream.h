@@ -159,6 +159,15 @@ public:
     std::string& Text() { return text_; }
     // Holds a place for `value`.
     void Place(const Deferred& value);
+    // Appends one piece's text (a top-level primitive's), its places filled
+    // by `fill` where it can (`fill` appends the value and says true, or
+    // says false to keep the place for the end). `resolved`: the piece's
+    // values that the drawing's head decides were filled from the head
+    // expected, so that Finish may have to correct them (CopyTo's `patch`).
+    void AppendPiece(std::string_view text, bool resolved,
+                     const std::function<bool(std::string&, const Deferred&)>& fill);
+    // Whether any place is left for the end.
+    bool HasPlaces() const { return hasPlaces_; }
     // Called after each piece: moves the text to the scratch file once
     // there is enough of it.
     void Checkpoint();
@@ -166,18 +175,33 @@ public:
 
     // Writes everything to `out` in order, each place filled by `fill`.
     void CopyTo(SinkBuffer& out, const std::function<void(std::string&, const Deferred&)>& fill);
+    // The same for a body made of pieces (AppendPiece), each resolved piece
+    // written through `patch` (which appends the piece's text corrected),
+    // the others with their places filled by `fill`.
+    void CopyPieces(SinkBuffer& out,
+                    const std::function<void(std::string&, const Deferred&)>& fill,
+                    const std::function<void(std::string&, std::string_view)>& patch);
     // Writes everything to `out` as it is, for a body without places: what
     // went on to the scratch file is copied by the kernel where `out` goes
     // to a file, never read back through the process.
     void CopyTo(SinkBuffer& out);
 
+    // Calls `take` with each place in `text`, in order.
+    static void ForEachPlace(std::string_view text, const std::function<void(const Deferred&)>& take);
+
 private:
     void Spill();
+    // The bytes from `begin` to `end` of the body so far.
+    void Read(std::uint64_t begin, std::uint64_t end, std::string& into) const;
 
     std::optional<std::string> scratchFolder_;
     std::string text_;
     int fd_ = -1;
     std::uint64_t spilled_ = 0;
+    bool hasPlaces_ = false;
+    // Where each piece begins, and whether it was resolved.
+    std::vector<std::uint64_t> pieceStarts_;
+    std::vector<bool> pieceResolved_;
 };
 
 // One drawing's file in one format, made primitive by primitive.

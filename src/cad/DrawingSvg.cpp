@@ -24,6 +24,8 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 namespace quillane::cad {
@@ -253,15 +255,19 @@ public:
 
     double StrokeWidth() const { return kThinLineMillimetres * unitsPerMillimetre_; }
 
+    // The data-layer value of layer `number`, as it stands in the file.
+    std::string LayerValue(std::int32_t number) const
+    {
+        const auto found = layerNames_.find(number);
+        return EscapeXml(found != layerNames_.end() ? found->second : std::to_string(number));
+    }
+
     void Fill(std::string& out, const Deferred& place) const
     {
         switch (place.kind) {
-        case kLayerValue: {
-            const auto found = layerNames_.find(place.number);
-            out += EscapeXml(found != layerNames_.end() ? found->second
-                                                        : std::to_string(place.number));
+        case kLayerValue:
+            out += LayerValue(place.number);
             break;
-        }
         case kDashes: {
             const LineType& lineType = LineTypeOfStyle(place.number);
             if (lineType.pattern.empty()) {
@@ -309,6 +315,32 @@ private:
     std::map<std::int32_t, std::string> layerNames_;
 };
 
+// A piece of an SVG body with its data-layer values changed as `renamed`
+// says (no other text holds the attribute: quotes are escaped in texts and
+// in every other value).
+void RenameLayerValues(std::string& out, std::string_view piece,
+                       const std::map<std::string, std::string>& renamed)
+{
+    constexpr std::string_view kAttribute = " data-layer=\"";
+    std::size_t at = 0;
+    for (std::size_t found; (found = piece.find(kAttribute, at)) != std::string_view::npos;) {
+        const std::size_t begin = found + kAttribute.size();
+        const std::size_t end = piece.find('"', begin);
+        if (end == std::string_view::npos) {
+            throw std::logic_error("an SVG piece ends inside an attribute");
+        }
+        out.append(piece, at, begin - at);
+        const auto renaming = renamed.find(std::string(piece.substr(begin, end - begin)));
+        if (renaming != renamed.end()) {
+            out += renaming->second;
+        } else {
+            out.append(piece, begin, end - begin);
+        }
+        at = end;
+    }
+    out.append(piece, at);
+}
+
 class SvgStream final : public DrawingStream {
 public:
     explicit SvgStream(std::optional<std::string> scratchFolder) : body_(std::move(scratchFolder))
@@ -345,7 +377,13 @@ public:
         out += "</g>\n";
     }
 
-    void Begin(const DrawingHead&, SinkBuffer&) override {}
+    void Begin(const DrawingHead& expected, SinkBuffer&) override
+    {
+        if (!appended_) {
+            expected_ = expected;
+            expectedPlaces_.emplace(expected, UnitsPerMillimetre(expected));
+        }
+    }
 
     void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
                 const std::string& operation) override
@@ -354,13 +392,39 @@ public:
             piece = StreamPiece{};
             Format(primitive, operation, piece);
         }
+        appended_ = true;
         MergeExtent(extent_, piece);
-        body_.Text() += piece.parts[0];
+        // The lengths from the scale, the layers' values as the head
+        // expected gives them where each keeps the value it was first
+        // given; without an expected head, all wait for the end.
+        std::set<std::int32_t> layers;
+        BodyText::ForEachPlace(piece.parts[0], [&](const Deferred& place) {
+            if (place.kind == kLayerValue) {
+                layers.insert(place.number);
+            }
+        });
+        const bool resolve = expectedPlaces_ && NameLayers(layers);
+        body_.AppendPiece(piece.parts[0], resolve, [&](std::string& text, const Deferred& place) {
+            if (!expectedPlaces_ || (place.kind == kLayerValue && !resolve)) {
+                return false;
+            }
+            if (place.kind == kLayerValue) {
+                text += values_.at(place.number);
+            } else {
+                expectedPlaces_->Fill(text, place);
+            }
+            return true;
+        });
         body_.Checkpoint();
     }
 
     void Finish(const DrawingHead& head, SinkBuffer& sink) override
     {
+        if (expected_ && appended_ &&
+            (expected_->numerator != head.numerator ||
+             expected_->denominator != head.denominator || expected_->unit != head.unit)) {
+            throw std::logic_error("an SVG drawing's scale or unit changed while it was written");
+        }
         const Extent extent = extent_.Result().value_or(Extent{});
         // The picture at the drawing's scale: printed at 100 %, a drawing unit
         // takes its paper millimetres. The page is the PDF's without a paper
@@ -391,15 +455,70 @@ public:
         out += "</title>\n<g fill=\"none\" stroke=\"black\" stroke-width=\"";
         AppendSvgNumber(out, places.StrokeWidth());
         out += "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
-        body_.CopyTo(sink,
-                     [&](std::string& text, const Deferred& place) { places.Fill(text, place); });
+        // The values given early that the whole drawing gives otherwise (a
+        // layer named by a later line).
+        std::map<std::string, std::string> renamed;
+        for (const auto& [number, value] : values_) {
+            if (std::string real = places.LayerValue(number); real != value) {
+                renamed[value] = std::move(real);
+            }
+        }
+        if (renamed.empty() && !body_.HasPlaces()) {
+            body_.CopyTo(sink); // in the kernel, not through the process
+        } else {
+            body_.CopyPieces(
+                sink, [&](std::string& text, const Deferred& place) { places.Fill(text, place); },
+                [&](std::string& text, std::string_view piece) {
+                    RenameLayerValues(text, piece, renamed);
+                });
+        }
         sink.Text() += "</g>\n</svg>\n";
         sink.Checkpoint();
     }
 
 private:
+    static double UnitsPerMillimetre(const DrawingHead& head)
+    {
+        return 1.0 / PaperMillimetresPerUnit({head.numerator, head.denominator}, head.unit);
+    }
+
+    // Gives each of `layers` the value the head expected gives it, once: a
+    // layer given one before keeps it. False, giving none, when one of them
+    // would take the value of another layer (a layer named "7" and layer 7),
+    // which could not be told apart at the end.
+    bool NameLayers(const std::set<std::int32_t>& layers)
+    {
+        std::vector<std::pair<std::int32_t, std::string>> fresh;
+        for (const std::int32_t layer : layers) {
+            if (values_.contains(layer)) {
+                continue;
+            }
+            std::string value = expectedPlaces_->LayerValue(layer);
+            if (takenValues_.contains(value)) {
+                return false;
+            }
+            for (const auto& other : fresh) {
+                if (other.second == value) {
+                    return false;
+                }
+            }
+            fresh.emplace_back(layer, std::move(value));
+        }
+        for (auto& [layer, value] : fresh) {
+            takenValues_.insert(value);
+            values_[layer] = std::move(value);
+        }
+        return true;
+    }
+
     BodyText body_;
     ExtentBuilder extent_;
+    bool appended_ = false;
+    std::optional<DrawingHead> expected_;
+    std::optional<SvgPlaces> expectedPlaces_;
+    // The data-layer values given in the body so far, each layer's once.
+    std::map<std::int32_t, std::string> values_;
+    std::set<std::string> takenValues_;
 };
 
 } // namespace

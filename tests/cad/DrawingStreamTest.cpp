@@ -157,6 +157,8 @@ const StreamCase kStreamCases[] = {
     {"LargeJsonHeadFirst", ".json", 30000, Expected::TheHead},
     {"SmallJsonHeadReplaced", ".json", 40, Expected::AnotherHead},
     {"LargeJsonHeadReplaced", ".json", 30000, Expected::AnotherHead},
+    {"SmallDxfOtherHeadTold", ".dxf", 40, Expected::AnotherHead},
+    {"SmallSvgOtherHeadTold", ".svg", 40, Expected::AnotherHead},
     {"LargeDxfHeadTold", ".dxf", 30000, Expected::TheHead},
     {"LargeDxfOtherHeadTold", ".dxf", 30000, Expected::AnotherHead},
     {"LargeSvgHeadTold", ".svg", 30000, Expected::TheHead},
