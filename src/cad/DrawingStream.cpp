@@ -179,8 +179,10 @@ void BodyText::CopyTo(SinkBuffer& out)
     out.Checkpoint();
 }
 
-void BodyText::ForEachPlace(std::string_view text,
-                            const std::function<void(const Deferred&)>& take)
+namespace {
+
+// Calls `take` with the offset and value of each place in `text`, in order.
+template <typename Take> void WalkPlaces(std::string_view text, Take take)
 {
     for (std::size_t at = 0;;) {
         const std::size_t place = text.find(kPlace, at);
@@ -192,9 +194,17 @@ void BodyText::ForEachPlace(std::string_view text,
         }
         Deferred value;
         std::memcpy(&value, text.data() + place + 1, sizeof value);
-        take(value);
+        take(place, value);
         at = place + kPlaceSize;
     }
+}
+
+} // namespace
+
+void BodyText::ForEachPlace(std::string_view text,
+                            const std::function<void(const Deferred&)>& take)
+{
+    WalkPlaces(text, [&](std::size_t, const Deferred& value) { take(value); });
 }
 
 void BodyText::AppendPiece(std::string_view text, bool resolved,
@@ -202,23 +212,16 @@ void BodyText::AppendPiece(std::string_view text, bool resolved,
 {
     pieceStarts_.push_back(spilled_ + text_.size());
     bool placesLeft = false;
-    for (std::size_t at = 0;;) {
-        const std::size_t place = text.find(kPlace, at);
-        text_.append(text.substr(at, place == std::string_view::npos ? place : place - at));
-        if (place == std::string_view::npos) {
-            break;
-        }
-        if (text.size() - place < kPlaceSize) {
-            throw std::logic_error("a body ends inside a place");
-        }
-        Deferred value;
-        std::memcpy(&value, text.data() + place + 1, sizeof value);
+    std::size_t at = 0;
+    WalkPlaces(text, [&](std::size_t place, const Deferred& value) {
+        text_.append(text.substr(at, place - at));
         if (!fill(text_, value)) {
             text_.append(text.substr(place, kPlaceSize));
             placesLeft = true;
         }
         at = place + kPlaceSize;
-    }
+    });
+    text_.append(text.substr(at));
     if (resolved && placesLeft) {
         throw std::logic_error("a resolved piece keeps a place");
     }
@@ -265,8 +268,7 @@ void BodyText::CopyPieces(SinkBuffer& out,
             patch(out.Text(), piece);
         } else {
             std::size_t at = 0;
-            ForEachPlace(piece, [&](const Deferred& value) {
-                const std::size_t place = piece.find(kPlace, at);
+            WalkPlaces(piece, [&](std::size_t place, const Deferred& value) {
                 out.Text().append(piece, at, place - at);
                 fill(out.Text(), value);
                 at = place + kPlaceSize;
