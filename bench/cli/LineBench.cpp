@@ -89,9 +89,11 @@ BENCHMARK(BM_AlongLine)
 
 // A batch of such lines in metres, all in memory, drawn with `jobs`
 // windows (the argument), each line formatted as JSON by the window that
-// drew it and appended in input order, as `draw` does with many --points
-// files: the drawing and formatting alone, not bound by reading a map.
-// lines_per_s against jobs:1 is the speed-up with the windows' cores.
+// drew it and handed over in input order, as `draw` does with many
+// --points files: the drawing and formatting alone, bound neither by
+// reading a map nor by writing the file (the receiver only counts the
+// bytes). lines_per_s against jobs:1 is the speed-up with the windows'
+// cores.
 void BM_LineBatch(benchmark::State& state)
 {
     using namespace quillane;
@@ -112,16 +114,17 @@ void BM_LineBatch(benchmark::State& state)
         }
         lines.push_back(std::move(line));
     }
+    const auto stream =
+        cad::MakeJsonStream(std::nullopt, std::string(tool::F_Main::kNewDrawingName));
     const auto jobs = static_cast<unsigned>(state.range(0));
+    std::size_t bytes = 0;
     for (auto _ : state) {
-        // The body goes on to a scratch file, as a large drawing's does.
-        const auto stream =
-            cad::MakeJsonStream(std::string(), std::string(tool::F_Main::kNewDrawingName));
+        bytes = 0;
         cli::DrawLineBatch(
             files, options, lines, jobs,
             [&](std::size_t, std::vector<cli::DrawnPrimitive>& drawn, const cli::BatchDrawing&) {
                 for (auto& primitive : drawn) {
-                    stream->Append(primitive.pieces[0], *primitive.primitive, primitive.operation);
+                    bytes += primitive.pieces[0].parts[0].size();
                 }
             },
             [&](std::vector<cli::DrawnPrimitive>& drawn) {
@@ -134,6 +137,7 @@ void BM_LineBatch(benchmark::State& state)
     }
     state.counters["lines_per_s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kLines, benchmark::Counter::kIsRate);
+    state.counters["bytes_per_line"] = static_cast<double>(bytes) / kLines;
 }
 BENCHMARK(BM_LineBatch)
     ->Arg(1)

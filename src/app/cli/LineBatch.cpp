@@ -318,7 +318,9 @@ BatchDrawing DrawLines(const tool::ProgramFiles& files, const LegendOptions& opt
                 }
                 bool named = false;
                 for (auto& layer : slot->drawing.namedLayers) {
-                    named = namedSoFar.emplace(std::move(layer)).second || named;
+                    // A layer already named costs no node of the map.
+                    named = namedSoFar.try_emplace(layer.first, std::move(layer.second)).second ||
+                            named;
                 }
                 if (named) {
                     sofar.namedLayers.assign(namedSoFar.begin(), namedSoFar.end());
@@ -424,7 +426,10 @@ std::optional<LineQueue::Item> LineQueue::Pop()
     }
     Item item = std::move(items_.front());
     items_.pop_front();
-    const bool wake = waitingToPut_ > 0;
+    // A reader waiting for room is woken once half the queue is free, so
+    // that it reads a run of lines at a time rather than being woken for
+    // each.
+    const bool wake = waitingToPut_ > 0 && items_.size() <= capacity_ / 2;
     lock.unlock();
     if (wake) {
         notFull_.notify_one();
