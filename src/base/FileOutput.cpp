@@ -41,9 +41,8 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file that writing `path` must change: `path` itself, or the target a
-// chain of symbolic links leads to (a link's relative target counts from
-// the link's folder). The target need not exist yet.
+} // namespace
+
 std::string FollowLinks(const std::string& path)
 {
     std::string current = path;
@@ -68,6 +67,8 @@ std::string FollowLinks(const std::string& path)
     }
     Fail(path, "cannot follow the symbolic link", ELOOP);
 }
+
+namespace {
 
 // The temporary files of earlier writes of this file whose writer is gone:
 // no writer holds their lock, and they are older than a write takes to get

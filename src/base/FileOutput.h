@@ -104,6 +104,12 @@ bool WriteAll(int fd, std::string_view bytes);
 // than `length` failing with EIO. `offset`: where in `from` to begin.
 bool CopyFileBytes(int from, int to, std::uint64_t length, std::uint64_t offset = 0);
 
+// The file that writing `path` changes: `path` itself, or the target a
+// chain of symbolic links leads to (a link's relative target counts from
+// the link's folder). The target need not exist yet. Throws
+// std::runtime_error naming `path` for a chain that does not end.
+std::string FollowLinks(const std::string& path);
+
 // The temporary file name that WriteFileAtomically uses for a file of this
 // name (without the folder), up to the random part: ".quillane-<digest>-".
 std::string TemporaryPrefixFor(std::string_view fileName);

@@ -49,6 +49,8 @@ std::string EnglishReason(MapProblem problem)
         return "cannot be read as a map";
     case MapProblem::ReadFailed:
         return "cannot be read to its end";
+    case MapProblem::WriteFailed:
+        return "cannot be written";
     case MapProblem::NoLayers:
         return "holds no layer with anything to draw";
     case MapProblem::NotGeoreferenced:
@@ -89,6 +91,8 @@ std::string JapaneseReason(MapProblem problem)
         return "地図として読めません";
     case MapProblem::ReadFailed:
         return "最後まで読めません";
+    case MapProblem::WriteFailed:
+        return "書き出せません";
     case MapProblem::NoLayers:
         return "表示できるものを含むレイヤーがありません";
     case MapProblem::NotGeoreferenced:

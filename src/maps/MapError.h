@@ -21,6 +21,7 @@ enum class MapProblem {
     ReferringFormat,  // a format that names other sources (VRT, WMS, ...)
     Unreadable,       // no reader takes it: unknown or damaged
     ReadFailed,       // it broke off while being read
+    WriteFailed,      // an output that could not be written
     NoLayers,         // it holds nothing to draw
     NotGeoreferenced, // a raster that cannot be placed
     CannotTransform,  // its reference system cannot be turned into the drawing's

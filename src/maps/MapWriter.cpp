@@ -3,6 +3,7 @@
 #include "maps/GeoJsonWriter.h"
 #include "maps/MapBackend.h"
 
+#include "base/FileOutput.h"
 #include "base/Interruption.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <numbers>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillane::maps {
@@ -32,15 +34,33 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A temporary folder beside the output, removed with what it holds when it
-// goes out of scope.
+// The file that an output asked for as `path` replaces, its symbolic links
+// followed as every output's are (base/FileOutput.h); refused, as theirs
+// are, when it or a companion exists and may not be written.
+std::string OutputTarget(const std::string& path, GisFormat format)
+{
+    std::string target = FollowLinks(path);
+    for (const std::string& file : GisFilesOf(target, format)) {
+        struct stat status {};
+        if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            (::access(file.c_str(), W_OK) != 0 || (status.st_mode & 0222) == 0)) {
+            throw MapError(MapProblem::WriteFailed, path,
+                           (file == target ? std::string("the file") : file) +
+                               " is write-protected and is not replaced");
+        }
+    }
+    return target;
+}
+
+// A temporary folder beside the output's `target`, removed with what it
+// holds when it goes out of scope; failures name the output as `path`.
 class ScratchFolder {
 public:
-    explicit ScratchFolder(const std::string& besidePath)
+    ScratchFolder(const std::string& target, const std::string& path)
     {
-        std::string pattern = FolderOf(besidePath) + "/.quillane-gis-XXXXXX";
+        std::string pattern = FolderOf(target) + "/.quillane-gis-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
-            throw MapError(MapProblem::ReadFailed, besidePath,
+            throw MapError(MapProblem::WriteFailed, path,
                            std::string("cannot make a temporary folder beside it: ") +
                                std::strerror(errno));
         }
@@ -86,18 +106,31 @@ std::string ScratchPathOf(const ScratchFolder& scratch, const std::string& path)
 }
 
 // Moves the file the library made at `scratchPath` (and its companions)
-// over `path`, each flushed to the disk first.
-void PutInPlace(const std::string& scratchPath, const std::string& path, GisFormat format)
+// over `target` (OutputTarget of `path`), each flushed to the disk first;
+// a file replaced keeps its permission bits.
+void PutInPlace(const std::string& scratchPath, const std::string& target, GisFormat format,
+                const std::string& path)
 {
     // Every file the library made goes into place; a companion of an earlier
     // write that this one did not make (a marks layer of a drawing that no
     // longer has marks) goes, so that the set stays one drawing's.
-    const std::vector<std::string> finals = GisFilesOf(path, format);
+    const std::vector<std::string> finals = GisFilesOf(target, format);
     const std::vector<std::string> made = GisFilesOf(scratchPath, format);
-    for (const std::string& file : made) {
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        const std::string& file = made[i];
         std::error_code error;
-        if (std::filesystem::exists(file, error) && !SyncToDisk(file)) {
-            throw MapError(MapProblem::ReadFailed, path,
+        if (!std::filesystem::exists(file, error)) {
+            continue;
+        }
+        struct stat existing {};
+        if (::stat(finals[i].c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+            ::chmod(file.c_str(), existing.st_mode & 07777) != 0) {
+            throw MapError(MapProblem::WriteFailed, path,
+                           "cannot copy the permissions of " + finals[i] + ": " +
+                               std::strerror(errno));
+        }
+        if (!SyncToDisk(file)) {
+            throw MapError(MapProblem::WriteFailed, path,
                            "cannot flush " + file + " to the disk: " + std::strerror(errno));
         }
     }
@@ -106,7 +139,7 @@ void PutInPlace(const std::string& scratchPath, const std::string& path, GisForm
         if (std::filesystem::exists(made[i], error)) {
             std::filesystem::rename(made[i], finals[i], error);
             if (error) {
-                throw MapError(MapProblem::ReadFailed, path,
+                throw MapError(MapProblem::WriteFailed, path,
                                "cannot move " + finals[i] + " into place: " + error.message());
             }
         } else if (i > 0) {
@@ -115,7 +148,7 @@ void PutInPlace(const std::string& scratchPath, const std::string& path, GisForm
     }
     // The renames themselves; a failure here is not reported, the files
     // being complete and in place by then.
-    SyncToDisk(FolderOf(path), true);
+    SyncToDisk(FolderOf(target), true);
 }
 
 // Features kept aside in a file of the scratch folder until the file they
@@ -253,7 +286,7 @@ private:
     }
     [[noreturn]] void Fail(const char* what) const
     {
-        throw MapError(MapProblem::ReadFailed, output_, std::string(what) + ": " + std::strerror(errno));
+        throw MapError(MapProblem::WriteFailed, output_, std::string(what) + ": " + std::strerror(errno));
     }
 
     std::string file_;
@@ -290,17 +323,23 @@ void WriteGisLayers(const std::string& path, GisFormat format, const FeatureSet&
     if (backend == nullptr) {
         throw MapError(MapProblem::NotAvailable, path);
     }
-    const ScratchFolder scratch(path);
-    const std::string scratchPath = ScratchPathOf(scratch, path);
+    const std::string target = OutputTarget(path, format);
+    const ScratchFolder scratch(target, path);
+    const std::string scratchPath = ScratchPathOf(scratch, target);
     const BackendStatus status = backend->Write(scratchPath, format, layers);
     if (status.problem != MapProblem::None) {
         throw MapError(status.problem, path, status.detail);
     }
-    PutInPlace(scratchPath, path, format);
+    PutInPlace(scratchPath, target, format, path);
 }
 
 struct GisLayersStream::State {
-    explicit State(const std::string& path) : scratch(path), scratchPath(ScratchPathOf(scratch, path)) {}
+    State(const std::string& path, GisFormat format)
+        : target(OutputTarget(path, format)), scratch(target, path),
+          scratchPath(ScratchPathOf(scratch, target))
+    {
+    }
+    std::string target;
     ScratchFolder scratch;
     std::string scratchPath;
     std::unique_ptr<LayerWriting> writing;
@@ -324,7 +363,7 @@ void GisLayersStream::Add(const FeatureSet& piece)
         return;
     }
     if (!state_) {
-        state_ = std::make_unique<State>(path_);
+        state_ = std::make_unique<State>(path_, format_);
         if (format_ == GisFormat::GeoPackage) {
             Open(*state_);
         } else {
@@ -374,7 +413,7 @@ void GisLayersStream::Finish(const std::vector<std::pair<std::int32_t, std::stri
         Check(state.writing->Finish(layerNames, head));
     }
     state.writing.reset();
-    PutInPlace(state.scratchPath, path_, format_);
+    PutInPlace(state.scratchPath, state.target, format_, path_);
     state_.reset();
 }
 

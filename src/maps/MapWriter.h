@@ -85,7 +85,7 @@ std::vector<std::string> GisFilesOf(const std::string& path, GisFormat format);
 
 // Writes `layers` to `path` whole or not at all: into a temporary name in
 // the same folder, renamed over `path` (and its companions) once complete.
-// Throws MapError (NotAvailable without GDAL; ReadFailed with the library's
+// Throws MapError (NotAvailable without GDAL; WriteFailed with the library's
 // reason when the file cannot be written); a GeoJSON file, which the
 // program writes itself in any build, throws as maps::GeoJsonStream.
 void WriteGisLayers(const std::string& path, GisFormat format, const FeatureSet& layers);

@@ -263,7 +263,7 @@ public:
                                            : path;
         dataset_.reset(driver->Create(datasetPath.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
         if (!dataset_) {
-            return {MapProblem::ReadFailed, LastMessage("cannot create the file")};
+            return {MapProblem::WriteFailed, LastMessage("cannot create the file")};
         }
         curves_ = format == GisFormat::GeoPackage;
 
@@ -289,7 +289,7 @@ public:
             texts_ = maker.Make(names_[2], wkbPoint, true, true, textFields_);
         }
         if (lines_ == nullptr || marks_ == nullptr || texts_ == nullptr) {
-            return {MapProblem::ReadFailed, LastMessage("cannot create its layers")};
+            return {MapProblem::WriteFailed, LastMessage("cannot create its layers")};
         }
         transaction_ = dataset_->StartTransaction() == OGRERR_NONE;
         return {};
@@ -324,7 +324,7 @@ public:
             }
             out.SetGeometryDirectly(GeometryOf(feature, curves_, chunk.arcTolerance).release());
             if (layer->CreateFeature(&out) != OGRERR_NONE) {
-                return {MapProblem::ReadFailed, LastMessage("cannot write a feature")};
+                return {MapProblem::WriteFailed, LastMessage("cannot write a feature")};
             }
             // The boxes of each GeoPackage layer's features, for its spatial index.
             if (format_ == GisFormat::GeoPackage) {
@@ -344,7 +344,7 @@ public:
     {
         const QuietGdal quiet;
         if (!layerNames.empty() && !NameLayers(layerNames)) {
-            return {MapProblem::ReadFailed, LastMessage("cannot name the features' layers")};
+            return {MapProblem::WriteFailed, LastMessage("cannot name the features' layers")};
         }
         // Layers that nothing came to go, the last first.
         for (const auto& [layer, used] : {std::pair{texts_, hasTexts_}, {marks_, hasMarks_}}) {
@@ -354,7 +354,7 @@ public:
             for (int i = 0; i < dataset_->GetLayerCount(); ++i) {
                 if (dataset_->GetLayer(i) == layer) {
                     if (dataset_->DeleteLayer(i) != OGRERR_NONE) {
-                        return {MapProblem::ReadFailed, LastMessage("cannot remove an empty layer")};
+                        return {MapProblem::WriteFailed, LastMessage("cannot remove an empty layer")};
                     }
                     break;
                 }
@@ -369,7 +369,7 @@ public:
                 }
                 if (!WriteGpkgRTree(*dataset_, layer->GetName(), layer->GetGeometryColumn(),
                                     layer->GetFIDColumn(), std::move(*entries))) {
-                    return {MapProblem::ReadFailed, LastMessage("cannot write the spatial index")};
+                    return {MapProblem::WriteFailed, LastMessage("cannot write the spatial index")};
                 }
             }
             std::vector<std::pair<std::string, const LayerStyle*>> styles{
@@ -381,16 +381,16 @@ public:
                 styles.emplace_back(names_[2], &head.textStyle);
             }
             if (!WriteStyles(*dataset_, styles)) {
-                return {MapProblem::ReadFailed, LastMessage("cannot write the layer styles")};
+                return {MapProblem::WriteFailed, LastMessage("cannot write the layer styles")};
             }
         }
         if (transaction_ && dataset_->CommitTransaction() != OGRERR_NONE) {
-            return {MapProblem::ReadFailed, LastMessage("cannot complete the file")};
+            return {MapProblem::WriteFailed, LastMessage("cannot complete the file")};
         }
         CPLErrorReset();
         dataset_.reset();
         if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal) {
-            return {MapProblem::ReadFailed, LastMessage("cannot complete the file")};
+            return {MapProblem::WriteFailed, LastMessage("cannot complete the file")};
         }
         return {};
     }
