@@ -181,7 +181,8 @@ std::string GeoJsonCrsMember(const MapCrs& crs)
 }
 
 GeoJsonStream::GeoJsonStream(std::string path, MapCrs crs)
-    : path_(std::move(path)), crs_(std::move(crs))
+    : path_(std::move(path)), crs_(std::move(crs)),
+      file_(std::make_unique<AtomicFileWriter>(path_))
 {
     try {
         scratch_ = OpenScratchFile(FolderOf(path_));
@@ -327,7 +328,7 @@ void GeoJsonStream::Finish(const std::vector<std::pair<std::int32_t, std::string
         names.emplace(number, std::move(quoted));
     }
 
-    AtomicFileWriter file(path_);
+    AtomicFileWriter& file = *file_;
     std::string out = "{\n\"type\": \"FeatureCollection\",\n";
     if (const std::string crs = GeoJsonCrsMember(crs_); !crs.empty()) {
         out += crs + ",\n";
@@ -401,6 +402,7 @@ void GeoJsonStream::Finish(const std::vector<std::pair<std::int32_t, std::string
     out += "\n]\n}\n";
     file.Write(out);
     file.Commit();
+    file_.reset();
     ::close(scratch_);
     scratch_ = -1;
 }

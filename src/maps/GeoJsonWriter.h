@@ -7,9 +7,14 @@
 #include "maps/MapWriter.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace quillane {
+class AtomicFileWriter;
+}
 
 namespace quillane::maps {
 
@@ -18,8 +23,10 @@ namespace quillane::maps {
 // what is known only at the end (the layers' names, the arcs' tolerance at
 // the drawing's scale) is held there as a place to fill, so that what is
 // kept in memory does not grow with the pieces. Finish writes the file
-// whole or not at all (base/FileOutput.h); until then, and after any
-// failure, the file is as it was.
+// whole or not at all (base/FileOutput.h), through a temporary file made
+// with the stream, so that a file that cannot be written is refused before
+// any feature is made; until then, and after any failure, the file is as
+// it was.
 //
 // Throws std::runtime_error naming the file: when its folder takes no
 // scratch file or the file cannot be written ("cannot write PATH: ..."), a
@@ -50,6 +57,7 @@ private:
 
     std::string path_;
     MapCrs crs_;
+    std::unique_ptr<AtomicFileWriter> file_;
     int scratch_ = -1;
     std::uint64_t scratchBytes_ = 0;
     std::uint64_t features_ = 0;

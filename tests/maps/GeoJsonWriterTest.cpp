@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <numbers>
 
@@ -348,17 +349,30 @@ const RefusalCase kRefusals[] = {
 INSTANTIATE_TEST_SUITE_P(Features, GeoJsonRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A folder that takes no file is named before any feature is made.
-TEST(GeoJsonWriter, AFolderThatTakesNoFileIsNamed)
+// A folder that takes no file, and a write-protected file, are named before
+// any feature is made; the file stays as it was.
+TEST(GeoJsonWriter, AFileThatCannotBeWrittenIsNamedAtOnce)
 {
-    try {
-        GeoJsonStream stream("/nonexistent-folder/a.geojson", {});
-        ADD_FAILURE() << "opened";
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(
-            std::string(error.what()).rfind("cannot write /nonexistent-folder/a.geojson: ", 0), 0u)
-            << error.what();
+    const auto folder = quillane::testing::FreshFolder("geojson-unwritable");
+    const std::string frozen = (folder / "frozen.geojson").string();
+    std::ofstream(frozen) << "kept";
+    fs::permissions(frozen, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const std::string& path : {std::string("/nonexistent-folder/a.geojson"), frozen}) {
+        try {
+            GeoJsonStream stream(path, {});
+            ADD_FAILURE() << "opened " << path;
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("cannot write " + path + ": ", 0), 0u)
+                << error.what();
+        }
     }
+    EXPECT_EQ(quillane::testing::ReadText(frozen), "kept");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+    fs::remove_all(folder);
 }
 
 } // namespace
