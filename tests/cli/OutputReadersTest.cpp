@@ -131,6 +131,14 @@ TEST_F(OutputReaders, APaperTooSmallWritesNothing)
             std::string::npos)
             << info;
     }
+
+    // An orientation without a paper, which the page of the drawing's own
+    // size would pass over, is a mistake of usage.
+    const auto turned = Run("draw", "--kind-index 0 --scale 1:500 --points picks.txt "
+                                    "--out new.pdf --landscape");
+    EXPECT_EQ(turned.status, 2);
+    EXPECT_EQ(turned.err, "quillane: --landscape requires --paper\n");
+    EXPECT_FALSE(fs::exists(work_ / "new.pdf"));
 }
 
 // GIS layers state the reference system of the --along input, or the one

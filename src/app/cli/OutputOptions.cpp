@@ -8,12 +8,16 @@ namespace quillane::cli {
 
 void AddOutputOptions(CLI::App& app, OutputArguments& args, bool withCrs)
 {
-    app.add_option("--paper", args.paper,
+    auto* paper = app.add_option("--paper", args.paper,
                    "With a .pdf output: the paper, A4, A3, A2, A1 or A0 (default: the "
                    "drawing's size at its scale)");
     auto* portrait = app.add_flag("--portrait", args.portrait, "With --paper: upright");
     auto* landscape = app.add_flag("--landscape", args.landscape, "With --paper: lying");
     portrait->excludes(landscape);
+    // Without a paper the page is the drawing's own size, which has no
+    // orientation to choose.
+    portrait->needs(paper);
+    landscape->needs(paper);
     if (withCrs) {
         app.add_option("--crs", args.crs, "EPSG:N: the reference system that GIS outputs state");
     }
