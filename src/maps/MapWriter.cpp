@@ -11,12 +11,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <numbers>
+#include <string_view>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,13 +55,54 @@ std::string OutputTarget(const std::string& path, GisFormat format)
     return target;
 }
 
+constexpr std::string_view kScratchPrefix = ".quillane-gis-";
+
+// The scratch folders in `folder` of earlier writes whose writer is gone (a
+// run killed, or one interrupted where the folder could not be removed
+// while its files were open): no writer holds their lock, and they are
+// older than a write takes to lock its own. Failures are passed over; the
+// folders only take space.
+void RemoveAbandonedScratchFolders(const std::string& folder)
+{
+    std::error_code error;
+    const std::time_t now = std::time(nullptr);
+    std::vector<std::string> abandoned;
+    for (auto entry = std::filesystem::directory_iterator(folder, error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() != kScratchPrefix.size() + 6 || name.rfind(kScratchPrefix, 0) != 0) {
+            continue;
+        }
+        const std::string path = entry->path().string();
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+            now - status.st_mtime <= 10) {
+            continue;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            abandoned.push_back(path);
+        }
+        ::close(fd);
+    }
+    for (const std::string& path : abandoned) {
+        std::filesystem::remove_all(path, error);
+    }
+}
+
 // A temporary folder beside the output's `target`, removed with what it
-// holds when it goes out of scope; failures name the output as `path`.
+// holds when it goes out of scope; failures name the output as `path`. It
+// is locked while it is in use, so that a later write can tell it from one
+// left behind (RemoveAbandonedScratchFolders).
 class ScratchFolder {
 public:
     ScratchFolder(const std::string& target, const std::string& path)
     {
-        std::string pattern = FolderOf(target) + "/.quillane-gis-XXXXXX";
+        RemoveAbandonedScratchFolders(FolderOf(target));
+        std::string pattern = FolderOf(target) + "/" + std::string(kScratchPrefix) + "XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw MapError(MapProblem::WriteFailed, path,
                            std::string("cannot make a temporary folder beside it: ") +
@@ -66,12 +110,19 @@ public:
         }
         path_ = pattern;
         listed_.List(path_, true);
+        lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (lock_ >= 0) {
+            ::flock(lock_, LOCK_EX | LOCK_NB);
+        }
     }
     ~ScratchFolder()
     {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
         listed_.Release();
+        if (lock_ >= 0) {
+            ::close(lock_);
+        }
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -81,6 +132,7 @@ public:
 private:
     std::string path_;
     RemovedOnInterrupt listed_; // removed by an interrupting signal too
+    int lock_ = -1;
 };
 
 // The library leaves what it wrote to the system's cache; flushed to the

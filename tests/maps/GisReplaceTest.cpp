@@ -1,7 +1,8 @@
 // A GeoPackage or Shapefile written over an existing one is replaced as
 // every other output is (base/FileOutput.h): a symbolic link is followed and
 // stays, the permission bits stay, a write-protected file is refused and
-// kept, and a failure says that the file cannot be written.
+// kept, and a failure says that the file cannot be written. The scratch
+// folder of a run that was killed is removed by the next write beside it.
 #include "maps/MapReader.h"
 #include "maps/MapWriter.h"
 
@@ -9,9 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace quillane::maps {
 namespace {
@@ -119,6 +125,33 @@ TEST_P(GisReplace, LinksFollowedPermissionsKeptProtectedFilesRefused)
         ++entries;
     }
     EXPECT_EQ(entries, 3u); // shared, the link, the frozen file
+}
+
+TEST_P(GisReplace, ScratchFoldersOfKilledRunsAreRemovedByTheNextWrite)
+{
+    const auto anHourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto scratch = [&](const char* name, bool old) {
+        const fs::path path = folder_ / name;
+        fs::create_directory(path);
+        Write(path / "legend.gpkg", "half written");
+        if (old) {
+            fs::last_write_time(path, anHourAgo);
+        }
+        return path;
+    };
+    const fs::path abandoned = scratch(".quillane-gis-Ab12Cd", true);
+    const fs::path fresh = scratch(".quillane-gis-Fr34Sh", false);
+    // One whose writer still runs holds its lock, however old it is.
+    const fs::path held = scratch(".quillane-gis-He56Ld", true);
+    const int lock = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+    WriteBoth(folder_ / GetParam().file);
+    ::close(lock);
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(fresh / "legend.gpkg"));
+    EXPECT_TRUE(fs::exists(held / "legend.gpkg"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, GisReplace,
