@@ -30,6 +30,16 @@ template <typename Make> auto NamingThePdf(const std::string& path, Make&& make)
     }
 }
 
+// A body that could not be kept aside, naming the file it was for.
+template <typename Do> auto NamingTheFile(const std::string& path, Do&& work)
+{
+    try {
+        return work();
+    } catch (const ScratchError& e) {
+        throw std::runtime_error(path + ": " + e.what());
+    }
+}
+
 std::string ScratchFolderOf(const std::string& path);
 template <typename Write> void WriteThrough(const std::string& path, Write write);
 
@@ -339,6 +349,12 @@ DrawingFileStream::DrawingFileStream(std::string path, const std::string& name,
         features_ = std::make_unique<LayerFeatures>();
         gis_ = std::make_unique<maps::GisLayersStream>(path_, *gis, options_.crs);
     }
+    if (stream_ && path_ != "-") {
+        // A file that cannot be written (a write-protected file or folder)
+        // is refused now, not once the whole drawing is made: an unnamed
+        // file is begun and dropped.
+        AtomicFileWriter probe(path_);
+    }
 }
 
 DrawingFileStream::~DrawingFileStream() = default;
@@ -346,7 +362,7 @@ DrawingFileStream::~DrawingFileStream() = default;
 void DrawingFileStream::Add(const host::HostPrimitive& primitive, const std::string& operation)
 {
     if (stream_) {
-        stream_->Add(primitive, operation);
+        NamingTheFile(path_, [&] { stream_->Add(primitive, operation); });
     } else {
         features_->Add(primitive);
         gis_->Add(features_->TakeAdded());
@@ -370,7 +386,7 @@ void DrawingFileStream::Append(StreamPiece& piece, const host::HostPrimitive& pr
                                const std::string& operation)
 {
     if (stream_) {
-        stream_->Append(piece, primitive, operation);
+        NamingTheFile(path_, [&] { stream_->Append(piece, primitive, operation); });
     } else {
         features_->Add(primitive);
         gis_->Add(features_->TakeAdded());
@@ -398,7 +414,7 @@ void DrawingFileStream::Expect(const DrawingHead& head)
 void DrawingFileStream::Finish(const DrawingHead& head)
 {
     if (out_) {
-        stream_->Finish(head, *out_);
+        NamingTheFile(path_, [&] { stream_->Finish(head, *out_); });
         out_->Flush();
         file_->Commit();
         out_.reset();
@@ -408,7 +424,9 @@ void DrawingFileStream::Finish(const DrawingHead& head)
     }
     if (stream_) {
         NamingThePdf(path_, [&] {
-            WriteThrough(path_, [&](SinkBuffer& out) { stream_->Finish(head, out); });
+            NamingTheFile(path_, [&] {
+                WriteThrough(path_, [&](SinkBuffer& out) { stream_->Finish(head, out); });
+            });
         });
         return;
     }

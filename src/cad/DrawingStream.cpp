@@ -27,7 +27,7 @@ constexpr std::size_t kBodyInMemory = 4u << 20;
 
 [[noreturn]] void ScratchFailed(const char* what)
 {
-    throw std::runtime_error(std::string("cannot keep the drawing aside while it is written: ") +
+    throw ScratchError(std::string("cannot keep the drawing aside while it is written: ") +
                              what + ": " + std::strerror(errno));
 }
 
@@ -122,7 +122,13 @@ void BodyText::Checkpoint()
 void BodyText::Spill()
 {
     if (fd_ < 0) {
-        fd_ = OpenScratchFile(*scratchFolder_);
+        try {
+            fd_ = OpenScratchFile(*scratchFolder_);
+        } catch (const ScratchError&) {
+            throw;
+        } catch (const std::runtime_error& e) {
+            throw ScratchError(e.what());
+        }
     }
     if (!WriteAll(fd_, text_)) {
         ScratchFailed("write failed");

@@ -43,6 +43,13 @@ struct DrawingHead {
 
 DrawingHead HeadOf(const BuiltinDocument& document);
 
+// A body kept aside could not be written to or read back from its scratch
+// file (a full disk): the caller names the output it was for.
+class ScratchError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Where a file's bytes go.
 class ByteSink {
 public:

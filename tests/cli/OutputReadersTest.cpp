@@ -141,6 +141,46 @@ TEST_F(OutputReaders, APaperTooSmallWritesNothing)
     EXPECT_FALSE(fs::exists(work_ / "new.pdf"));
 }
 
+// An output that cannot be written is named with its reason: a
+// write-protected file before any line is drawn (nothing else written), a
+// disk that fills while the drawing is kept aside once the body is too
+// large to hold (here a limit on file sizes, which fails as a full disk
+// does).
+TEST_F(OutputReaders, AnOutputThatCannotBeWrittenIsNamed)
+{
+    for (const std::string name : {"old.pdf", "old.svg", "old.dxf"}) {
+        SCOPED_TRACE(name);
+        std::ofstream(work_ / name) << "old";
+        fs::permissions(work_ / name, fs::perms::owner_read | fs::perms::group_read |
+                                          fs::perms::others_read);
+        const auto result = Run("draw", "--kind-index 0 --scale 1:500 --points picks.txt "
+                                        "--out new.json --out " + name);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "quillane: cannot write " + name +
+                                  ": the file is write-protected and is not replaced: "
+                                  "Permission denied\n");
+        EXPECT_FALSE(fs::exists(work_ / "new.json"));
+        EXPECT_EQ(ReadText(work_ / name), "old");
+    }
+
+    {
+        std::ofstream picks(work_ / "many.txt");
+        for (int i = 0; i < 30000; ++i) {
+            picks << i * 1000 << ' ' << (i % 4 == 1 ? 400 : 0) << '\n';
+        }
+    }
+    const std::string draw = ShellQuote(std::string(QUILLANE_BINARY_DIR) + "/quillane") + " draw --definitions " +
+                             ShellQuote((work_ / "program").string()) +
+                             " --kind-index 5 --scale 1:500 --curve 0 --points many.txt --points many.txt "
+                             "--points many.txt --out big.svg";
+    const std::string output = OutputOf("cd " + ShellQuote(work_.string()) +
+                                        " && trap '' XFSZ && ulimit -f 2048 && " + draw);
+    EXPECT_NE(output.find("quillane: big.svg: cannot keep the drawing aside while it is written: "),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(fs::exists(work_ / "big.svg"));
+}
+
 // GIS layers state the reference system of the --along input, or the one
 // --crs names, and the drawing's JSON keeps it; a drawing without one is
 // written as before.
