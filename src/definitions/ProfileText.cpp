@@ -1,7 +1,11 @@
 // Reading and editing INI text line by line, keeping every line's bytes.
 #include "definitions/ProfileText.h"
 
+#include "base/Cp932.h"
+
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <list>
@@ -46,13 +50,51 @@ std::size_t FindChar(std::string_view text, std::size_t begin, std::size_t end, 
     return found;
 }
 
+// CP932 has two codes for some characters: the NEC-selected IBM extensions
+// (lead bytes ED, EE) repeat the IBM extensions (FA-FC), and some of these
+// repeat NEC's row 13 (87) or the JIS symbols. An editor may save a name with
+// one code while the name looked up is spelled with the other (the one the
+// character converts to): each code is taken as the code its character
+// converts back to, so that both spell the same name.
+unsigned CanonicalCode(unsigned code)
+{
+    constexpr std::array<unsigned char, 6> kLeads = {0x87, 0xED, 0xEE, 0xFA, 0xFB, 0xFC};
+    const unsigned lead = code >> 8;
+    std::size_t row = 0;
+    while (row < kLeads.size() && kLeads[row] != lead) {
+        ++row;
+    }
+    if (row == kLeads.size()) {
+        return code;
+    }
+    static const auto table = [&kLeads] {
+        std::array<std::uint16_t, kLeads.size() * 256> codes{};
+        for (std::size_t r = 0; r < kLeads.size(); ++r) {
+            for (unsigned trail = 0; trail < 256; ++trail) {
+                const unsigned original = (static_cast<unsigned>(kLeads[r]) << 8) | trail;
+                codes[r * 256 + trail] = static_cast<std::uint16_t>(original);
+                const char bytes[2] = {static_cast<char>(kLeads[r]), static_cast<char>(trail)};
+                const auto text = Cp932ToUtf8(std::string_view(bytes, 2));
+                const auto back = text ? Utf8ToCp932(*text) : std::nullopt;
+                if (back && back->size() == 2) {
+                    codes[r * 256 + trail] = static_cast<std::uint16_t>(
+                        (static_cast<unsigned char>((*back)[0]) << 8) |
+                        static_cast<unsigned char>((*back)[1]));
+                }
+            }
+        }
+        return codes;
+    }();
+    return table[row * 256 + (code & 0xFF)];
+}
+
 // The double-byte letters of CP932 that come in upper and lower case: the
 // full-width Latin, Greek and Cyrillic alphabets. Each upper-case letter is
 // taken as its lower-case partner, so that "ＫＥＹ" and "ｋｅｙ" name the same
 // entry just as "KEY" and "key" do.
 unsigned Fold(unsigned char lead, unsigned char trail)
 {
-    const unsigned code = (static_cast<unsigned>(lead) << 8) | trail;
+    const unsigned code = CanonicalCode((static_cast<unsigned>(lead) << 8) | trail);
     if (code >= 0x8260 && code <= 0x8279) { // Ａ-Ｚ to ａ-ｚ
         return code + 0x21;
     }

@@ -108,6 +108,24 @@ const ReadCase kReadCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, GetStringCase, ::testing::ValuesIn(kReadCases), testing::RowName());
 
+// A character with two CP932 codes names the same section and entry
+// whichever code the file was saved with: "髙" as EE E0 (NEC-selected IBM
+// extension) or FB FC (IBM extension, what the name converts to), "∵" as
+// FA 5B, 87 9A or 81 E6. Written again, the entry goes into the section
+// that is there, spelled as it stands.
+TEST_F(IniFile, OneCharacterOfTwoCodesIsOneName)
+{
+    GivenBytes("[\xEE\xE0" "A]\r\nK\xFA\x5B=1\r\n");
+    EXPECT_EQ(ini_.GetString("髙a", "K∵", kMissing), "1");
+    GivenBytes("[\xFB\xFC]\r\nK\x87\x9A=2\r\n");
+    EXPECT_EQ(ini_.GetString("髙", "K∵", kMissing), "2");
+    GivenBytes("[\xEE\xE0]\r\nK=1\r\n");
+    ASSERT_NE(ini_.WriteString("髙", "J", "2"), 0);
+    EXPECT_EQ(Bytes(), "[\xEE\xE0]\r\nK=1\r\nJ=2\r\n");
+    // Characters of one code each stay apart.
+    EXPECT_EQ(ini_.GetString("高", "K", kMissing), kMissing);
+}
+
 TEST_F(IniFile, MissingFileGivesDefaults)
 {
     ini_.SetIniFilePath(folder_.File("None.ini"));
