@@ -139,6 +139,13 @@ TEST_F(OutputReaders, APaperTooSmallWritesNothing)
     EXPECT_EQ(turned.status, 2);
     EXPECT_EQ(turned.err, "quillane: --landscape requires --paper\n");
     EXPECT_FALSE(fs::exists(work_ / "new.pdf"));
+
+    // So is a paper with no PDF to print on it.
+    const auto unused = Run("draw", "--kind-index 0 --scale 1:500 --points picks.txt "
+                                    "--out new.svg --paper A3");
+    EXPECT_EQ(unused.status, 2);
+    EXPECT_EQ(unused.err, "quillane: --paper A3 is for a .pdf output, and there is none\n");
+    EXPECT_FALSE(fs::exists(work_ / "new.svg"));
 }
 
 // An output that cannot be written is named with its reason: a

@@ -157,7 +157,7 @@ SheetRequest ParseArguments(const CatalogueArguments& args)
     for (const auto& output : args.outputs) {
         CheckOutputPath(output);
     }
-    request.outputOptions = ParseOutputOptions(args.output);
+    request.outputOptions = ParseOutputOptions(args.output, args.outputs);
     return request;
 }
 

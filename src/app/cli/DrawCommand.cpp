@@ -115,7 +115,7 @@ std::function<int()> SetUp(CLI::App& app)
         for (const auto& output : args->outputs) {
             CheckOutputPath(output);
         }
-        cad::OutputOptions outputOptions = ParseOutputOptions(args->output);
+        cad::OutputOptions outputOptions = ParseOutputOptions(args->output, args->outputs);
         // Every points file is read and checked before anything is drawn,
         // so that a bad one leaves the settings as they were.
         std::vector<LineToPick> lines;

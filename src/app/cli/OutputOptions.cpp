@@ -2,6 +2,9 @@
 
 #include "app/cli/Commands.h"
 #include "app/cli/MapUnits.h"
+#include "cad/DrawingOutput.h"
+
+#include <algorithm>
 
 
 namespace quillane::cli {
@@ -23,13 +26,19 @@ void AddOutputOptions(CLI::App& app, OutputArguments& args, bool withCrs)
     }
 }
 
-cad::OutputOptions ParseOutputOptions(const OutputArguments& args)
+cad::OutputOptions ParseOutputOptions(const OutputArguments& args,
+                                      const std::vector<std::string>& outputs)
 {
     cad::OutputOptions options;
     if (!args.paper.empty()) {
         options.page.paper = cad::ParsePaperSize(args.paper);
         if (!options.page.paper) {
             throw UsageError("--paper " + args.paper + ": the paper is A4, A3, A2, A1 or A0");
+        }
+        if (std::none_of(outputs.begin(), outputs.end(), [](const std::string& output) {
+                return cad::FormatOfPath(output) == cad::OutputFormat::Pdf;
+            })) {
+            throw UsageError("--paper " + args.paper + " is for a .pdf output, and there is none");
         }
     }
     if (args.portrait) {

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include <string>
+#include <vector>
 
 namespace quillane::cli {
 
@@ -21,8 +22,11 @@ struct OutputArguments {
 // command; a command that has a --crs of its own passes false.
 void AddOutputOptions(CLI::App& app, OutputArguments& args, bool withCrs = true);
 
-// The options as the writers take them. Throws UsageError for a paper that
-// is not A4..A0, and for a --crs that ParseCrsOption refuses.
-cad::OutputOptions ParseOutputOptions(const OutputArguments& args);
+// The options as the writers take them, for the files `outputs`. Throws
+// UsageError for a paper that is not A4..A0 or with no .pdf among the
+// outputs (it would be passed over), and for a --crs that ParseCrsOption
+// refuses.
+cad::OutputOptions ParseOutputOptions(const OutputArguments& args,
+                                      const std::vector<std::string>& outputs);
 
 } // namespace quillane::cli
