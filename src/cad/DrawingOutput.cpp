@@ -350,10 +350,11 @@ DrawingFileStream::DrawingFileStream(std::string path, const std::string& name,
         gis_ = std::make_unique<maps::GisLayersStream>(path_, *gis, options_.crs);
     }
     if (stream_ && path_ != "-") {
-        // A file that cannot be written (a write-protected file or folder)
-        // is refused now, not once the whole drawing is made: an unnamed
-        // file is begun and dropped.
-        AtomicFileWriter probe(path_);
+        // The file is begun now, unnamed until it is complete: one that
+        // cannot be written (a write-protected file or folder) is refused
+        // before any line is drawn, not once the whole drawing is made.
+        file_ = std::make_unique<AtomicFileWriter>(path_);
+        sink_ = std::make_unique<FileSink>(*file_);
     }
 }
 
@@ -398,13 +399,11 @@ void DrawingFileStream::Expect(const DrawingHead& head)
     if (!stream_ || out_) {
         return;
     }
-    if (stream_->WritesAhead() && path_ != "-") {
-        file_ = std::make_unique<AtomicFileWriter>(path_);
-        sink_ = std::make_unique<FileSink>(*file_);
+    if (stream_->WritesAhead() && file_) {
         out_ = std::make_unique<SinkBuffer>(*sink_);
         stream_->Begin(head, *out_);
     } else {
-        // Told the head, written nothing: the file is made at Finish.
+        // Told the head, written nothing: the file is written at Finish.
         NoSink none;
         SinkBuffer out(none);
         stream_->Begin(head, out);
@@ -425,9 +424,20 @@ void DrawingFileStream::Finish(const DrawingHead& head)
     if (stream_) {
         NamingThePdf(path_, [&] {
             NamingTheFile(path_, [&] {
-                WriteThrough(path_, [&](SinkBuffer& out) { stream_->Finish(head, out); });
+                if (!file_) {
+                    WriteThrough(path_, [&](SinkBuffer& out) { stream_->Finish(head, out); });
+                    return;
+                }
+                {
+                    SinkBuffer out(*sink_);
+                    stream_->Finish(head, out);
+                    out.Flush();
+                }
+                file_->Commit();
             });
         });
+        sink_.reset();
+        file_.reset();
         return;
     }
     gis_->Finish(head.namedLayers,

@@ -151,7 +151,8 @@ private:
     std::string path_;
     OutputOptions options_;
     std::unique_ptr<DrawingStream> stream_;
-    // The file, open from Expect on for a stream that writes ahead.
+    // The file, begun when the stream is made (none for standard output);
+    // a stream that writes ahead writes into it from Expect on.
     std::unique_ptr<AtomicFileWriter> file_;
     std::unique_ptr<ByteSink> sink_;
     std::unique_ptr<SinkBuffer> out_;
