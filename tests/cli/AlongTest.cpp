@@ -282,8 +282,8 @@ doc.saveas(sys.argv[1])
     for (int layer = 0; layer < 3; ++layer) {
         for (int i = layer; i < 40; i += 3) {
             ordered.push_back({"l" + std::to_string(i) + ".txt",
-                               "0 " + std::to_string(i * 10) + "\n" + std::to_string(50 + i) +
-                                   " " + std::to_string(i * 10) + "\n"});
+                               "0 " + std::to_string(i * 10) + "\n" + std::to_string(50 + i) + " " +
+                                   std::to_string(i * 10) + "\n"});
         }
     }
     const auto expected = PickedLegends(ordered);
@@ -345,7 +345,8 @@ TEST_F(Along, ManyFilesAreDrawnInTheOrderGiven)
         const std::string name = "line" + std::to_string(i) + ".geojson";
         Write(name, R"({"type": "FeatureCollection", "features": [{"type": "Feature", )"
                     R"("properties": {}, "geometry": {"type": "LineString", "coordinates": )"
-                    "[[0, " + y + "], [" + std::to_string(40 + i) + ", " + y + "]]}}]}");
+                    "[[0, " +
+                        y + "], [" + std::to_string(40 + i) + ", " + y + "]]}}]}");
         arguments += " --along " + name;
         picked.push_back({"p" + std::to_string(i) + ".txt",
                           "0 " + y + "\n" + std::to_string(40 + i) + " " + y + "\n"});
@@ -447,3 +448,61 @@ TEST_F(Along, ALongRunShowsHowFarItHasGot)
 }
 
 } // namespace
+
+TEST_F(Along, GeoJsonLinesGiveTheSameDrawingsByEitherReader)
+{
+    // Lines, rings and parts in plane metres, with features that give no
+    // line among them; and a file broken after its first lines.
+    std::string features;
+    for (int i = 0; i < 40; ++i) {
+        const std::string y = std::to_string(i * 7.25);
+        features += std::string(i == 0 ? "" : ",\n") + R"({"type": "Feature", "id": )" +
+                    std::to_string(100 - i) + R"(, "properties": {"n": )" + std::to_string(i) +
+                    R"(}, "geometry": )" +
+                    (i % 5 == 3   ? std::string("null")
+                     : i % 5 == 4 ? R"({"type": "Polygon", "coordinates": [[[0, )" + y +
+                                        R"(], [6, )" + y + R"(], [6, 1e1], [0, )" + y + "]]]}"
+                                  : R"({"type": "MultiLineString", "coordinates": [[[0.125, )" + y +
+                                        R"(], [12.5, )" + y +
+                                        R"(, 3], [25, 1.5e1]], [[1, 2], [-3, -4]]]})") +
+                    "}";
+    }
+    const std::string head =
+        R"({"type": "FeatureCollection", "name": "区画", "crs": {"type": "name", "properties": )"
+        R"({"name": "urn:ogc:def:crs:EPSG::6677"}}, "features": [)";
+    Write("map.geojson", head + features + "]}");
+    Write("broken.geojson", head + features.substr(0, features.size() / 2));
+    struct Run {
+        std::string text;
+        std::string json;
+        std::string dxf;
+    };
+    const auto run = [&](const char* reader, const std::string& map) {
+        ::setenv("QUILLANE_MAPS_READER", reader, 1);
+        fs::remove(work_ / "a.json");
+        fs::remove(work_ / "a.dxf");
+        const auto result = Draw("--along " + map + " --jobs 3 --out a.json --out a.dxf");
+        ::unsetenv("QUILLANE_MAPS_READER");
+        return Run{std::to_string(result.status) + "\n" + result.err,
+                   quillane::testing::ReadText(work_ / "a.json"),
+                   quillane::testing::ReadText(work_ / "a.dxf")};
+    };
+    const Run own = run("own", "map.geojson");
+    const Run gdal = run("gdal", "map.geojson");
+    EXPECT_TRUE(own.text.starts_with("0\n")) << own.text;
+    EXPECT_EQ(own.text, gdal.text);
+    EXPECT_FALSE(own.json.empty());
+    EXPECT_TRUE(own.json == gdal.json) << "the JSON drawings differ";
+    EXPECT_TRUE(own.dxf == gdal.dxf) << "the DXF drawings differ";
+
+    // The broken file is left to GDAL's reading, which refuses it, naming
+    // it, with nothing written.
+    const Run broken = run("", "broken.geojson");
+    EXPECT_TRUE(broken.text.starts_with("1\n")) << broken.text;
+    EXPECT_NE(broken.text.find("broken.geojson: "), std::string::npos) << broken.text;
+    EXPECT_EQ(broken.json, "");
+    EXPECT_FALSE(fs::exists(work_ / "a.json"));
+    const Run refused = run("own", "broken.geojson");
+    EXPECT_NE(refused.text.find("not taken by the streaming reader"), std::string::npos)
+        << refused.text;
+}

@@ -5,11 +5,14 @@
 #include "maps/MapBackend.h"
 #include "maps/gdal/GdalReading.h"
 #include "maps/gdal/GdalWriter.h"
+#include "maps/gdal/GeoJsonLines.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <string_view>
 
 namespace quillane::maps::gdal {
 
@@ -70,6 +73,26 @@ public:
     {
         RegisterOnce();
         const QuietGdal quiet;
+        // A GeoJSON file's lines by the module's own reader where it is sure
+        // of the file, else by GDAL's. QUILLANE_MAPS_READER=gdal takes GDAL's
+        // reading always, =own the module's or none (for comparing them).
+        const char* const chosen = std::getenv("QUILLANE_MAPS_READER");
+        const std::string_view mode = chosen != nullptr ? chosen : "";
+        if (mode != "gdal") {
+            std::string why;
+            BackendStatus status;
+            switch (OpenGeoJsonLines(request, reading, status, why)) {
+            case GeoJsonOutcome::Taken:
+                return {};
+            case GeoJsonOutcome::Refused:
+                return status;
+            case GeoJsonOutcome::NotTaken:
+                if (mode == "own") {
+                    return {MapProblem::Unreadable, "not taken by the streaming reader: " + why};
+                }
+                break;
+            }
+        }
         BackendRequest vectorOnly = request;
         vectorOnly.vector = true;
         vectorOnly.raster = false;

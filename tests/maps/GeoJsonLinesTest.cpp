@@ -1,0 +1,329 @@
+// GeoJSON lines read by the map module's streaming reader and by GDAL's
+// reading of the same file, each the other's oracle: the same system, the
+// same features in the same order with the same layer, sources, numbers,
+// coordinates to the bit and bounds. Files the streaming reader is not
+// sure of go to GDAL's reading, and come out as GDAL gives them.
+#include "maps/MapReader.h"
+
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace quillane::maps;
+
+namespace {
+
+// Everything a reading gives its sink, numbers as their bits.
+class Recording final : public LineSink {
+public:
+    bool Begin(const MapCrs& crs, const MapCrs& transformedTo, bool layersTogether) override
+    {
+        out_ << "begin " << Describe(crs) << " | " << Describe(transformedTo) << " | "
+             << layersTogether << '\n';
+        return true;
+    }
+    bool Feature(const std::string& layer, std::vector<MapPolyline>& lines,
+                 const MapBounds& drawn) override
+    {
+        out_ << "feature " << layer << " bounds";
+        for (const double v : {drawn.minX, drawn.minY, drawn.maxX, drawn.maxY}) {
+            out_ << ' ' << Bits(v);
+        }
+        out_ << '\n';
+        for (const auto& line : lines) {
+            out_ << "  line " << line.source << " #" << line.feature << " colour "
+                 << (line.colour ? std::to_string(*line.colour) : "none") << ':';
+            for (const auto& p : line.points) {
+                out_ << ' ' << Bits(p.x) << ',' << Bits(p.y);
+            }
+            out_ << '\n';
+        }
+        ++features_;
+        return true;
+    }
+    std::string Text() const { return out_.str(); }
+    int Features() const { return features_; }
+
+    static std::string Describe(const MapCrs& crs)
+    {
+        return crs.name + " / " + crs.wkt + " / " + std::to_string(crs.geographic) + " / " +
+               Bits(crs.metresPerUnit);
+    }
+
+private:
+    // The value and its bits, so that -0 and +0 differ and a difference is
+    // still readable.
+    static std::string Bits(double v)
+    {
+        std::ostringstream text;
+        text.precision(17);
+        text << v << '=' << std::hex << std::bit_cast<std::uint64_t>(v);
+        return text.str();
+    }
+
+    std::ostringstream out_;
+    int features_ = 0;
+};
+
+// What a reading of `path` gives, by the reader `mode` chooses: its
+// system and sink calls, or the refusal's words.
+struct Reading {
+    std::string text;
+    std::string refusal;
+    int features = 0;
+};
+
+Reading ReadLines(const std::string& path, const char* mode, const std::string& target = {})
+{
+    if (mode != nullptr) {
+        ::setenv("QUILLANE_MAPS_READER", mode, 1);
+    } else {
+        ::unsetenv("QUILLANE_MAPS_READER");
+    }
+    Reading reading;
+    try {
+        OpenOptions options;
+        options.raster = false;
+        if (!target.empty()) {
+            options.target = CrsFromText(target);
+        }
+        MapLines lines = OpenMapLines(path, options);
+        Recording sink;
+        const std::string crs = "crs " + Recording::Describe(lines.Crs()) + '\n';
+        lines.Read(sink);
+        reading.text = crs + sink.Text();
+        reading.features = sink.Features();
+    } catch (const MapError& error) {
+        reading.refusal = error.what();
+    }
+    ::unsetenv("QUILLANE_MAPS_READER");
+    return reading;
+}
+
+struct Fixture {
+    const char* name;
+    std::string text;
+    const char* target = ""; // a system to transform into
+    const char* file = "map.geojson";
+};
+
+void PrintTo(const Fixture& fixture, std::ostream* out)
+{
+    *out << fixture.name;
+}
+
+class LinesFile : public ::testing::TestWithParam<Fixture> {
+protected:
+    void SetUp() override
+    {
+        if (!MapReadingAvailable()) {
+            GTEST_SKIP() << "built without GDAL";
+        }
+        folder_ = quillane::testing::FreshFolder(std::string("geojson-lines-") + GetParam().name);
+        path_ = (folder_ / GetParam().file).string();
+        std::ofstream(path_, std::ios::binary) << GetParam().text;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path folder_;
+    std::string path_;
+};
+
+std::string Collection(const std::string& features, const std::string& head = {})
+{
+    return R"({"type": "FeatureCollection", )" + head + R"("features": [)" + features + "]}";
+}
+
+std::string Feature(const std::string& geometry, const std::string& more = {})
+{
+    return R"({"type": "Feature", )" + more + R"("properties": {}, "geometry": )" + geometry + "}";
+}
+
+std::string Line(const std::string& coordinates)
+{
+    return Feature(R"({"type": "LineString", "coordinates": )" + coordinates + "}");
+}
+
+const std::string kJgd =
+    R"("crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::6677"}}, )";
+
+// Many lines of digits of every length, so that numbers, strings and
+// members straddle the reader's pieces of the file.
+std::string LongFile()
+{
+    std::mt19937_64 random(13);
+    std::uniform_real_distribution<double> value(-1e6, 1e6);
+    std::string features;
+    for (int n = 0; n < 2500; ++n) {
+        std::string coordinates;
+        for (int i = 0; i < 40; ++i) {
+            std::ostringstream position;
+            position.precision(3 + (n + i) % 15);
+            position << '[' << value(random) << ",  " << value(random) << ']';
+            coordinates += (i == 0 ? "" : ",") + position.str();
+        }
+        features += (n == 0 ? "" : ",\n") +
+                    Feature(R"({"type": "LineString", "coordinates": [)" + coordinates + "]}",
+                            R"("id": )" + std::to_string(n * 7 + 3) + ", ");
+    }
+    return Collection(features, kJgd);
+}
+
+// Files the streaming reader takes: its reading and GDAL's are the same.
+const Fixture kSure[] = {
+    {"numbers",
+     Collection(Line("[[-0, -0.0], [9007199254740993, 123456789012345678], [1e400, -1e400], "
+                     "[12345678901234567890123, -12345678901234567890123], [0.1e-330, "
+                     "4.9e-324], [1.23456789012345678901234567890, 1E2], [2.5e-3, 7E+2], "
+                     "[9223372036854775807, -9223372036854775808], [ 3 , 4 , 5 ], [6, 7, 8]]"))},
+    {"kinds",
+     Collection(
+         Feature(R"({"type": "Point", "coordinates": [5, 6]})") + "," +
+             Feature(R"({"type": "MultiPoint", "coordinates": [[1, 2], [-3, 4.5]]})") + "," +
+             Feature(R"({"type": "Polygon", "coordinates": [[[0, 0], [10, 0], [10, 10], [0, 0]], )"
+                     R"([[1, 1], [2, 1], [2, 2], [1, 1]]]})") +
+             "," +
+             Feature(R"({"type": "MultiLineString", "coordinates": [[[0, 0], [1, 1]], )"
+                     R"([[2, 2], [3, 3], [4, 2]]]})") +
+             "," +
+             Feature(
+                 R"({"type": "MultiPolygon", "coordinates": [[[[0, 0], [1, 0], [1, 1], [0, 0]]], )"
+                 R"([[[5, 5], [9, 5], [9, 9], [5, 5]], [[6, 6], [7, 6], [7, 7], [6, 6]]]]})") +
+             "," +
+             Feature(R"({"type": "GeometryCollection", "geometries": [)"
+                     R"({"type": "Point", "coordinates": [-1, -2]}, )"
+                     R"({"type": "LineString", "coordinates": [[0, 0], [3, 4]]}, )"
+                     R"({"type": "Polygon", "coordinates": [[[0, 0], [2, 0], [2, 2], [0, 0]]]}, )"
+                     R"({"type": "MultiLineString", "coordinates": [[[8, 8], [9, 9]]]}]})") +
+             "," + Feature("null") + "," + R"({"type": "Feature", "properties": {}})" + "," +
+             Feature(R"({"type": "Polygon", "coordinates": [[[0, 0], [1, 1]]]})") + "," +
+             Feature(
+                 R"({"coordinates": [[7, 7], [8, 9]], "bbox": [7, 7, 8, 9], "type": "LineString"})"),
+         R"("name": "forest \u00e9 compartments", "bbox": [0, 0, 10, 10], )")},
+    {"integer ids",
+     Collection(Line("[[0, 0], [1, 1]]").insert(1, R"("id": 40, )") + "," +
+                Line("[[2, 2], [3, 3]]").insert(1, R"("id": 7, )") + "," +
+                R"({"geometry": {"type": "LineString", "coordinates": [[4, 4], [5, 5]]}, "id": 0, )"
+                R"("type": "Feature", "properties": null})")},
+    {"text ids", Collection(Line("[[0, 0], [1, 1]]").insert(1, R"("id": "a\"b", )") + "," +
+                            Line("[[2, 2], [3, 3]]").insert(1, R"("id": "a\"b", )") + "," +
+                            Line("[[4, 4], [5, 5]]").insert(1, R"("id": "17", )"))},
+    {"properties",
+     Collection(
+         R"({"type": "Feature", "properties": {"name": "\u6797 [x] {y}", "n": [1, {"id": 2}], )"
+         R"("ok": true, "no": false, "none": null, "identifier": -1.5e-7}, )"
+         R"("geometry": {"type": "LineString", "coordinates": [[1, 2], [3, 4]]}})"),
+     "", "my.compartments.json"},
+    {"empty", Collection("", kJgd)},
+    {"no system to a plane system",
+     Collection(Line("[[139.7, 35.6], [139.71, 35.61, 12.5]]") + "," +
+                Feature(R"({"type": "Point", "coordinates": [139.75, 35.65]})")),
+     "EPSG:6677"},
+    {"degrees by code to a plane system",
+     Collection(Line("[[139.7, 35.6], [139.71, 35.61]]"),
+                R"("crs": {"type": "name", "properties": {"name": "EPSG:4326"}}, )"),
+     "EPSG:6677"},
+    {"old form of a code",
+     Collection(Line("[[1000, 2000], [1500.5, 2500.25]]"),
+                R"("crs": {"type": "EPSG", "properties": {"code": 6677}}, )"),
+     "EPSG:6676"},
+    {"its own system as the target", Collection(Line("[[1000, 2000], [1500.5, 2500.25]]"), kJgd),
+     "EPSG:6677"},
+    {"CRS84", Collection(Line("[[139.7, 35.6], [139.71, 35.61]]"),
+                         R"("crs": {"type": "name", "properties": {"name": )"
+                         R"("urn:ogc:def:crs:OGC:1.3:CRS84"}}, )")},
+    {"heights in one line",
+     Collection(Line("[[1, 2], [3, 4]]") + "," + Line("[[1, 2, 3], [3, 4]]"))},
+    {"heights in a line and a point",
+     Collection(Line("[[1, 2, 3], [3, 4]]") + "," +
+                Feature(R"({"type": "Point", "coordinates": [1, 2]})"))},
+    {"heights in a collection",
+     Collection(Feature(R"({"type": "GeometryCollection", "geometries": [)"
+                        R"({"type": "Point", "coordinates": [1, 2, 3]}]})") +
+                "," + Feature("null"))},
+    {"heights with a system", Collection(Line("[[1, 2, 3], [3, 4, 5]]"), kJgd)},
+    {"lines and multi-lines",
+     Collection(Line("[[1, 2], [3, 4]]") + "," +
+                Feature(R"({"type": "MultiLineString", "coordinates": [[[8, 8], [9, 9, 1]]]})"))},
+    {"long", LongFile()},
+};
+
+// Files it leaves to GDAL: not taken by it, and read as GDAL reads them.
+const Fixture kLeft[] = {
+    {"unknown member", Collection(Line("[[0, 0], [1, 1]]"), R"("description": "x", )")},
+    {"system after the features",
+     R"({"type": "FeatureCollection", "features": [)" + Line("[[0, 0], [1, 1]]") +
+         R"(], "crs": {"type": "name", "properties": {"name": "EPSG:6677"}}})"},
+    {"ids of two kinds", Collection(Line("[[0, 0], [1, 1]]").insert(1, R"("id": 4, )") + "," +
+                                    Line("[[0, 0], [1, 1]]"))},
+    {"ids twice", Collection(Line("[[0, 0], [1, 1]]").insert(1, R"("id": 4, )") + "," +
+                             Line("[[0, 0], [1, 1]]").insert(1, R"("id": 4, )"))},
+    {"negative id", Collection(Line("[[0, 0], [1, 1]]").insert(1, R"("id": -4, )"))},
+    {"fractional id", Collection(Line("[[0, 0], [1, 1]]").insert(1, R"("id": 4.0, )"))},
+    {"id among the properties",
+     Collection(R"({"type": "Feature", "properties": {"ID": 9}, "geometry": )"
+                R"({"type": "LineString", "coordinates": [[0, 0], [1, 1]]}})")},
+    {"style",
+     Collection(
+         R"j({"type": "Feature", "properties": {"OGR_STYLE": "PEN(c:#FF0000)"}, "geometry": )j"
+         R"({"type": "LineString", "coordinates": [[0, 0], [1, 1]]}})")},
+    {"empty coordinates", Collection(Line("[]") + "," + Line("[[0, 0], [1, 1]]"))},
+    {"position of one number", Collection(Line("[[0, 0], [1]]") + "," + Line("[[0, 0], [1, 1]]"))},
+    {"measured positions", Collection(Line("[[0, 0, 1, 2], [1, 1, 1, 2]]"))},
+    {"line of one position", Collection(Line("[[0, 0]]") + "," + Line("[[0, 0], [1, 1]]"))},
+    {"curve",
+     Collection(Feature(R"({"type": "CircularString", "coordinates": [[0, 0], [1, 1], [2, 0]]})"))},
+    {"collection in a collection",
+     Collection(
+         Feature(R"({"type": "GeometryCollection", "geometries": [{"type": "GeometryCollection", )"
+                 R"("geometries": [{"type": "LineString", "coordinates": [[0, 0], [1, 1]]}]}]})"))},
+    {"not a number", Collection(Line("[[0, 0], [NaN, 1]]") + "," + Line("[[0, 0], [1, 1]]"))},
+    {"one feature", Line("[[0, 0], [1, 1]]")},
+    {"broken", Collection(Line("[[0, 0], [1, 1]]") + "," + Line("[[0, 0], [1, 1]")).substr(0, 150)},
+    {"broken at its end",
+     Collection(Line("[[0, 0], [1, 1]]") + "," + Line("[[2, 2], [3, 3]]")) + "x"},
+};
+
+class SureFile : public LinesFile {};
+class LeftFile : public LinesFile {};
+
+TEST_P(SureFile, IsReadAsGdalReadsIt)
+{
+    const Reading own = ReadLines(path_, "own", GetParam().target);
+    const Reading gdal = ReadLines(path_, "gdal", GetParam().target);
+    ASSERT_EQ(own.refusal, "");
+    ASSERT_EQ(gdal.refusal, "");
+    EXPECT_EQ(own.text, gdal.text);
+    EXPECT_EQ(ReadLines(path_, nullptr, GetParam().target).text, gdal.text);
+}
+
+TEST_P(LeftFile, IsLeftToGdal)
+{
+    const Reading own = ReadLines(path_, "own");
+    EXPECT_NE(own.refusal.find("not taken by the streaming reader"), std::string::npos)
+        << own.refusal;
+    const Reading chosen = ReadLines(path_, nullptr);
+    const Reading gdal = ReadLines(path_, "gdal");
+    EXPECT_EQ(chosen.text, gdal.text);
+    EXPECT_EQ(chosen.refusal, gdal.refusal);
+    if (!chosen.refusal.empty()) {
+        // Refused by GDAL, naming the file.
+        EXPECT_NE(chosen.refusal.find(path_), std::string::npos) << chosen.refusal;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GeoJsonLines, SureFile, ::testing::ValuesIn(kSure));
+INSTANTIATE_TEST_SUITE_P(GeoJsonLines, LeftFile, ::testing::ValuesIn(kLeft));
+
+} // namespace
