@@ -24,14 +24,14 @@ char* WriteNumber(char* out, double value);
 inline void AppendNumber(std::string& out, double value)
 {
     char buffer[kNumberChars];
-    out.append(buffer, WriteNumber(buffer, value));
+    out.append(buffer, static_cast<std::size_t>(WriteNumber(buffer, value) - buffer));
 }
 
 inline void AppendInteger(std::string& out, std::int64_t value)
 {
     char buffer[24];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, ec == std::errc() ? end : buffer);
+    out.append(buffer, static_cast<std::size_t>((ec == std::errc() ? end : buffer) - buffer));
 }
 
 inline std::string FormatNumber(double value)

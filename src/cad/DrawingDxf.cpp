@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -171,8 +172,7 @@ public:
     void Text(int code, std::string_view value)
     {
         char line[kCodeChars + 2];
-        char* end = WriteCode(line, code);
-        out_.append(line, end);
+        Put(line, WriteCode(line, code));
         out_.append(value);
         out_.append("\r\n", 2);
     }
@@ -183,18 +183,12 @@ public:
         end = std::to_chars(end, end + 22, value).ptr;
         *end++ = '\r';
         *end++ = '\n';
-        out_.append(line, end);
+        Put(line, end);
     }
     void Number(int code, double value)
     {
-        if (!std::isfinite(value)) {
-            throw std::runtime_error("DXF value is not a finite number");
-        }
         char line[kCodeChars + kNumberChars + 2];
-        char* end = WriteNumber(WriteCode(line, code), value);
-        *end++ = '\r';
-        *end++ = '\n';
-        out_.append(line, end);
+        Put(line, WriteValue(line, code, value));
     }
     // A value known at the end: only in a body.
     void Later(int code, DxfPlace kind, std::int32_t number = 0)
@@ -206,12 +200,20 @@ public:
         AppendPlace(out_, value);
         out_ += "\r\n";
     }
-    // A point: X, Y and Z 0 under codes base, base + 10, base + 20.
+    // A point: X, Y and Z 0 under codes base, base + 10, base + 20, made
+    // on the stack and appended at once (a legend line has hundreds).
     void Point(int base, double x, double y)
     {
-        Number(base, x);
-        Number(base + 10, y);
-        Text(base + 20, "0");
+        char line[kPointChars];
+        Put(line, WritePoint(line, base, x, y));
+    }
+    // `prefix` (the groups that open an entity), then the point.
+    void Point(std::string_view prefix, int base, double x, double y)
+    {
+        char line[kPointChars];
+        char* end = WritePoint(line, base, x, y);
+        out_.append(prefix);
+        Put(line, end);
     }
     void Point(int base, const host::HostPoint& p) { Point(base, p.X(), p.Y()); }
     void Variable(std::string_view name) { Text(9, name); }
@@ -232,6 +234,31 @@ public:
 private:
     // The group code line: the code right-aligned in three places.
     static constexpr std::size_t kCodeChars = 16;
+    static constexpr std::size_t kPointChars = 3 * kCodeChars + 2 * kNumberChars + 8;
+
+    void Put(const char* begin, const char* end)
+    {
+        out_.append(begin, static_cast<std::size_t>(end - begin));
+    }
+    // A group of a number, its line end included.
+    static char* WriteValue(char* out, int code, double value)
+    {
+        if (!std::isfinite(value)) {
+            throw std::runtime_error("DXF value is not a finite number");
+        }
+        out = WriteNumber(WriteCode(out, code), value);
+        *out++ = '\r';
+        *out++ = '\n';
+        return out;
+    }
+    static char* WritePoint(char* out, int base, double x, double y)
+    {
+        out = WriteValue(out, base, x);
+        out = WriteValue(out, base + 10, y);
+        out = WriteCode(out, base + 20);
+        std::memcpy(out, "0\r\n", 3);
+        return out + 3;
+    }
     static char* WriteCode(char* out, int code)
     {
         if (code >= 0 && code < 1000) {
@@ -249,7 +276,7 @@ private:
     void Code(int code)
     {
         char line[kCodeChars];
-        out_.append(line, WriteCode(line, code));
+        Put(line, WriteCode(line, code));
     }
 
     std::string& out_;
@@ -314,10 +341,7 @@ public:
             dxf_.Integer(66, 1);
             dxf_.Point(10, 0.0, 0.0);
             dxf_.Integer(70, 0);
-            for (const auto& p : points) {
-                Begin("VERTEX", primitive);
-                dxf_.Point(10, p);
-            }
+            WriteVertices(points, primitive);
             dxf_.Text(0, "SEQEND");
             dxf_.Later(8, kLayerName, primitive.Layer());
             break;
@@ -347,10 +371,7 @@ public:
         dxf_.Integer(66, 1);
         dxf_.Point(10, 0.0, 0.0);
         dxf_.Integer(70, kContinuousLineType);
-        for (const auto& p : run.points) {
-            Begin("VERTEX", first);
-            dxf_.Point(10, p);
-        }
+        WriteVertices(run.points, first);
         dxf_.Text(0, "SEQEND");
         dxf_.Later(8, kLayerName, first.Layer());
     }
@@ -360,18 +381,36 @@ private:
 
     void Begin(std::string_view type, const host::HostPrimitive& primitive)
     {
-        dxf_.Text(0, type);
-        dxf_.Later(8, kLayerName, primitive.Layer());
+        Begin(dxf_, type, primitive);
+    }
+    static void Begin(DxfWriter& dxf, std::string_view type, const host::HostPrimitive& primitive)
+    {
+        dxf.Text(0, type);
+        dxf.Later(8, kLayerName, primitive.Layer());
         const LineType& lineType = LineTypeOfStyle(primitive.Style2());
         if (!lineType.pattern.empty()) {
-            dxf_.Text(6, lineType.name);
+            dxf.Text(6, lineType.name);
         }
         if (primitive.Style1() >= 2 && primitive.Style1() <= 255) {
-            dxf_.Integer(62, primitive.Style1());
+            dxf.Integer(62, primitive.Style1());
+        }
+    }
+
+    // A VERTEX at each point, all opening with the same groups as
+    // `primitive`'s: those are made once.
+    void WriteVertices(const std::vector<host::HostPoint>& points,
+                       const host::HostPrimitive& primitive)
+    {
+        vertex_.clear();
+        DxfWriter opening(vertex_);
+        Begin(opening, "VERTEX", primitive);
+        for (const auto& p : points) {
+            dxf_.Point(vertex_, 10, p.X(), p.Y());
         }
     }
 
     DxfWriter& dxf_;
+    std::string vertex_; // the groups that open each VERTEX
 };
 
 // $INSUNITS codes.

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -103,21 +104,39 @@ public:
         return *this;
     }
 
-    // "[x, y]", made on the stack and appended at once.
+    // The most characters PointText writes.
+    static constexpr std::size_t kPointChars = 2 * kNumberChars + 4;
+
+    // "[x, y]" at `out` (room for kPointChars); returns the end. The lines
+    // of an accompanying line run end to end, so that a point is most often
+    // the one written just before: its text is kept and used again.
+    char* PointText(char* out, const host::HostPoint& p)
+    {
+        const auto x = std::bit_cast<std::uint64_t>(p.X());
+        const auto y = std::bit_cast<std::uint64_t>(p.Y());
+        if (lastLength_ == 0 || x != lastX_ || y != lastY_) {
+            if (!std::isfinite(p.X()) || !std::isfinite(p.Y())) {
+                throw std::runtime_error(Where() + "holds a value that is not a finite number");
+            }
+            char* end = last_;
+            *end++ = '[';
+            end = WriteNumber(end, p.X());
+            *end++ = ',';
+            *end++ = ' ';
+            end = WriteNumber(end, p.Y());
+            *end++ = ']';
+            lastLength_ = static_cast<std::size_t>(end - last_);
+            lastX_ = x;
+            lastY_ = y;
+        }
+        std::memcpy(out, last_, lastLength_);
+        return out + lastLength_;
+    }
+
     JsonWriter& Point(const host::HostPoint& p)
     {
-        if (!std::isfinite(p.X()) || !std::isfinite(p.Y())) {
-            throw std::runtime_error(Where() + "holds a value that is not a finite number");
-        }
-        char text[2 * kNumberChars + 4];
-        char* end = text;
-        *end++ = '[';
-        end = WriteNumber(end, p.X());
-        *end++ = ',';
-        *end++ = ' ';
-        end = WriteNumber(end, p.Y());
-        *end++ = ']';
-        out_.append(text, end);
+        char text[kPointChars];
+        out_.append(text, static_cast<std::size_t>(PointText(text, p) - text));
         return *this;
     }
 
@@ -146,14 +165,20 @@ private:
     std::string& out_;
     std::string place_;
     std::int64_t primitive_ = -1;
+    // The point written last, and its text (none while the length is 0).
+    std::uint64_t lastX_ = 0;
+    std::uint64_t lastY_ = 0;
+    char last_[kPointChars];
+    std::size_t lastLength_ = 0;
 };
 
-// The type and the fields that every primitive but a group has.
-void WriteHead(JsonWriter& w, std::string_view type, const host::HostPrimitive& p)
+// The most characters HeadText writes.
+constexpr std::size_t kHeadChars = 192;
+
+// The type and the fields that every primitive but a group has, at `end`
+// (room for kHeadChars); returns the end.
+char* HeadText(char* end, std::string_view type, const host::HostPrimitive& p)
 {
-    // Made on the stack and appended at once: every leaf has one.
-    char text[192];
-    char* end = text;
     const auto put = [&](std::string_view piece) {
         std::memcpy(end, piece.data(), piece.size());
         end += piece.size();
@@ -172,6 +197,42 @@ void WriteHead(JsonWriter& w, std::string_view type, const host::HostPrimitive& 
         put(part.substr(0, 32));
         put("\"");
     }
+    return end;
+}
+
+void WriteHead(JsonWriter& w, std::string_view type, const host::HostPrimitive& p)
+{
+    // Made on the stack and appended at once: every leaf has one.
+    char text[kHeadChars];
+    w.Raw(std::string_view(text, static_cast<std::size_t>(HeadText(text, type, p) - text)));
+}
+
+// The deepest a line member is written in one piece (below).
+constexpr int kOnePieceDepth = 32;
+
+// A line that is a group's member, from the separator before it to its
+// closing brace, made on the stack and appended at once: the accompanying
+// lines of a legend line are hundreds of them. The same text as the
+// member's separator, indent and brace, then WritePrimitive's.
+void WriteLineMember(JsonWriter& w, const host::HostLine& line, bool first, int depth)
+{
+    char text[2 + kOnePieceDepth + 1 + kHeadChars + 24 + 2 * JsonWriter::kPointChars + 1];
+    char* end = text;
+    if (!first) {
+        *end++ = ',';
+    }
+    *end++ = '\n';
+    std::memset(end, ' ', static_cast<std::size_t>(depth));
+    end += depth;
+    *end++ = '{';
+    end = HeadText(end, "line", line);
+    constexpr std::string_view kStart = ", \"start\": ";
+    constexpr std::string_view kEnd = ", \"end\": ";
+    std::memcpy(end, kStart.data(), kStart.size());
+    end = w.PointText(end + kStart.size(), line.StartPoint());
+    std::memcpy(end, kEnd.data(), kEnd.size());
+    end = w.PointText(end + kEnd.size(), line.EndPoint());
+    *end++ = '}';
     w.Raw(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
@@ -185,10 +246,15 @@ void WriteMembers(JsonWriter& w, const host::HostGroup& group, int depth)
         return;
     }
     for (std::int32_t i = 0; i < group.Count(); ++i) {
+        const host::HostPrimitive& member = *group.Item(i);
+        if (member.Kind() == host::PrimitiveKind::Line && depth + 2 <= kOnePieceDepth) {
+            WriteLineMember(w, static_cast<const host::HostLine&>(member), i == 0, depth + 2);
+            continue;
+        }
         w.Raw(i == 0 ? "\n" : ",\n");
         w.Indent(depth + 2);
         w.Raw("{");
-        WritePrimitive(w, *group.Item(i), depth + 2);
+        WritePrimitive(w, member, depth + 2);
     }
     w.Raw("\n");
     w.Indent(depth + 1);

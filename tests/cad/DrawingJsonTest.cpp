@@ -181,6 +181,42 @@ TEST(DrawingJson, RefusesWhatJsonCannotCarry)
     EXPECT_THROW(DrawingToJson(other), std::runtime_error);
 }
 
+// The lines of an accompanying line meet end to end: each point is written
+// as it is, a zero's sign included, and a point that is not finite is
+// refused also right after one that was written.
+TEST(DrawingJson, LinesThatMeetEndToEnd)
+{
+    BuiltinHost host;
+    const auto doc = host.AddDocument("d");
+    auto legend = host.NewGroup();
+    const auto addLine = [&](host::HostPoint start, host::HostPoint end) {
+        auto line = host.NewLine();
+        line->StartPoint() = start;
+        line->EndPoint() = end;
+        legend->Add(line);
+    };
+    addLine({0, 0}, {1.5, -0.0});
+    addLine({1.5, -0.0}, {1.5, 0.0});
+    addLine({1.5, 0.0}, {2, 0.25});
+    doc->Primitives().Add(legend);
+    const std::string text = DrawingToJson(host);
+    const std::string head = R"({"type": "line", "layer": 0, "style1": 0, "style2": 0, )";
+    EXPECT_NE(text.find("\n      " + head + R"("start": [0, 0], "end": [1.5, -0]},)" + "\n      " +
+                        head + R"("start": [1.5, -0], "end": [1.5, 0]},)" + "\n      " + head +
+                        R"("start": [1.5, 0], "end": [2, 0.25]})" + "\n     ]}"),
+              std::string::npos)
+        << text;
+
+    addLine({2, 0.25}, {std::numeric_limits<double>::infinity(), 0});
+    try {
+        DrawingToJson(host);
+        FAIL() << "an infinite end was written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "drawing \"d\", primitive 0, holds a value that is not a finite "
+                               "number");
+    }
+}
+
 // Texts go into the file as the JSON library itself writes them: valid
 // UTF-8 as it is, quotes, backslashes and control characters escaped, and
 // text that is not valid UTF-8 (broken, overlong, a surrogate) refused.

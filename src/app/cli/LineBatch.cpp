@@ -274,6 +274,9 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// Lines read ahead of the windows besides a few for each.
+constexpr std::size_t kReadAhead = 64;
+
 BatchDrawing DrawLines(const tool::ProgramFiles& files, const LegendOptions& options,
                        const LineProducer& produce, std::optional<std::size_t> total,
                        std::size_t windows, const LineReceiver& receive,
@@ -291,8 +294,11 @@ BatchDrawing DrawLines(const tool::ProgramFiles& files, const LegendOptions& opt
     {
         // A few lines per window may wait to be drawn or handed over; no
         // more, so that memory grows neither with a fast reader nor with a
-        // slow receiver.
-        LineQueue queue(4 * windows + 4);
+        // slow receiver. The lines read and not yet drawn are only their
+        // picks: some dozens of them let a reader that gives a run of lines
+        // at a time (a map's reader parses a stretch of its file at once)
+        // keep even one window busy.
+        LineQueue queue(kReadAhead + 4 * windows);
         Batch batch(queue, windows, 4 * windows + 4, prepare);
         Workers workers(batch);
         BatchDrawing sofar;
