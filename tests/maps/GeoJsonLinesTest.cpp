@@ -257,6 +257,9 @@ const Fixture kSure[] = {
      Collection(Line("[[1, 2], [3, 4]]") + "," +
                 Feature(R"({"type": "MultiLineString", "coordinates": [[[8, 8], [9, 9, 1]]]})"))},
     {"long", LongFile()},
+    {"untransformable",
+     Collection(Line("[[139.7, 35.6], [139.7, 95]]") + "," + Line("[[139.7, 35.6], [139.7, 35]]")),
+     "EPSG:6677"},
 };
 
 // Files it leaves to GDAL: not taken by it, and read as GDAL reads them.
@@ -273,6 +276,9 @@ const Fixture kLeft[] = {
     {"fractional id", Collection(Line("[[0, 0], [1, 1]]").insert(1, R"("id": 4.0, )"))},
     {"id among the properties",
      Collection(R"({"type": "Feature", "properties": {"ID": 9}, "geometry": )"
+                R"({"type": "LineString", "coordinates": [[0, 0], [1, 1]]}})")},
+    {"id among the properties, spelt with an escape",
+     Collection(R"({"type": "Feature", "properties": {"\u0069d": 9}, "geometry": )"
                 R"({"type": "LineString", "coordinates": [[0, 0], [1, 1]]}})")},
     {"style",
      Collection(
@@ -302,9 +308,16 @@ TEST_P(SureFile, IsReadAsGdalReadsIt)
 {
     const Reading own = ReadLines(path_, "own", GetParam().target);
     const Reading gdal = ReadLines(path_, "gdal", GetParam().target);
-    ASSERT_EQ(own.refusal, "");
-    ASSERT_EQ(gdal.refusal, "");
-    EXPECT_EQ(own.text, gdal.text);
+    // Refused only where a point cannot be transformed, both ways naming
+    // the file (GDAL's reason for it depends on what it has said before).
+    const bool refused = GetParam().name == std::string("untransformable");
+    for (const Reading* reading : {&own, &gdal}) {
+        EXPECT_EQ(reading->refusal.starts_with(path_ + ": cannot be read to its end"), refused)
+            << reading->refusal;
+    }
+    if (!refused) {
+        EXPECT_EQ(own.text, gdal.text);
+    }
     EXPECT_EQ(ReadLines(path_, nullptr, GetParam().target).text, gdal.text);
 }
 

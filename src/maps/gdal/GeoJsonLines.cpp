@@ -191,8 +191,12 @@ private:
                                       z.data() + piece.begin, nullptr, success_.data());
                 for (const int ok : success_) {
                     if (ok == 0) {
+                        // GDAL's reason, as its reading gives it.
+                        const std::string reason = QuietGdal::LastMessage();
                         failed = {MapProblem::ReadFailed,
-                                  "feature " + std::to_string(fid) + " cannot be transformed"};
+                                  !reason.empty() ? reason
+                                                  : "feature " + std::to_string(fid) +
+                                                        " cannot be transformed"};
                         return false;
                     }
                 }

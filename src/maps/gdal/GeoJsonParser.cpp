@@ -477,7 +477,9 @@ private:
             in_.Capture(&key);
             SkipString();
             in_.Capture(nullptr);
-            if (EqualNoCase(key, "\"id\"") || EqualNoCase(key, "\"ogr_style\"")) {
+            // A key with escapes might spell one of those.
+            if (key.find('\\') != std::string::npos || EqualNoCase(key, "\"id\"") ||
+                EqualNoCase(key, "\"ogr_style\"")) {
                 Refuse("a property " + key);
             }
             in_.Expect(':');
