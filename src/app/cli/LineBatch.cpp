@@ -32,7 +32,8 @@ std::vector<DrawnPrimitive> TakeDrawn(HeadlessRun& run, std::int32_t before)
 }
 
 struct Slot {
-    bool done = false;
+    bool finished = false; // drawn, or failed, by its window
+    bool done = false;     // and formatted: ready to be handed over
     std::size_t window = 0; // that drew it
     std::vector<DrawnPrimitive> drawn;
     std::exception_ptr error;
@@ -97,8 +98,18 @@ private:
 class Batch {
 public:
     Batch(LineQueue& queue, std::size_t windows, std::size_t ahead, const LinePreparer& prepare)
-        : queue_(queue), ring_(ahead), ahead_(ahead), prepare_(prepare), given_(windows)
+        : queue_(queue), ring_(ahead), ahead_(ahead), prepare_(prepare),
+          formatApart_(FormatApart(windows, prepare)), given_(windows)
     {
+    }
+
+    // Whether the lines are formatted on a thread of their own (Format)
+    // rather than by the windows that drew them: with one window, so that
+    // a line is formatted while the next is drawn. With more, each window
+    // formats its own, side by side with the others.
+    static bool FormatApart(std::size_t windows, const LinePreparer& prepare)
+    {
+        return windows == 1 && prepare;
     }
 
     // Run by each window's thread: draws lines until none is left or the
@@ -130,6 +141,7 @@ public:
                 if (!item) {
                     ended_ = true;
                     ready_.notify_all();
+                    drawn_.notify_all();
                     return;
                 }
                 index = taken_++;
@@ -148,7 +160,7 @@ public:
                 result.drawing.namedLayers = document.NamedLayers();
                 result.drawing.currentLayer = document.CurrentAttributes().CurrentLayer();
                 spent.Lend(result.drawn);
-                if (prepare_) {
+                if (prepare_ && !formatApart_) {
                     prepare_(result.drawn);
                 }
             } catch (...) {
@@ -156,15 +168,22 @@ public:
             }
             const bool failed = result.error != nullptr;
             bool wake = false;
+            bool wakeFormat = false;
             {
                 const std::lock_guard lock(mutex_);
-                result.done = true;
+                // A line that failed has nothing to format.
+                result.finished = true;
+                result.done = !formatApart_ || failed;
                 ring_[index % ahead_] = std::move(result);
-                wake = waitingFor_ == index;
+                wake = waitingFor_ == index && ring_[index % ahead_].done;
+                wakeFormat = waitingToFormat_ == index;
                 given.swap(given_[window]);
             }
             if (wake) {
                 ready_.notify_all();
+            }
+            if (wakeFormat) {
+                drawn_.notify_all();
             }
             spent.Take(given);
             if (failed) {
@@ -172,6 +191,50 @@ public:
             }
         }
     }
+
+    // Run by a thread of its own where the lines are formatted apart: each
+    // line drawn, in input order, formatted, until none is left or the run
+    // stops.
+    void Format()
+    {
+        for (std::size_t index = 0;; ++index) {
+            Slot* slot = &ring_[index % ahead_];
+            {
+                std::unique_lock lock(mutex_);
+                const auto arrived = [&] {
+                    return stop_ || (slot->finished && !slot->done) || (ended_ && index >= taken_);
+                };
+                if (!arrived()) {
+                    waitingToFormat_ = index;
+                    drawn_.wait(lock, arrived);
+                    waitingToFormat_ = kNone;
+                }
+                // Else the lines ended before this one (the slot is then
+                // empty or an earlier line's, formatted already).
+                if (stop_ || !(slot->finished && !slot->done)) {
+                    return;
+                }
+            }
+            // The slot is this thread's until it is done: the window that
+            // drew it has let it go, and the receiver takes it only then.
+            try {
+                prepare_(slot->drawn);
+            } catch (...) {
+                slot->error = std::current_exception();
+            }
+            bool wake = false;
+            {
+                const std::lock_guard lock(mutex_);
+                slot->done = true;
+                wake = waitingFor_ == index;
+            }
+            if (wake) {
+                ready_.notify_all();
+            }
+        }
+    }
+
+    bool FormatsApart() const { return formatApart_; }
 
     // The next line in input order once it is drawn; none after the last.
     std::optional<Slot> Take(std::size_t index)
@@ -213,6 +276,7 @@ public:
         }
         queue_.Cancel();
         room_.notify_all();
+        drawn_.notify_all();
     }
 
 private:
@@ -224,14 +288,17 @@ private:
     std::vector<Slot> ring_;
     const std::size_t ahead_;
     const LinePreparer& prepare_;
+    const bool formatApart_;
     std::mutex take_;
     std::mutex mutex_;
     std::condition_variable ready_; // a line was drawn, or the lines ended
     std::condition_variable room_;  // a line was handed over, or the run stops
+    std::condition_variable drawn_; // a line was drawn, the lines ended, or the run stops
     std::size_t taken_ = 0;         // lines taken from the queue
     std::size_t handed_ = 0;        // lines handed over
     std::size_t waitingFor_ = kNone;   // the line the receiver waits for
     std::size_t waitingForRoom_ = 0;   // windows waiting for room
+    std::size_t waitingToFormat_ = kNone; // the line the formatter waits for
     std::vector<std::vector<std::vector<DrawnPrimitive>>> given_; // by window
     bool ended_ = false;            // the queue gave its last line
     bool stop_ = false;
@@ -248,6 +315,10 @@ public:
     void Start(HeadlessRun& run, std::size_t window)
     {
         threads_.emplace_back([this, &run, window] { batch_.Work(run, window); });
+    }
+    void StartFormatter()
+    {
+        threads_.emplace_back([this] { batch_.Format(); });
     }
     void StartReader(LineQueue& queue, const LineProducer& produce)
     {
@@ -307,6 +378,9 @@ BatchDrawing DrawLines(const tool::ProgramFiles& files, const LegendOptions& opt
             workers.StartReader(queue, produce);
             for (std::size_t w = 0; w < runs.size(); ++w) {
                 workers.Start(*runs[w], w);
+            }
+            if (batch.FormatsApart()) {
+                workers.StartFormatter();
             }
             for (std::size_t i = 0;; ++i) {
                 std::optional<Slot> slot = batch.Take(i);

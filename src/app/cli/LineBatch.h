@@ -31,9 +31,11 @@ struct DrawnPrimitive {
     std::vector<cad::StreamPiece> pieces;
 };
 
-// Called on a window's thread with what a line drew as soon as it is drawn:
-// the work on it that may run side by side with the other windows'
-// (formatting it for the outputs).
+// Called with what a line drew as soon as it is drawn: the work on it that
+// may run side by side with the drawing (formatting it for the outputs). It
+// runs on the thread of the window that drew the line, or, where one window
+// draws every line, on a thread of its own while the window draws the next;
+// either way the lines of one window come to it in input order.
 using LinePreparer = std::function<void(std::vector<DrawnPrimitive>& drawn)>;
 
 // What the drawings of the windows hold besides their primitives once every
