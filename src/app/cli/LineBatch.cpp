@@ -253,7 +253,11 @@ public:
         Slot taken = std::move(slot);
         slot = Slot{};
         handed_ = index + 1;
-        const bool wake = waitingForRoom_ > 0;
+        // A window waiting for room is woken once half the lines ahead are
+        // handed over, so that it draws a run of lines before it waits
+        // again rather than one line for each line handed over (and the
+        // lines after it do not wait for it to be woken each time).
+        const bool wake = waitingForRoom_ > 0 && taken_ - handed_ <= ahead_ / 2;
         lock.unlock();
         if (wake) {
             room_.notify_all();
@@ -347,6 +351,11 @@ private:
 
 // Lines read ahead of the windows besides a few for each.
 constexpr std::size_t kReadAhead = 64;
+// Lines drawn ahead of the one handed over, at least: enough that a window,
+// the thread that formats its lines and the receiver each find a run of
+// lines to work on when they are woken, rather than one (a thread takes a
+// while to wake).
+constexpr std::size_t kDrawnAhead = 32;
 
 BatchDrawing DrawLines(const tool::ProgramFiles& files, const LegendOptions& options,
                        const LineProducer& produce, std::optional<std::size_t> total,
@@ -370,7 +379,7 @@ BatchDrawing DrawLines(const tool::ProgramFiles& files, const LegendOptions& opt
         // at a time (a map's reader parses a stretch of its file at once)
         // keep even one window busy.
         LineQueue queue(kReadAhead + 4 * windows);
-        Batch batch(queue, windows, 4 * windows + 4, prepare);
+        Batch batch(queue, windows, std::max<std::size_t>(4 * windows + 4, kDrawnAhead), prepare);
         Workers workers(batch);
         BatchDrawing sofar;
         std::map<std::int32_t, std::string> namedSoFar;
