@@ -42,24 +42,21 @@ public:
     }
 
     // The next byte, -1 at the end.
-    int Peek()
+    [[gnu::always_inline]] int Peek()
     {
         if (p_ == end_ && !Fill()) {
             return -1;
         }
         return static_cast<unsigned char>(*p_);
     }
-    void Skip()
+    [[gnu::always_inline]] void Skip()
     {
-        if (capture_ != nullptr) {
-            capture_->push_back(*p_);
-            if (capture_->size() > kMaxCapture) {
-                Refuse("a head member is too long");
-            }
+        if (capture_ != nullptr) [[unlikely]] {
+            Keep(p_, p_ + 1);
         }
         ++p_;
     }
-    int SkipSpace()
+    [[gnu::always_inline]] int SkipSpace()
     {
         for (;;) {
             while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) {
@@ -73,12 +70,17 @@ public:
             }
         }
     }
-    void Expect(char c)
+    [[gnu::always_inline]] void Expect(char c)
     {
-        if (SkipSpace() != static_cast<unsigned char>(c)) {
-            Refuse(std::string("'") + c + "' expected at byte " + std::to_string(Offset()));
+        if (SkipSpace() != static_cast<unsigned char>(c)) [[unlikely]] {
+            Missing(std::string("'") + c + "'");
         }
         Skip();
+    }
+    // Refuses the file: `what` expected here.
+    [[noreturn, gnu::noinline, gnu::cold]] void Missing(const std::string& what) const
+    {
+        Refuse(what + " expected at byte " + std::to_string(Offset()));
     }
     // At least `n` bytes ahead, or all that are left: for scanning a
     // short token in place.
@@ -98,8 +100,8 @@ public:
     const char* End() const { return end_; }
     void Advance(const char* to)
     {
-        if (capture_ != nullptr) {
-            capture_->append(p_, to);
+        if (capture_ != nullptr) [[unlikely]] {
+            Keep(p_, to);
         }
         p_ = to;
     }
@@ -110,7 +112,14 @@ public:
     void Capture(std::string* into) { capture_ = into; }
 
 private:
-    bool Fill()
+    [[gnu::noinline]] void Keep(const char* begin, const char* end)
+    {
+        capture_->append(begin, end);
+        if (capture_->size() > kMaxCapture) {
+            Refuse("a head member is too long");
+        }
+    }
+    [[gnu::noinline]] bool Fill()
     {
         if (eof_) {
             return false;

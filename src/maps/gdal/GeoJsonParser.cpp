@@ -342,16 +342,15 @@ private:
 
     // After a member or element: true at the closing `close`, false after
     // a comma.
-    bool EndOf(char close)
+    [[gnu::always_inline]] bool EndOf(char close)
     {
         const int c = in_.SkipSpace();
         if (c == close) {
             in_.Skip();
             return true;
         }
-        if (c != ',') {
-            Refuse(std::string("',' or '") + close + "' expected at byte " +
-                   std::to_string(in_.Offset()));
+        if (c != ',') [[unlikely]] {
+            in_.Missing(std::string("',' or '") + close + "'");
         }
         in_.Skip();
         return false;
