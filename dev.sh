@@ -90,7 +90,10 @@ case "${1:-}" in
   sanitize)
     install_packages
     configure_and_build build-sanitize -DQUILLANE_SANITIZE=ON -DQUILLANE_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    # intercept_tls_get_addr=0: the leak checker's walk of the thread-local
+    # blocks of libraries loaded later (GDAL's, in the map module) reads a
+    # bogus block on this glibc and crashes the process at its exit.
+    ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
       ctest --test-dir build-sanitize --output-on-failure -j "$(jobs)"
     ;;
