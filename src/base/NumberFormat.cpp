@@ -79,9 +79,15 @@ void WriteWidth(char* out, std::uint64_t n, int width)
         WriteEight(p, static_cast<std::uint32_t>(n % 100000000));
         n /= 100000000;
     }
-    while (p > out) {
-        *--p = static_cast<char>('0' + n % 10);
-        n /= 10;
+    // Fewer than eight digits are left: two at a time, in 32 bits.
+    auto rest = static_cast<std::uint32_t>(n % 100000000);
+    while (p - out >= 2) {
+        p -= 2;
+        WritePair(p, rest % 100);
+        rest /= 100;
+    }
+    if (p > out) {
+        *--p = static_cast<char>('0' + rest % 10);
     }
 }
 

@@ -523,13 +523,6 @@ void WriteTables(DxfWriter& dxf, const std::map<std::int32_t, std::string>& laye
     dxf.EndSection();
 }
 
-// The insert of a group goes on the layer its members share, so that it goes
-// with the legend line when that layer is switched off or frozen; else on 0.
-std::int32_t CommonLayer(const host::HostPrimitive& group)
-{
-    return SharedLayerOf(group).value_or(0);
-}
-
 // Block of the n-th top-level group, counted from 1.
 void AppendBlockName(std::string& out, std::size_t n)
 {
@@ -580,18 +573,26 @@ public:
     void Format(const host::HostPrimitive& primitive, const std::string&,
                 StreamPiece& piece) const override
     {
-        // The layers each once in a row (a legend's leaves share theirs).
+        // The layers each once in a row (a legend's leaves share theirs),
+        // the extent and the layer all the leaves share, in one walk.
         std::size_t leaves = 0;
+        ExtentBuilder extent;
+        std::optional<std::int32_t> shared;
+        bool mixed = false;
         ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) {
             ++leaves;
-            if (piece.layers.empty() || piece.layers.back() != leaf.Layer()) {
-                piece.layers.push_back(leaf.Layer());
+            const std::int32_t layer = leaf.Layer();
+            if (piece.layers.empty() || piece.layers.back() != layer) {
+                piece.layers.push_back(layer);
             }
+            mixed = mixed || (shared && *shared != layer);
+            shared = layer;
             if (leaf.Kind() == host::PrimitiveKind::Mark && !piece.markSize) {
                 piece.markSize = static_cast<const host::HostMark&>(leaf).Size();
             }
+            extent.Add(leaf);
         });
-        PieceExtent(primitive, piece);
+        PieceExtent(extent, piece);
         std::string& blocks = piece.parts[0];
         std::string& entities = piece.parts[1];
         // Room for the whole line at once (an entity or a vertex takes
@@ -607,7 +608,10 @@ public:
         // POINT entities of their own: GDAL and QGIS read a block as one
         // feature, and one that mixes points with lines becomes a geometry
         // collection that QGIS does not draw.
-        const std::int32_t common = CommonLayer(primitive);
+        // The insert goes on the layer its members share, so that it goes
+        // with the legend line when that layer is switched off or frozen;
+        // else on 0.
+        const std::int32_t common = mixed ? 0 : shared.value_or(0);
         piece.layers.push_back(common);
         DxfWriter block(blocks);
         block.Text(0, "BLOCK");

@@ -90,6 +90,11 @@ void PieceExtent(const host::HostPrimitive& primitive, StreamPiece& piece)
 {
     ExtentBuilder builder;
     builder.Add(primitive);
+    PieceExtent(builder, piece);
+}
+
+void PieceExtent(const ExtentBuilder& builder, StreamPiece& piece)
+{
     if (const auto& extent = builder.Result()) {
         piece.hasExtent = true;
         piece.minX = extent->minX;

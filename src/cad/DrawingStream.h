@@ -149,6 +149,8 @@ class ExtentBuilder;
 // The extent of `primitive` into the piece, and a piece's extent into a
 // drawing's.
 void PieceExtent(const host::HostPrimitive& primitive, StreamPiece& piece);
+// The same from the extent of its leaves, taken by the caller's own walk.
+void PieceExtent(const ExtentBuilder& extent, StreamPiece& piece);
 void MergeExtent(ExtentBuilder& extent, const StreamPiece& piece);
 
 // The body of a file, kept aside until its head is written: text with
