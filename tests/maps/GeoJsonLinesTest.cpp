@@ -207,7 +207,8 @@ const Fixture kSure[] = {
                      R"({"type": "Polygon", "coordinates": [[[0, 0], [2, 0], [2, 2], [0, 0]]]}, )"
                      R"({"type": "MultiLineString", "coordinates": [[[8, 8], [9, 9]]]}]})") +
              "," + Feature("null") + "," + R"({"type": "Feature", "properties": {}})" + "," +
-             Feature(R"({"type": "Polygon", "coordinates": [[[0, 0], [1, 1]]]})") + "," +
+             R"({"type": "Feature", "geometry": {"type": "LineString", "coordinates": [[1, 1], [2, 3]]}})" +
+             "," + Feature(R"({"type": "Polygon", "coordinates": [[[0, 0], [1, 1]]]})") + "," +
              Feature(
                  R"({"coordinates": [[7, 7], [8, 9]], "bbox": [7, 7, 8, 9], "type": "LineString"})"),
          R"("name": "forest \u00e9 compartments", "bbox": [0, 0, 10, 10], )")},

@@ -22,7 +22,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -193,10 +195,10 @@ private:
                     if (ok == 0) {
                         // GDAL's reason, as its reading gives it.
                         const std::string reason = QuietGdal::LastMessage();
-                        failed = {MapProblem::ReadFailed,
-                                  !reason.empty() ? reason
-                                                  : "feature " + std::to_string(fid) +
-                                                        " cannot be transformed"};
+                        failed = {MapProblem::ReadFailed, !reason.empty()
+                                                              ? reason
+                                                              : "feature " + std::to_string(fid) +
+                                                                    " cannot be transformed"};
                         return false;
                     }
                 }
@@ -240,6 +242,18 @@ GeoJsonOutcome OpenGeoJsonLines(const BackendRequest& request,
     struct stat info {};
     if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         why = "not a local file";
+        return GeoJsonOutcome::NotTaken;
+    }
+    // A JSON object at all (a DXF, a GeoPackage or a Shapefile is not
+    // looked at further).
+    char start[256];
+    const ssize_t got = ::pread(file.fd, start, sizeof start, 0);
+    const char* first = start;
+    while (first < start + std::max<ssize_t>(got, 0) && std::strchr(" \t\r\n", *first) != nullptr) {
+        ++first;
+    }
+    if (first == start + std::max<ssize_t>(got, 0) || *first != '{') {
+        why = "not a JSON object";
         return GeoJsonOutcome::NotTaken;
     }
     // GDAL would take it as GeoJSON, not as one of the formats of JSON
