@@ -129,14 +129,8 @@ public:
                 if (!done(Feature(index))) {
                     return false;
                 }
-                const int c = in_.SkipSpace();
-                in_.Skip();
-                if (c == ']') {
+                if (EndOf(']')) {
                     break;
-                }
-                if (c != ',') {
-                    Refuse("',' or ']' expected between features at byte " +
-                           std::to_string(in_.Offset()));
                 }
             }
         }
