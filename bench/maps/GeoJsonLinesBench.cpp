@@ -22,7 +22,8 @@ namespace {
 const std::string& TheMap()
 {
     static const std::string path = [] {
-        const fs::path file = fs::temp_directory_path() / "quillane-bench-lines.geojson";
+        // Kept in the build folder, beside the large map of the other cases.
+        const fs::path file = fs::path(QUILLANE_BINARY_DIR) / "bench" / "geojson-lines.geojson";
         std::ofstream out(file, std::ios::binary);
         out << R"({"type": "FeatureCollection", "crs": {"type": "name", "properties": )"
                R"({"name": "urn:ogc:def:crs:EPSG::6677"}}, "features": [)"
