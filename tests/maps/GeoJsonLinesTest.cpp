@@ -341,3 +341,89 @@ INSTANTIATE_TEST_SUITE_P(GeoJsonLines, SureFile, ::testing::ValuesIn(kSure));
 INSTANTIATE_TEST_SUITE_P(GeoJsonLines, LeftFile, ::testing::ValuesIn(kLeft));
 
 } // namespace
+
+namespace {
+
+// A sink that cuts its file short once the first feature is given, as a
+// file another program rewrites in place while a long run reads it.
+class CuttingSink final : public LineSink {
+public:
+    CuttingSink(std::string path, std::uintmax_t size) : path_(std::move(path)), size_(size) {}
+    bool Begin(const MapCrs&, const MapCrs&, bool) override { return true; }
+    bool Feature(const std::string&, std::vector<MapPolyline>&, const MapBounds&) override
+    {
+        if (++features_ == 1) {
+            fs::resize_file(path_, size_);
+        }
+        return true;
+    }
+    int Features() const { return features_; }
+
+private:
+    std::string path_;
+    std::uintmax_t size_;
+    int features_ = 0;
+};
+
+struct Cut {
+    const char* name;
+    const char* before; // cut inside the first of these after the reader's first piece
+    std::size_t into;
+};
+
+void PrintTo(const Cut& cut, std::ostream* out)
+{
+    *out << cut.name;
+}
+
+class CutWhileRead : public ::testing::TestWithParam<Cut> {};
+
+TEST_P(CutWhileRead, IsRefusedSayingWhereTheFileEnds)
+{
+    if (!MapReadingAvailable()) {
+        GTEST_SKIP() << "built without GDAL";
+    }
+    const fs::path folder = quillane::testing::FreshFolder("geojson-cut");
+    const std::string path = (folder / "map.geojson").string();
+    const std::string text = LongFile();
+    std::size_t size = 0;
+    if (*GetParam().before != '\0') {
+        // Beyond the piece of the file the reader holds when the first
+        // feature is given.
+        size = text.find(GetParam().before, 2'000'000) + GetParam().into;
+        ASSERT_LT(size, text.size());
+    }
+    std::ofstream(path, std::ios::binary) << text;
+    ::setenv("QUILLANE_MAPS_READER", "own", 1);
+    std::string refusal;
+    CuttingSink sink(path, size);
+    try {
+        OpenOptions options;
+        options.raster = false;
+        MapLines lines = OpenMapLines(path, options);
+        lines.Read(sink);
+    } catch (const MapError& error) {
+        refusal = error.what();
+    }
+    ::unsetenv("QUILLANE_MAPS_READER");
+    EXPECT_GT(sink.Features(), 0);
+    EXPECT_TRUE(refusal.starts_with(path + ": cannot be read to its end")) << refusal;
+    EXPECT_NE(refusal.find("the file ends early, at byte "), std::string::npos) << refusal;
+    if (size != 0) {
+        EXPECT_NE(refusal.find("at byte " + std::to_string(size)), std::string::npos) << refusal;
+    }
+    fs::remove_all(folder);
+}
+
+const Cut kCuts[] = {
+    {"emptied", "", 0},
+    {"in a key", R"("type")", 3},
+    {"in a type's name", R"("LineString")", 4},
+    {"in a number", "[[", 4},
+    {"after a comma", ",  ", 1},
+    {"before a member's colon", R"("coordinates")", 13},
+};
+
+INSTANTIATE_TEST_SUITE_P(GeoJsonLines, CutWhileRead, ::testing::ValuesIn(kCuts));
+
+} // namespace

@@ -80,8 +80,14 @@ public:
     // Refuses the file: `what` expected here.
     [[noreturn, gnu::noinline, gnu::cold]] void Missing(const std::string& what) const
     {
+        if (AtEnd()) {
+            // Cut short, or cut while it was read.
+            Refuse("the file ends early, at byte " + std::to_string(Offset()));
+        }
         Refuse(what + " expected at byte " + std::to_string(Offset()));
     }
+    // Nothing is left to read.
+    bool AtEnd() const { return p_ == end_ && eof_; }
     // At least `n` bytes ahead, or all that are left: for scanning a
     // short token in place.
     void Ensure(std::size_t n)

@@ -181,6 +181,9 @@ private:
                 in_.Skip();
                 return text;
             }
+            if (c < 0) {
+                in_.Missing("'\"'");
+            }
             if (c < 0x20 || c == '\\' || text.size() > 256) {
                 Refuse("a key or type that is not a plain short string");
             }
@@ -197,7 +200,7 @@ private:
         for (;;) {
             const int c = in_.Peek();
             if (c < 0) {
-                Refuse("a string without its end");
+                in_.Missing("the end of a string");
             }
             in_.Skip();
             if (c == '"') {
@@ -244,7 +247,7 @@ private:
         if (p != end && *p == '0') {
             ++p;
         } else if (!digits()) {
-            Refuse("a value that is not plain JSON at byte " + std::to_string(in_.Offset()));
+            in_.Missing("a value");
         }
         bool whole = true;
         if (p != end && *p == '.') {
@@ -279,7 +282,7 @@ private:
     {
         for (const char* w = word; *w != '\0'; ++w) {
             if (in_.Peek() != *w) {
-                Refuse("a value that is not plain JSON at byte " + std::to_string(in_.Offset()));
+                in_.Missing("a value");
             }
             in_.Skip();
         }
