@@ -318,6 +318,10 @@ TEST_P(SureFile, IsReadAsGdalReadsIt)
     }
     if (!refused) {
         EXPECT_EQ(own.text, gdal.text);
+    } else {
+        // The streaming reader names the feature, with PROJ's reason.
+        EXPECT_NE(own.refusal.find("(feature 0 cannot be transformed: "), std::string::npos)
+            << own.refusal;
     }
     EXPECT_EQ(ReadLines(path_, nullptr, GetParam().target).text, gdal.text);
 }

@@ -186,6 +186,8 @@ private:
         std::vector<double>& z = parser.Z();
         const auto& pieces = parser.Pieces();
         if (transform_) {
+            // A reason left by an earlier feature is not this one's.
+            CPLErrorReset();
             for (const Piece& piece : pieces) {
                 const int n = static_cast<int>(piece.end - piece.begin);
                 success_.assign(static_cast<std::size_t>(n), 0);
@@ -193,12 +195,11 @@ private:
                                       z.data() + piece.begin, nullptr, success_.data());
                 for (const int ok : success_) {
                     if (ok == 0) {
-                        // GDAL's reason, as its reading gives it.
+                        // The feature, and PROJ's reason where it gives one.
                         const std::string reason = QuietGdal::LastMessage();
-                        failed = {MapProblem::ReadFailed, !reason.empty()
-                                                              ? reason
-                                                              : "feature " + std::to_string(fid) +
-                                                                    " cannot be transformed"};
+                        failed = {MapProblem::ReadFailed,
+                                  "feature " + std::to_string(fid) + " cannot be transformed" +
+                                      (!reason.empty() ? ": " + reason : std::string())};
                         return false;
                     }
                 }
