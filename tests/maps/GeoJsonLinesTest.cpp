@@ -394,8 +394,9 @@ TEST_P(CutWhileRead, IsRefusedSayingWhereTheFileEnds)
     if (*GetParam().before != '\0') {
         // Beyond the piece of the file the reader holds when the first
         // feature is given.
-        size = text.find(GetParam().before, 2'000'000) + GetParam().into;
-        ASSERT_LT(size, text.size());
+        const std::size_t at = text.find(GetParam().before, 2'000'000);
+        ASSERT_NE(at, std::string::npos);
+        size = at + GetParam().into;
     }
     std::ofstream(path, std::ios::binary) << text;
     ::setenv("QUILLANE_MAPS_READER", "own", 1);
@@ -426,6 +427,9 @@ const Cut kCuts[] = {
     {"in a number", "[[", 4},
     {"after a comma", ",  ", 1},
     {"before a member's colon", R"("coordinates")", 13},
+    {"after a number's point", ".", 1},
+    {"after a number's e", "e+", 1},
+    {"after a number's sign", "[-", 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(GeoJsonLines, CutWhileRead, ::testing::ValuesIn(kCuts));

@@ -88,6 +88,8 @@ public:
     }
     // Nothing is left to read.
     bool AtEnd() const { return p_ == end_ && eof_; }
+    // Nothing is left beyond what is held.
+    bool Exhausted() const { return eof_; }
     // At least `n` bytes ahead, or all that are left: for scanning a
     // short token in place.
     void Ensure(std::size_t n)

@@ -234,6 +234,14 @@ private:
         const char* const begin = in_.Here();
         const char* const end = in_.End();
         const char* p = begin;
+        // A number the file's end cuts short is said to be so.
+        const auto refuse = [&](const char* what) {
+            if (p == end && in_.Exhausted()) {
+                in_.Advance(p);
+                in_.Missing(what);
+            }
+            Refuse(what + std::string(" at byte ") + std::to_string(in_.Offset()));
+        };
         const auto digits = [&] {
             const char* start = p;
             while (p != end && *p >= '0' && *p <= '9') {
@@ -247,14 +255,14 @@ private:
         if (p != end && *p == '0') {
             ++p;
         } else if (!digits()) {
-            in_.Missing("a value");
+            refuse("a value that is not plain JSON");
         }
         bool whole = true;
         if (p != end && *p == '.') {
             ++p;
             whole = false;
             if (!digits()) {
-                Refuse("a number without digits after its point");
+                refuse("a number without digits after its point");
             }
         }
         if (p != end && (*p == 'e' || *p == 'E')) {
@@ -264,7 +272,7 @@ private:
                 ++p;
             }
             if (!digits()) {
-                Refuse("a number without digits in its exponent");
+                refuse("a number without digits in its exponent");
             }
         }
         if (p == end && end - begin >= static_cast<std::ptrdiff_t>(kAhead)) {
