@@ -577,16 +577,14 @@ public:
         // the extent and the layer all the leaves share, in one walk.
         std::size_t leaves = 0;
         ExtentBuilder extent;
-        std::optional<std::int32_t> shared;
-        bool mixed = false;
+        SharedLayer shared;
         ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) {
             ++leaves;
             const std::int32_t layer = leaf.Layer();
             if (piece.layers.empty() || piece.layers.back() != layer) {
                 piece.layers.push_back(layer);
             }
-            mixed = mixed || (shared && *shared != layer);
-            shared = layer;
+            shared.Add(layer);
             if (leaf.Kind() == host::PrimitiveKind::Mark && !piece.markSize) {
                 piece.markSize = static_cast<const host::HostMark&>(leaf).Size();
             }
@@ -611,7 +609,7 @@ public:
         // The insert goes on the layer its members share, so that it goes
         // with the legend line when that layer is switched off or frozen;
         // else on 0.
-        const std::int32_t common = mixed ? 0 : shared.value_or(0);
+        const std::int32_t common = shared.Result().value_or(0);
         piece.layers.push_back(common);
         DxfWriter block(blocks);
         block.Text(0, "BLOCK");

@@ -41,17 +41,29 @@ void ForEachPrimitive(const host::HostPrimitives& primitives, Visit&& visit)
     }
 }
 
+// The layer that every layer added shares; none when they differ or none
+// was added. For a walk that gathers more than the layer.
+class SharedLayer {
+public:
+    void Add(std::int32_t layer)
+    {
+        mixed_ = mixed_ || (shared_ && *shared_ != layer);
+        shared_ = layer;
+    }
+    std::optional<std::int32_t> Result() const { return mixed_ ? std::nullopt : shared_; }
+
+private:
+    std::optional<std::int32_t> shared_;
+    bool mixed_ = false;
+};
+
 // The layer that every leaf of `group` shares; none when they differ or the
 // group holds no leaf.
 inline std::optional<std::int32_t> SharedLayerOf(const host::HostPrimitive& group)
 {
-    std::optional<std::int32_t> shared;
-    bool mixed = false;
-    ForEachLeaf(group, [&](const host::HostPrimitive& leaf) {
-        mixed = mixed || (shared && *shared != leaf.Layer());
-        shared = leaf.Layer();
-    });
-    return mixed ? std::nullopt : shared;
+    SharedLayer shared;
+    ForEachLeaf(group, [&](const host::HostPrimitive& leaf) { shared.Add(leaf.Layer()); });
+    return shared.Result();
 }
 
 } // namespace quillane::cad
