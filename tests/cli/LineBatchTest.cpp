@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sched.h>
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
@@ -117,6 +118,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{4, 7, -1, 7, "preparing failed"},
                       BatchCase{1, 7, 11, 7, "preparing failed"},
                       BatchCase{1, -1, 11, 11, "line11"}, BatchCase{4, -1, 11, 11, "line11"}));
+
+// Under an affinity of fewer cores than the machine has, as taskset or a
+// container leaves it, the default number of windows is the cores allowed.
+TEST(DefaultJobs, AreTheCoresTheProcessMayUse)
+{
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(DefaultJobs(), static_cast<unsigned>(CPU_COUNT(&before)));
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) {
+        ++first;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned jobs = DefaultJobs();
+    sched_setaffinity(0, sizeof before, &before);
+    EXPECT_EQ(jobs, 1u);
+}
 
 } // namespace
 } // namespace quillane::cli

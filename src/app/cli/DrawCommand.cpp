@@ -67,7 +67,7 @@ std::function<int()> SetUp(CLI::App& app)
         ->check(CLI::Range(1, 1000));
     app.add_option("--scale", args->scale, "The new drawing's scale NUM:DEN (default 1:1)");
     app.add_option("--jobs", args->jobs,
-                   "Legend lines drawn at once (default: the machine's cores); the drawing "
+                   "Legend lines drawn at once (default: the cores the process may use); the drawing "
                    "is the same for any number")
         ->check(CLI::Range(1u, 1024u));
     app.add_option("--units", args->units,

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <sched.h>
 #include <unistd.h>
 
 namespace quillane::cli {
@@ -455,8 +456,19 @@ BatchDrawing DrawLines(const tool::ProgramFiles& files, const LegendOptions& opt
 
 } // namespace
 
+// The cores this process may run on (its affinity mask, as taskset or a
+// container's cpuset leaves it), not the machine's: more windows than that
+// only wait for each other.
 unsigned DefaultJobs()
 {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0) {
+            return static_cast<unsigned>(count);
+        }
+    }
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
