@@ -33,6 +33,8 @@ PACKAGES=(
   python3-gdal poppler-utils qpdf librsvg2-bin
   python3-ezdxf librecad
   dpkg-dev file desktop-file-utils
+  # Debian's checks of the packages (tests/package).
+  lintian
 )
 # Only for `fuzz` (libFuzzer comes with clang's runtime) and `catalogue`.
 FUZZ_PACKAGES=(clang libclang-rt-dev)

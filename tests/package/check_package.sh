@@ -31,13 +31,15 @@ expect_file() { grep -qxF "$1" "$scratch/files" || fail "the package lacks $1"; 
 refuse_file() { ! grep -qE "$1" "$scratch/files" || fail "the package holds $(grep -E "$1" "$scratch/files" | head -1)"; pass; }
 for file in /usr/bin/quillane /usr/share/quillane/Pattern.ini /usr/share/quillane/Combination.ini \
   /usr/share/doc/quillane/copyright /usr/share/doc/quillane/legends.md \
-  /usr/share/doc/quillane/changelog.gz /usr/share/man/man1/quillane.1.gz; do
+  /usr/share/doc/quillane/changelog.gz /usr/share/man/man1/quillane.1.gz \
+  /usr/share/doc/quillane/examples/boundary.txt \
+  /usr/share/doc/quillane/examples/sample-map/compartments.gpkg; do
   expect_file "$file"
 done
 if [ "$gui" = ON ]; then
   for file in /usr/share/applications/quillane.desktop /usr/share/mime/packages/quillane.xml \
     /usr/share/icons/hicolor/scalable/apps/quillane.svg /usr/share/icons/hicolor/48x48/apps/quillane.png \
-    /usr/share/icons/hicolor/256x256/apps/quillane.png; do
+    /usr/share/icons/hicolor/256x256/apps/quillane.png /usr/share/man/man1/quillane-gui.1.gz; do
     expect_file "$file"
   done
 fi
@@ -80,8 +82,9 @@ if [ "$qgis" = ON ]; then
   # The plugin file and its licence, nothing else: the definitions come
   # from the quillane package of the same version.
   dpkg-deb -c "$plugin_deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|' | sort >"$scratch/plugin-files"
-  printf '%s\n' /usr/lib/qgis/plugins/libquillaneplugin.so /usr/share/doc/quillane-qgis/copyright |
-    diff - "$scratch/plugin-files" >&2 || fail "quillane-qgis holds other files than the plugin and its licence"
+  printf '%s\n' /usr/lib/qgis/plugins/libquillaneplugin.so /usr/share/doc/quillane-qgis/changelog.gz \
+    /usr/share/doc/quillane-qgis/copyright |
+    diff - "$scratch/plugin-files" >&2 || fail "quillane-qgis holds other files than the plugin, its changelog and its licence"
   pass
   plugin_depends=$(dpkg-deb -f "$plugin_deb" Depends)
   version=$(dpkg-deb -f "$deb" Version)
@@ -92,6 +95,13 @@ if [ "$qgis" = ON ]; then
   for library in libqgis-core libqgis-gui; do
     [[ "$plugin_depends" == *", $library"[0-9]* ]] || fail "quillane-qgis Depends lacks $library: $plugin_depends"
   done
+  pass
+fi
+
+# ---- Debian's own checks: no errors (warnings are for a maintainer to read) ----
+if command -v lintian >/dev/null; then
+  lintian "$scratch"/out/*.deb >"$scratch/lintian.txt" 2>&1 || true
+  ! grep -q '^E: ' "$scratch/lintian.txt" || fail "lintian finds errors: $(grep '^E: ' "$scratch/lintian.txt")"
   pass
 fi
 
@@ -119,6 +129,14 @@ export HOME=$scratch/home
 config=$XDG_CONFIG_HOME/quillane
 quillane=$root/usr/bin/quillane
 shipped=$root/usr/share/quillane
+
+[ "$("$quillane" --version)" = "quillane $(dpkg-deb -f "$deb" Version)" ] ||
+  fail "quillane --version does not say the package's version: $("$quillane" --version)"
+if [ "$gui" = ON ]; then
+  [ "$("$root/usr/bin/quillane-gui" --version)" = "quillane-gui $(dpkg-deb -f "$deb" Version)" ] ||
+    fail "quillane-gui --version does not say the package's version"
+fi
+pass
 
 "$quillane" kinds --verbose >"$scratch/verbose"
 grep -qxF "Pattern.ini: $shipped/Pattern.ini (shipped, read-only)" "$scratch/verbose" ||

@@ -44,6 +44,8 @@ int RunCommandLine(int argc, char** argv, std::vector<Command> commands)
               [](const Command& a, const Command& b) { return a.name < b.name; });
     CLI::App app{"Quillane: legend lines of the protection-forest kind for 2-D CAD drawings"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("quillane ") + QUILLANE_VERSION,
+                         "Print the version and exit");
     std::vector<std::pair<CLI::App*, std::function<int()>>> runs;
     for (const auto& command : commands) {
         CLI::App* sub = app.add_subcommand(command.name, command.description);

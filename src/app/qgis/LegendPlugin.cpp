@@ -209,7 +209,8 @@ namespace {
 const QString kPluginName = QStringLiteral("保安林凡例");
 const QString kPluginDescription = QStringLiteral("保安林凡例を地図に描く");
 const QString kPluginCategory = QStringLiteral("Vector");
-const QString kPluginVersion = QStringLiteral("1.0");
+// The package's version, as the programs say it.
+const QString kPluginVersion = QStringLiteral(QUILLANE_VERSION);
 const QString kPluginIcon = QString();
 const QString kPluginExperimental = QStringLiteral("false");
 

@@ -2,12 +2,18 @@
 // the options of `quillane gui` and reads them the same way.
 #include "app/cli/Commands.h"
 
+#include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
     using namespace quillane::cli;
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "quillane-gui " << QUILLANE_VERSION << '\n';
+        return 0;
+    }
     // Read as the command line `quillane gui ...`.
     static char gui[] = "gui";
     std::vector<char*> arguments{argv[0], gui};
