@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <random>
+#include <thread>
 #include <sched.h>
 #include <filesystem>
 #include <ostream>
@@ -44,6 +47,8 @@ protected:
 
     std::filesystem::path folder_;
 };
+
+class LineBatchUnderDelays : public LineBatch {};
 
 TEST_P(LineBatch, HandsLinesOverInOrderUpToTheFirstThatFails)
 {
@@ -118,6 +123,77 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{4, 7, -1, 7, "preparing failed"},
                       BatchCase{1, 7, 11, 7, "preparing failed"},
                       BatchCase{1, -1, 11, 11, "line11"}, BatchCase{4, -1, 11, 11, "line11"}));
+
+// The reader, the windows, the formatting and the receiver each held up at
+// random, many times over: whatever order the threads come in, every line is
+// handed over once, in input order, and a failing line ends the run there.
+// A slip in the hand-overs shows as a hang, which the test's time limit turns
+// into a failure.
+TEST_F(LineBatchUnderDelays, EveryLineIsHandedOverOnceInOrderWhateverWaits)
+{
+    LegendOptions options;
+    options.kindName = "試験凡例";
+    options.curveType = 0;
+    std::mt19937 random(20270104);
+    for (int round = 0; round < 24; ++round) {
+        const unsigned jobs = 1 + round % 6;
+        const int lines = 5 + static_cast<int>(random() % 60);
+        // Every third round one line cannot be read.
+        const int unreadable = round % 3 == 2 ? static_cast<int>(random() % lines) : -1;
+        const unsigned seed = static_cast<unsigned>(random());
+        // Each side draws its own delays, so that no lock guards the
+        // generator.
+        const auto pause = [](std::mt19937& own) {
+            if (own() % 4 == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(own() % 400));
+            }
+        };
+        std::vector<std::size_t> handed;
+        const auto run = [&] {
+            DrawLineStream(
+                tool::ProgramFiles::InFolder(folder_.string()), options,
+                [&](LineQueue& queue) {
+                    std::mt19937 own(seed);
+                    for (int i = 0; i < lines; ++i) {
+                        pause(own);
+                        if (i == unreadable) {
+                            queue.Fail(std::make_exception_ptr(std::runtime_error("unreadable")));
+                            return;
+                        }
+                        const double y = 1000.0 * i;
+                        if (!queue.Push({"line" + std::to_string(i),
+                                         {{0, y}, {1000.0 + 500.0 * (own() % 7), y}}})) {
+                            return;
+                        }
+                    }
+                    queue.Close();
+                },
+                std::nullopt, jobs,
+                [&, own = std::mt19937(seed + 1)](std::size_t index, std::vector<DrawnPrimitive>&,
+                                                  const BatchDrawing&) mutable {
+                    pause(own);
+                    handed.push_back(index);
+                },
+                [&](std::vector<DrawnPrimitive>& drawn) {
+                    thread_local std::mt19937 own(seed + 2);
+                    pause(own);
+                    for (auto& primitive : drawn) {
+                        primitive.pieces.resize(1);
+                    }
+                });
+        };
+        if (unreadable < 0) {
+            run();
+        } else {
+            EXPECT_THROW(run(), std::runtime_error) << "round " << round;
+        }
+        const std::size_t expected = unreadable < 0 ? lines : unreadable;
+        ASSERT_EQ(handed.size(), expected) << "round " << round << ", " << jobs << " jobs";
+        for (std::size_t i = 0; i < handed.size(); ++i) {
+            ASSERT_EQ(handed[i], i) << "round " << round;
+        }
+    }
+}
 
 // Under an affinity of fewer cores than the machine has, as taskset or a
 // container leaves it, the default number of windows is the cores allowed.

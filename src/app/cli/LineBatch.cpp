@@ -96,6 +96,30 @@ private:
 
 // The lines shared out among the windows as they come from the queue, and
 // what each gave, until it is handed over.
+//
+// What holds at every moment, and what keeps the threads from waiting for
+// ever (tests/cli/LineBatchTest.cpp runs it under random delays):
+// - Lines are numbered in queue order: a window pops a line and takes its
+//   number while it holds `take_`, which one window at a time does.
+// - No more than `ahead_` lines are taken and not handed over
+//   (taken_ - handed_ <= ahead_), so line i's slot, ring_[i % ahead_], is
+//   free when line i is taken: line i - ahead_ was handed over before.
+// - A slot goes one way: its window fills it (finished); where lines are
+//   formatted apart, the formatter alone works on it until it is done; the
+//   receiver moves it out once done. Each step changes the flags under
+//   `mutex_`, and what lies in the slot between the steps belongs to the
+//   one thread whose step is next.
+// - Nobody misses a wake: each waiter checks its condition and says what it
+//   waits for (waitingFor_, waitingToFormat_, waitingForRoom_) under
+//   `mutex_` before it sleeps, and each change checks those under the same
+//   lock and notifies after letting it go. The one receiver and the one
+//   formatter wait for one line each; windows wait for room, which is given
+//   back once half the lines ahead are handed over, or at Stop.
+// - Nothing waits on a thread that waits itself: the receiver waits for
+//   line handed_, taken by a window that is drawing it (not waiting for
+//   room, since taken_ > handed_), or by the formatter that is formatting
+//   it; when the queue gives no more, `ended_` wakes every waiter, and a
+//   failure stops the run (Stop) for every thread.
 class Batch {
 public:
     Batch(LineQueue& queue, std::size_t windows, std::size_t ahead, const LinePreparer& prepare)
