@@ -175,9 +175,9 @@ const std::vector<Row>& Rows()
                                       " です。点の大きさは負にできません";
                            }));
         r.push_back(
-            Placed(R"re(^(.*): a blank of (-?\d+); a blank must be a positive whole number$)re",
+            Placed(R"re(^(.*): a blank of (-?\d+); a blank cannot be negative$)re",
                    [](const Match& m) {
-                       return "空白が " + At(m, 2) + " です。空白の長さは正の整数で書きます";
+                       return "空白が " + At(m, 2) + " です。空白の長さは負にできません";
                    }));
         r.push_back(
             Placed(R"re(^(.*): pattern 「(.*)」 is not in Pattern.ini$)re", [](const Match& m) {
