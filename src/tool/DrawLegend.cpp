@@ -148,7 +148,7 @@ const F_Main::ComposedKind& F_Main::ComposeKind(const LegendRecipe& recipe, doub
 }
 
 std::shared_ptr<host::HostGroup> F_Main::ComposeLegend(host::HostDocument& document,
-                                                       const host::HostPointList& points,
+                                                       const host::HostPointList& picks,
                                                        const LegendRecipe& recipe,
                                                        host::PromptSink& progress,
                                                        std::int64_t maxPrimitives)
@@ -158,6 +158,9 @@ std::shared_ptr<host::HostGroup> F_Main::ComposeLegend(host::HostDocument& docum
     const double dScale = ScaleRatio(numerator, denominator);
     const double dMag = recipe.magnification / 100.0;
 
+    // Picks that the whole line's extent shows to be one point are one,
+    // also where the line was too short yet for its clicks to tell.
+    const host::HostPointList points = WithoutSamePoints(picks);
     auto legendGroup = factory_.NewGroup();
     auto path = factory_.NewPolyline();
     host::HostPointList cutPoints;
@@ -252,7 +255,9 @@ F_Main::LegendPreview F_Main::PreviewLegend(std::int64_t maxPrimitives)
     }
     // The points Enter would draw through if the cursor's point were picked.
     host::HostPointList points = *pickedPoints_;
-    if (!IsSamePoint(points.Item(points.Count() - 1), *cursor_)) {
+    PickExtent extent = pickExtent_;
+    extent.Add(*cursor_);
+    if (!IsSamePoint(points.Item(points.Count() - 1), *cursor_, extent.Tolerance())) {
         points.Add(cursor_->X(), cursor_->Y());
     }
     if (points.Count() < 2) {

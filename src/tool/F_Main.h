@@ -247,6 +247,9 @@ private:
     std::int16_t pointCount_ = 0;
     std::shared_ptr<host::HostDocument> pickDocument_;
     std::unique_ptr<host::HostPointList> pickedPoints_;
+    // The box of pickedPoints_, whose size tells how close two picks may be
+    // and still be one point.
+    PickExtent pickExtent_;
     std::shared_ptr<host::HostPolyline> rubberLine_;
     std::optional<host::HostPoint> cursor_;
 };
