@@ -83,8 +83,8 @@ TEST_P(SplineCurves, RunFromFirstToLastWithoutRepeats)
             }
             double nearest = std::numeric_limits<double>::infinity();
             for (const auto& v : curve.Points()) {
-                nearest = std::min(nearest, std::hypot(v.X() - c.points[i].X(),
-                                                       v.Y() - c.points[i].Y()));
+                nearest =
+                    std::min(nearest, std::hypot(v.X() - c.points[i].X(), v.Y() - c.points[i].Y()));
             }
             EXPECT_LE(nearest, kNearPointFraction * longest)
                 << "picked point " << i << " is not on the curve through the points";
@@ -494,8 +494,8 @@ double DistanceToPath(const HostPoint& p, const std::vector<HostPoint>& path)
 {
     double nearest = std::hypot(p.X() - path.front().X(), p.Y() - path.front().Y());
     for (std::size_t i = 1; i < path.size(); ++i) {
-        nearest = std::min(nearest, DistanceToSegment(Eigen::Vector2d(p.X(), p.Y()), path[i - 1],
-                                                      path[i]));
+        nearest = std::min(nearest,
+                           DistanceToSegment(Eigen::Vector2d(p.X(), p.Y()), path[i - 1], path[i]));
     }
     return nearest;
 }
@@ -543,7 +543,10 @@ TEST(CurveBuilder, NearlyCoincidentPicksKeepTheCurveOnThePicks)
          {{0, 0}, {100, 0}, {200, 50}, {300.001, 0.001}},
          0.0015},
         {"far from the origin",
-         {{5e5, 5e5}, {5e5 + 100, 5e5}, {5e5 + 200, 5e5 + 50}, {5e5 + 200, 5e5 + 50.001},
+         {{5e5, 5e5},
+          {5e5 + 100, 5e5},
+          {5e5 + 200, 5e5 + 50},
+          {5e5 + 200, 5e5 + 50.001},
           {5e5 + 300, 5e5}},
          {{5e5, 5e5}, {5e5 + 100, 5e5}, {5e5 + 200, 5e5 + 50}, {5e5 + 300, 5e5}},
          0.001},

@@ -202,7 +202,8 @@ TEST_P(BadCombination, IsRefusedAndLeavesNothingBehind)
 const BadCase kBadCases[] = {
     {"BlankWord", "B1=long", "Combination.ini:5 [k] B1: \"long\" is not a whole number"},
     {"BadPattern", "C2=悪い", "Pattern.ini:3 [悪い] L1: 3 fields, a line takes 4"},
-    {"BlankNegative", "B1=-5", "Combination.ini:5 [k] B1: a blank of -5; a blank cannot be negative"},
+    {"BlankNegative", "B1=-5",
+     "Combination.ini:5 [k] B1: a blank of -5; a blank cannot be negative"},
     {"UnknownPattern", "C2=Typo",
      "Combination.ini:5 [k] C2: pattern 「Typo」 is not in Pattern.ini"},
     {"NoPatternName", "C2=", "Combination.ini:5 [k] C2: pattern 「」 is not in Pattern.ini"},

@@ -134,8 +134,10 @@ TEST(OffsetPolylineTest, MitresReachAtMostFourDistances)
         double turn; // in degrees, to the left
         bool bevelled;
     } rows[] = {
-        {"a right angle", 90, false},   {"150 degrees", 150, false},
-        {"152 degrees", 152, true},     {"3 degrees short of doubling back", 177, true},
+        {"a right angle", 90, false},
+        {"150 degrees", 150, false},
+        {"152 degrees", 152, true},
+        {"3 degrees short of doubling back", 177, true},
         {"all but doubling back", 179.9999, true},
     };
     const double d = 0.8;
