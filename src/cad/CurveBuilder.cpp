@@ -605,6 +605,50 @@ host::HostPointList ThroughCurve(const std::vector<host::HostPoint>& points,
     return samples.Finish(points.back());
 }
 
+// One walk of MergeNearPoints, from the first point to the last: a point
+// closer to the point kept before it than kNearPointFraction of the longer of
+// the stretches beside the pair (the one before, between the last two kept
+// points, and the one after, on to the next point) is left out; the last
+// point is never left out but takes the place of the one kept before it.
+void MergeNearPointsForward(std::vector<host::HostPoint>& points)
+{
+    const auto distance = [](const host::HostPoint& a, const host::HostPoint& b) {
+        return std::hypot(b.X() - a.X(), b.Y() - a.Y());
+    };
+    if (points.size() < 3) {
+        return; // two points have no stretch beside them
+    }
+    // Kept points move down in place: the write index never passes the read one.
+    std::size_t kept = 1;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const double before = kept > 1 ? distance(points[kept - 2], points[kept - 1]) : 0.0;
+        const double after = i + 1 < points.size() ? distance(points[i], points[i + 1]) : 0.0;
+        if (distance(points[kept - 1], points[i]) >= kNearPointFraction * std::max(before, after)) {
+            points[kept++] = points[i];
+        } else if (i + 1 == points.size()) {
+            points[kept - 1] = points[i];
+        }
+    }
+    points.resize(kept);
+}
+
+// Points of a curve that stand much closer together than the stretches
+// around them are merged into one (kNearPointFraction): a spline through
+// both would have to turn within that small gap at the speed of its long
+// stretches and swing far off its way to do so, and one near them would be
+// drawn into the corner as by no other pair of picks (while the very same
+// point picked twice counts once). A walk from the first
+// point cannot see that a pair at the very start is one (nothing stands
+// before it), so a second walk goes from the last point back, which keeps
+// the first and the last point as they are.
+void MergeNearPoints(std::vector<host::HostPoint>& points)
+{
+    MergeNearPointsForward(points);
+    std::reverse(points.begin(), points.end());
+    MergeNearPointsForward(points);
+    std::reverse(points.begin(), points.end());
+}
+
 // Degree 3, or count − 1 for three points (two points need no spline).
 host::HostPointList ThroughCurve(std::vector<host::HostPoint> points)
 {
@@ -633,6 +677,7 @@ host::HostPointList BuildCurve(std::int32_t curveType, const host::HostPointList
         return points;
     }
     auto distinct = WithoutRepeats(points);
+    MergeNearPoints(distinct);
     if (distinct.size() < 3) {
         // Nothing to bend: no points, one point, or the straight segment.
         return host::HostPointList(std::move(distinct));

@@ -28,6 +28,16 @@ inline constexpr double kCurveTolerance = 1e-4;
 // near-cusp of a badly parameterised curve would otherwise ask for thousands).
 inline constexpr int kMaxSegmentsPerSpan = 64;
 
+// Two consecutive points that stand closer together than this fraction of
+// the longer stretch beside them (the distance between the points before
+// them, or after) are one point for the curves of types 1 and 2, as the
+// same point given twice is: a vertex doubled by a snap, a double-click or a
+// map's digitising would otherwise make the curve through the points swing
+// off them by a third of a stretch, however small the gap, and pull the
+// curve near them into that corner. The curves still pass within that gap
+// of the point left out.
+inline constexpr double kNearPointFraction = 0.005;
+
 // The absolute tolerance BuildCurve works to for a span shaped by these
 // points: kCurveTolerance times the diagonal of their bounding box.
 double CurveTolerance(const host::HostPointList& points);
@@ -41,8 +51,10 @@ double CurveTolerance(const host::HostPointList& points);
 // For fewer than four points types 1 and 2 lower the degree to count − 1,
 // so two points give their straight segment. Repeated consecutive points are
 // dropped first (they add nothing to the shape and make type 2's system
-// singular). The result of types 1 and 2 starts exactly at the first point
-// and ends exactly at the last, type 2 holds every point exactly, and no two
+// singular), and so are points nearer together than kNearPointFraction of
+// the stretches beside them. The result of types 1 and 2 starts exactly at
+// the first point and ends exactly at the last, type 2 holds every point
+// it kept exactly, and no two
 // consecutive vertices are equal. Between the points, every vertex lies on
 // the spline and every straight piece stays within the CurveTolerance of its
 // span's shaping points of the stretch of spline it replaces (unless the span reached

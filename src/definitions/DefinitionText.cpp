@@ -5,6 +5,7 @@
 
 #include "base/NumberFormat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -43,15 +44,28 @@ std::vector<std::string_view> SplitFields(std::string_view value)
     }
 }
 
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The place of the exponent mark of a number, or its size when it has none.
+std::size_t ExponentMark(std::string_view number)
+{
+    return std::min(number.find_first_of("eE"), number.size());
+}
+
 // An optional sign, digits and at most one decimal point, with at least one
-// digit: no exponent, no "inf" or "nan", no thousands separators.
+// digit, then perhaps an exponent ("6.123e-15", as scripts write numbers):
+// no "inf" or "nan", no thousands separators.
 bool IsDecimalNumber(std::string_view text)
 {
+    const std::size_t mark = ExponentMark(text);
     std::size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
     bool digit = false;
     bool point = false;
-    for (; i < text.size(); ++i) {
-        if (text[i] >= '0' && text[i] <= '9') {
+    for (; i < mark; ++i) {
+        if (IsDigit(text[i])) {
             digit = true;
         } else if (text[i] == '.' && !point) {
             point = true;
@@ -59,17 +73,50 @@ bool IsDecimalNumber(std::string_view text)
             return false;
         }
     }
-    return digit;
+    if (mark == text.size()) {
+        return digit;
+    }
+    std::string_view exponent = text.substr(mark + 1);
+    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
+        exponent.remove_prefix(1);
+    }
+    return digit && !exponent.empty() && std::all_of(exponent.begin(), exponent.end(), IsDigit);
 }
 
-// True for a decimal number whose whole part is 0.
+// True for a number (as IsDecimalNumber takes it) whose size is below one:
+// its first digit that is not 0 stands after the decimal point once the
+// exponent has moved the point.
 bool IsBelowOne(std::string_view number)
 {
     if (!number.empty() && (number.front() == '-' || number.front() == '+')) {
         number.remove_prefix(1);
     }
-    const std::size_t point = number.find('.');
-    return number.substr(0, point).find_first_not_of('0') == std::string_view::npos;
+    const std::size_t mark = ExponentMark(number);
+    const std::string_view mantissa = number.substr(0, mark);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) {
+        return true;
+    }
+    // Digits of the whole part from the first that is not 0, less one: the
+    // power of ten of that digit.
+    long long power = first < point ? static_cast<long long>(point - first) - 1
+                                    : -static_cast<long long>(first - point);
+    if (mark < number.size()) {
+        std::string_view exponent = number.substr(mark + 1);
+        const bool negative = exponent.front() == '-';
+        if (exponent.front() == '+' || negative) {
+            exponent.remove_prefix(1);
+        }
+        long long value = 0;
+        const auto [end, error] =
+            std::from_chars(exponent.data(), exponent.data() + exponent.size(), value);
+        if (error != std::errc()) {
+            return negative; // an exponent of more digits than any number needs
+        }
+        power += negative ? -value : value;
+    }
+    return power < 0;
 }
 
 std::string Quoted(std::string_view text)
@@ -138,7 +185,7 @@ std::vector<double> DefinitionEntry::Numbers(std::size_t least, bool pairs,
         }
         double number = 0.0;
         auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), number,
-                                            std::chars_format::fixed);
+                                            std::chars_format::general);
         if (error == std::errc::result_out_of_range && IsBelowOne(field)) {
             // Too small for a double rather than too large: as a length it
             // is nothing at all.

@@ -17,9 +17,11 @@ namespace quillane::definitions {
 
 namespace {
 
+// The DOS end-of-file mark (^Z) that old editors leave after the last
+// value counts as a blank too; it is never part of a CP932 character.
 bool IsBlank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1a';
 }
 
 unsigned char Fold(char c)
@@ -108,7 +110,8 @@ unsigned Fold(unsigned char lead, unsigned char trail)
     return code;
 }
 
-// `name` with every letter folded as SameName folds it: two names are the
+// `name` with every letter folded to one case (the names' comparison of
+// the syntax in ProfileText.h): two names are the
 // same name exactly when their folded forms are equal, as folding keeps
 // every character where it stands and a lead byte a lead byte.
 std::string FoldedName(std::string_view name)
@@ -288,27 +291,6 @@ std::size_t Cp932Prefix(std::string_view text, std::size_t limit)
         i = next;
     }
     return i;
-}
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size();) {
-        const std::size_t n = CharLength(a, i);
-        if (n == 2) {
-            if (CharLength(b, i) != 2 ||
-                Fold(static_cast<unsigned char>(a[i]), static_cast<unsigned char>(a[i + 1])) !=
-                    Fold(static_cast<unsigned char>(b[i]), static_cast<unsigned char>(b[i + 1]))) {
-                return false;
-            }
-        } else if (Fold(a[i]) != Fold(b[i])) {
-            return false;
-        }
-        i += n;
-    }
-    return true;
 }
 
 std::string_view TrimBlanks(std::string_view text)

@@ -27,19 +27,20 @@ constexpr bool IsCp932LeadByte(unsigned char c)
 // ends between two characters.
 std::size_t Cp932Prefix(std::string_view text, std::size_t limit);
 
-// Names compared as Windows compares section and key names: letters without
-// regard to case (ASCII and the full-width Latin, Greek and Cyrillic letters),
-// every other character exactly.
-bool SameName(std::string_view a, std::string_view b);
-
-// `text` without the blanks (space, tab, CR, VT, FF) at either end.
+// `text` without the blanks (space, tab, CR, VT, FF, and the DOS
+// end-of-file mark ^Z) at either end.
 std::string_view TrimBlanks(std::string_view text);
 
 // The syntax, as the Windows private-profile functions read it:
 // - Lines end in LF or CR LF; a file may mix them, and a write keeps each
 //   line's own ending.
-// - Blanks around a line, a section name, a key name and a value do not count.
+// - Blanks around a line, a section name, a key name and a value do not count
+//   (a ^Z that an old editor left after the last value is one of them).
 // - "[name]" starts a section; the name runs to the last "]" of the line.
+// - Section and key names are compared as Windows compares them: letters
+//   without regard to case (ASCII and the full-width Latin, Greek and
+//   Cyrillic letters), every other character exactly. Other code asks this
+//   class (clsIniEdit::HasSection) rather than comparing names itself.
 // - A line whose first character is ";" is a comment.
 // - "key=value" is an entry: the key runs to the first "=". A line without
 //   "=", with an empty key, or before the first section is not an entry.
@@ -113,7 +114,7 @@ private:
     };
 
     // Where a section stands and where each of its keys does, by the name
-    // folded as SameName compares it; the first of two like names only.
+    // folded (letters without regard to case); the first of two like names only.
     struct SectionIndex {
         std::size_t header = 0;
         std::unordered_map<std::string, std::size_t> keys;

@@ -46,10 +46,17 @@ void clsCombination::GetCombination(std::string_view Name,
         const DefinitionEntry entry{ini_, Name, key};
         switch (key.front()) {
         case 'B': {
+            // "B1=0" and "B1=" leave no gap between the patterns around
+            // them: the entry adds nothing to the sequence.
+            if (entry.Text().empty()) {
+                break;
+            }
             const std::int32_t n = entry.WholeNumber();
-            if (n <= 0) {
-                entry.Fail("a blank of " + std::to_string(n) +
-                           "; a blank must be a positive whole number");
+            if (n < 0) {
+                entry.Fail("a blank of " + std::to_string(n) + "; a blank cannot be negative");
+            }
+            if (n == 0) {
+                break;
             }
             groups.push_back(nullptr);
             widths.push_back(entry.Scaled(entry.Scaled(static_cast<double>(n), dScale_), dMag_) /

@@ -39,7 +39,8 @@ public:
     std::string Item(std::int32_t Num) const;
 
     // Appends the legend sequence of kind `Name`: for each blank a null
-    // group and its length, for each pattern a new group of its primitives
+    // group and its length (a blank of 0 or of no value is no blank and
+    // appends nothing), for each pattern a new group of its primitives
     // and its width, in the order of the section's entries; and sets the
     // flags its line entries ask for. A kind that is not in the file leaves
     // everything as it was. A bad definition throws DefinitionError and

@@ -336,6 +336,13 @@ std::int32_t clsIniEdit::GetSectionNames(std::vector<std::string>& SectionBuffer
     return static_cast<std::int32_t>(listed.names.size());
 }
 
+bool clsIniEdit::HasSection(std::string_view SectionName) const
+{
+    const auto section = ToFileText(TrimBlanks(SectionName));
+    const auto text = section ? CurrentText() : nullptr;
+    return text && text->KeyNames(*section).has_value();
+}
+
 std::int32_t clsIniEdit::GetKeyNames(std::string_view SectionName,
                                      std::vector<std::string>& KeyBuffer) const
 {

@@ -64,6 +64,10 @@ public:
     std::int32_t GetInt(std::string_view SectionName, std::string_view KeyName,
                         std::int32_t Default) const;
 
+    // Whether the file has a section of that name, matched as every read
+    // matches it.
+    bool HasSection(std::string_view SectionName) const;
+
     // Append the names in file order and return how many were appended.
     std::int32_t GetSectionNames(std::vector<std::string>& SectionBuffer) const;
     std::int32_t GetKeyNames(std::string_view SectionName,

@@ -4,7 +4,6 @@
 #include "definitions/DefinitionText.h"
 
 #include "base/NumberFormat.h"
-#include "definitions/ProfileText.h"
 
 #include <algorithm>
 
@@ -25,6 +24,17 @@ double NotNegative(const DefinitionEntry& entry, double value, int field, const 
     return value;
 }
 
+// A pattern has one width, and a later "W" entry replaces an earlier one; a
+// key that goes on from its "W" with other than ASCII letters and digits
+// ("Wメモ") is a note about it for the reader of the file, not a width.
+bool IsWidthKey(std::string_view key)
+{
+    return !key.empty() && key.front() == 'W' &&
+           std::all_of(key.begin() + 1, key.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+           });
+}
+
 } // namespace
 
 void clsPattern::SetPatternFilePath(std::string FilePath)
@@ -34,20 +44,16 @@ void clsPattern::SetPatternFilePath(std::string FilePath)
 
 bool clsPattern::Has(std::string_view Name) const
 {
-    for (std::int32_t i = 1; i <= sections_.Count(); ++i) {
-        if (SameName(sections_.Item(i), TrimBlanks(Name))) {
-            return true;
-        }
-    }
-    return false;
+    // Matched as the file's reads match it, so that a name that GetPattern
+    // reads is never said to be missing.
+    return ini_.HasSection(Name);
 }
 
 bool clsPattern::HasWidth(std::string_view Name) const
 {
     std::vector<std::string> keys;
     ini_.GetKeyNames(Name, keys);
-    return std::any_of(keys.begin(), keys.end(),
-                       [](const std::string& key) { return !key.empty() && key.front() == 'W'; });
+    return std::any_of(keys.begin(), keys.end(), IsWidthKey);
 }
 
 std::int32_t clsPattern::Count() const
@@ -71,6 +77,7 @@ double clsPattern::GetPattern(std::string_view Name,
     // Built apart and handed over whole, so that a bad entry leaves the
     // caller's list as it was.
     std::vector<std::shared_ptr<host::HostPrimitive>> made;
+    const std::string* widthKey = nullptr;
     for (const std::string& key : keys) {
         if (key.empty()) {
             continue;
@@ -78,15 +85,12 @@ double clsPattern::GetPattern(std::string_view Name,
         const DefinitionEntry entry{ini_, Name, key};
         const auto at = [&](double value) { return entry.Scaled(value, f); };
         switch (key.front()) {
-        case 'W': {
-            const std::int32_t w = entry.WholeNumber();
-            if (w <= 0) {
-                entry.Fail("a width of " + std::to_string(w) +
-                           "; a pattern's width must be a positive whole number");
+        case 'W':
+            // Only the width in force, the last, is read.
+            if (IsWidthKey(key)) {
+                widthKey = &key;
             }
-            width = at(w);
             break;
-        }
         case 'P': {
             const auto v = entry.Numbers(0, true, "a polyline");
             host::HostPointList points;
@@ -144,6 +148,15 @@ double clsPattern::GetPattern(std::string_view Name,
             // (lower case included) is a note for the reader of the file.
             break;
         }
+    }
+    if (widthKey) {
+        const DefinitionEntry entry{ini_, Name, *widthKey};
+        const std::int32_t w = entry.WholeNumber();
+        if (w <= 0) {
+            entry.Fail("a width of " + std::to_string(w) +
+                       "; a pattern's width must be a positive whole number");
+        }
+        width = entry.Scaled(w, f);
     }
     colPrim.insert(colPrim.end(), made.begin(), made.end());
     return width;

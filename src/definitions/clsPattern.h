@@ -37,8 +37,9 @@ public:
     double GetPattern(std::string_view Name,
                       std::vector<std::shared_ptr<host::HostPrimitive>>& colPrim);
 
-    // Whether pattern `Name` is a section of the file, and whether it has a
-    // width entry (a key starting with "W").
+    // Whether pattern `Name` is a section of the file (its name matched as
+    // the file's reads match it), and whether it has a width entry (a key
+    // "W" and ASCII letters or digits; "Wメモ" is a note).
     bool Has(std::string_view Name) const;
     bool HasWidth(std::string_view Name) const;
 

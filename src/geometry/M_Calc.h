@@ -53,6 +53,10 @@ public:
     // so nothing needs working out again.
     Turn Opposite() const { return Turn(-angle_, cos_, -sin_); }
 
+    // The unit vector of the direction turned to.
+    double Cos() const { return cos_; }
+    double Sin() const { return sin_; }
+
     void Apply(double cx, double cy, double px, double py, double& outX, double& outY) const
     {
         const double dx = px - cx;

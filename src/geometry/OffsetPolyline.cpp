@@ -1,4 +1,4 @@
-// Offset polylines with mitre joins.
+// Offset polylines with mitre joins, bevelled where a mitre would spike.
 #include "geometry/OffsetPolyline.h"
 
 #include "geometry/M_Calc.h"
@@ -10,15 +10,25 @@ namespace quillane::geometry {
 
 namespace {
 
+// A mitre may reach at most this many times the offset distance from its
+// vertex, as SVG's default stroke-miterlimit allows a stroke's mitre; a
+// sharper corner is bevelled. A turn 3 degrees short of doubling back would
+// otherwise put the join 38 distances beyond the vertex (31 mm on paper for
+// an offset line 0.8 mm away), and a sliver that clipping leaves in a map's
+// boundary further still. Every corner of a turn of up to about
+// 151 degrees keeps its exact mitre.
+constexpr double kMitreLimit = 4.0;
+
 struct Segment {
     double ax, ay, bx, by;
     double direction; // DirectionKey of the path segment it was offset from
+    double ux, uy;    // the unit vector of that segment
 };
 
 Segment Offset(double distance, bool side, double x1, double y1, double x2, double y2)
 {
-    Segment s{0, 0, 0, 0, DirectionKey(x1, y1, x2, y2)};
     const Turn back = Turn::Along(x1, y1, x2, y2);
+    Segment s{0, 0, 0, 0, DirectionKey(x1, y1, x2, y2), back.Cos(), back.Sin()};
 
     // Lay the segment along +X from (x1, y1), shift it across, turn it back.
     double x2r = 0.0;
@@ -60,6 +70,17 @@ bool Intersect(const Turn& out, double ax1, double ay1, double bx1, double by1, 
 Segment OffsetOf(double distance, bool side, const host::HostPoint& p1, const host::HostPoint& p2)
 {
     return Offset(distance, side, p1.X(), p1.Y(), p2.X(), p2.Y());
+}
+
+// Whether the mitre of the two segments reaches further than kMitreLimit
+// distances from their vertex. It reaches distance / cos(φ / 2) for a turn
+// by φ, and cos²(φ / 2) = (1 + cos φ) / 2 with cos φ the product of the two
+// unit vectors: known before any crossing is sought, which for a path that
+// all but doubles back lies beyond the range of doubles.
+bool MitreSpikes(const Segment& first, const Segment& second)
+{
+    const double cosine = first.ux * second.ux + first.uy * second.uy;
+    return (1.0 + cosine) / 2.0 * (kMitreLimit * kMitreLimit) < 1.0;
 }
 
 } // namespace
@@ -131,9 +152,16 @@ void OffsetPolyline(double distance, bool side, const host::HostPointList& sourc
         // units in the last place, and their "crossing" can land anywhere
         // along it, beyond the ends of the path too. The end of the first
         // offset segment is the join there, as for lines found parallel.
-        if (second.direction != first.direction &&
-            IntersectOffsets(first.ax, first.ay, first.bx, first.by, second.ax, second.ay,
-                             second.bx, second.by, jx, jy)) {
+        if (MitreSpikes(first, second)) {
+            // The bevel: from the end of the one offset segment straight to
+            // the start of the other.
+            result.Add(first.bx, first.by);
+            if (second.ax != first.bx || second.ay != first.by) {
+                result.Add(second.ax, second.ay);
+            }
+        } else if (second.direction != first.direction &&
+                   IntersectOffsets(first.ax, first.ay, first.bx, first.by, second.ax, second.ay,
+                                    second.bx, second.by, jx, jy)) {
             result.Add(jx, jy);
         } else {
             result.Add(first.bx, first.by);

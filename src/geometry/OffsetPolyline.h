@@ -1,5 +1,7 @@
 // Parallel offsets of a path: every segment moved along its normal, the
-// neighbours joined at the crossing of their lines (a mitre without limit).
+// neighbours joined at the crossing of their lines (a mitre), or by a bevel
+// where that crossing would lie more than 4 offset distances from the
+// vertex.
 #pragma once
 
 #include "host/HostGeometry.h"
@@ -10,7 +12,9 @@ namespace quillane::geometry {
 // `distance`: `side` false puts it on the left of the direction of travel
 // (the direction turned a quarter turn towards +Y), true on the right.
 // Nothing in `result` is removed first. A path of n >= 2 points appends one
-// point per point, a path of 0 or 1 points none. Equal consecutive points
+// point per point, and one more for each bevelled corner (whose two ends are
+// the ends of the offset segments that meet there); a path of 0 or 1 points
+// none. Equal consecutive points
 // are passed over: the line is that of the path without its zero-length
 // segments, so it has one point for each point that differs from the one
 // before it.

@@ -148,7 +148,7 @@ const F_Main::ComposedKind& F_Main::ComposeKind(const LegendRecipe& recipe, doub
 }
 
 std::shared_ptr<host::HostGroup> F_Main::ComposeLegend(host::HostDocument& document,
-                                                       const host::HostPointList& points,
+                                                       const host::HostPointList& picks,
                                                        const LegendRecipe& recipe,
                                                        host::PromptSink& progress,
                                                        std::int64_t maxPrimitives)
@@ -158,6 +158,9 @@ std::shared_ptr<host::HostGroup> F_Main::ComposeLegend(host::HostDocument& docum
     const double dScale = ScaleRatio(numerator, denominator);
     const double dMag = recipe.magnification / 100.0;
 
+    // Picks that the whole line's extent shows to be one point are one,
+    // also where the line was too short yet for its clicks to tell.
+    const host::HostPointList points = WithoutSamePoints(picks);
     auto legendGroup = factory_.NewGroup();
     auto path = factory_.NewPolyline();
     host::HostPointList cutPoints;
@@ -169,10 +172,9 @@ std::shared_ptr<host::HostGroup> F_Main::ComposeLegend(host::HostDocument& docum
     const auto& colGroup = kind.colGroup;
     const auto& colWidth = kind.colWidth;
 
-    CheckLegendSize(path->CurvePoints(), colGroup, colWidth,
-                    (kind.addLine ? 1 : 0) + (kind.offsetLine1 ? 1 : 0) +
-                        (kind.offsetLine2 ? 1 : 0),
-                    maxPrimitives);
+    const int offsetLines = (kind.offsetLine1 ? 1 : 0) + (kind.offsetLine2 ? 1 : 0);
+    CheckLegendSize(path->CurvePoints(), colGroup, colWidth, (kind.addLine ? 1 : 0) + offsetLines,
+                    offsetLines, maxPrimitives);
 
     // A kind of lines alone has no sequence to walk or stamp. The walk
     // overwrites the vertex before each cut with the cut point, so it works
@@ -252,7 +254,9 @@ F_Main::LegendPreview F_Main::PreviewLegend(std::int64_t maxPrimitives)
     }
     // The points Enter would draw through if the cursor's point were picked.
     host::HostPointList points = *pickedPoints_;
-    if (!IsSamePoint(points.Item(points.Count() - 1), *cursor_)) {
+    PickExtent extent = pickExtent_;
+    extent.Add(*cursor_);
+    if (!IsSamePoint(points.Item(points.Count() - 1), *cursor_, extent.Tolerance())) {
         points.Add(cursor_->X(), cursor_->Y());
     }
     if (points.Count() < 2) {
@@ -275,14 +279,17 @@ F_Main::LegendPreview F_Main::PreviewLegend(std::int64_t maxPrimitives)
 
 void F_Main::CheckLegendSize(const host::HostPointList& curvePoints,
                              const std::vector<std::shared_ptr<host::HostGroup>>& colGroup,
-                             const std::vector<double>& colWidth, int lines,
+                             const std::vector<double>& colWidth, int lines, int offsetLines,
                              std::int64_t maxPrimitives)
 {
     const auto limit = static_cast<double>(maxPrimitives);
     const auto shown = [](double count) {
         return FormatNumber(std::floor(std::min(count, 1e300)));
     };
-    double primitives = std::max(0, curvePoints.Count() - 1) * static_cast<double>(lines);
+    // A segment per stretch of each line, and one more per bevelled
+    // corner of an offset line.
+    double primitives = std::max(0, curvePoints.Count() - 1) * static_cast<double>(lines) +
+                        std::max(0, curvePoints.Count() - 2) * static_cast<double>(offsetLines);
     if (!colWidth.empty()) {
         // The cut points are held whether or not anything is stamped at
         // them (a sequence of blanks alone), so they count on their own.

@@ -476,6 +476,7 @@ void F_Main::ResetPicking()
     rubberLine_.reset();
     pickedPoints_.reset();
     pickDocument_.reset();
+    pickExtent_ = PickExtent();
     cursor_.reset();
     ShowPrompt();
 }
@@ -494,7 +495,9 @@ void F_Main::AddPickedPoint(host::HostView& vw, host::HostPoint& DownPoint)
         if (document.get() != pickDocument_.get()) {
             return;
         }
-        if (IsSamePoint(pickedPoints_->Item(pointCount_ - 1), DownPoint)) {
+        PickExtent extent = pickExtent_;
+        extent.Add(DownPoint);
+        if (IsSamePoint(pickedPoints_->Item(pointCount_ - 1), DownPoint, extent.Tolerance())) {
             return;
         }
         if (pointCount_ >= kMaxPoints) {
@@ -505,6 +508,7 @@ void F_Main::AddPickedPoint(host::HostView& vw, host::HostPoint& DownPoint)
         }
     }
     pickedPoints_->Add(DownPoint.X(), DownPoint.Y());
+    pickExtent_.Add(DownPoint);
     rapidTool_->AddMark(1, DownPoint, *pickDocument_);
     pointCount_ += 1;
     ShowPrompt();
@@ -531,8 +535,10 @@ void F_Main::StepBack()
         pickDocument_.reset();
         pickedPoints_.reset();
         rubberLine_.reset();
+        pickExtent_ = PickExtent();
     } else {
         pickedPoints_->Remove(pointCount_ - 1);
+        pickExtent_ = PickExtent::Of(*pickedPoints_);
     }
     rapidTool_->RemoveLastMark();
     pointCount_ -= 1;

@@ -198,10 +198,11 @@ private:
     void DrawLegend(host::HostView& vw);
     void DrawLegendSteps(host::HostView& vw);
     void DrawFailed(std::string reason, bool inDefinitions);
-    // Refuses a legend line that would make more than `maxPrimitives`.
+    // Refuses a legend line that would make more than `maxPrimitives`;
+    // `offsetLines` of its `lines` may take a bevel at every inner vertex.
     static void CheckLegendSize(const host::HostPointList& curvePoints,
                                 const std::vector<std::shared_ptr<host::HostGroup>>& colGroup,
-                                const std::vector<double>& colWidth, int lines,
+                                const std::vector<double>& colWidth, int lines, int offsetLines,
                                 std::int64_t maxPrimitives);
     // The centre and offset lines along `lineSource`: the picked points for
     // a polyline, else the curve points as built.
@@ -247,6 +248,9 @@ private:
     std::int16_t pointCount_ = 0;
     std::shared_ptr<host::HostDocument> pickDocument_;
     std::unique_ptr<host::HostPointList> pickedPoints_;
+    // The box of pickedPoints_, whose size tells how close two picks may be
+    // and still be one point.
+    PickExtent pickExtent_;
     std::shared_ptr<host::HostPolyline> rubberLine_;
     std::optional<host::HostPoint> cursor_;
 };

@@ -174,11 +174,10 @@ const std::vector<Row>& Rows()
                                return At(m, 2) + " 番目の欄 (大きさ) が " + At(m, 3) +
                                       " です。点の大きさは負にできません";
                            }));
-        r.push_back(
-            Placed(R"re(^(.*): a blank of (-?\d+); a blank must be a positive whole number$)re",
-                   [](const Match& m) {
-                       return "空白が " + At(m, 2) + " です。空白の長さは正の整数で書きます";
-                   }));
+        r.push_back(Placed(R"re(^(.*): a blank of (-?\d+); a blank cannot be negative$)re",
+                           [](const Match& m) {
+                               return "空白が " + At(m, 2) + " です。空白の長さは負にできません";
+                           }));
         r.push_back(
             Placed(R"re(^(.*): pattern 「(.*)」 is not in Pattern.ini$)re", [](const Match& m) {
                 return "図形「" + At(m, 2) + "」が Pattern.ini にありません";

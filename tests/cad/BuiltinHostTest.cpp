@@ -213,7 +213,28 @@ INSTANTIATE_TEST_SUITE_P(
         SnapCase{"EndpointsNearestWins", {SnapMode::Endpoints, 1, 20}, {12, 10}, true, {10, 10}},
         SnapCase{
             "EndpointsOutOfReach", {SnapMode::Endpoints, 1, 0.1}, {19.7, 10.2}, true, {19.7, 10.2}},
-        SnapCase{"EndpointsCircleHasNone", {SnapMode::Endpoints, 1, 2}, {30, 30}, true, {30, 30}}),
+        SnapCase{"EndpointsCircleHasNone", {SnapMode::Endpoints, 1, 2}, {30, 30}, true, {30, 30}},
+        // "Within T" takes in what lies at T exactly (3-4-5: no rounding),
+        // and nothing a hair beyond it.
+        SnapCase{
+            "EndpointsExactlyAtTolerance", {SnapMode::Endpoints, 1, 5}, {13, 14}, true, {10, 10}},
+        SnapCase{"EndpointsJustBeyondTolerance",
+                 {SnapMode::Endpoints, 1, std::nextafter(5.0, 0.0)},
+                 {13, 14},
+                 true,
+                 {13, 14}},
+        SnapCase{"VertexExactlyAtTolerance", {SnapMode::Vertex, 1, 5}, {13, 14}, true, {10, 10}},
+        SnapCase{"VertexJustBeyondTolerance",
+                 {SnapMode::Vertex, 1, std::nextafter(5.0, 0.0)},
+                 {13, 14},
+                 true,
+                 {13, 14}},
+        SnapCase{"LineExactlyAtTolerance", {SnapMode::Line, 1, 5}, {15, 15}, true, {15, 10}},
+        SnapCase{"LineJustBeyondTolerance",
+                 {SnapMode::Line, 1, std::nextafter(5.0, 0.0)},
+                 {15, 15},
+                 true,
+                 {15, 15}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A drawing layer hidden on screen is no snap target in any mode; shown

@@ -44,6 +44,17 @@ std::vector<int> PositionsOf(const std::vector<HostPoint>& points, const HostPoi
     return positions;
 }
 
+// The longest distance between consecutive points.
+double LongestStep(const std::vector<HostPoint>& points)
+{
+    double longest = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        longest = std::max(longest, std::hypot(points[i].X() - points[i - 1].X(),
+                                               points[i].Y() - points[i - 1].Y()));
+    }
+    return longest;
+}
+
 struct CurveCase {
     const char* name;
     std::vector<HostPoint> points;
@@ -61,8 +72,22 @@ TEST_P(SplineCurves, RunFromFirstToLastWithoutRepeats)
     EXPECT_EQ(curve.Item(curve.Count() - 1), c.points.back());
     ExpectNoRepeats(curve);
     if (type == 2) {
-        for (int position : PositionsOf(c.points, curve)) {
-            EXPECT_GE(position, 0) << "a picked point is not on the curve through the points";
+        // Every pick is a vertex, but one merged with a neighbour far
+        // nearer to it than the stretches beside them: that one is as near
+        // to a vertex.
+        const double longest = LongestStep(c.points);
+        const auto positions = PositionsOf(c.points, curve);
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            if (positions[i] >= 0) {
+                continue;
+            }
+            double nearest = std::numeric_limits<double>::infinity();
+            for (const auto& v : curve.Points()) {
+                nearest =
+                    std::min(nearest, std::hypot(v.X() - c.points[i].X(), v.Y() - c.points[i].Y()));
+            }
+            EXPECT_LE(nearest, kNearPointFraction * longest)
+                << "picked point " << i << " is not on the curve through the points";
         }
     }
 }
@@ -453,6 +478,96 @@ TEST(CurveBuilder, ThroughCurveOfManyPointsHoldsEveryPoint)
         ASSERT_GE(position, 0);
     }
     ExpectNoRepeats(curve);
+}
+
+double PathLength(const std::vector<HostPoint>& points)
+{
+    double length = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        length += std::hypot(points[i].X() - points[i - 1].X(), points[i].Y() - points[i - 1].Y());
+    }
+    return length;
+}
+
+// How far the point is from the nearest point of the polyline through `path`.
+double DistanceToPath(const HostPoint& p, const std::vector<HostPoint>& path)
+{
+    double nearest = std::hypot(p.X() - path.front().X(), p.Y() - path.front().Y());
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        nearest = std::min(nearest,
+                           DistanceToSegment(Eigen::Vector2d(p.X(), p.Y()), path[i - 1], path[i]));
+    }
+    return nearest;
+}
+
+// Picks nearly on top of one another (a vertex doubled by a snap, a
+// double-click or a map's digitising) leave both curves where the picks
+// are: no longer than the picks' own polyline by more than a little, no
+// further from it than a fraction of a stretch, and where the curve of the
+// same picks without the near one runs, give or take the gap between the
+// two. Each row gives the picks and the same picks without the near one.
+TEST(CurveBuilder, NearlyCoincidentPicksKeepTheCurveOnThePicks)
+{
+    const struct {
+        const char* name;
+        std::vector<HostPoint> picks;
+        std::vector<HostPoint> without;
+        double gap; // how far the point left out is from the one kept
+    } rows[] = {
+        {"a cluster of three",
+         {{0, 0}, {100, 0}, {100.0001, 0}, {100.0001, 0.0001}, {200, 100}},
+         {{0, 0}, {100, 0}, {200, 100}},
+         1.5e-4},
+        {"a millimetre aside on a straight line of 100 m steps",
+         {{0, 0}, {100, 0}, {200, 0}, {200, 0.001}, {300, 0}, {400, 0}},
+         {{0, 0}, {100, 0}, {200, 0}, {300, 0}, {400, 0}},
+         0.001},
+        {"a millimetre back",
+         {{0, 0}, {100, 0}, {200, 0}, {199.999, 0}, {300, 0}, {400, 0}},
+         {{0, 0}, {100, 0}, {200, 0}, {300, 0}, {400, 0}},
+         0.001},
+        {"a millimetre on at a bend",
+         {{0, 0}, {100, 0}, {200, 50}, {200.001, 50}, {300, 0}, {400, 0}},
+         {{0, 0}, {100, 0}, {200, 50}, {300, 0}, {400, 0}},
+         0.001},
+        {"at the start",
+         {{0, 0}, {0.001, 0.0005}, {100, 0}, {200, 50}, {300, 0}},
+         {{0, 0}, {100, 0}, {200, 50}, {300, 0}},
+         0.0012},
+        {"three at the start",
+         {{0, 0}, {0.001, 0}, {0.001, 0.001}, {100, 0}, {200, 50}, {300, 0}},
+         {{0, 0}, {100, 0}, {200, 50}, {300, 0}},
+         0.0015},
+        {"at the end",
+         {{0, 0}, {100, 0}, {200, 50}, {300, 0}, {300.001, 0.001}},
+         {{0, 0}, {100, 0}, {200, 50}, {300.001, 0.001}},
+         0.0015},
+        {"far from the origin",
+         {{5e5, 5e5},
+          {5e5 + 100, 5e5},
+          {5e5 + 200, 5e5 + 50},
+          {5e5 + 200, 5e5 + 50.001},
+          {5e5 + 300, 5e5}},
+         {{5e5, 5e5}, {5e5 + 100, 5e5}, {5e5 + 200, 5e5 + 50}, {5e5 + 300, 5e5}},
+         0.001},
+    };
+    for (const auto& row : rows) {
+        const double longest = LongestStep(row.picks);
+        for (int type : {1, 2}) {
+            SCOPED_TRACE(std::string(row.name) + ", type " + std::to_string(type));
+            const auto curve = BuildCurve(type, HostPointList(row.picks)).Points();
+            const auto alone = BuildCurve(type, HostPointList(row.without)).Points();
+            EXPECT_LE(PathLength(curve), 1.2 * PathLength(row.picks));
+            double fromPicks = 0;
+            double fromAlone = 0;
+            for (const auto& v : curve) {
+                fromPicks = std::max(fromPicks, DistanceToPath(v, row.picks));
+                fromAlone = std::max(fromAlone, DistanceToPath(v, alone));
+            }
+            EXPECT_LE(fromPicks, 0.25 * longest);
+            EXPECT_LE(fromAlone, 10 * row.gap + CurveTolerance(HostPointList(row.picks)));
+        }
+    }
 }
 
 TEST(CurveBuilder, PolylineRemembersWhatItWasBuiltFrom)

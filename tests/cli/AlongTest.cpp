@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #ifdef QUILLANE_HAVE_GDAL
@@ -332,6 +333,42 @@ TEST_F(Along, AFileIsReadOnceSoStandardInputCanBeDrawnAlong)
                                         "--units mm --along /vsistdin/ --any-map-source --out -",
                                     work_, map);
     EXPECT_EQ(Legends(result), PickedLegends({{"line.txt", "0 0\n100 0\n100 100\n"}}));
+}
+
+// The lines of a map are drawn as polylines whatever curve type the
+// settings keep, so that the legends lie on them; --curve still chooses,
+// and a run of points files alone takes the settings' type as before.
+TEST_F(Along, DrawsPolylinesUnlessCurveSaysOtherwise)
+{
+    Write("shapes.geojson", kGeoJson);
+    Write("bend.txt", "0 0\n50 40\n100 0\n150 40\n");
+    const std::string base = "draw --definitions " + ShellQuote(program_.string()) +
+                             " --kind 試験凡例 --mag 100 --scale 1:2 --out - ";
+    const auto legends = [&](const std::string& arguments) {
+        std::ofstream(program_ / "ZudeVava.ini", std::ios::binary) << "[Main]\r\nPoly=2\r\n";
+        return Legends(RunQuillane(base + arguments, work_));
+    };
+    // Each row's drawing is that of the same run with the curve type given.
+    const struct {
+        const char* name;
+        std::string arguments;
+        std::string sameAs;
+    } rows[] = {
+        {"along alone", "--along shapes.geojson", "--curve 0 --along shapes.geojson"},
+        {"along with a points file", "--points bend.txt --along shapes.geojson",
+         "--curve 0 --points bend.txt --along shapes.geojson"},
+        {"points files alone", "--points bend.txt", "--curve 2 --points bend.txt"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto drawn = legends(row.arguments);
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_TRUE(drawn == legends(row.sameAs));
+    }
+    // --curve still chooses along a map, and its curves differ from the
+    // polylines, so the rows above tell them apart.
+    EXPECT_FALSE(legends("--along shapes.geojson --curve 0") ==
+                 legends("--along shapes.geojson --curve 2"));
 }
 
 // More files than a run holds open at once: those past the first are

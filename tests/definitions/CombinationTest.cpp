@@ -23,7 +23,11 @@ using ::testing::IsEmpty;
 constexpr const char* kPatterns = "[悪い]\nW=100\nL1=0 0 1\n"
                                   "[幅無し]\nL1=0 0 1 1\n"
                                   "[三角]\nW=300\nP1=0 0 100 100 200 0\nC1=0 0 50\n"
-                                  "[丸]\nW=100\nR1=0 0 10\n";
+                                  "[丸]\nW=100\nR1=0 0 10\n"
+                                  "[線Ａ]\nW=200\nL1=0 0 1 1\n"
+                                  "[杭b]\nW=100\nR1=0 0 10\n"
+                                  "[線b]\nW=300\nR1=0 0 10\n"
+                                  "[注だけ]\nWメモ=太め\nL1=0 0 1 1\n";
 
 class CombinationFile : public ::testing::Test {
 protected:
@@ -197,21 +201,58 @@ TEST_P(BadCombination, IsRefusedAndLeavesNothingBehind)
 
 const BadCase kBadCases[] = {
     {"BlankWord", "B1=long", "Combination.ini:5 [k] B1: \"long\" is not a whole number"},
-    {"BlankEmpty", "B1=", "Combination.ini:5 [k] B1: \"\" is not a whole number"},
     {"BadPattern", "C2=悪い", "Pattern.ini:3 [悪い] L1: 3 fields, a line takes 4"},
-    {"BlankZero", "B1=0",
-     "Combination.ini:5 [k] B1: a blank of 0; a blank must be a positive whole number"},
     {"BlankNegative", "B1=-5",
-     "Combination.ini:5 [k] B1: a blank of -5; a blank must be a positive whole number"},
+     "Combination.ini:5 [k] B1: a blank of -5; a blank cannot be negative"},
     {"UnknownPattern", "C2=Typo",
      "Combination.ini:5 [k] C2: pattern 「Typo」 is not in Pattern.ini"},
     {"NoPatternName", "C2=", "Combination.ini:5 [k] C2: pattern 「」 is not in Pattern.ini"},
     {"PatternWithoutWidth", "C2=幅無し",
      "Combination.ini:5 [k] C2: pattern 「幅無し」 has no width in Pattern.ini (a W entry); a "
      "pattern needs one"},
+    {"PatternWithOnlyAWidthNote", "C2=注だけ",
+     "Combination.ini:5 [k] C2: pattern 「注だけ」 has no width in Pattern.ini (a W entry); a "
+     "pattern needs one"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BadCombination, ::testing::ValuesIn(kBadCases), testing::RowName());
+
+// Definitions that the file's own reading takes as they are meant: pattern
+// names matched as the INI reader matches names (letters of any case, the
+// full-width ones too, after a kanji as anywhere), a blank of 0 or of no
+// value that is no blank at all, and the DOS end-of-file mark ^Z after the
+// last value.
+struct WorkedCase {
+    const char* name;
+    const char* kind;
+    std::vector<double> widths;
+    std::vector<bool> blanks;
+    friend void PrintTo(const WorkedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WorkedCombination : public CombinationFile,
+                          public ::testing::WithParamInterface<WorkedCase> {};
+
+TEST_P(WorkedCombination, IsTakenAsMeant)
+{
+    Load(std::string("[k]\n") + GetParam().kind);
+    Get("k");
+    EXPECT_EQ(widths_, GetParam().widths);
+    EXPECT_EQ(Blanks(), GetParam().blanks);
+}
+
+const WorkedCase kWorkedCases[] = {
+    {"FullWidthLetterOfOtherCase", "C1=線ａ\n", {2.0}, {false}},
+    {"AsciiLetterAfterAKanji", "C1=杭B\n", {1.0}, {false}},
+    {"AsciiLetterAfterAnotherKanji", "C1=線B\n", {3.0}, {false}},
+    {"BlankOfZero", "C1=丸\nB1=0\n", {1.0}, {false}},
+    {"BlankWithoutValue", "C1=丸\nB1=\nB2=50\n", {1.0, 0.5}, {false, true}},
+    {"EndOfFileMarkAfterABlank", "C1=丸\nB1=50\x1a", {1.0, 0.5}, {false, true}},
+    {"EndOfFileMarkAfterAName", "B1=50\nC1=丸\x1a", {0.5, 1.0}, {true, false}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, WorkedCombination, ::testing::ValuesIn(kWorkedCases),
+                         testing::RowName());
 
 // A value that the read would change is refused rather than used changed:
 // one cut by the read buffer, one that is not CP932 text, one with a NUL.

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 #include <stdexcept>
 
@@ -247,7 +248,12 @@ const BadCase kBadCases[] = {
     {"EmptyPolylineField", "P1=0 0  1 1 1",
      "Pattern.ini:5 [三角] P1: field 3 of 6 is empty (two spaces in a row)"},
     {"Word", "C1=0 x 1", "Pattern.ini:5 [三角] C1: field 2 of 3 \"x\" is not a number"},
-    {"Exponent", "C1=0 1e3 1", "Pattern.ini:5 [三角] C1: field 2 of 3 \"1e3\" is not a number"},
+    {"ExponentWithoutDigits", "C1=0 1e 1",
+     "Pattern.ini:5 [三角] C1: field 2 of 3 \"1e\" is not a number"},
+    {"ExponentOfAPoint", "C1=0 .e3 1",
+     "Pattern.ini:5 [三角] C1: field 2 of 3 \".e3\" is not a number"},
+    {"HugeExponent", "C1=0 1e400 1",
+     "Pattern.ini:5 [三角] C1: field 2 of 3 \"1e400\" is out of range"},
     {"Infinity", "R1=inf 0 1", "Pattern.ini:5 [三角] R1: field 1 of 3 \"inf\" is not a number"},
     {"Comma", "R1=0,5 0 1", "Pattern.ini:5 [三角] R1: field 1 of 3 \"0,5\" is not a number"},
     {"TwoPoints", "R1=1.2.3 0 1",
@@ -270,6 +276,47 @@ const BadCase kBadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BadPattern, ::testing::ValuesIn(kBadCases), testing::RowName());
+
+// Patterns that are read as they are meant: the width in force is the last
+// "W" entry, a key such as "Wメモ" is a note rather than a width, numbers
+// in exponent notation (as scripts write them) read as their values, and
+// the DOS end-of-file mark ^Z after the last value is a blank.
+struct WorkedCase {
+    const char* name;
+    const char* entries; // with one "L" entry, the line checked
+    double width;
+    std::array<double, 4> line;
+    friend void PrintTo(const WorkedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WorkedPattern : public PatternFile, public ::testing::WithParamInterface<WorkedCase> {};
+
+TEST_P(WorkedPattern, IsReadAsMeant)
+{
+    Load(std::string("[p]\n") + GetParam().entries);
+    EXPECT_DOUBLE_EQ(pattern_.GetPattern("p", prims_), GetParam().width);
+    ASSERT_EQ(prims_.size(), 1u);
+    const auto& line = static_cast<const FakeLine&>(*prims_[0]);
+    const auto& want = GetParam().line;
+    EXPECT_DOUBLE_EQ(line.start.X(), want[0]);
+    EXPECT_DOUBLE_EQ(line.start.Y(), want[1]);
+    EXPECT_DOUBLE_EQ(line.end.X(), want[2]);
+    EXPECT_DOUBLE_EQ(line.end.Y(), want[3]);
+}
+
+const WorkedCase kWorkedCases[] = {
+    {"LaterWidthReplacesAZero", "W1=0\nW2=1000\nL1=0 0 100 0\n", 10.0, {0, 0, 1, 0}},
+    {"LaterWidthReplacesAWord", "W1=wide\nL1=0 0 100 0\nW2=300\n", 3.0, {0, 0, 1, 0}},
+    {"WidthNoteAfterTheWidth", "W1=400\nWメモ=幅は 4 mm\nL1=0 0 100 0\n", 4.0, {0, 0, 1, 0}},
+    {"WidthNoteLast", "W1=400\nL1=0 0 100 0\nW注=0\n", 4.0, {0, 0, 1, 0}},
+    {"Exponents", "W1=400\nL1=6.123e-15 0 1E2 -2.5e+1\n", 4.0, {6.123e-17, 0, 1, -0.25}},
+    {"ExponentTooSmallForADouble", "W1=400\nL1=1e-400 0 100 0\n", 4.0, {0, 0, 1, 0}},
+    {"EndOfFileMarkAfterALine", "W1=400\nL1=0 0 100 0\x1a", 4.0, {0, 0, 1, 0}},
+    {"EndOfFileMarkAfterTheWidth", "L1=0 0 100 0\nW1=400\x1a", 4.0, {0, 0, 1, 0}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, WorkedPattern, ::testing::ValuesIn(kWorkedCases),
+                         testing::RowName());
 
 TEST_F(PatternFile, NumbersBeyondRangeAreRefused)
 {

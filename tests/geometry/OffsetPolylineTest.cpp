@@ -53,13 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
             "InsideCorner", {{0, 0}, {10, 0}, {10, 10}}, 1, false, {{0, 1}, {9, 1}, {9, 10}}},
         OffsetCase{
             "OutsideCorner", {{0, 0}, {10, 0}, {10, 10}}, 1, true, {{0, -1}, {11, -1}, {11, 10}}},
-        // No mitre limit: a sharp turn puts the join far beyond the vertex.
+        // A sharp turn, whose mitre would lie 20 + sqrt(101) beyond the
+        // vertex, is bevelled: the end of the first offset segment, then the
+        // start of the second.
         OffsetCase{"SharpTurn",
                    {{0, 0}, {10, 0}, {0, 1}},
                    1,
                    true,
                    {{0, -1},
-                    {20 + std::sqrt(101.0), -1},
+                    {10, -1},
+                    {10 + 1 / std::sqrt(101.0), 10 / std::sqrt(101.0)},
                     {1 / std::sqrt(101.0), 1 + 10 / std::sqrt(101.0)}}},
         OffsetCase{"ZigZag",
                    {{0, 0}, {10, 0}, {10, 10}, {20, 10}},
@@ -110,10 +113,56 @@ INSTANTIATE_TEST_SUITE_P(
         OffsetCase{
             "Steep", {{1, 1}, {2, 4}, {4, 10}}, std::sqrt(10.0), true, {{4, 0}, {5, 3}, {7, 9}}},
         // Doubling back: the two offsets are parallel on opposite sides, and
-        // the join is the end of the first one, (10, 1), not the start of
+        // the bevel joins the end of the first one, (10, 1), to the start of
         // the second, (10, -1).
-        OffsetCase{"DoublesBack", {{0, 0}, {10, 0}, {0, 0}}, 1, false, {{0, 1}, {10, 1}, {0, -1}}}),
+        OffsetCase{"DoublesBack",
+                   {{0, 0}, {10, 0}, {0, 0}},
+                   1,
+                   false,
+                   {{0, 1}, {10, 1}, {10, -1}, {0, -1}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A corner keeps its exact mitre while the mitre reaches at most 4 offset
+// distances from the vertex (a turn of up to about 151 degrees), and is
+// bevelled beyond: no offset point spikes away from the path, however
+// sharp the turn.
+TEST(OffsetPolylineTest, MitresReachAtMostFourDistances)
+{
+    constexpr double kDegree = 3.14159265358979323846 / 180;
+    const struct {
+        const char* name;
+        double turn; // in degrees, to the left
+        bool bevelled;
+    } rows[] = {
+        {"a right angle", 90, false},
+        {"150 degrees", 150, false},
+        {"152 degrees", 152, true},
+        {"3 degrees short of doubling back", 177, true},
+        {"all but doubling back", 179.9999, true},
+    };
+    const double d = 0.8;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double a = row.turn * kDegree;
+        const HostPointList path({{-100, 0}, {0, 0}, {100 * std::cos(a), 100 * std::sin(a)}});
+        for (const bool side : {false, true}) {
+            HostPointList result;
+            OffsetPolyline(d, side, path, result);
+            ASSERT_EQ(result.Count(), row.bevelled ? 4 : 3) << "side " << side;
+            double reach = 0;
+            for (int i = 1; i + 1 < result.Count(); ++i) {
+                reach = std::max(reach, std::hypot(result.Item(i).X(), result.Item(i).Y()));
+            }
+            if (row.bevelled) {
+                EXPECT_NEAR(reach, d, 1e-12) << "the bevel's ends are the offset segments' ends";
+            } else {
+                // The exact mitre, on the bisector of the corner.
+                EXPECT_NEAR(reach, d / std::cos(a / 2), 1e-12);
+            }
+            EXPECT_LE(reach, 4 * d);
+        }
+    }
+}
 
 TEST(OffsetPolylineTest, AppendsAfterWhatTheResultHolds)
 {
@@ -183,7 +232,14 @@ HostPointList OffsetPassByPass(double distance, bool side, const HostPointList& 
         if (i == 0) {
             result.Add(x[0], y[0]);
         }
-        if (IntersectOffsets(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], x[4], y[4])) {
+        const bool crosses =
+            IntersectOffsets(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], x[4], y[4]);
+        // A mitre reaching further than 4 distances from its vertex is
+        // bevelled.
+        if (crosses && std::hypot(x[4] - p(i + 1).X(), y[4] - p(i + 1).Y()) > 4 * distance) {
+            result.Add(x[1], y[1]);
+            result.Add(x[2], y[2]);
+        } else if (crosses) {
             result.Add(x[4], y[4]);
         } else {
             result.Add(x[1], y[1]);

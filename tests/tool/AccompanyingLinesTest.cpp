@@ -225,4 +225,52 @@ TEST_F(LegendLine, BlanksAloneStampNothing)
     EXPECT_EQ(empty.Count(), 0) << "an empty legend group is still added";
 }
 
+// Picks closer together than a tiny fraction of the line's extent are one
+// point, as a repeated click is: the line is drawn as without the later one
+// (where the line's start could not tell yet, once it is finished), with
+// its offset lines, for every curve type. Such pairs come from the arc
+// flattening of other CADs' drawings.
+TEST_F(LegendLine, PicksATinyFractionOfTheLineApartAreOnePoint)
+{
+    const struct {
+        const char* name;
+        Points picks;
+        Points without;
+    } rows[] = {
+        {"inside the line",
+         {{0, 0}, {30, 0}, {35, 5.000000000000001}, {35, 5}, {35, 15}},
+         {{0, 0}, {30, 0}, {35, 5.000000000000001}, {35, 15}}},
+        {"at its start",
+         {{35, 5.000000000000001}, {35, 5}, {35, 15}, {0, 15}},
+         {{35, 5.000000000000001}, {35, 15}, {0, 15}}},
+        {"at its end",
+         {{0, 15}, {35, 15}, {35, 5}, {35, 5.000000000000001}},
+         {{0, 15}, {35, 15}, {35, 5}}},
+        {"far from the origin",
+         {{1e6, 1e6}, {1e6 + 300, 1e6}, {1e6 + 300, 1e6 + 1e-7}, {1e6 + 300, 1e6 + 50}},
+         {{1e6, 1e6}, {1e6 + 300, 1e6}, {1e6 + 300, 1e6 + 50}}},
+    };
+    for (const auto& row : rows) {
+        for (int curve : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(row.name) + ", curve " + std::to_string(curve));
+            const auto& drawn = Draw("All", curve, 1, row.picks);
+            const auto lines = Lines(drawn);
+            const auto stamps = drawn.Count();
+            window_->ClickEnd();
+            const auto& expected = Draw("All", curve, 1, row.without);
+            const auto expectedLines = Lines(expected);
+            window_->ClickEnd();
+            EXPECT_EQ(stamps, expected.Count());
+            ASSERT_EQ(lines.size(), expectedLines.size());
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const Segment& a = lines[i];
+                const Segment& b = expectedLines[i];
+                EXPECT_TRUE(a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 &&
+                            a.style2 == b.style2)
+                    << "segment " << i;
+            }
+        }
+    }
+}
+
 } // namespace

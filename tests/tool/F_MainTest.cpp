@@ -508,6 +508,10 @@ TEST_F(ToolWindow, PickCountKeepsWhatTheWindowKeeps)
         {{0, 0}, {10, 0}, {0, 0}, {0, 0}, {10, 0}},
         {{5, 5}, {5, 5}, {5, 5}},
         {{0, 0}, {-0.0, 0}, {1e-300, 0}},
+        // Within a tiny fraction of the line's extent as far as it is picked.
+        {{0, 0}, {30, 0}, {35, 5.000000000000001}, {35, 5}, {35, 15}},
+        {{0, 0}, {1e-15, 0}, {100, 0}, {100, 1e-8}, {100, 1e-6}},
+        {{1e300, 0}, {-1e300, 0}, {-1e300, 1e290}, {-1e300, 1e292}},
     };
     auto& window = Open();
     window.SelectCurveType(0);

@@ -61,7 +61,9 @@ std::function<int()> SetUp(CLI::App& app)
                  "With --along: the names may be any source GDAL opens (URLs, /vsi... names, "
                  "data source names, folders), not only plain local files")
         ->needs(along);
-    app.add_option("--curve", args->curve, "0 polyline, 1 curve near, 2 curve through")
+    app.add_option("--curve", args->curve,
+                   "0 polyline, 1 curve near, 2 curve through (default: the saved setting; "
+                   "0 with --along)")
         ->check(CLI::Range(0, 2));
     app.add_option("--mag", args->mag, "Magnification in percent, typed into the window")
         ->check(CLI::Range(1, 1000));
@@ -96,6 +98,10 @@ std::function<int()> SetUp(CLI::App& app)
         }
         if (args->curve >= 0) {
             options.curveType = args->curve;
+        } else if (!args->along.empty()) {
+            // The lines of a map are its boundaries as they are: a curve
+            // through their vertices would put the legend off the map.
+            options.curveType = 0;
         }
         if (args->mag >= 0) {
             options.magnification = args->mag;
