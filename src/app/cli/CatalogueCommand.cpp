@@ -157,6 +157,10 @@ SheetRequest ParseArguments(const CatalogueArguments& args)
     for (const auto& output : args.outputs) {
         CheckOutputPath(output);
     }
+    cad::RunInputs inputs;
+    inputs.AddDefinitions(request.files.pattern, request.files.combination,
+                          request.files.settings);
+    CheckOutputsAgainstInputs(args.outputs, inputs);
     request.outputOptions = ParseOutputOptions(args.output, args.outputs);
     return request;
 }

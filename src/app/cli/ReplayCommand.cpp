@@ -417,6 +417,10 @@ std::function<int()> SetUp(CLI::App& app)
         for (const auto& output : *outputs) {
             CheckOutputPath(output);
         }
+        cad::RunInputs inputs;
+        inputs.AddDefinitions(files.pattern, files.combination, files.settings);
+        inputs.Add(cad::InputRole::Script, *script);
+        CheckOutputsAgainstInputs(*outputs, inputs);
         std::ifstream file;
         std::istream* in = &std::cin;
         if (*script != "-") {
@@ -456,6 +460,13 @@ std::function<int()> SetUp(CLI::App& app)
         if (!std::cout) {
             throw CommandError("cannot write the transcript to standard output");
         }
+        // The maps the script put beneath its drawings are known once it
+        // has run; an output that is one of them is refused before any is
+        // written.
+        for (const auto& document : run.Host().Documents()) {
+            inputs.AddReferenceMaps(*document);
+        }
+        CheckOutputsAgainstInputs(*outputs, inputs);
         for (const auto& output : *outputs) {
             cad::WriteDrawing(run.Host(), output);
         }

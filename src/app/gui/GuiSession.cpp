@@ -25,6 +25,9 @@ GuiSession::GuiSession(GuiOptions options)
         options_.lockPath.isEmpty() ? DefaultLockPath() : options_.lockPath, this);
     connect(instance_, &SingleInstance::activationRequested, this, [this] { BringToFront(); });
     MakeToolWindow();
+    // No export or save may replace a definition file.
+    drawing_->SetProgramInputs(
+        {options_.files.pattern, options_.files.combination, options_.files.settings});
     // The drawing window's own settings lie beside the tool's.
     drawing_->UseKeptSettings(QFileInfo(QString::fromStdString(options_.files.settings))
                                   .absoluteDir()
