@@ -150,6 +150,8 @@ public:
     // The prompt line stays visible while a passing message shows beside it.
     bool PromptShown() const;
     QString StatusMessage() const;
+    // A passing note beside the prompt line, gone after `milliseconds`.
+    void ShowMessage(const QString& message, int milliseconds);
     // The last failure reported to the user.
     const QString& LastFailure() const { return lastFailure_; }
     void SetSnapping(cad::SnapMode mode, double grid);
@@ -334,8 +336,6 @@ private:
     // The files that writing the tab's drawing to a file must not replace:
     // its maps, the definition files and (with `withDrawing`) its own file.
     cad::RunInputs InputsOf(const Tab& tab, bool withDrawing) const;
-    // A passing note beside the prompt line, gone after `milliseconds`.
-    void ShowMessage(const QString& message, int milliseconds);
     QString DisplayName(const Tab& tab) const;
 
     cad::BuiltinHost& host_;

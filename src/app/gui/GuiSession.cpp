@@ -84,6 +84,9 @@ void GuiSession::MakeToolWindow()
                                              return true;
                                          });
     toolClosed_ = false;
+    // Shown in the drawing window's status bar, where the line was drawn.
+    connect(tool_.get(), &ToolWindow::settingsNotSaved, drawing_.get(),
+            [this](const QString& message) { drawing_->ShowMessage(message, 30000); });
     connect(tool_.get(), &ToolWindow::windowClosed, this, [this] {
         toolClosed_ = true;
         CheckFinished();
