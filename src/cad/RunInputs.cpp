@@ -19,7 +19,7 @@ namespace {
 // projection and overviews, and what GDAL keeps beside any file it reads.
 // They replace the map's extension; GDAL looks for either case.
 constexpr std::array<std::string_view, 19> kCompanionExtensions{
-    ".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix", ".sbn", ".sbx", ".qpj", ".cst",
+    ".shp", ".shx", ".dbf",  ".prj", ".cpg",  ".qix", ".sbn",  ".sbx", ".qpj", ".cst",
     ".wld", ".tfw", ".tifw", ".jgw", ".jpgw", ".pgw", ".pngw", ".tab", ".dat"};
 // And these follow the map's whole name.
 constexpr std::array<std::string_view, 5> kAddedSuffixes{".aux.xml", ".ovr", ".msk", ".xml",
@@ -39,9 +39,9 @@ std::vector<std::string> MapFilesOf(const std::string& path)
     std::vector<std::string> files{path};
     const auto slash = path.find_last_of('/');
     const auto dot = path.find_last_of('.');
-    const std::string stem =
-        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path
-                                                                                : path.substr(0, dot);
+    const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                                 ? path
+                                 : path.substr(0, dot);
     for (const std::string_view extension : kCompanionExtensions) {
         files.push_back(stem + std::string(extension));
         files.push_back(stem + Upper(extension));
@@ -96,10 +96,10 @@ std::string OutputClash::EnglishText(const std::string& option) const
 {
     const std::string what = std::string(RoleText(role)) + " " + input;
     const std::string part = inputFile == input ? what : inputFile + " of " + what;
-    const std::string clash = outputFile == output || outputFile.empty()
-                                  ? "it is " + part
-                                  : "it would replace " + (inputFile == input ? outputFile + ", " + what
-                                                                              : part);
+    const std::string clash =
+        outputFile == output || outputFile.empty()
+            ? "it is " + part
+            : "it would replace " + (inputFile == input ? outputFile + ", " + what : part);
     return option + " " + output + ": " + clash + "; an output never replaces an input of the run";
 }
 
@@ -110,7 +110,8 @@ std::string OutputClash::JapaneseText() const
     const std::string clash = outputFile == output || outputFile.empty()
                                   ? "これは" + part + " です"
                                   : "書き出すと" + part + " が置き換わります";
-    return output + ": " + clash + "。読んでいるファイルには書き出しません。別の名前を指定してください";
+    return output + ": " + clash +
+           "。読んでいるファイルには書き出しません。別の名前を指定してください";
 }
 
 void RunInputs::Add(InputRole role, const std::string& path)

@@ -208,7 +208,8 @@ std::int32_t clsIniEdit::WriteString(std::string_view SectionName, std::string_v
     }
     Release();
     return Rewrite(
-        iniFilePath_, true, [&](ProfileText& text) { text.Set(names->section, names->key, *value); },
+        iniFilePath_, true,
+        [&](ProfileText& text) { text.Set(names->section, names->key, *value); },
         [&](const ProfileText& text) { return text.Holds(names->section, names->key, *value); },
         writeProblem_);
 }

@@ -277,9 +277,10 @@ const std::vector<Row>& Rows()
                            [](const Match& m) {
                                return "設定のフォルダーを作れません: " + SystemReason(At(m, 2));
                            }));
-        r.push_back(Placed(R"re(^(.*): is not CP932 text, and is not written$)re", [](const Match&) {
-            return std::string("CP932 のテキストではないので書き込みません");
-        }));
+        r.push_back(
+            Placed(R"re(^(.*): is not CP932 text, and is not written$)re", [](const Match&) {
+                return std::string("CP932 のテキストではないので書き込みません");
+            }));
         r.push_back(Placed(R"re(^(.*): cannot be written$)re",
                            [](const Match&) { return std::string("書き込めません"); }));
         r.push_back(Placed(R"re(^(.*): cannot be read$)re",

@@ -19,7 +19,10 @@ struct NetworkCase {
     const char* arguments; // after `quillane`; m.geojson is the map
 };
 
-void PrintTo(const NetworkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NetworkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class NoNetwork : public ::testing::TestWithParam<NetworkCase> {};
 

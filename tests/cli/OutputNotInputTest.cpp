@@ -44,11 +44,14 @@ void Points(const fs::path& folder)
 void MapOf(const fs::path& folder, const std::string& name)
 {
     Points(folder);
-    Run(folder, "draw --definitions defs --kind-index 0 --crs EPSG:6677 --points p.txt --out " +
-                    name);
+    Run(folder,
+        "draw --definitions defs --kind-index 0 --crs EPSG:6677 --points p.txt --out " + name);
 }
 
-void PrintTo(const ClashCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ClashCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class OutputNotInput : public ::testing::TestWithParam<ClashCase> {};
 
@@ -133,8 +136,8 @@ const ClashCase kCases[] = {
     // forest.SHP is another file, but a Shapefile written there takes
     // forest.shx and forest.dbf, which are forest.shp's.
     {"shapefile_companion", true, [](const fs::path& f) { MapOf(f, "forest.shp"); },
-     "draw --definitions defs --kind-index 0 --along forest.shp --out forest.SHP", 2,
-     "forest.SHP", "forest.shp"},
+     "draw --definitions defs --kind-index 0 --along forest.shp --out forest.SHP", 2, "forest.SHP",
+     "forest.shp"},
     // A Shapefile's marks go to NAME_marks.shp beside it.
     {"shapefile_marks_layer", true, [](const fs::path& f) { MapOf(f, "forest_marks.shp"); },
      "draw --definitions defs --kind-index 0 --along forest_marks.shp --out forest.shp", 2,
@@ -178,8 +181,8 @@ const ClashCase kCases[] = {
      "the reference map forest.geojson"},
     // The control rows: other names are written as ever.
     {"along_to_another_file", false, [](const fs::path& f) { MapOf(f, "forest.geojson"); },
-     "draw --definitions defs --kind-index 0 --along forest.geojson --out legends.geojson", 0,
-     "", ""},
+     "draw --definitions defs --kind-index 0 --along forest.geojson --out legends.geojson", 0, "",
+     ""},
     {"shapefile_beside_another", true, [](const fs::path& f) { MapOf(f, "forest.shp"); },
      "draw --definitions defs --kind-index 0 --along forest.shp --out legends.shp", 0, "", ""},
 };

@@ -56,13 +56,11 @@ inline CommandResult RunQuillane(const std::string& arguments, const std::filesy
     const auto errFile = workDir / "stderr.txt";
     const auto inFile = workDir / "stdin.txt";
     std::ofstream(inFile, std::ios::binary) << input;
-    const std::string command = "cd " + ShellQuote(workDir.string()) + " && " + prefix + " " +
-                                ShellQuote(program.empty()
-                                               ? std::string(QUILLANE_BINARY_DIR) + "/quillane"
-                                               : program) +
-                                " " +
-                                arguments + " <" + ShellQuote(inFile.string()) + " >" +
-                                ShellQuote(outFile.string()) + " 2>" + ShellQuote(errFile.string());
+    const std::string command =
+        "cd " + ShellQuote(workDir.string()) + " && " + prefix + " " +
+        ShellQuote(program.empty() ? std::string(QUILLANE_BINARY_DIR) + "/quillane" : program) +
+        " " + arguments + " <" + ShellQuote(inFile.string()) + " >" + ShellQuote(outFile.string()) +
+        " 2>" + ShellQuote(errFile.string());
     const int raw = std::system(command.c_str());
     CommandResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

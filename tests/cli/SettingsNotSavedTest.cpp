@@ -27,7 +27,10 @@ struct SettingsCase {
     const char* named;
 };
 
-void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SettingsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SettingsNotSaved : public ::testing::TestWithParam<SettingsCase> {};
 

@@ -39,7 +39,10 @@ private slots:
 
 private:
     // The user's folder in the temporary folder ($TMPDIR is ours).
-    QString UserFolder() const { return temp_->filePath(QStringLiteral("quillane-%1").arg(::getuid())); }
+    QString UserFolder() const
+    {
+        return temp_->filePath(QStringLiteral("quillane-%1").arg(::getuid()));
+    }
 
     std::unique_ptr<QTemporaryDir> temp_;
     QByteArray tmpdir_;
@@ -58,7 +61,8 @@ void LockFolderTest::init()
 
 void LockFolderTest::cleanup()
 {
-    for (const auto& [name, value] : {std::pair{"TMPDIR", tmpdir_}, {"XDG_RUNTIME_DIR", runtime_}}) {
+    for (const auto& [name, value] :
+         {std::pair{"TMPDIR", tmpdir_}, {"XDG_RUNTIME_DIR", runtime_}}) {
         if (value.isEmpty()) {
             qunsetenv(name);
         } else {
@@ -81,41 +85,33 @@ void LockFolderTest::lockFolderIsTheUsersAlone_data()
     };
     QTest::newRow("none yet: made 0700") << Prepare([](const QString&) {}) << QString();
     QTest::newRow("own 0700 folder") << Prepare(makeFolder(0700)) << QString();
-    QTest::newRow("own leftovers: junk lock, socket file")
-        << Prepare([=](const QString& folder) {
-               makeFolder(0700)(folder);
-               QFile lock(folder + "/quillane-gui.lock");
-               QVERIFY(lock.open(QIODevice::WriteOnly));
-               lock.write("not a lock of ours\n");
-               QFile socket(folder + "/quillane-gui.lock.socket");
-               QVERIFY(socket.open(QIODevice::WriteOnly));
-           })
-        << QString();
-    QTest::newRow("a planted link to a folder")
-        << Prepare([](const QString& folder) {
-               QVERIFY(QDir().mkdir(folder + "-target"));
-               QVERIFY(QFile::link(folder + "-target", folder));
-           })
-        << QStringLiteral("is a symbolic link");
-    QTest::newRow("a planted file")
-        << Prepare([](const QString& folder) {
-               QFile file(folder);
-               QVERIFY(file.open(QIODevice::WriteOnly));
-           })
-        << QStringLiteral("is not a folder");
-    QTest::newRow("a folder open to others") << Prepare(makeFolder(0755))
-                                             << QStringLiteral("may be entered by other users (mode 0755)");
-    QTest::newRow("a folder others may write") << Prepare(makeFolder(01777))
-                                               << QStringLiteral("(mode 1777)");
+    QTest::newRow("own leftovers: junk lock, socket file") << Prepare([=](const QString& folder) {
+        makeFolder(0700)(folder);
+        QFile lock(folder + "/quillane-gui.lock");
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write("not a lock of ours\n");
+        QFile socket(folder + "/quillane-gui.lock.socket");
+        QVERIFY(socket.open(QIODevice::WriteOnly));
+    }) << QString();
+    QTest::newRow("a planted link to a folder") << Prepare([](const QString& folder) {
+        QVERIFY(QDir().mkdir(folder + "-target"));
+        QVERIFY(QFile::link(folder + "-target", folder));
+    }) << QStringLiteral("is a symbolic link");
+    QTest::newRow("a planted file") << Prepare([](const QString& folder) {
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }) << QStringLiteral("is not a folder");
+    QTest::newRow("a folder open to others")
+        << Prepare(makeFolder(0755)) << QStringLiteral("may be entered by other users (mode 0755)");
+    QTest::newRow("a folder others may write")
+        << Prepare(makeFolder(01777)) << QStringLiteral("(mode 1777)");
     // Only the superuser can give a folder away; elsewhere the row is the
     // first one again.
     if (::getuid() == 0) {
-        QTest::newRow("a folder of another user")
-            << Prepare([=](const QString& folder) {
-                   makeFolder(0700)(folder);
-                   QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
-               })
-            << QStringLiteral("belongs to another user (uid 65534");
+        QTest::newRow("a folder of another user") << Prepare([=](const QString& folder) {
+            makeFolder(0700)(folder);
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+        }) << QStringLiteral("belongs to another user (uid 65534");
     }
 }
 

@@ -13,10 +13,10 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
-#include <QTextStream>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <QTreeWidgetItem>
 #include <QUndoGroup>
 #include <QUndoStack>

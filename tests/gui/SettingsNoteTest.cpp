@@ -49,8 +49,9 @@ void SettingsNoteTest::unsavedSettingsAreSaidOnceInTheStatusBar()
         [](DrawingSetupDialog::Purpose, const DrawingSetup& proposal) { return proposal; });
     session.Drawing().SetSaveQuestion([](const QString&) { return QMessageBox::Discard; });
     QVERIFY(session.Open());
-    QTest::mouseClick(qobject_cast<QAbstractButton*>(session.Tool().ControlWidget("optPolyLineType(0)")),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        qobject_cast<QAbstractButton*>(session.Tool().ControlWidget("optPolyLineType(0)")),
+        Qt::LeftButton);
     QTest::mouseClick(qobject_cast<QPushButton*>(session.Tool().ControlWidget("cmdStart")),
                       Qt::LeftButton);
     DrawingWindow& drawing = session.Drawing();
@@ -62,8 +63,8 @@ void SettingsNoteTest::unsavedSettingsAreSaidOnceInTheStatusBar()
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
     QCOMPARE(canvas.Document()->Primitives().Count(), 1);
     const QString note = drawing.StatusMessage();
-    QVERIFY2(note.contains(QStringLiteral("設定")) && note.contains(QStringLiteral("保存できません")) &&
-                 note.contains("ZudeVava.ini"),
+    QVERIFY2(note.contains(QStringLiteral("設定")) &&
+                 note.contains(QStringLiteral("保存できません")) && note.contains("ZudeVava.ini"),
              qPrintable(note));
     // Said once: the next line draws without saying it again.
     drawing.ShowMessage(QString(), 1000);

@@ -168,8 +168,7 @@ SheetRequest ParseArguments(const CatalogueArguments& args)
         CheckOutputPath(output);
     }
     cad::RunInputs inputs;
-    inputs.AddDefinitions(request.files.pattern, request.files.combination,
-                          request.files.settings);
+    inputs.AddDefinitions(request.files.pattern, request.files.combination, request.files.settings);
     CheckOutputsAgainstInputs(args.outputs, inputs);
     request.outputOptions = ParseOutputOptions(args.output, args.outputs);
     return request;

@@ -73,16 +73,14 @@ void GuiSession::MakeToolWindow()
         disconnect(tool_.get(), nullptr, this, nullptr);
         tool_.release()->deleteLater();
     }
-    tool_ = std::make_unique<ToolWindow>(*host_, options_.files,
-                                         [this] {
-                                             if (instance_->Acquire()) {
-                                                 return false;
-                                             }
-                                             // Why this copy cannot start, when no
-                                             // running copy answered.
-                                             failure_ = instance_->Problem();
-                                             return true;
-                                         });
+    tool_ = std::make_unique<ToolWindow>(*host_, options_.files, [this] {
+        if (instance_->Acquire()) {
+            return false;
+        }
+        // Why this copy cannot start, when no running copy answered.
+        failure_ = instance_->Problem();
+        return true;
+    });
     toolClosed_ = false;
     // Shown in the drawing window's status bar, where the line was drawn.
     connect(tool_.get(), &ToolWindow::settingsNotSaved, drawing_.get(),

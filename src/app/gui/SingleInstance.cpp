@@ -37,8 +37,8 @@ QString FolderProblem(const QString& folder, bool linkAllowed)
 {
     const QByteArray name = QFile::encodeName(folder);
     struct stat status {};
-    if ((linkAllowed ? ::stat(name.constData(), &status)
-                     : ::lstat(name.constData(), &status)) != 0) {
+    if ((linkAllowed ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) !=
+        0) {
         return QStringLiteral("%1: cannot look at the folder of the program's lock: %2")
             .arg(folder, SystemReason(errno));
     }
@@ -127,8 +127,8 @@ bool SingleInstance::Acquire()
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
-        problem_ = QStringLiteral("%1: the program's lock is not a plain file: remove it")
-                       .arg(lockPath_);
+        problem_ =
+            QStringLiteral("%1: the program's lock is not a plain file: remove it").arg(lockPath_);
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -55,8 +55,9 @@ bool NamesTheNetwork(std::string_view name)
     if (name.find("://") != std::string_view::npos) {
         return true;
     }
-    static constexpr std::string_view kNetworkFiles[] = {
-        "/vsicurl", "/vsis3", "/vsigs", "/vsiaz", "/vsiadls", "/vsioss", "/vsiswift", "/vsiwebhdfs"};
+    static constexpr std::string_view kNetworkFiles[] = {"/vsicurl",  "/vsis3",     "/vsigs",
+                                                         "/vsiaz",    "/vsiadls",   "/vsioss",
+                                                         "/vsiswift", "/vsiwebhdfs"};
     for (const std::string_view prefix : kNetworkFiles) {
         if (name.substr(0, prefix.size()) == prefix) {
             return true;
