@@ -17,6 +17,9 @@ namespace {
 struct NetworkCase {
     const char* name;
     const char* arguments; // after `quillane`; m.geojson is the map
+    // Run with PROJ's network asked for (PROJ_NETWORK=ON) and its grids'
+    // address the listener's.
+    bool projNetworkAsked = false;
 };
 
 void PrintTo(const NetworkCase& c, std::ostream* os)
@@ -47,9 +50,20 @@ TEST_P(NoNetwork, ReadingTheMapConnectsNowhere)
 "geometry": {"type": "LineString", "coordinates": [[0, 0], [100, 0], [100, 50]]}}]})";
     }
     std::ofstream(folder / "s.replay") << "map m.geojson\nstart\nclick 0 0\nclick 100 0\nkey 13\n";
-    const auto result = RunQuillane(c.arguments, folder);
+    // In NAD27: into NAD83 PROJ's best way is a grid that is not installed,
+    // which PROJ would fetch from its network address.
+    std::ofstream(folder / "nad27.geojson")
+        << R"({"type": "FeatureCollection", "crs": {"type": "name", "properties": {"name":
+"urn:ogc:def:crs:EPSG::4267"}}, "features": [{"type": "Feature", "properties": {}, "geometry":
+{"type": "LineString", "coordinates": [[-100, 40], [-100.001, 40]]}}]})";
+    const std::string prefix = c.projNetworkAsked
+                                   ? "PROJ_NETWORK=ON PROJ_NETWORK_ENDPOINT=" +
+                                         quillane::testing::ShellQuote(listener.Url(""))
+                                   : std::string();
+    const auto result = RunQuillane(c.arguments, folder, {}, prefix);
     EXPECT_EQ(listener.Connections(), 0) << listener.FirstRequest();
-    // The map is read as one without a system, and the legend is drawn.
+    // The map is read all the same (a link not followed gives no system),
+    // and the legend is drawn.
     EXPECT_EQ(result.status, 0) << result.err;
 }
 
@@ -65,6 +79,11 @@ const NetworkCase kCases[] = {
      "draw --definitions defs --kind-index 0 --units m --any-map-source --along m.geojson "
      "--out o.json"},
     {"replay_map_line", "replay --definitions defs --units m s.replay --out o.json"},
+    // PROJ fetches no grid, even where its settings ask for the network;
+    // the transformation it has without the grid is used.
+    {"proj_grid_not_fetched",
+     "draw --definitions defs --kind-index 0 --crs EPSG:26914 --along nad27.geojson --out o.json",
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoNetwork, ::testing::ValuesIn(kCases),
