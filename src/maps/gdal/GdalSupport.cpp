@@ -31,6 +31,9 @@ CPLHTTPResult* RefuseRequest(const char* url, CSLConstList options, GDALProgress
     return result;
 }
 
+// Whether RegisterOnce put RefuseRequest in place (a process of our own).
+bool refusing = false;
+
 } // namespace
 
 void RegisterOnce()
@@ -42,10 +45,15 @@ void RegisterOnce()
         // Nor reaches the network: PROJ fetches no grids (a transformation
         // is the same on every computer and offline), and GDAL's HTTP
         // requests are refused process-wide until a name the user typed
-        // as a source of any kind asks for them (AllowNetwork).
-        CPLSetConfigOption("PROJ_NETWORK", "OFF");
-        OSRSetPROJEnableNetwork(FALSE);
-        CPLHTTPSetFetchCallback(&RefuseRequest, nullptr);
+        // as a source of any kind asks for them (AllowNetwork). Only in a
+        // process of our own: in a program that had GDAL going before the
+        // module came (QGIS), its own web layers stay its own business.
+        if (GDALGetDriverCount() == 0) {
+            CPLSetConfigOption("PROJ_NETWORK", "OFF");
+            OSRSetPROJEnableNetwork(FALSE);
+            CPLHTTPSetFetchCallback(&RefuseRequest, nullptr);
+            refusing = true;
+        }
         GDALAllRegister();
     });
 }
@@ -75,7 +83,11 @@ void AllowNetwork()
 {
     RegisterOnce();
     static std::once_flag allowed;
-    std::call_once(allowed, [] { CPLHTTPSetFetchCallback(nullptr, nullptr); });
+    std::call_once(allowed, [] {
+        if (refusing) {
+            CPLHTTPSetFetchCallback(nullptr, nullptr);
+        }
+    });
 }
 
 bool RefersToOtherSources(std::string_view driver)
