@@ -27,6 +27,8 @@ struct ClashCase {
     // What the one line of the refusal names: the output and the input.
     const char* output;
     const char* input;
+    // A file of the folder given on standard input; none when null.
+    const char* standardInput = nullptr;
 };
 
 void Run(const fs::path& folder, const std::string& arguments)
@@ -83,7 +85,8 @@ TEST_P(OutputNotInput, IsRefusedNamingBothAndChangesNothing)
     quillane::testing::CopyDefinitions(quillane::testing::kTestDefinitions, folder / "defs");
     c.prepare(folder);
     const auto before = FilesOf(folder);
-    const auto result = RunQuillane(c.arguments, folder);
+    const auto result = RunQuillane(
+        c.arguments, folder, c.standardInput ? ReadText(folder / c.standardInput) : std::string());
     EXPECT_EQ(result.status, c.status) << result.err;
     if (c.status == 0) {
         return;
@@ -94,9 +97,9 @@ TEST_P(OutputNotInput, IsRefusedNamingBothAndChangesNothing)
         << result.err;
     EXPECT_NE(result.err.find(c.input), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("never replaces an input"), std::string::npos) << result.err;
-    // A replay script's maps are known once it has run: its transcript is
-    // out, its drawing is not.
-    if (std::string(c.arguments).rfind("replay", 0) != 0) {
+    // A script on standard input has run when its maps are known: its
+    // transcript is out, its drawing is not.
+    if (c.standardInput == nullptr) {
         EXPECT_EQ(result.out, "");
     }
     // Nothing drawn and nothing written: not the maps, not the settings.
@@ -179,6 +182,16 @@ const ClashCase kCases[] = {
      },
      "replay --definitions defs s.replay --out forest.geojson", 2, "forest.geojson",
      "the reference map forest.geojson"},
+    // A script on standard input has its maps checked once it has run,
+    // before its drawing is written.
+    {"replay_map_line_from_stdin", false,
+     [](const fs::path& f) {
+         MapOf(f, "forest.geojson");
+         std::ofstream(f / "s.replay")
+             << "map forest.geojson\nstart\nclick 0 0\nclick 100 0\nkey 13\n";
+     },
+     "replay --definitions defs --out forest.geojson -", 2, "forest.geojson",
+     "the reference map forest.geojson", "s.replay"},
     // The control rows: other names are written as ever.
     {"along_to_another_file", false, [](const fs::path& f) { MapOf(f, "forest.geojson"); },
      "draw --definitions defs --kind-index 0 --along forest.geojson --out legends.geojson", 0, "",
