@@ -38,7 +38,7 @@ struct OutputClash {
     std::string inputFile;  // the file of it that is the same (input, or a companion)
     InputRole role = InputRole::AlongMap;
 
-    // One line naming both: "--out a.shp: it would write a_marks.shp, the
+    // One line naming both: "--out a.shp: it would replace a_marks.shp, the
     // --along map a_marks.shp; an output never replaces an input of the run".
     std::string EnglishText(const std::string& option = "--out") const;
     // The same for the window, in Japanese.
