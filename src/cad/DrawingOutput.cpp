@@ -223,6 +223,17 @@ std::string FormatExtensions(std::string_view separator, std::string_view last, 
     return text;
 }
 
+std::vector<std::string> FilesWrittenBy(const std::string& path)
+{
+    if (path == "-") {
+        return {};
+    }
+    const auto format = FormatOfPath(path);
+    const auto gis = format ? GisFormatOf(*format) : std::nullopt;
+    const std::string target = FollowLinks(path);
+    return gis ? maps::GisFilesOf(target, *gis) : std::vector<std::string>{target};
+}
+
 std::optional<std::string> MissingFolderOf(const std::string& path)
 {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();

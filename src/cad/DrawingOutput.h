@@ -83,6 +83,11 @@ std::string FormatExtensions(std::string_view separator, std::string_view last,
 // such folder; none when it exists (the current folder for a bare name).
 std::optional<std::string> MissingFolderOf(const std::string& path);
 
+// The files that writing `path` replaces or removes, links followed: the
+// file itself and, for a Shapefile, its companions and those of its marks
+// and texts layers (maps::GisFilesOf). Empty for "-" (standard output).
+std::vector<std::string> FilesWrittenBy(const std::string& path);
+
 // The file's bytes: a format that holds every drawing writes `drawings`, one
 // that holds one drawing the first of them (std::runtime_error when there
 // is none, or for a format that writes its file itself).

@@ -120,15 +120,20 @@ std::optional<std::string> ReadRaw(const clsIniEdit& ini, std::string_view secti
 // temporary file, only when it differs. `create`: a missing file counts as
 // empty; otherwise there is nothing to change in it. `holds` tells, where
 // it can, that the change would leave the text as it is (nothing to copy).
+//
+// `problem` gets why the file could not be written (empty when it was).
 template <typename Change, typename Holds>
-std::int32_t Rewrite(const std::string& path, bool create, Change change, Holds holds)
+std::int32_t Rewrite(const std::string& path, bool create, Change change, Holds holds,
+                     std::string& problem)
 {
+    problem.clear();
     // The file as it is now, from the parse kept while it is unchanged: a
     // setting written again with the value it has costs no read.
     ProfileText::LoadResult result{};
     const auto current = ProfileText::Shared(path, result);
     switch (result) {
     case ProfileText::LoadResult::Unreadable:
+        problem = path + ": cannot be read";
         return 0;
     case ProfileText::LoadResult::Missing:
         if (!create) {
@@ -137,6 +142,7 @@ std::int32_t Rewrite(const std::string& path, bool create, Change change, Holds 
         break;
     case ProfileText::LoadResult::Loaded:
         if (current->Encoding() != SavedEncoding::Cp932) {
+            problem = path + ": is not CP932 text, and is not written";
             return 0;
         }
         if (holds(*current)) {
@@ -153,7 +159,8 @@ std::int32_t Rewrite(const std::string& path, bool create, Change change, Holds 
     }
     try {
         WriteFileAtomically(path, after);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        problem = error.what();
         return 0;
     }
     return 1;
@@ -189,6 +196,7 @@ SavedEncoding clsIniEdit::Encoding() const
 std::int32_t clsIniEdit::WriteString(std::string_view SectionName, std::string_view KeyName,
                                      std::string_view WriteData)
 {
+    writeProblem_.clear();
     if (KeyName.empty() || WriteData.empty()) {
         return 0;
     }
@@ -200,8 +208,10 @@ std::int32_t clsIniEdit::WriteString(std::string_view SectionName, std::string_v
     }
     Release();
     return Rewrite(
-        iniFilePath_, true, [&](ProfileText& text) { text.Set(names->section, names->key, *value); },
-        [&](const ProfileText& text) { return text.Holds(names->section, names->key, *value); });
+        iniFilePath_, true,
+        [&](ProfileText& text) { text.Set(names->section, names->key, *value); },
+        [&](const ProfileText& text) { return text.Holds(names->section, names->key, *value); },
+        writeProblem_);
 }
 
 void clsIniEdit::Hold()
@@ -230,6 +240,7 @@ std::int32_t clsIniEdit::WriteStrings(
     std::string_view SectionName,
     std::initializer_list<std::pair<std::string_view, std::string_view>> entries)
 {
+    writeProblem_.clear();
     struct Entry {
         FileNames names;
         std::string value;
@@ -264,7 +275,8 @@ std::int32_t clsIniEdit::WriteStrings(
                 }
             }
             return true;
-        });
+        },
+        writeProblem_);
     return writable.size() == entries.size() ? written : 0;
 }
 
@@ -360,6 +372,7 @@ std::int32_t clsIniEdit::GetKeyNames(std::string_view SectionName,
 
 std::int32_t clsIniEdit::DeleteSection(std::string_view SectionName)
 {
+    writeProblem_.clear();
     const auto section = ToFileText(TrimBlanks(SectionName));
     if (!section) {
         return 1; // no such section can be in the file
@@ -367,11 +380,12 @@ std::int32_t clsIniEdit::DeleteSection(std::string_view SectionName)
     Release();
     return Rewrite(
         iniFilePath_, false, [&](ProfileText& text) { text.RemoveSection(*section); },
-        [](const ProfileText&) { return false; });
+        [](const ProfileText&) { return false; }, writeProblem_);
 }
 
 std::int32_t clsIniEdit::DeleteKey(std::string_view SectionName, std::string_view KeyName)
 {
+    writeProblem_.clear();
     if (KeyName.empty()) {
         return 0;
     }
@@ -382,7 +396,7 @@ std::int32_t clsIniEdit::DeleteKey(std::string_view SectionName, std::string_vie
     Release();
     return Rewrite(
         iniFilePath_, false, [&](ProfileText& text) { text.RemoveKey(names->section, names->key); },
-        [](const ProfileText&) { return false; });
+        [](const ProfileText&) { return false; }, writeProblem_);
 }
 
 std::int32_t clsIniEdit::EntryLine(std::string_view SectionName, std::string_view KeyName) const

@@ -51,6 +51,13 @@ public:
         std::string_view SectionName,
         std::initializer_list<std::pair<std::string_view, std::string_view>> entries);
 
+    // Why the last write or delete left the file as it was for the file's
+    // own sake: it cannot be read, it is saved in another encoding, or it
+    // could not be replaced (the system's reason, naming the file). Empty
+    // after a write that changed the file or had nothing to change, and
+    // after one refused for its names or value.
+    const std::string& WriteProblem() const { return writeProblem_; }
+
     // The value as stored (without enclosing quotes), cut to what fits in
     // the buffer; Default, cut the same way, when the file, the section or
     // the entry is missing.
@@ -108,6 +115,7 @@ private:
     static std::int32_t SplitNullList(std::string_view text, std::vector<std::string>& list);
 
     std::string iniFilePath_;
+    std::string writeProblem_;
     std::shared_ptr<const ProfileText> held_;
     bool holding_ = false;
 };

@@ -17,7 +17,10 @@
 #include "geometry/StampPatterns.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -240,10 +243,25 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
     SetMagValue(recipe.magnification);
 
     // The user's configuration folder may not be there before the first save.
-    MakeSettingsFolder(files_.settings);
+    std::string problem;
+    if (!MakeSettingsFolder(files_.settings)) {
+        problem = std::filesystem::path(files_.settings).parent_path().string() +
+                  ": cannot make the folder of the settings: " + std::strerror(errno);
+    }
     const std::string poly = std::to_string(recipe.curveType);
     const std::string mag = std::to_string(recipe.magnification);
-    settings.WriteStrings("Main", {{"Poly", poly}, {"Mag", mag}, {"Dir", dirOption_ == 1 ? "1" : "0"}});
+    const std::string dir = dirOption_ == 1 ? "1" : "0";
+    if (settings.WriteStrings("Main", {{"Poly", poly}, {"Mag", mag}, {"Dir", dir}}) == 0 &&
+        problem.empty()) {
+        problem = settings.WriteProblem().empty() ? files_.settings + ": cannot be written"
+                                                  : settings.WriteProblem();
+    }
+    // A legend line is drawn whether or not its settings can be kept; the
+    // user hears of it once, not with every line.
+    if (!problem.empty() && !settingsNotSavedTold_) {
+        settingsNotSavedTold_ = true;
+        services_.SettingsNotSaved(problem);
+    }
 }
 
 F_Main::LegendPreview F_Main::PreviewLegend(std::int64_t maxPrimitives)

@@ -232,6 +232,8 @@ private:
     std::string magText_ = "100";
     int magValue_ = 100;
     bool closed_ = false;
+    // Told the front end once that the settings are not saved.
+    bool settingsNotSavedTold_ = false;
     std::string lastDrawError_;
     bool lastDrawErrorInDefinitions_ = false;
     std::optional<ComposedKind> composedKind_;

@@ -270,6 +270,21 @@ const std::vector<Row>& Rows()
         r.push_back(R(R"re(^too many vertices to snap to$)re",
                       [](const Match&) { return std::string("スナップする頂点が多すぎます"); }));
 
+        // The settings file of a drawn legend line (tool/DrawLegend.cpp and
+        // definitions/clsIniEdit.h's WriteProblem).
+        r.push_back(Placed(R"re(^(.*): cannot make the folder of the settings: (.*)$)re",
+                           [](const Match& m) {
+                               return "設定のフォルダーを作れません: " + SystemReason(At(m, 2));
+                           }));
+        r.push_back(
+            Placed(R"re(^(.*): is not CP932 text, and is not written$)re", [](const Match&) {
+                return std::string("CP932 のテキストではないので書き込みません");
+            }));
+        r.push_back(Placed(R"re(^(.*): cannot be written$)re",
+                           [](const Match&) { return std::string("書き込めません"); }));
+        r.push_back(Placed(R"re(^(.*): cannot be read$)re",
+                           [](const Match&) { return std::string("読めません"); }));
+
         // Drawing files ("plan.json: documents[0].scale: ...").
         r.push_back(Placed(R"re(^(.*): cannot open: (.*)$)re",
                            [](const Match& m) { return "開けません: " + SystemReason(At(m, 2)); }));

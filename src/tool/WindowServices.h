@@ -20,6 +20,11 @@ public:
     virtual void WindowClosed() = 0;
     // The controls changed (state, text, enabled flags): redraw them.
     virtual void ControlsChanged() {}
+    // The settings a drawn legend line keeps (the curve type, the
+    // magnification, the direction) could not be saved: `reason` names the
+    // file or folder and what is wrong. Told once per window; the line is
+    // drawn all the same.
+    virtual void SettingsNotSaved(std::string_view reason) { (void)reason; }
 };
 
 // Headless runs: no other instance counts, nothing to keep on top or send

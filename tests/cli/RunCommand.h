@@ -46,18 +46,21 @@ inline std::vector<std::string> CaseFolders(const std::filesystem::path& root,
     return names;
 }
 
-// Runs `quillane` with `arguments` (already quoted) in `workDir`.
+// Runs `quillane` with `arguments` (already quoted) in `workDir`; `prefix`
+// (a shell word or two, such as environment settings) goes before it.
 inline CommandResult RunQuillane(const std::string& arguments, const std::filesystem::path& workDir,
-                                 const std::string& input = {})
+                                 const std::string& input = {}, const std::string& prefix = {},
+                                 const std::string& program = {})
 {
     const auto outFile = workDir / "stdout.txt";
     const auto errFile = workDir / "stderr.txt";
     const auto inFile = workDir / "stdin.txt";
     std::ofstream(inFile, std::ios::binary) << input;
-    const std::string command = "cd " + ShellQuote(workDir.string()) + " && " +
-                                ShellQuote(std::string(QUILLANE_BINARY_DIR) + "/quillane") + " " +
-                                arguments + " <" + ShellQuote(inFile.string()) + " >" +
-                                ShellQuote(outFile.string()) + " 2>" + ShellQuote(errFile.string());
+    const std::string command =
+        "cd " + ShellQuote(workDir.string()) + " && " + prefix + " " +
+        ShellQuote(program.empty() ? std::string(QUILLANE_BINARY_DIR) + "/quillane" : program) +
+        " " + arguments + " <" + ShellQuote(inFile.string()) + " >" + ShellQuote(outFile.string()) +
+        " 2>" + ShellQuote(errFile.string());
     const int raw = std::system(command.c_str());
     CommandResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

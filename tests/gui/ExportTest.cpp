@@ -38,6 +38,7 @@ private slots:
     void pdfOnAPaperTooSmallSaysSoAndWritesNothing();
     void gisLayersHoldTheDrawingInItsSystem_data();
     void gisLayersHoldTheDrawingInItsSystem();
+    void exportsNeverReplaceTheMapsBeneath();
 
 private:
     QString File(const QString& name) const { return under_.File(name); }
@@ -269,6 +270,64 @@ void ExportTest::gisLayersHoldTheDrawingInItsSystem()
     QVERIFY(info.waitForFinished(30000) && info.exitCode() == 0);
     const QString listed = QString::fromUtf8(info.readAllStandardOutput());
     QCOMPARE(listed.count(QStringLiteral("保安林凡例")), 2);
+}
+
+void ExportTest::exportsNeverReplaceTheMapsBeneath()
+{
+    if (!maps::MapReadingAvailable()) {
+        QSKIP("built without GDAL");
+    }
+    // A drawing saved beside its map, under the map's name.
+    DrawTwoLines();
+    WriteDxf(File("区域.dxf"), 0, 0);
+    WriteGeoJson(File("区域.geojson"), TwoCompartments(0, 0));
+    WriteGeoJson(File("道.json"), TwoCompartments(0, 0));
+    QVERIFY(window_->AddMaps({File("区域.dxf"), File("区域.geojson"), File("道.json")}));
+    QVERIFY(window_->SaveCurrentAs(File("区域.json")));
+    const auto bytes = [this](const QString& name) {
+        QFile file(File(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray dxf = bytes("区域.dxf");
+    const QByteArray geojson = bytes("区域.geojson");
+    const QByteArray road = bytes("道.json");
+
+    // A link to the drawing's own file, which an export must not replace.
+    QVERIFY(QFile::link(File("区域.json"), File("図.svg")));
+    // The names offered are never those of a map beneath.
+    QCOMPARE(Export("exportDxf", std::nullopt, QString()), File("区域-2.dxf"));
+    QCOMPARE(Export("exportGis", std::nullopt, QString()), File("区域.gpkg"));
+    // Typed, such a name is refused in the window's words, naming both.
+    struct Typed {
+        const char* action;
+        QString name;
+    };
+    for (const Typed& typed : {Typed{"exportDxf", "区域.dxf"}, Typed{"exportGis", "区域.geojson"},
+                               Typed{"exportSvg", "図.svg"}}) {
+        failures_.clear();
+        Export(typed.action, std::nullopt, File(typed.name));
+        QCOMPARE(failures_.size(), 1);
+        QVERIFY2(failures_.front().contains(File(typed.name) + ": ") &&
+                     failures_.front().contains(QStringLiteral("別の名前を指定してください")),
+                 qPrintable(failures_.front()));
+    }
+    QVERIFY2(failures_.front().contains(QStringLiteral("図面ファイル")),
+             qPrintable(failures_.front()));
+    // Saved as a map named .json: refused too.
+    failures_.clear();
+    QVERIFY(!window_->SaveCurrentAs(File("道.json")));
+    QCOMPARE(failures_.size(), 1);
+    QVERIFY2(failures_.front().contains(QStringLiteral("参照図")) &&
+                 failures_.front().contains(File("道.json")),
+             qPrintable(failures_.front()));
+    QCOMPARE(bytes("区域.dxf"), dxf);
+    QCOMPARE(bytes("区域.geojson"), geojson);
+    QCOMPARE(bytes("道.json"), road);
+    // Another name is written as ever.
+    failures_.clear();
+    Export("exportDxf", std::nullopt, File("区域-2.dxf"));
+    QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+    QVERIFY(QFileInfo::exists(File("区域-2.dxf")));
 }
 
 namespace {

@@ -327,8 +327,17 @@ void GuiTest::lockFileIsPerUserWithoutRuntimeFolder()
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     qunsetenv("XDG_RUNTIME_DIR");
     QTest::failOnWarning(QRegularExpression("XDG_RUNTIME_DIR"));
+    // The user's own folder is made in the temporary folder: a scratch one.
+    const QTemporaryDir temporary;
+    const QByteArray tmpdir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
     const QString path = GuiSession::DefaultLockPath();
+    qputenv("TMPDIR", tmpdir);
+    if (tmpdir.isEmpty()) {
+        qunsetenv("TMPDIR");
+    }
     QVERIFY2(path.contains(QString::number(::getuid())), qPrintable(path));
+    QVERIFY2(path.startsWith(temporary.path()), qPrintable(path));
 
     const QTemporaryDir folder;
     QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -5,6 +5,7 @@
 #include "MapFixtures.h"
 #include "WindowTests.h"
 
+#include "../support/LoopbackListener.h"
 #include "app/gui/GuiSession.h"
 #include "app/gui/LayersPanel.h"
 #include "cad/ReferenceMaps.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <QTreeWidgetItem>
 #include <QUndoGroup>
 #include <QUndoStack>
@@ -36,6 +38,8 @@ private slots:
     void badMapOnTheCommandLineEndsWithOneLine();
     void legendAlongACompartmentBoundary();
     void drawingWithAMissingMapOpensAndNamesIt();
+    void mapsReachNoNetwork_data();
+    void mapsReachNoNetwork();
 
 private:
     GuiSession& Session();
@@ -215,6 +219,45 @@ void SessionMapsTest::drawingWithAMissingMapOpensAndNamesIt()
     QCOMPARE(opened.Maps().Count(), std::size_t{2});
     QCOMPARE(opened.Maps().At(1).given, std::string("roads.dxf"));
     QVERIFY(opened.Maps().At(1).problem.has_value());
+}
+
+void SessionMapsTest::mapsReachNoNetwork_data()
+{
+    QTest::addColumn<QString>("note"); // a member GDAL reads, the streaming reader does not
+    QTest::newRow("GeoJSON") << QString();
+    QTest::newRow("GeoJSON with a member of its own") << QStringLiteral(R"("note": 1, )");
+}
+
+void SessionMapsTest::mapsReachNoNetwork()
+{
+    QFETCH(QString, note);
+    // A map whose reference system is a link to a web address, which GDAL
+    // would fetch as it opens the map.
+    quillane::testing::LoopbackListener listener;
+    QVERIFY(listener.Port() != 0);
+    {
+        QFile map(File("linked.geojson"));
+        QVERIFY(map.open(QIODevice::WriteOnly));
+        QTextStream(&map) << R"({"type": "FeatureCollection", "crs": {"type": "link", )"
+                          << R"("properties": {"href": ")"
+                          << QString::fromStdString(listener.Url("crs.wkt"))
+                          << R"(", "type": "ogcwkt"}}, )" << note
+                          << R"("features": [{"type": "Feature", "properties": {}, "geometry": )"
+                          << R"({"type": "LineString", "coordinates": [[0, 0], [100, 0]]}}]})";
+    }
+    // gui --map, then the drawing that keeps it as its reference map.
+    options_.drawingPath = File("legend.json");
+    options_.mapPaths = {File("linked.geojson")};
+    QVERIFY2(Session().Open(), qPrintable(Session().Failure()));
+    QCOMPARE(Session().Drawing().CurrentCanvas()->Document()->Maps().Count(), std::size_t{1});
+    QVERIFY(Session().Drawing().SaveCurrent());
+    session_.reset();
+    options_.mapPaths.clear();
+    QVERIFY2(Session().Open(), qPrintable(Session().Failure()));
+    const auto& maps = Session().Drawing().CurrentCanvas()->Document()->Maps();
+    QCOMPARE(maps.Count(), std::size_t{1});
+    QVERIFY(maps.At(0).data != nullptr);
+    QCOMPARE(listener.Connections(), 0);
 }
 
 namespace {

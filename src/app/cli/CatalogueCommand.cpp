@@ -45,15 +45,7 @@ struct CatalogueArguments {
 // settings file is put back as it was found.
 class SettingsKeeper {
 public:
-    explicit SettingsKeeper(std::string path) : path_(std::move(path))
-    {
-        std::ifstream file(path_, std::ios::binary);
-        if (file) {
-            std::ostringstream bytes;
-            bytes << file.rdbuf();
-            bytes_ = bytes.str();
-        }
-    }
+    explicit SettingsKeeper(std::string path) : path_(std::move(path)), bytes_(Bytes()) {}
     ~SettingsKeeper()
     {
         if (!restored_) {
@@ -71,6 +63,11 @@ public:
     void Restore()
     {
         restored_ = true;
+        // A file the lines could not change (read-only, or in a folder
+        // that is) is left alone, and so is one they did not change.
+        if (Bytes() == bytes_) {
+            return;
+        }
         if (bytes_) {
             WriteFileAtomically(path_, *bytes_);
         } else {
@@ -81,6 +78,18 @@ public:
 
 private:
     std::string path_;
+    // The file's bytes now; none when it is not there.
+    std::optional<std::string> Bytes() const
+    {
+        std::ifstream file(path_, std::ios::binary);
+        if (!file) {
+            return std::nullopt;
+        }
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        return bytes.str();
+    }
+
     std::optional<std::string> bytes_;
     bool restored_ = false;
 };
@@ -103,6 +112,7 @@ std::vector<Reach> MeasureKinds(const tool::ProgramFiles& files, const LegendOpt
                                 double length)
 {
     HeadlessRun run(files);
+    run.QuietSettings();
     StartLegendTool(run, options);
     const auto& kinds = run.Window().CombinationEntries();
     std::vector<Reach> reaches;
@@ -157,6 +167,9 @@ SheetRequest ParseArguments(const CatalogueArguments& args)
     for (const auto& output : args.outputs) {
         CheckOutputPath(output);
     }
+    cad::RunInputs inputs;
+    inputs.AddDefinitions(request.files.pattern, request.files.combination, request.files.settings);
+    CheckOutputsAgainstInputs(args.outputs, inputs);
     request.outputOptions = ParseOutputOptions(args.output, args.outputs);
     return request;
 }
@@ -222,6 +235,7 @@ int RunCatalogue(const CatalogueArguments& args)
     const SheetRequest request = ParseArguments(args);
 
     HeadlessRun run(request.files);
+    run.QuietSettings();
     SettingsKeeper settings(run.Window().SettingsPath());
     StartLegendTool(run, request.options);
     const auto kinds = run.Window().CombinationEntries();

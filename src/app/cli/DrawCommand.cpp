@@ -121,6 +121,16 @@ std::function<int()> SetUp(CLI::App& app)
         for (const auto& output : args->outputs) {
             CheckOutputPath(output);
         }
+        // No output may take the place of a file the run reads.
+        cad::RunInputs inputs;
+        inputs.AddDefinitions(files.pattern, files.combination, files.settings);
+        for (const auto& path : args->points) {
+            inputs.Add(cad::InputRole::Points, path);
+        }
+        for (const auto& path : args->along) {
+            inputs.Add(cad::InputRole::AlongMap, path);
+        }
+        CheckOutputsAgainstInputs(args->outputs, inputs);
         cad::OutputOptions outputOptions = ParseOutputOptions(args->output, args->outputs);
         // Every points file is read and checked before anything is drawn,
         // so that a bad one leaves the settings as they were.

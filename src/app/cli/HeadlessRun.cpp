@@ -2,6 +2,9 @@
 
 #include "base/Utf8.h"
 
+#include <atomic>
+#include <iostream>
+
 namespace quillane::cli {
 
 HeadlessRun::HeadlessRun(const std::string& programFolder)
@@ -56,6 +59,17 @@ void HeadlessRun::WindowClosed()
     if (onClosed_) {
         onClosed_();
     }
+}
+
+void HeadlessRun::SettingsNotSaved(std::string_view reason)
+{
+    static std::atomic<bool> told{false};
+    if (quietSettings_ || told.exchange(true)) {
+        return;
+    }
+    std::cerr << "quillane: the settings (curve type, magnification, direction) were not saved, "
+                 "the legends are drawn: "
+              << reason << '\n';
 }
 
 } // namespace quillane::cli

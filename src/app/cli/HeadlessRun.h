@@ -38,11 +38,17 @@ public:
 
     // tool::HeadlessServices, telling OnClosed's callback too.
     void WindowClosed() override;
+    // One line on stderr, once in the whole process however many windows
+    // draw (a batch runs several); none while QuietSettings is set.
+    void SettingsNotSaved(std::string_view reason) override;
+    // For a run that puts the settings back itself (the legend sheet).
+    void QuietSettings() { quietSettings_ = true; }
 
 private:
     std::unique_ptr<cad::BuiltinHost> host_;
     std::unique_ptr<tool::F_Main> window_;
     std::function<void()> onClosed_;
+    bool quietSettings_ = false;
 };
 
 } // namespace quillane::cli

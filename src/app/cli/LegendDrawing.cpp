@@ -140,6 +140,16 @@ void CheckOutputPath(const std::string& path)
     }
 }
 
+void CheckOutputsAgainstInputs(const std::vector<std::string>& outputs,
+                               const cad::RunInputs& inputs)
+{
+    for (const auto& output : outputs) {
+        if (const auto clash = inputs.ClashOf(output)) {
+            throw UsageError(clash->EnglishText());
+        }
+    }
+}
+
 void StartLegendTool(HeadlessRun& run, const LegendOptions& options)
 {
     run.Host().SetNewDrawingUnits(options.units);

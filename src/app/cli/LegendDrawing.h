@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/cli/HeadlessRun.h"
+#include "cad/RunInputs.h"
 #include "tool/PickRule.h"
 
 #include <array>
@@ -53,6 +54,12 @@ void CheckScaleInUnits(cad::ScaleRatio scale, cad::DrawingUnit units,
 // whose folder does not exist; called for every output before anything is
 // drawn or any setting written.
 void CheckOutputPath(const std::string& path);
+
+// Refuses (as bad usage, naming both) the first of `outputs` that would
+// write over one of the run's `inputs`; called with CheckOutputPath, before
+// anything is drawn.
+void CheckOutputsAgainstInputs(const std::vector<std::string>& outputs,
+                               const cad::RunInputs& inputs);
 
 // The help of an --out option that takes a drawing file or - (JSON).
 std::string OutputOptionHelp();

@@ -60,6 +60,35 @@ private:
     std::ostream& out_;
 };
 
+// The file a script's `map NAME` line opens: a relative file name from the
+// script's folder; a name that is no file name is refused as it stands.
+std::string ScriptMapPath(const std::string& name, const std::filesystem::path& scriptFolder)
+{
+    if (maps::CheckMapName(name) == maps::MapProblem::None &&
+        std::filesystem::path(name).is_relative()) {
+        return (scriptFolder / name).lexically_normal().string();
+    }
+    return name;
+}
+
+// The maps a script file's `map` lines name, read before it runs, so that an
+// output that is one of them is refused before anything is drawn.
+void AddScriptMaps(const std::string& script, cad::RunInputs& inputs)
+{
+    std::ifstream in(script, std::ios::binary);
+    std::string text;
+    int lineNumber = 0;
+    while (std::getline(in, text)) {
+        ++lineNumber;
+        const ScriptLine line(script, lineNumber, text);
+        if (!line.Empty() && line.Verb() == "map" && !line.Rest().empty()) {
+            inputs.Add(cad::InputRole::ReferenceMap,
+                       ScriptMapPath(std::string(line.Rest()),
+                                     std::filesystem::path(script).parent_path()));
+        }
+    }
+}
+
 // The script's words for using the window's controls, dispatched by the
 // controls' own actions.
 struct ControlVerb {
@@ -280,12 +309,7 @@ private:
         if (name.empty()) {
             line.Fail("map needs a FILE");
         }
-        // A name that is no file name is refused as it stands.
-        std::string path = name;
-        if (maps::CheckMapName(name) == maps::MapProblem::None &&
-            std::filesystem::path(name).is_relative()) {
-            path = (scriptFolder_ / name).lexically_normal().string();
-        }
+        const std::string path = ScriptMapPath(name, scriptFolder_);
         auto document = CurrentView().Document();
         auto& drawing = static_cast<cad::BuiltinDocument&>(*document);
         try {
@@ -417,6 +441,13 @@ std::function<int()> SetUp(CLI::App& app)
         for (const auto& output : *outputs) {
             CheckOutputPath(output);
         }
+        cad::RunInputs inputs;
+        inputs.AddDefinitions(files.pattern, files.combination, files.settings);
+        inputs.Add(cad::InputRole::Script, *script);
+        if (*script != "-" && !outputs->empty()) {
+            AddScriptMaps(*script, inputs);
+        }
+        CheckOutputsAgainstInputs(*outputs, inputs);
         std::ifstream file;
         std::istream* in = &std::cin;
         if (*script != "-") {
@@ -456,6 +487,12 @@ std::function<int()> SetUp(CLI::App& app)
         if (!std::cout) {
             throw CommandError("cannot write the transcript to standard output");
         }
+        // The maps of a script on standard input are known once it has run;
+        // an output that is one of them is refused before any is written.
+        for (const auto& document : run.Host().Documents()) {
+            inputs.AddReferenceMaps(*document);
+        }
+        CheckOutputsAgainstInputs(*outputs, inputs);
         for (const auto& output : *outputs) {
             cad::WriteDrawing(run.Host(), output);
         }

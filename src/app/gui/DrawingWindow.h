@@ -8,6 +8,7 @@
 #include "app/gui/SnapBar.h"
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingOutput.h"
+#include "cad/RunInputs.h"
 #include "maps/MapError.h"
 
 #include <QDateTime>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -68,8 +70,13 @@ public:
     // (DXF, SVG, PDF on the page of `options`, GIS layers).
     bool ExportCurrent(const QString& path, const cad::OutputOptions& options = {});
     // Where an export of the current drawing is offered: its file's folder
-    // and name with `suffix`, or the drawing's name.
+    // and name with `suffix`, or the drawing's name; a name that is one of
+    // the drawing's inputs (a map beneath it saved beside it under that
+    // name) gets a number, "名前-2.dxf".
     QString ExportSuggestion(const QString& suffix) const;
+    // The files the program reads besides drawings and maps (the definition
+    // files), which no export or save may replace.
+    void SetProgramInputs(std::vector<std::string> files) { programInputs_ = std::move(files); }
     // Asks for the new drawing's name and scale, then opens it; false when
     // the user cancels.
     bool NewDrawing();
@@ -143,6 +150,8 @@ public:
     // The prompt line stays visible while a passing message shows beside it.
     bool PromptShown() const;
     QString StatusMessage() const;
+    // A passing note beside the prompt line, gone after `milliseconds`.
+    void ShowMessage(const QString& message, int milliseconds);
     // The last failure reported to the user.
     const QString& LastFailure() const { return lastFailure_; }
     void SetSnapping(cad::SnapMode mode, double grid);
@@ -324,8 +333,9 @@ private:
     void MakePreview();
     void ApplySnapping();
     void Report(const QString& message);
-    // A passing note beside the prompt line, gone after `milliseconds`.
-    void ShowMessage(const QString& message, int milliseconds);
+    // The files that writing the tab's drawing to a file must not replace:
+    // its maps, the definition files and (with `withDrawing`) its own file.
+    cad::RunInputs InputsOf(const Tab& tab, bool withDrawing) const;
     QString DisplayName(const Tab& tab) const;
 
     cad::BuiltinHost& host_;
@@ -342,6 +352,7 @@ private:
     SnapBar* snapBar_ = nullptr;
     LayersPanel* layers_ = nullptr;
     QString pendingPath_;
+    std::vector<std::string> programInputs_;
     SaveQuestion askSave_;
     FailureReport report_;
     SetupQuestion askSetup_;

@@ -288,6 +288,12 @@ bool DrawingWindow::SaveCurrentAs(const QString& path)
     if (tab == nullptr || path.isEmpty()) {
         return false;
     }
+    // A drawing saved over a map beneath it (a GeoJSON map named .json) or
+    // over a definition file would lose what it is drawn from.
+    if (const auto clash = InputsOf(*tab, false).ClashOf(path.toStdString())) {
+        Report(Utf8Text(clash->JapaneseText()));
+        return false;
+    }
     // Saved under a new name, the drawing leaves its old file's company.
     if (path != tab->path) {
         return WriteJson(path, {tab});
@@ -310,6 +316,10 @@ bool DrawingWindow::ExportCurrent(const QString& path, const cad::OutputOptions&
                    .arg(path, Utf8Text(cad::FormatExtensions(" と ", " と ", true))));
         return false;
     }
+    if (const auto clash = InputsOf(*tab, true).ClashOf(file)) {
+        Report(Utf8Text(clash->JapaneseText()));
+        return false;
+    }
     try {
         cad::WriteDrawingsFile(*format, {tab->document}, file, options);
     } catch (const maps::MapError& e) {
@@ -329,11 +339,28 @@ QString DrawingWindow::ExportSuggestion(const QString& suffix) const
     if (tab == nullptr) {
         return {};
     }
-    if (tab->path.isEmpty()) {
-        return Utf8Text(tab->document->Name()) + suffix;
-    }
     const QFileInfo file(tab->path);
-    return file.dir().filePath(file.completeBaseName() + suffix);
+    const QString stem = tab->path.isEmpty() ? Utf8Text(tab->document->Name())
+                                             : file.dir().filePath(file.completeBaseName());
+    const cad::RunInputs inputs = InputsOf(*tab, true);
+    QString suggestion = stem + suffix;
+    for (int number = 2; inputs.Clashes(suggestion.toStdString()) && number < 1000; ++number) {
+        suggestion = QStringLiteral("%1-%2%3").arg(stem).arg(number).arg(suffix);
+    }
+    return suggestion;
+}
+
+cad::RunInputs DrawingWindow::InputsOf(const Tab& tab, bool withDrawing) const
+{
+    cad::RunInputs inputs;
+    for (const std::string& file : programInputs_) {
+        inputs.Add(cad::InputRole::Definitions, file);
+    }
+    inputs.AddReferenceMaps(*tab.document);
+    if (withDrawing) {
+        inputs.Add(cad::InputRole::Drawing, tab.path.toStdString());
+    }
+    return inputs;
 }
 
 QString DrawingWindow::AskExportPath(const QString& title, const QString& filter,

@@ -21,10 +21,12 @@ GuiSession::GuiSession(GuiOptions options)
     : options_(std::move(options)), host_(std::make_unique<cad::BuiltinHost>()),
       drawing_(std::make_unique<DrawingWindow>(*host_))
 {
-    instance_ = new SingleInstance(
-        options_.lockPath.isEmpty() ? DefaultLockPath() : options_.lockPath, this);
+    instance_ = new SingleInstance(options_.lockPath, this);
     connect(instance_, &SingleInstance::activationRequested, this, [this] { BringToFront(); });
     MakeToolWindow();
+    // No export or save may replace a definition file.
+    drawing_->SetProgramInputs(
+        {options_.files.pattern, options_.files.combination, options_.files.settings});
     // The drawing window's own settings lie beside the tool's.
     drawing_->UseKeptSettings(QFileInfo(QString::fromStdString(options_.files.settings))
                                   .absoluteDir()
@@ -71,9 +73,18 @@ void GuiSession::MakeToolWindow()
         disconnect(tool_.get(), nullptr, this, nullptr);
         tool_.release()->deleteLater();
     }
-    tool_ = std::make_unique<ToolWindow>(*host_, options_.files,
-                                         [this] { return !instance_->Acquire(); });
+    tool_ = std::make_unique<ToolWindow>(*host_, options_.files, [this] {
+        if (instance_->Acquire()) {
+            return false;
+        }
+        // Why this copy cannot start, when no running copy answered.
+        failure_ = instance_->Problem();
+        return true;
+    });
     toolClosed_ = false;
+    // Shown in the drawing window's status bar, where the line was drawn.
+    connect(tool_.get(), &ToolWindow::settingsNotSaved, drawing_.get(),
+            [this](const QString& message) { drawing_->ShowMessage(message, 30000); });
     connect(tool_.get(), &ToolWindow::windowClosed, this, [this] {
         toolClosed_ = true;
         CheckFinished();
@@ -174,16 +185,7 @@ GuiSession::~GuiSession()
 
 QString GuiSession::DefaultLockPath()
 {
-    // Without XDG_RUNTIME_DIR Qt would warn on stderr and pick a folder of
-    // its own; the shared temporary folder serves, with the user in the
-    // name so that one user's program does not stop another's.
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (!folder.isEmpty()) {
-            return folder + "/quillane-gui.lock";
-        }
-    }
-    return QDir::tempPath() + QStringLiteral("/quillane-gui-%1.lock").arg(::getuid());
+    return SingleInstance::DefaultLock().lockPath;
 }
 
 bool GuiSession::Open()

@@ -39,9 +39,9 @@ int RunGui(int argc, char** argv, const tool::ProgramFiles& files, const std::st
     GuiSession session(std::move(options));
     QObject::connect(&session, &GuiSession::finished, &app, &QApplication::quit);
     if (!session.Open()) {
-        // Another instance runs: this one closes at once, which is no
-        // failure.
-        if (session.Tool().Model().Closed()) {
+        // Another instance runs and came to the front: this one closes at
+        // once, which is no failure.
+        if (session.Tool().Model().Closed() && session.Failure().isEmpty()) {
             return 0;
         }
         // The window or the drawing could not be read: shown to the user

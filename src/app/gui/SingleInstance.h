@@ -1,15 +1,20 @@
 // One running copy of the desktop program per user: a lock file held as
 // long as any of its windows is open, and a local socket beside it through
 // which a second copy asks the running one to come to the front.
+//
+// Both lie in a folder that only the user may enter, so that no other user
+// can plant a file or a link in their place or bind the socket first: the
+// runtime folder ($XDG_RUNTIME_DIR), else a folder of the user's own in the
+// temporary folder, made 0700 and refused when it is a link, another's, or
+// open to others. The lock is a kernel lock on the file (flock), which
+// goes with the process that held it: a file left by a copy that died, or
+// junk in it, never stops the next copy.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
-#include <memory>
-
 class QLocalServer;
-class QLockFile;
 
 namespace quillane::gui {
 
@@ -17,16 +22,27 @@ class SingleInstance final : public QObject {
     Q_OBJECT
 
 public:
-    // `lockPath` is the lock file; the socket is the same path with
-    // ".socket" added.
+    // `lockPath` is the lock file (empty: DefaultLock's); the socket is the
+    // same path with ".socket" added.
     explicit SingleInstance(QString lockPath, QObject* parent = nullptr);
     ~SingleInstance() override;
 
+    // Where the user's lock lies, or why no safe place was found (the
+    // folder named, with what is wrong with it).
+    struct Place {
+        QString lockPath;
+        QString problem;
+    };
+    static Place DefaultLock();
+
     // Takes the lock and listens for other copies. False when another copy
-    // holds it: that copy has then been asked to come to the front.
+    // holds it (that copy has then been asked to come to the front) or
+    // when the lock cannot be taken; Problem() then says why, and is empty
+    // when the running copy answered.
     bool Acquire();
     void Release();
-    bool Held() const { return lock_ != nullptr; }
+    bool Held() const { return fd_ >= 0; }
+    const QString& Problem() const { return problem_; }
     QString SocketPath() const { return lockPath_ + QStringLiteral(".socket"); }
 
 signals:
@@ -40,7 +56,8 @@ private:
     bool AskRunningCopy() const;
 
     QString lockPath_;
-    std::unique_ptr<QLockFile> lock_;
+    QString problem_;
+    int fd_ = -1;
     QLocalServer* server_ = nullptr;
 };
 

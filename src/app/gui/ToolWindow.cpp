@@ -443,4 +443,12 @@ void ToolWindow::ControlsChanged()
     Refresh();
 }
 
+void ToolWindow::SettingsNotSaved(std::string_view reason)
+{
+    emit settingsNotSaved(
+        QStringLiteral(
+            "設定 (曲線の種類、倍率、方向) を保存できませんでした。凡例線は描きました: %1")
+            .arg(QString::fromStdString(tool::JapaneseReason(reason))));
+}
+
 } // namespace quillane::gui

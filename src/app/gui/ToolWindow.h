@@ -63,6 +63,7 @@ public:
     void SendKeys(std::string_view keys) override;
     void WindowClosed() override;
     void ControlsChanged() override;
+    void SettingsNotSaved(std::string_view reason) override;
 
 signals:
     // The window has closed because the model closed it.
@@ -72,6 +73,9 @@ signals:
     // The user used a control (the kind, curve type or magnification may
     // have changed).
     void controlsChanged();
+    // The settings of a drawn legend line were not saved; the message says
+    // why, in Japanese.
+    void settingsNotSaved(const QString& message);
 
 protected:
     bool event(QEvent* event) override;

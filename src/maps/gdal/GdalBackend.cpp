@@ -114,6 +114,9 @@ private:
         flags |= request.vector ? GDAL_OF_VECTOR : 0;
         flags |= request.raster ? GDAL_OF_RASTER : 0;
         const char* const* drivers = request.localOnly ? LocalDrivers().List() : nullptr;
+        if (!request.localOnly && NamesTheNetwork(request.path)) {
+            AllowNetwork();
+        }
         std::optional<ThreadOption> utf8;
         if (IsUtf8Dxf(request.path)) {
             utf8.emplace("DXF_ENCODING", "UTF-8");
@@ -191,6 +194,8 @@ private:
 // The module's one entry, found by name when the module is loaded.
 extern "C" __attribute__((visibility("default"))) quillane::maps::MapBackend* quillane_map_backend()
 {
+    // The network goes off as the module loads, before any map is read.
+    quillane::maps::gdal::RegisterOnce();
     static quillane::maps::gdal::GdalBackend backend;
     return &backend;
 }

@@ -1,11 +1,40 @@
 // Helpers shared by the GDAL module's readers, writer and backend.
 #include "maps/gdal/GdalSupport.h"
 
+#include <cpl_http.h>
+#include <ogr_srs_api.h>
+
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <mutex>
 
 namespace quillane::maps::gdal {
+
+namespace {
+
+// Every request GDAL would make over HTTP (a GeoJSON "crs" of type "link",
+// a GML's schema, a WFS) fails here without a connection: maps come from
+// other offices, and opening one must not tell anyone, or wait on anyone.
+CPLHTTPResult* RefuseRequest(const char* url, CSLConstList options, GDALProgressFunc, void*,
+                             CPLHTTPFetchWriteFunc, void*, void*)
+{
+    auto* result = static_cast<CPLHTTPResult*>(CPLCalloc(1, sizeof(CPLHTTPResult)));
+    // A request to close persistent connections asks for no network.
+    if (CSLFetchNameValue(options, "CLOSE_PERSISTENT") != nullptr) {
+        return result;
+    }
+    result->nStatus = 1;
+    result->pszErrBuf =
+        CPLStrdup((std::string("the program reads no map from the network: ") + url).c_str());
+    CPLError(CE_Failure, CPLE_AppDefined, "%s", result->pszErrBuf);
+    return result;
+}
+
+// Whether RegisterOnce put RefuseRequest in place (a process of our own).
+bool refusing = false;
+
+} // namespace
 
 void RegisterOnce()
 {
@@ -13,7 +42,51 @@ void RegisterOnce()
     std::call_once(registered, [] {
         // Reading a map never writes beside it (no .aux.xml of statistics).
         CPLSetConfigOption("GDAL_PAM_ENABLED", "NO");
+        // Nor reaches the network: PROJ fetches no grids (a transformation
+        // is the same on every computer and offline), and GDAL's HTTP
+        // requests are refused process-wide until a name the user typed
+        // as a source of any kind asks for them (AllowNetwork). Only in a
+        // process of our own: in a program that had GDAL going before the
+        // module came (QGIS), its own web layers stay its own business.
+        if (GDALGetDriverCount() == 0) {
+            CPLSetConfigOption("PROJ_NETWORK", "OFF");
+            OSRSetPROJEnableNetwork(FALSE);
+            CPLHTTPSetFetchCallback(&RefuseRequest, nullptr);
+            refusing = true;
+        }
         GDALAllRegister();
+    });
+}
+
+bool NamesTheNetwork(std::string_view name)
+{
+    if (name.find("://") != std::string_view::npos) {
+        return true;
+    }
+    static constexpr std::string_view kNetworkFiles[] = {"/vsicurl",  "/vsis3",     "/vsigs",
+                                                         "/vsiaz",    "/vsiadls",   "/vsioss",
+                                                         "/vsiswift", "/vsiwebhdfs"};
+    for (const std::string_view prefix : kNetworkFiles) {
+        if (name.substr(0, prefix.size()) == prefix) {
+            return true;
+        }
+    }
+    // A data source name, "WFS:..." or "OAPIF:...".
+    const auto colon = name.find(':');
+    return colon != std::string_view::npos && colon >= 2 &&
+           std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+           });
+}
+
+void AllowNetwork()
+{
+    RegisterOnce();
+    static std::once_flag allowed;
+    std::call_once(allowed, [] {
+        if (refusing) {
+            CPLHTTPSetFetchCallback(nullptr, nullptr);
+        }
     });
 }
 

@@ -71,8 +71,17 @@ private:
     std::optional<std::string> old_;
 };
 
-// GDAL's drivers registered, the first time only.
+// GDAL's drivers registered, the first time only, with the network off
+// (no HTTP request of GDAL's, no grid fetched by PROJ).
 void RegisterOnce();
+
+// GDAL's HTTP requests allowed from now on in this process: for a name
+// that the user gave as a source of any kind (a URL typed with
+// --any-map-source), never for a local file's own references.
+void AllowNetwork();
+// Whether `name` itself is on the network: a URL, a GDAL network file
+// (/vsicurl/, /vsis3/, ...) or a data source name ("WFS:...").
+bool NamesTheNetwork(std::string_view name);
 
 // Formats whose files name other sources, which may be URLs, devices or
 // databases: not opened from a name that must be a local file.
