@@ -15,9 +15,6 @@ namespace quillane::cad {
 
 namespace {
 
-// Dots of a line type are drawn as dashes this long on paper.
-constexpr double kDotMillimetres = 0.01;
-
 std::string Option(std::string_view name, std::string_view value)
 {
     return "<Option type=\"QString\" name=\"" + std::string(name) + "\" value=\"" +
@@ -43,7 +40,7 @@ private:
     double perUnit_;
 };
 
-// QGIS's dash pattern: dash and gap lengths, a dot as a very short dash.
+// QGIS's dash pattern: dash and gap lengths, a dot the line type's short dash.
 std::string CustomDash(const LineType& type, const ToMapUnits& units)
 {
     std::string dash;
@@ -51,7 +48,7 @@ std::string CustomDash(const LineType& type, const ToMapUnits& units)
         if (!dash.empty()) {
             dash += ';';
         }
-        dash += units(std::max(std::abs(element), kDotMillimetres));
+        dash += units(std::abs(element));
     }
     return dash;
 }
