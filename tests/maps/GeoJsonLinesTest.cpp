@@ -155,6 +155,13 @@ std::string Line(const std::string& coordinates)
     return Feature(R"({"type": "LineString", "coordinates": )" + coordinates + "}");
 }
 
+// A line whose one property is a string of `length` bytes.
+std::string LongPropertyLine(std::size_t length)
+{
+    return R"({"type": "Feature", "properties": {"note": ")" + std::string(length, 'a') +
+           R"("}, "geometry": {"type": "LineString", "coordinates": [[1, 2], [3, 4]]}})";
+}
+
 const std::string kJgd =
     R"("crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::6677"}}, )";
 
@@ -258,6 +265,17 @@ const Fixture kSure[] = {
      Collection(Line("[[1, 2], [3, 4]]") + "," +
                 Feature(R"({"type": "MultiLineString", "coordinates": [[[8, 8], [9, 9, 1]]]})"))},
     {"long", LongFile()},
+    // Whole numbers of 19 digits and more from 2^63 on, held at the limits
+    // of a 64-bit integer as GDAL holds them; numbers with an exponent as
+    // strtod reads them, out of range where the exponent has three
+    // characters or fewer.
+    {"integers beyond 64 bits",
+     Collection(Line("[[9223372036854775808, -9223372036854775809], [9999999999999999999, "
+                     "-9999999999999999999], [18446744073709551616, 1000000000000000000]]"))},
+    {"exponents of three characters and numbers in range",
+     Collection(Line("[[1e999, -1e-999], [2.5E+40, 7e-400], [1e0099, 5e-0324], [1e+300, "
+                     "-2e-2147483649]]"))},
+    {"string just under GDAL's limit", Collection(LongPropertyLine(9'999'999))},
     {"untransformable",
      Collection(Line("[[139.7, 35.6], [139.7, 95]]") + "," + Line("[[139.7, 35.6], [139.7, 35]]")),
      "EPSG:6677"},
@@ -274,6 +292,8 @@ const Fixture kLeft[] = {
     {"ids twice", Collection(Line("[[0, 0], [1, 1]]").insert(1, R"("id": 4, )") + "," +
                              Line("[[0, 0], [1, 1]]").insert(1, R"("id": 4, )"))},
     {"negative id", Collection(Line("[[0, 0], [1, 1]]").insert(1, R"("id": -4, )"))},
+    {"id of 19 digits from 2^63",
+     Collection(Line("[[0, 0], [1, 1]]").insert(1, R"("id": 9223372036854775808, )"))},
     {"fractional id", Collection(Line("[[0, 0], [1, 1]]").insert(1, R"("id": 4.0, )"))},
     {"id among the properties",
      Collection(R"({"type": "Feature", "properties": {"ID": 9}, "geometry": )"
@@ -297,6 +317,10 @@ const Fixture kLeft[] = {
                  R"("geometries": [{"type": "LineString", "coordinates": [[0, 0], [1, 1]]}]}]})"))},
     {"not a number", Collection(Line("[[0, 0], [NaN, 1]]") + "," + Line("[[0, 0], [1, 1]]"))},
     {"one feature", Line("[[0, 0], [1, 1]]")},
+    {"numbers out of range, their exponents of more than three characters",
+     Collection(Line("[[1, 2], [1e2147483648, 5]]") + "," + Line("[[2.5e0400, 1], [2, 3]]") +
+                "," + Line("[[-7E+400, 1], [2, 3]]"))},
+    {"string at GDAL's limit", Collection(LongPropertyLine(10'000'000))},
     {"broken", Collection(Line("[[0, 0], [1, 1]]") + "," + Line("[[0, 0], [1, 1]")).substr(0, 150)},
     {"broken at its end",
      Collection(Line("[[0, 0], [1, 1]]") + "," + Line("[[2, 2], [3, 3]]")) + "x"},
