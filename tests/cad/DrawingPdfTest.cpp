@@ -2,6 +2,8 @@
 // and qpdf's check of the file's structure where it is installed.
 #include "cad/DrawingPdf.h"
 #include "base/FileOutput.h"
+#include "base/Utf8.h"
+#include "cad/PdfFont.h"
 #include "cad/BuiltinHost.h"
 #include "support/ShellCommand.h"
 #include "support/TestFolders.h"
@@ -11,11 +13,28 @@
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace quillane::cad {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The UTF-8 bytes of one character of the Basic Multilingual Plane.
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 
 std::string Quoted(const fs::path& path)
 {
@@ -72,6 +91,70 @@ TEST(DrawingPdf, EmbedsTheGlyphsUsedAndKeepsTheTextReadable)
     // The whole font is 6 MB; a subset of a dozen glyphs takes a few kB.
     EXPECT_LT(fs::file_size(pdf), 30000u);
     ExpectQpdfAccepts(pdf);
+}
+
+// The letters on paper are the font's: poppler's picture of a line of
+// kanji, kana and Latin letters against the same text drawn from the font
+// file by FreeType. A subset whose glyphs are broken prints boxes, blanks
+// or other letters while its text still reads back.
+TEST(DrawingPdf, PrintsTheFontsOwnLetters)
+{
+    if (testing::RunShell("/usr/bin/python3 -c 'import PIL' 2>/dev/null").status != 0) {
+        GTEST_SKIP() << "PIL is not installed";
+    }
+    const std::string line = "水源かん養保安林 Quillane 土砂崩壊防備";
+    BuiltinHost host;
+    auto document = host.AddDocument("凡例", 1, 1);
+    auto text = host.NewText();
+    text->Position() = host::HostPoint(0.0, 0.0);
+    text->SetHeight(5.0);
+    text->SetText(line);
+    document->Primitives().Add(text);
+    const fs::path pdf = WritePdf(*document, "letters");
+
+    std::istringstream compared(OutputOf("/usr/bin/python3 " QUILLANE_SOURCE_DIR
+                                         "/tests/cad/pdf_text_ink.py " +
+                                         Quoted(pdf) + " " + kPdfTextFontFile + " '" + line + "'"));
+    double common = 0.0;
+    double amount = 0.0;
+    compared >> common >> amount;
+    EXPECT_GT(common, 0.8) << "the share of ink the two pictures have in common";
+    EXPECT_NEAR(amount, 1.0, 0.1) << "the PDF's ink against the font's";
+}
+
+// Every letter reads back, in texts of more glyphs than one block of the
+// text map holds (a hundred).
+TEST(DrawingPdf, EveryLetterOfManyReadsBack)
+{
+    // 273 letters, each once, in lines of 30: hiragana, katakana, Latin
+    // letters and digits, and the kanji of the legend kinds' names.
+    std::string letters;
+    for (char32_t c = U'ぁ'; c <= U'ゖ'; ++c) {
+        AppendUtf8(letters, c);
+    }
+    for (char32_t c = U'ァ'; c <= U'ヶ'; ++c) {
+        AppendUtf8(letters, c);
+    }
+    letters += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+               "水源養保安林土砂流出防備崩壊飛風害潮干雪霧止落石火魚航行目標健致施設地区予定森";
+    BuiltinHost host;
+    auto document = host.AddDocument("文字", 1, 1);
+    std::string expected;
+    for (std::size_t at = 0, row = 0; at < letters.size(); ++row) {
+        std::size_t end = at;
+        for (int n = 0; n < 30 && end < letters.size(); ++n) {
+            end += Utf8SequenceLength(static_cast<unsigned char>(letters[end]));
+        }
+        auto text = host.NewText();
+        text->Position() = host::HostPoint(0.0, -10.0 * static_cast<double>(row));
+        text->SetHeight(3.0);
+        text->SetText(letters.substr(at, end - at));
+        document->Primitives().Add(text);
+        expected += letters.substr(at, end - at) + "\n";
+        at = end;
+    }
+    const fs::path pdf = WritePdf(*document, "many");
+    EXPECT_EQ(OutputOf("pdftotext -raw " + Quoted(pdf) + " -"), expected + "\f");
 }
 
 TEST(DrawingPdf, DrawingWithoutPrimitivesIsAPageOfItsMargins)
