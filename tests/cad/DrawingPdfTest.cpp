@@ -21,21 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The UTF-8 bytes of one character of the Basic Multilingual Plane.
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::string Quoted(const fs::path& path)
 {
     return "'" + path.string() + "'";
@@ -128,15 +113,11 @@ TEST(DrawingPdf, EveryLetterOfManyReadsBack)
 {
     // 273 letters, each once, in lines of 30: hiragana, katakana, Latin
     // letters and digits, and the kanji of the legend kinds' names.
-    std::string letters;
-    for (char32_t c = U'ぁ'; c <= U'ゖ'; ++c) {
-        AppendUtf8(letters, c);
-    }
-    for (char32_t c = U'ァ'; c <= U'ヶ'; ++c) {
-        AppendUtf8(letters, c);
-    }
-    letters += "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
-               "水源養保安林土砂流出防備崩壊飛風害潮干雪霧止落石火魚航行目標健致施設地区予定森";
+    const std::string letters =
+        "ぁあぃいぅうぇえぉおかがきぎくぐけげこごさざしじすずせぜそぞただちぢっつづてでとどなにぬねのはばぱひびぴふぶぷへべぺほぼぽまみむめもゃやゅゆょよらりるれろゎわゐゑをんゔゕゖ"
+        "ァアィイゥウェエォオカガキギクグケゲコゴサザシジスズセゼソゾタダチヂッツヅテデトドナニヌネノハバパヒビピフブプヘベペホボポマミムメモャヤュユョヨラリルレロヮワヰヱヲンヴヵヶ"
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+        "水源養保安林土砂流出防備崩壊飛風害潮干雪霧止落石火魚航行目標健致施設地区予定森";
     BuiltinHost host;
     auto document = host.AddDocument("文字", 1, 1);
     std::string expected;
