@@ -138,6 +138,64 @@ TEST(DrawingPdf, EveryLetterOfManyReadsBack)
     EXPECT_EQ(OutputOf("pdftotext -raw " + Quoted(pdf) + " -"), expected + "\f");
 }
 
+// The sheet a drawing is printed on: portrait wherever the drawing fits it,
+// landscape where only that fits, the orientation asked for when one is;
+// too small a sheet is refused by name.
+struct SheetCase {
+    const char* name;
+    double width;  // of the drawing, millimetres at 1:1
+    double height;
+    PaperOrientation orientation;
+    const char* page; // pdfinfo's page size; empty: does not fit
+};
+
+void PrintTo(const SheetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SheetOrientation : public ::testing::TestWithParam<SheetCase> {};
+
+TEST_P(SheetOrientation, IsPortraitUnlessOnlyLandscapeFitsOrIsAsked)
+{
+    const SheetCase& c = GetParam();
+    BuiltinHost host;
+    auto document = host.AddDocument("用紙", 1, 1);
+    auto line = host.NewLine();
+    line->StartPoint() = host::HostPoint(0.0, 0.0);
+    line->EndPoint() = host::HostPoint(c.width, c.height);
+    document->Primitives().Add(line);
+    PageOptions options;
+    options.paper = PaperSize::A4;
+    options.orientation = c.orientation;
+    if (*c.page == '\0') {
+        EXPECT_THROW(DrawingToPdf(*document, options), DrawingDoesNotFit);
+        return;
+    }
+    const fs::path folder = testing::FreshFolder(std::string("pdf-sheet-") + c.name);
+    const fs::path pdf = folder / "sheet.pdf";
+    WriteFileAtomically(pdf.string(), DrawingToPdf(*document, options));
+    const std::string info = OutputOf("pdfinfo " + Quoted(pdf));
+    EXPECT_NE(info.find(std::string("Page size:       ") + c.page + " pts"), std::string::npos)
+        << info;
+    fs::remove_all(folder);
+}
+
+constexpr const char* kA4Portrait = "595.276 x 841.89";
+constexpr const char* kA4Landscape = "841.89 x 595.276";
+
+INSTANTIATE_TEST_SUITE_P(
+    A4, SheetOrientation,
+    ::testing::Values(
+        SheetCase{"SmallFitsBothWays", 100, 50, PaperOrientation::Either, kA4Portrait},
+        SheetCase{"TallFitsPortrait", 50, 250, PaperOrientation::Either, kA4Portrait},
+        SheetCase{"WideFitsOnlyLandscape", 250, 50, PaperOrientation::Either, kA4Landscape},
+        SheetCase{"LandscapeAsked", 100, 50, PaperOrientation::Landscape, kA4Landscape},
+        SheetCase{"PortraitAskedOfAWideOne", 250, 50, PaperOrientation::Portrait, ""},
+        SheetCase{"LandscapeAskedOfATallOne", 50, 250, PaperOrientation::Landscape, ""},
+        SheetCase{"TooLargeEitherWay", 280, 280, PaperOrientation::Either, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DrawingPdf, DrawingWithoutPrimitivesIsAPageOfItsMargins)
 {
     BuiltinHost host;
