@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -457,5 +458,102 @@ const Cut kCuts[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(GeoJsonLines, CutWhileRead, ::testing::ValuesIn(kCuts));
+
+} // namespace
+
+namespace {
+
+// A sink that, on the first feature, has GDAL fail at something else on
+// the reading's thread, as an output written while the lines come may.
+class DistractedSink final : public LineSink {
+public:
+    bool Begin(const MapCrs&, const MapCrs&, bool) override { return true; }
+    bool Feature(const std::string&, std::vector<MapPolyline>& lines, const MapBounds&) override
+    {
+        if (features_++ == 0) {
+            try {
+                CrsFromText("EPSG:999999");
+            } catch (const MapError& error) {
+                failure_ = error.what();
+            }
+        }
+        lines_ += static_cast<int>(lines.size());
+        return true;
+    }
+    int Lines() const { return lines_; }
+    // What GDAL said of the failure on the side.
+    const std::string& Failure() const { return failure_; }
+
+private:
+    int features_ = 0;
+    int lines_ = 0;
+    std::string failure_;
+};
+
+// GDAL failing at something else between the features, on the reading's
+// thread, is no failure of the map's: a feature that cannot be transformed,
+// for which PROJ gives no reason (an infinite coordinate from Web Mercator
+// to degrees), is named without that failure's reason, and a map whose
+// every feature is drawn is read to its end. By either reader.
+TEST(GeoJsonLines, AFailureOnTheSideIsNotTheMapsNorAFeaturesReason)
+{
+    if (!MapReadingAvailable()) {
+        GTEST_SKIP() << "built without GDAL";
+    }
+    struct Case {
+        const char* name;
+        std::string features;
+        const char* refused; // the streaming reader's reason; empty: read to the end
+    };
+    const Case cases[] = {
+        {"last feature untransformable",
+         Line("[[1000, 2000], [1500, 2500]]") + "," + Line("[[1e400, 0], [1, 1]]"),
+         "(feature 1 cannot be transformed)"},
+        {"every feature drawn",
+         Line("[[1000, 2000], [1500, 2500]]") + "," + Line("[[3000, 0], [1, 1]]"), ""},
+    };
+    const fs::path folder = quillane::testing::FreshFolder("geojson-side-failure");
+    const std::string path = (folder / "map.geojson").string();
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary)
+            << Collection(c.features,
+                          R"("crs": {"type": "name", "properties": {"name": "EPSG:3857"}}, )");
+        for (const char* mode : {"own", "gdal"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + mode);
+            ::setenv("QUILLANE_MAPS_READER", mode, 1);
+            std::string refusal;
+            DistractedSink sink;
+            try {
+                OpenOptions options;
+                options.raster = false;
+                options.target = CrsFromText("EPSG:4326");
+                MapLines lines = OpenMapLines(path, options);
+                lines.Read(sink);
+            } catch (const MapError& error) {
+                refusal = error.what();
+            }
+            ::unsetenv("QUILLANE_MAPS_READER");
+            ASSERT_FALSE(sink.Failure().empty());
+            EXPECT_GE(sink.Lines(), 1);
+            if (*c.refused == '\0') {
+                EXPECT_EQ(refusal, "");
+                EXPECT_EQ(sink.Lines(), 2);
+                continue;
+            }
+            EXPECT_TRUE(refusal.starts_with(path + ": cannot be read to its end (")) << refusal;
+            // GDAL's words for the side failure, in its parentheses, are not
+            // the reason.
+            const std::size_t open = sink.Failure().find(" (");
+            ASSERT_NE(open, std::string::npos) << sink.Failure();
+            const std::string words =
+                sink.Failure().substr(open + 2, sink.Failure().size() - open - 3);
+            EXPECT_EQ(refusal.find(words), std::string::npos) << refusal;
+            if (std::string_view(mode) == "own") {
+                EXPECT_TRUE(refusal.ends_with(c.refused)) << refusal;
+            }
+        }
+    }
+    fs::remove_all(folder);
+}
 
 } // namespace
