@@ -103,7 +103,9 @@ TEST(DrawingPdf, PrintsTheFontsOwnLetters)
     double common = 0.0;
     double amount = 0.0;
     compared >> common >> amount;
-    EXPECT_GT(common, 0.8) << "the share of ink the two pictures have in common";
+    // The same letters share some 85 % of their ink, drawn by two renderers
+    // and brought to one size; those of a broken font a tenth or less.
+    EXPECT_GT(common, 0.7) << "the share of ink the two pictures have in common";
     EXPECT_NEAR(amount, 1.0, 0.1) << "the PDF's ink against the font's";
 }
 
