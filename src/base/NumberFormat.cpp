@@ -4,7 +4,7 @@
 // as Dragonbox finds them, a good deal faster than to_chars' own search;
 // both laid out as to_chars lays them out. What takes the scientific form,
 // |value| of 2^53 and more, NaN and infinity are left to std::to_chars
-// itself.
+// itself. Zero is "0" whatever its sign.
 #include "base/NumberFormat.h"
 
 #include <fmt/format.h>
@@ -153,9 +153,8 @@ char* FractionForm(char* out, bool negative, std::uint64_t significand, int expo
 char* WriteNumber(char* out, double value)
 {
     if (value == 0.0) {
-        if (std::signbit(value)) {
-            *out++ = '-';
-        }
+        // -0 too: read back, "-0" is 0 to most readers (JSON's integers
+        // among them), so that a file written again would change.
         *out++ = '0';
         return out;
     }

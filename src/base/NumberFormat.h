@@ -18,7 +18,8 @@ constexpr std::size_t kNumberChars = 32;
 // Writes "10", "0.5", "6.6332495807108" at `out` (room for kNumberChars)
 // and returns the end: the bytes of std::to_chars without a precision, the
 // shortest round-trip form, which never has an exponent for ordinary
-// drawing coordinates. NaN and infinity come out as "nan" and "inf".
+// drawing coordinates; -0 as "0". NaN and infinity come out as "nan" and
+// "inf".
 char* WriteNumber(char* out, double value);
 
 inline void AppendNumber(std::string& out, double value)

@@ -273,7 +273,7 @@ public:
             if (lineType.pattern.empty()) {
                 break;
             }
-            // Dots are zero-length dashes, drawn by the round line caps.
+            // Dots are the line type's short dashes, made round by the line caps.
             const double unit = unitsPerMillimetre_;
             out += " stroke-dasharray=\"";
             for (std::size_t i = 0; i < lineType.pattern.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "base/NumberFormat.h"
 #include "cad/LineStyle.h"
+#include "cad/MarkShape.h"
 #include "cad/PaperStyle.h"
 #include "cad/TextShape.h"
 #include "cad/XmlText.h"
@@ -13,9 +14,6 @@
 namespace quillane::cad {
 
 namespace {
-
-// Dots of a line type are drawn as dashes this long on paper.
-constexpr double kDotMillimetres = 0.01;
 
 std::string Option(std::string_view name, std::string_view value)
 {
@@ -42,7 +40,7 @@ private:
     double perUnit_;
 };
 
-// QGIS's dash pattern: dash and gap lengths, a dot as a very short dash.
+// QGIS's dash pattern: dash and gap lengths, a dot the line type's short dash.
 std::string CustomDash(const LineType& type, const ToMapUnits& units)
 {
     std::string dash;
@@ -50,7 +48,7 @@ std::string CustomDash(const LineType& type, const ToMapUnits& units)
         if (!dash.empty()) {
             dash += ';';
         }
-        dash += units(std::max(std::abs(element), kDotMillimetres));
+        dash += units(std::abs(element));
     }
     return dash;
 }
@@ -120,14 +118,17 @@ std::string LegendMarksQml(double paperMillimetresPerUnit)
     symbol += Option("outline_color", "0,0,0,255");
     symbol += Option("outline_width", units(kThinLineMillimetres));
     symbol += Option("outline_width_unit", "MapUnit");
-    symbol += Option("size", "1");
+    // The cross as wide as the mark's size, never narrower than the
+    // smallest cross the other outputs draw on paper (MarkShape.h).
+    const std::string smallest = units(2.0 * kSmallestMarkHalfMillimetres);
+    symbol += Option("size", smallest);
     symbol += Option("size_unit", "MapUnit");
     symbol += "</Option><data_defined_properties><Option type=\"Map\">"
               "<Option type=\"QString\" name=\"name\" value=\"\"/>"
               "<Option type=\"Map\" name=\"properties\"><Option type=\"Map\" name=\"size\">"
-              "<Option type=\"bool\" name=\"active\" value=\"true\"/>"
-              "<Option type=\"QString\" name=\"expression\" value=\"&quot;size&quot;\"/>"
-              "<Option type=\"int\" name=\"type\" value=\"3\"/>"
+              "<Option type=\"bool\" name=\"active\" value=\"true\"/>";
+    symbol += Option("expression", "max(abs(coalesce(\"size\", 0)), " + smallest + ")");
+    symbol += "<Option type=\"int\" name=\"type\" value=\"3\"/>"
               "</Option></Option>"
               "<Option type=\"QString\" name=\"type\" value=\"collection\"/>"
               "</Option></data_defined_properties></layer></symbol>";

@@ -6,10 +6,14 @@ namespace quillane::cad {
 
 namespace {
 
+// A dot is a dash of kDotMillimetres, which the round caps make a dot: a
+// dash of no length is drawn by some readers and passed over by others
+// (rsvg, ezdxf), whose lines then lose their dots.
+constexpr double kDot = kDotMillimetres;
 constexpr std::array<double, 2> kDashed{6.0, -2.0};
-constexpr std::array<double, 2> kDotted{0.0, -1.5};
-constexpr std::array<double, 4> kDashDot{8.0, -2.0, 0.0, -2.0};
-constexpr std::array<double, 6> kDashDotDot{8.0, -2.0, 0.0, -2.0, 0.0, -2.0};
+constexpr std::array<double, 2> kDotted{kDot, -1.5};
+constexpr std::array<double, 4> kDashDot{8.0, -2.0, kDot, -2.0};
+constexpr std::array<double, 6> kDashDotDot{8.0, -2.0, kDot, -2.0, kDot, -2.0};
 
 // Dash lengths are paper millimetres: the DXF's $LTSCALE brings them to
 // drawing size.

@@ -11,8 +11,12 @@ namespace quillane::cad {
 // How a line type looks, for a painter with line styles of its own.
 enum class LineLook { Continuous, Dashed, Dotted, DashDot, DashDotDot };
 
+// The length on paper of the dash that draws a dot, millimetres.
+constexpr double kDotMillimetres = 0.01;
+
 // A line type: its look, DXF name, description and dash pattern in paper
-// millimetres (positive dash, negative gap, 0 a dot), empty for continuous.
+// millimetres (positive dash, negative gap; a dot is a dash of
+// kDotMillimetres), empty for continuous.
 struct LineType {
     LineLook look;
     std::string_view name;

@@ -71,7 +71,8 @@ TEST(NumberFormat, ShortestRoundTripTextAppendedOrReturned)
     EXPECT_EQ(quillane::FormatNumber(10.0), "10");
     EXPECT_EQ(quillane::FormatNumber(0.5), "0.5");
     EXPECT_EQ(quillane::FormatNumber(0.1 + 0.2), "0.30000000000000004");
-    EXPECT_EQ(quillane::FormatNumber(-0.0), "-0");
+    // Zero whatever its sign: "-0" reads back as 0 in most readers.
+    EXPECT_EQ(quillane::FormatNumber(-0.0), "0");
     std::string out = "x=";
     quillane::AppendNumber(out, 1.25);
     out += ' ';
@@ -88,8 +89,8 @@ TEST(NumberFormat, ShortestRoundTripTextAppendedOrReturned)
     }
 }
 
-// The number texts are those of std::to_chars, byte for byte, which the
-// drawing files have always held: checked on values of every kind that
+// The number texts are those of std::to_chars, byte for byte (but for -0),
+// which the drawing files have always held: checked on values of every kind that
 // drawings hold (coordinates, whole numbers with and without zeros at the
 // end, small fractions where fixed and scientific forms trade places, ties
 // of the two lengths) and on random bit patterns of every magnitude.
@@ -130,7 +131,9 @@ TEST(NumberFormat, TextIsThatOfToCharsForEveryKindOfValue)
     int differences = 0;
     for (const double value : values) {
         char expected[64];
-        const auto end = std::to_chars(expected, expected + sizeof expected, value).ptr;
+        // -0 apart, which is written as 0.
+        const auto end =
+            std::to_chars(expected, expected + sizeof expected, value == 0.0 ? 0.0 : value).ptr;
         const std::string want(expected, end);
         const std::string got = quillane::FormatNumber(value);
         if (got != want && ++differences <= 10) {

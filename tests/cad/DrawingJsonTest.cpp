@@ -39,10 +39,11 @@ void FillHost(BuiltinHost& host)
     auto circle = host.NewCircle();
     circle->Center() = {1, 2};
     circle->SetRadius(0.25);
+    // Zeros of either sign, which read back the same.
     auto arc = host.NewArc();
-    arc->Center() = {0, 0};
-    arc->StartPoint() = {1, 0};
-    arc->EndPoint() = {0, 1};
+    arc->Center() = {-0.0, 0};
+    arc->StartPoint() = {1, -0.0};
+    arc->EndPoint() = {-0.0, 1};
     arc->SetRadius(1);
     auto mark = host.NewMark();
     mark->Place(0, {3, 4}, 2, "");
@@ -182,8 +183,9 @@ TEST(DrawingJson, RefusesWhatJsonCannotCarry)
 }
 
 // The lines of an accompanying line meet end to end: each point is written
-// as it is, a zero's sign included, and a point that is not finite is
-// refused also right after one that was written.
+// as it is (a zero as 0 whatever its sign, as JSON's readers read it), and
+// a point that is not finite is refused also right after one that was
+// written.
 TEST(DrawingJson, LinesThatMeetEndToEnd)
 {
     BuiltinHost host;
@@ -201,8 +203,8 @@ TEST(DrawingJson, LinesThatMeetEndToEnd)
     doc->Primitives().Add(legend);
     const std::string text = DrawingToJson(host);
     const std::string head = R"({"type": "line", "layer": 0, "style1": 0, "style2": 0, )";
-    EXPECT_NE(text.find("\n      " + head + R"("start": [0, 0], "end": [1.5, -0]},)" + "\n      " +
-                        head + R"("start": [1.5, -0], "end": [1.5, 0]},)" + "\n      " + head +
+    EXPECT_NE(text.find("\n      " + head + R"("start": [0, 0], "end": [1.5, 0]},)" + "\n      " +
+                        head + R"("start": [1.5, 0], "end": [1.5, 0]},)" + "\n      " + head +
                         R"("start": [1.5, 0], "end": [2, 0.25]})" + "\n     ]}"),
               std::string::npos)
         << text;

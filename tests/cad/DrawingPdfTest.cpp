@@ -2,6 +2,8 @@
 // and qpdf's check of the file's structure where it is installed.
 #include "cad/DrawingPdf.h"
 #include "base/FileOutput.h"
+#include "base/Utf8.h"
+#include "cad/PdfFont.h"
 #include "cad/BuiltinHost.h"
 #include "support/ShellCommand.h"
 #include "support/TestFolders.h"
@@ -11,6 +13,8 @@
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace quillane::cad {
 namespace {
@@ -73,6 +77,126 @@ TEST(DrawingPdf, EmbedsTheGlyphsUsedAndKeepsTheTextReadable)
     EXPECT_LT(fs::file_size(pdf), 30000u);
     ExpectQpdfAccepts(pdf);
 }
+
+// The letters on paper are the font's: poppler's picture of a line of
+// kanji, kana and Latin letters against the same text drawn from the font
+// file by FreeType. A subset whose glyphs are broken prints boxes, blanks
+// or other letters while its text still reads back.
+TEST(DrawingPdf, PrintsTheFontsOwnLetters)
+{
+    if (testing::RunShell("/usr/bin/python3 -c 'import PIL' 2>/dev/null").status != 0) {
+        GTEST_SKIP() << "PIL is not installed";
+    }
+    const std::string line = "水源かん養保安林 Quillane 土砂崩壊防備";
+    BuiltinHost host;
+    auto document = host.AddDocument("凡例", 1, 1);
+    auto text = host.NewText();
+    text->Position() = host::HostPoint(0.0, 0.0);
+    text->SetHeight(5.0);
+    text->SetText(line);
+    document->Primitives().Add(text);
+    const fs::path pdf = WritePdf(*document, "letters");
+
+    std::istringstream compared(OutputOf("/usr/bin/python3 " QUILLANE_SOURCE_DIR
+                                         "/tests/cad/pdf_text_ink.py " +
+                                         Quoted(pdf) + " " + kPdfTextFontFile + " '" + line + "'"));
+    double common = 0.0;
+    double amount = 0.0;
+    compared >> common >> amount;
+    // The same letters share some 85 % of their ink, drawn by two renderers
+    // and brought to one size; those of a broken font a tenth or less.
+    EXPECT_GT(common, 0.7) << "the share of ink the two pictures have in common";
+    EXPECT_NEAR(amount, 1.0, 0.1) << "the PDF's ink against the font's";
+}
+
+// Every letter reads back, in texts of more glyphs than one block of the
+// text map holds (a hundred).
+TEST(DrawingPdf, EveryLetterOfManyReadsBack)
+{
+    // 273 letters, each once, in lines of 30: hiragana, katakana, Latin
+    // letters and digits, and the kanji of the legend kinds' names.
+    const std::string letters =
+        "ぁあぃいぅうぇえぉおかがきぎくぐけげこごさざしじすずせぜそぞただちぢっつづてでとどなにぬねのはばぱひびぴふぶぷへべぺほぼぽまみむめもゃやゅゆょよらりるれろゎわゐゑをんゔゕゖ"
+        "ァアィイゥウェエォオカガキギクグケゲコゴサザシジスズセゼソゾタダチヂッツヅテデトドナニヌネノハバパヒビピフブプヘベペホボポマミムメモャヤュユョヨラリルレロヮワヰヱヲンヴヵヶ"
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+        "水源養保安林土砂流出防備崩壊飛風害潮干雪霧止落石火魚航行目標健致施設地区予定森";
+    BuiltinHost host;
+    auto document = host.AddDocument("文字", 1, 1);
+    std::string expected;
+    for (std::size_t at = 0, row = 0; at < letters.size(); ++row) {
+        std::size_t end = at;
+        for (int n = 0; n < 30 && end < letters.size(); ++n) {
+            end += Utf8SequenceLength(static_cast<unsigned char>(letters[end]));
+        }
+        auto text = host.NewText();
+        text->Position() = host::HostPoint(0.0, -10.0 * static_cast<double>(row));
+        text->SetHeight(3.0);
+        text->SetText(letters.substr(at, end - at));
+        document->Primitives().Add(text);
+        expected += letters.substr(at, end - at) + "\n";
+        at = end;
+    }
+    const fs::path pdf = WritePdf(*document, "many");
+    EXPECT_EQ(OutputOf("pdftotext -raw " + Quoted(pdf) + " -"), expected + "\f");
+}
+
+// The sheet a drawing is printed on: portrait wherever the drawing fits it,
+// landscape where only that fits, the orientation asked for when one is;
+// too small a sheet is refused by name.
+struct SheetCase {
+    const char* name;
+    double width;  // of the drawing, millimetres at 1:1
+    double height;
+    PaperOrientation orientation;
+    const char* page; // pdfinfo's page size; empty: does not fit
+};
+
+void PrintTo(const SheetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SheetOrientation : public ::testing::TestWithParam<SheetCase> {};
+
+TEST_P(SheetOrientation, IsPortraitUnlessOnlyLandscapeFitsOrIsAsked)
+{
+    const SheetCase& c = GetParam();
+    BuiltinHost host;
+    auto document = host.AddDocument("用紙", 1, 1);
+    auto line = host.NewLine();
+    line->StartPoint() = host::HostPoint(0.0, 0.0);
+    line->EndPoint() = host::HostPoint(c.width, c.height);
+    document->Primitives().Add(line);
+    PageOptions options;
+    options.paper = PaperSize::A4;
+    options.orientation = c.orientation;
+    if (*c.page == '\0') {
+        EXPECT_THROW(DrawingToPdf(*document, options), DrawingDoesNotFit);
+        return;
+    }
+    const fs::path folder = testing::FreshFolder(std::string("pdf-sheet-") + c.name);
+    const fs::path pdf = folder / "sheet.pdf";
+    WriteFileAtomically(pdf.string(), DrawingToPdf(*document, options));
+    const std::string info = OutputOf("pdfinfo " + Quoted(pdf));
+    EXPECT_NE(info.find(std::string("Page size:       ") + c.page + " pts"), std::string::npos)
+        << info;
+    fs::remove_all(folder);
+}
+
+constexpr const char* kA4Portrait = "595.276 x 841.89";
+constexpr const char* kA4Landscape = "841.89 x 595.276";
+
+INSTANTIATE_TEST_SUITE_P(
+    A4, SheetOrientation,
+    ::testing::Values(
+        SheetCase{"SmallFitsBothWays", 100, 50, PaperOrientation::Either, kA4Portrait},
+        SheetCase{"TallFitsPortrait", 50, 250, PaperOrientation::Either, kA4Portrait},
+        SheetCase{"WideFitsOnlyLandscape", 250, 50, PaperOrientation::Either, kA4Landscape},
+        SheetCase{"LandscapeAsked", 100, 50, PaperOrientation::Landscape, kA4Landscape},
+        SheetCase{"PortraitAskedOfAWideOne", 250, 50, PaperOrientation::Portrait, ""},
+        SheetCase{"LandscapeAskedOfATallOne", 50, 250, PaperOrientation::Landscape, ""},
+        SheetCase{"TooLargeEitherWay", 280, 280, PaperOrientation::Either, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DrawingPdf, DrawingWithoutPrimitivesIsAPageOfItsMargins)
 {

@@ -224,9 +224,31 @@ TEST_F(OutputReaders, GisLayersKeepTheAlongInputsSystemUnlessToldAnother)
         const std::string json = ReadText(work_ / "a.json");
         const std::string info =
             OutputOf("ogrinfo -so " + ShellQuote((work_ / "a.gpkg").string()) + " lines");
+        // The systems that the geometry tables and their geometries state,
+        // each with the organisation defining it, as SQLite reads the file
+        // (a geometry's srs_id is bytes 4 to 7 of its header, little-endian
+        // here): one for all.
+        const std::string declared = OutputOf(
+            "/usr/bin/python3 -c " +
+            ShellQuote("import sqlite3, struct, sys\n"
+                       "db = sqlite3.connect(sys.argv[1])\n"
+                       "found = set()\n"
+                       "for table, srs, by in db.execute('SELECT g.table_name, g.srs_id, "
+                       "s.organization FROM gpkg_geometry_columns g JOIN gpkg_spatial_ref_sys s "
+                       "USING (srs_id)'):\n"
+                       "    found.add(f'table {srs} {by}')\n"
+                       "    for (g,) in db.execute(f'SELECT geom FROM \"{table}\"'):\n"
+                       "        found.add(f'geometry {struct.unpack(\"<i\", g[4:8])[0]}')\n"
+                       "print('; '.join(sorted(found)))\n") +
+            " " + ShellQuote((work_ / "a.gpkg").string()));
         if (c.system.empty()) {
             EXPECT_EQ(json.find("\"crs\""), std::string::npos) << json.substr(0, 200);
+            // Flat and of unknown units, not GDAL's default of undefined
+            // degrees, which readers would reproject as longitude and latitude.
+            EXPECT_NE(info.find("ENGCRS[\"Undefined Cartesian SRS\""), std::string::npos) << info;
+            EXPECT_EQ(declared, "geometry -1; table -1 NONE\n");
         } else {
+            EXPECT_EQ(declared, "geometry " + c.system + "; table " + c.system + " EPSG\n");
             EXPECT_NE(json.find("\"crs\": \"EPSG:" + c.system + "\""), std::string::npos)
                 << json.substr(0, 200);
             EXPECT_NE(info.find("ID[\"EPSG\"," + c.system + "]"), std::string::npos) << info;

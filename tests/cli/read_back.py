@@ -228,7 +228,7 @@ def text_inks(texts, frame, w, h, pixels):
     return inks
 
 
-def read_gis(path, tolerance, expected, document_items):
+def read_gis(path, tolerance, expected, document_items, paper_per_unit):
     from osgeo import ogr
 
     ogr.UseExceptions()
@@ -246,7 +246,7 @@ def read_gis(path, tolerance, expected, document_items):
     layers = [s.GetLayer(i) for s in sources for i in range(s.GetLayerCount())]
     if path.endswith(".gpkg"):
         check_styles(path, source)
-        check_qgis_layers(path, [layer.GetName() for layer in layers])
+        check_qgis_layers(path, [layer.GetName() for layer in layers], paper_per_unit)
         check_spatial_index(path, layers)
     if path.endswith(".shp"):
         with open(path[:-4] + ".cpg") as f:
@@ -292,6 +292,9 @@ def read_gis(path, tolerance, expected, document_items):
 
 
 PARTS = ("pattern", "centre line", "offset line 1", "offset line 2")
+
+# Half the smallest cross that PDF, SVG and DXF draw for a mark, paper mm.
+SMALLEST_MARK_HALF_MM = 0.5
 
 
 def check_spatial_index(path, layers):
@@ -375,32 +378,74 @@ def check_styles(path, source):
 QGIS_CHECK = """
 import os, sys
 os.environ.setdefault("QT_QPA_PLATFORM", "offscreen")
-from qgis.core import QgsApplication, QgsVectorLayer
+from qgis.core import (QgsApplication, QgsMapRendererSequentialJob, QgsMapSettings,
+                       QgsRectangle, QgsVectorLayer)
+from qgis.PyQt.QtCore import QSize
+from qgis.PyQt.QtGui import QColor
 application = QgsApplication([], False)
 application.initQgis()
-for name in sys.argv[2:]:
-    layer = QgsVectorLayer(sys.argv[1] + "|layername=" + name, name, "ogr")
+path, paper_per_unit = sys.argv[1], float(sys.argv[2])
+
+
+def mark_width(layer):
+    # One mark drawn alone by the layer's default style, four times as wide
+    # as the cross the other outputs draw round it: the width of its ink in
+    # paper millimetres, and that of the others' cross.
+    feature = next(layer.getFeatures())
+    layer.setSubsetString(f"fid = {feature.id()}")
+    at = feature.geometry().asPoint()
+    want = max(abs(feature["size"]) * paper_per_unit, 2 * SMALLEST_HALF)
+    side = 4 * want / paper_per_unit
+    pixels = 400
+    settings = QgsMapSettings()
+    settings.setLayers([layer])
+    settings.setDestinationCrs(layer.crs())
+    settings.setExtent(QgsRectangle(at.x() - side / 2, at.y() - side / 2,
+                                    at.x() + side / 2, at.y() + side / 2))
+    settings.setOutputSize(QSize(pixels, pixels))
+    settings.setBackgroundColor(QColor(255, 255, 255))
+    job = QgsMapRendererSequentialJob(settings)
+    job.start()
+    job.waitForFinished()
+    image = job.renderedImage()
+    columns = [x for x in range(pixels) for y in range(pixels)
+               if QColor(image.pixel(x, y)).lightness() < 128]
+    layer.setSubsetString("")
+    drawn = (max(columns) - min(columns) + 1) * side / pixels * paper_per_unit if columns else 0
+    return drawn, want
+
+
+for name in sys.argv[3:]:
+    layer = QgsVectorLayer(path + "|layername=" + name, name, "ogr")
     if not layer.isValid() or not layer.isSpatial() or layer.featureCount() == 0:
-        print(f"{sys.argv[1]}: QGIS does not draw layer {name} (valid {layer.isValid()}, "
+        print(f"{path}: QGIS does not draw layer {name} (valid {layer.isValid()}, "
               f"spatial {layer.isSpatial()}, {layer.featureCount()} features)")
     # Texts show as labels by the layer's default style.
     layer.loadDefaultStyle()
     if name == "texts" and not layer.labelsEnabled():
-        print(f"{sys.argv[1]}: QGIS shows no labels for layer {name}")
+        print(f"{path}: QGIS shows no labels for layer {name}")
+    if name == "marks" and layer.featureCount() > 0:
+        drawn, want = mark_width(layer)
+        # The pen's width and its ends come on top of the cross.
+        if abs(drawn - want) > 0.25:
+            print(f"{path}: QGIS draws a mark {drawn:.2f} mm wide, the other outputs "
+                  f"{want:.2f} mm")
     del layer
 """
 
 
-def check_qgis_layers(path, names):
+def check_qgis_layers(path, names, paper_per_unit):
     """QGIS (its Python module, when installed) opens every layer as one it
-    draws, its texts as labels: a layer whose geometry type it does not know
+    draws, its texts as labels and its marks as crosses as wide as the other
+    outputs draw them: a layer whose geometry type it does not know
     it takes for a table without geometry and draws nothing of. In a process of its own: QGIS and
     GDAL's Python module do not share one."""
     probe = subprocess.run([sys.executable, "-c", "import qgis.core"], capture_output=True)
     if probe.returncode != 0:
         return
     names = [n for n in names if n != "layer_styles"]
-    result = subprocess.run([sys.executable, "-c", QGIS_CHECK, path] + names,
+    script = f"SMALLEST_HALF = {SMALLEST_MARK_HALF_MM}\n" + QGIS_CHECK
+    result = subprocess.run([sys.executable, "-c", script, path, repr(paper_per_unit)] + names,
                             capture_output=True, text=True, timeout=120)
     for line in result.stdout.splitlines():
         fail(line)
@@ -553,7 +598,7 @@ def main():
         if lower.endswith(".dxf"):
             read_dxf(output, tolerance, expected)
         elif lower.endswith((".gpkg", ".shp", ".geojson")):
-            read_gis(output, tolerance, expected, items)
+            read_gis(output, tolerance, expected, items, paper_per_unit)
         elif lower.endswith(".svg"):
             read_svg(output, tolerance, expected, document)
         elif lower.endswith(".pdf"):

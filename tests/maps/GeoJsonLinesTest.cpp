@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -155,6 +156,13 @@ std::string Line(const std::string& coordinates)
     return Feature(R"({"type": "LineString", "coordinates": )" + coordinates + "}");
 }
 
+// A line whose one property is a string of `length` bytes.
+std::string LongPropertyLine(std::size_t length)
+{
+    return R"({"type": "Feature", "properties": {"note": ")" + std::string(length, 'a') +
+           R"("}, "geometry": {"type": "LineString", "coordinates": [[1, 2], [3, 4]]}})";
+}
+
 const std::string kJgd =
     R"("crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::6677"}}, )";
 
@@ -258,6 +266,17 @@ const Fixture kSure[] = {
      Collection(Line("[[1, 2], [3, 4]]") + "," +
                 Feature(R"({"type": "MultiLineString", "coordinates": [[[8, 8], [9, 9, 1]]]})"))},
     {"long", LongFile()},
+    // Whole numbers of 19 digits and more from 2^63 on, held at the limits
+    // of a 64-bit integer as GDAL holds them; numbers with an exponent as
+    // strtod reads them, out of range where the exponent has three
+    // characters or fewer.
+    {"integers beyond 64 bits",
+     Collection(Line("[[9223372036854775808, -9223372036854775809], [9999999999999999999, "
+                     "-9999999999999999999], [18446744073709551616, 1000000000000000000]]"))},
+    {"exponents of three characters and numbers in range",
+     Collection(Line("[[1e999, -1e-999], [2.5E+40, 7e-400], [1e0099, 5e-0324], [1e+300, "
+                     "-2e-2147483649]]"))},
+    {"string just under GDAL's limit", Collection(LongPropertyLine(9'999'999))},
     {"untransformable",
      Collection(Line("[[139.7, 35.6], [139.7, 95]]") + "," + Line("[[139.7, 35.6], [139.7, 35]]")),
      "EPSG:6677"},
@@ -274,6 +293,8 @@ const Fixture kLeft[] = {
     {"ids twice", Collection(Line("[[0, 0], [1, 1]]").insert(1, R"("id": 4, )") + "," +
                              Line("[[0, 0], [1, 1]]").insert(1, R"("id": 4, )"))},
     {"negative id", Collection(Line("[[0, 0], [1, 1]]").insert(1, R"("id": -4, )"))},
+    {"id of 19 digits from 2^63",
+     Collection(Line("[[0, 0], [1, 1]]").insert(1, R"("id": 9223372036854775808, )"))},
     {"fractional id", Collection(Line("[[0, 0], [1, 1]]").insert(1, R"("id": 4.0, )"))},
     {"id among the properties",
      Collection(R"({"type": "Feature", "properties": {"ID": 9}, "geometry": )"
@@ -297,6 +318,10 @@ const Fixture kLeft[] = {
                  R"("geometries": [{"type": "LineString", "coordinates": [[0, 0], [1, 1]]}]}]})"))},
     {"not a number", Collection(Line("[[0, 0], [NaN, 1]]") + "," + Line("[[0, 0], [1, 1]]"))},
     {"one feature", Line("[[0, 0], [1, 1]]")},
+    {"numbers out of range, their exponents of more than three characters",
+     Collection(Line("[[1, 2], [1e2147483648, 5]]") + "," + Line("[[2.5e0400, 1], [2, 3]]") +
+                "," + Line("[[-7E+400, 1], [2, 3]]"))},
+    {"string at GDAL's limit", Collection(LongPropertyLine(10'000'000))},
     {"broken", Collection(Line("[[0, 0], [1, 1]]") + "," + Line("[[0, 0], [1, 1]")).substr(0, 150)},
     {"broken at its end",
      Collection(Line("[[0, 0], [1, 1]]") + "," + Line("[[2, 2], [3, 3]]")) + "x"},
@@ -433,5 +458,102 @@ const Cut kCuts[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(GeoJsonLines, CutWhileRead, ::testing::ValuesIn(kCuts));
+
+} // namespace
+
+namespace {
+
+// A sink that, on the first feature, has GDAL fail at something else on
+// the reading's thread, as an output written while the lines come may.
+class DistractedSink final : public LineSink {
+public:
+    bool Begin(const MapCrs&, const MapCrs&, bool) override { return true; }
+    bool Feature(const std::string&, std::vector<MapPolyline>& lines, const MapBounds&) override
+    {
+        if (features_++ == 0) {
+            try {
+                CrsFromText("EPSG:999999");
+            } catch (const MapError& error) {
+                failure_ = error.what();
+            }
+        }
+        lines_ += static_cast<int>(lines.size());
+        return true;
+    }
+    int Lines() const { return lines_; }
+    // What GDAL said of the failure on the side.
+    const std::string& Failure() const { return failure_; }
+
+private:
+    int features_ = 0;
+    int lines_ = 0;
+    std::string failure_;
+};
+
+// GDAL failing at something else between the features, on the reading's
+// thread, is no failure of the map's: a feature that cannot be transformed,
+// for which PROJ gives no reason (an infinite coordinate from Web Mercator
+// to degrees), is named without that failure's reason, and a map whose
+// every feature is drawn is read to its end. By either reader.
+TEST(GeoJsonLines, AFailureOnTheSideIsNotTheMapsNorAFeaturesReason)
+{
+    if (!MapReadingAvailable()) {
+        GTEST_SKIP() << "built without GDAL";
+    }
+    struct Case {
+        const char* name;
+        std::string features;
+        const char* refused; // the streaming reader's reason; empty: read to the end
+    };
+    const Case cases[] = {
+        {"last feature untransformable",
+         Line("[[1000, 2000], [1500, 2500]]") + "," + Line("[[1e400, 0], [1, 1]]"),
+         "(feature 1 cannot be transformed)"},
+        {"every feature drawn",
+         Line("[[1000, 2000], [1500, 2500]]") + "," + Line("[[3000, 0], [1, 1]]"), ""},
+    };
+    const fs::path folder = quillane::testing::FreshFolder("geojson-side-failure");
+    const std::string path = (folder / "map.geojson").string();
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary)
+            << Collection(c.features,
+                          R"("crs": {"type": "name", "properties": {"name": "EPSG:3857"}}, )");
+        for (const char* mode : {"own", "gdal"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + mode);
+            ::setenv("QUILLANE_MAPS_READER", mode, 1);
+            std::string refusal;
+            DistractedSink sink;
+            try {
+                OpenOptions options;
+                options.raster = false;
+                options.target = CrsFromText("EPSG:4326");
+                MapLines lines = OpenMapLines(path, options);
+                lines.Read(sink);
+            } catch (const MapError& error) {
+                refusal = error.what();
+            }
+            ::unsetenv("QUILLANE_MAPS_READER");
+            ASSERT_FALSE(sink.Failure().empty());
+            EXPECT_GE(sink.Lines(), 1);
+            if (*c.refused == '\0') {
+                EXPECT_EQ(refusal, "");
+                EXPECT_EQ(sink.Lines(), 2);
+                continue;
+            }
+            EXPECT_TRUE(refusal.starts_with(path + ": cannot be read to its end (")) << refusal;
+            // GDAL's words for the side failure, in its parentheses, are not
+            // the reason.
+            const std::size_t open = sink.Failure().find(" (");
+            ASSERT_NE(open, std::string::npos) << sink.Failure();
+            const std::string words =
+                sink.Failure().substr(open + 2, sink.Failure().size() - open - 3);
+            EXPECT_EQ(refusal.find(words), std::string::npos) << refusal;
+            if (std::string_view(mode) == "own") {
+                EXPECT_TRUE(refusal.ends_with(c.refused)) << refusal;
+            }
+        }
+    }
+    fs::remove_all(folder);
+}
 
 } // namespace

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -152,6 +154,64 @@ TEST_P(GisReplace, ScratchFoldersOfKilledRunsAreRemovedByTheNextWrite)
     EXPECT_FALSE(fs::exists(abandoned));
     EXPECT_TRUE(fs::exists(fresh / "legend.gpkg"));
     EXPECT_TRUE(fs::exists(held / "legend.gpkg"));
+}
+
+// A Shapefile is a set of files beside one another; written again, the set
+// is the new drawing's alone: the marks' and texts' files of an earlier
+// drawing that the new one does not have go, and so does a system file
+// where the new one states none.
+TEST(ShapefileReplace, FilesOfTheEarlierDrawingThatTheNewOneLacksGo)
+{
+    if (!MapReadingAvailable()) {
+        GTEST_SKIP() << "built without GDAL";
+    }
+    const fs::path folder = quillane::testing::FreshFolder("shapefile-side-files");
+    const fs::path path = folder / "legend.shp";
+    FeatureSet full = OneLine();
+    Feature mark;
+    mark.shape = FeatureShape::Point;
+    mark.points = {{5.0, 2.5}};
+    mark.size = 1.0;
+    full.features.push_back(mark);
+    Feature text = mark;
+    text.shape = FeatureShape::Text;
+    text.text = "保安林";
+    full.features.push_back(text);
+    FeatureSet bare = OneLine();
+    bare.crs = {};
+
+    const auto present = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const bool pieces : {false, true}) {
+        SCOPED_TRACE(pieces ? "in pieces" : "in one go");
+        for (const FeatureSet* set : {&full, &bare}) {
+            if (pieces) {
+                GisLayersStream stream(path.string(), GisFormat::Shapefile, set->crs);
+                stream.Add(*set);
+                stream.Finish({}, FeatureSet{});
+            } else {
+                WriteGisLayers(path.string(), GisFormat::Shapefile, *set);
+            }
+            if (set == &full) {
+                EXPECT_EQ(present(), (std::vector<std::string>{
+                                         "legend.cpg", "legend.dbf", "legend.prj", "legend.shp",
+                                         "legend.shx", "legend_marks.cpg", "legend_marks.dbf",
+                                         "legend_marks.prj", "legend_marks.shp",
+                                         "legend_marks.shx", "legend_texts.cpg",
+                                         "legend_texts.dbf", "legend_texts.prj",
+                                         "legend_texts.shp", "legend_texts.shx"}));
+            }
+        }
+        EXPECT_EQ(present(), (std::vector<std::string>{"legend.cpg", "legend.dbf", "legend.shp",
+                                                       "legend.shx"}));
+    }
+    fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, GisReplace,

@@ -22,6 +22,13 @@ constexpr std::size_t kAhead = 512;
 constexpr int kMaxDepth = 64;
 // Members copied out of the head (its name and system) are small.
 constexpr std::size_t kMaxCapture = 64 * 1024;
+// Files left to GDAL, which reads them otherwise than JSON says: it
+// refuses a file with a string of kMaxString bytes or more (the limit of
+// its parser, on the string as it reads it; escapes only shorten a
+// string), and reads a number out of a double's range whose exponent is
+// written in more characters (its sign included) as a whole number.
+constexpr std::size_t kMaxString = 10'000'000;
+constexpr std::ptrdiff_t kMaxExponentChars = 3;
 
 // Throws NotTaken when the file cannot be read.
 class FileCursor {

@@ -396,6 +396,7 @@ public:
         std::int64_t ordinal = 0;
         std::size_t layerIndex = 0;
         MapLayer scratch;
+        std::optional<std::string> failure;
         for (OGRLayer* layer : dataset_->GetLayers()) {
             OGRCoordinateTransformation* transform = transforms_[layerIndex++].get();
             const std::string layerName = layer->GetName();
@@ -422,12 +423,22 @@ public:
                     FeatureCollector collector(scratch, style, featureOrdinal, transform);
                     collector.Add(*geometry, prefix + std::to_string(id));
                 }
+                // The first failure of the reading is kept aside: what the
+                // sink has GDAL do on this thread (an output written as the
+                // lines come) is no failure of the map's.
+                if (!failure && CPLGetLastErrorType() >= CE_Failure) {
+                    failure = QuietGdal::LastMessage();
+                }
                 if (!sink.Feature(name, scratch.lines, scratch.bounds)) {
                     return {};
                 }
+                CPLErrorReset();
             }
-            if (CPLGetLastErrorType() >= CE_Failure) {
-                return {MapProblem::ReadFailed, QuietGdal::LastMessage()};
+            if (!failure && CPLGetLastErrorType() >= CE_Failure) {
+                failure = QuietGdal::LastMessage();
+            }
+            if (failure) {
+                return {MapProblem::ReadFailed, *failure};
             }
         }
         return {};

@@ -281,6 +281,15 @@ public:
         };
         names_ = {layerName(Role::Lines), layerName(Role::Marks), layerName(Role::Texts)};
 
+        // A GeoPackage layer without a system would be GDAL's "Undefined
+        // geographic SRS" (srs_id 0, degrees), which readers take for
+        // longitude and latitude; a drawing is flat, so it is the undefined
+        // Cartesian one (srs_id -1). A Shapefile without a .prj says nothing.
+        OGRSpatialReference undefined;
+        if (srs == nullptr && format == GisFormat::GeoPackage) {
+            undefined.SetLocalCS("Undefined Cartesian SRS");
+            srs = &undefined;
+        }
         LayerMaker maker(*dataset_, format, srs);
         lines_ = maker.Make(names_[0], curves_ ? wkbCompoundCurve : wkbLineString, false, false,
                             lineFields_);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -192,11 +193,13 @@ private:
         }
     }
 
-    // A string of any length and content, not kept. Its opening quote is
-    // next.
+    // A string of any content, not kept, shorter as written than GDAL's
+    // limit. Its opening quote is next.
     void SkipString()
     {
         in_.Skip();
+        // The bytes read of it so far, its quotes apart.
+        std::size_t length = 0;
         for (;;) {
             const int c = in_.Peek();
             if (c < 0) {
@@ -206,6 +209,7 @@ private:
             if (c == '"') {
                 return;
             }
+            ++length;
             if (c < 0x20) {
                 Refuse("a control character in a string");
             }
@@ -215,6 +219,7 @@ private:
                     Refuse("an unknown escape in a string");
                 }
                 in_.Skip();
+                ++length;
                 if (e == 'u') {
                     for (int i = 0; i < 4; ++i) {
                         if (!std::isxdigit(in_.Peek())) {
@@ -222,7 +227,11 @@ private:
                         }
                         in_.Skip();
                     }
+                    length += 4;
                 }
+            }
+            if (length >= kMaxString) [[unlikely]] {
+                Refuse("a string of " + std::to_string(kMaxString) + " bytes or more");
             }
         }
     }
@@ -268,11 +277,20 @@ private:
         if (p != end && (*p == 'e' || *p == 'E')) {
             ++p;
             whole = false;
+            const char* const exponent = p;
             if (p != end && (*p == '+' || *p == '-')) {
                 ++p;
             }
             if (!digits()) {
                 refuse("a number without digits in its exponent");
+            }
+            // GDAL takes a number beyond a double's range whose exponent is
+            // written in more than three characters for a whole number
+            // (1e1000 as 1, 2.5E+400 as 2).
+            if (p - exponent > kMaxExponentChars &&
+                std::isinf(NumberValue(begin, p, false))) [[unlikely]] {
+                Refuse("a number beyond a double's range, its exponent of more than three "
+                       "characters, at byte " + std::to_string(in_.Offset()));
             }
         }
         if (p == end && end - begin >= static_cast<std::ptrdiff_t>(kAhead)) {
