@@ -3,6 +3,7 @@
 #include "app/cli/Commands.h"
 #include "app/cli/HeadlessRun.h"
 #include "app/cli/LegendDrawing.h"
+#include "app/cli/OutputOptions.h"
 #include "app/cli/ProgramFolder.h"
 #include "app/cli/ScriptText.h"
 #include "base/NumberFormat.h"
@@ -392,6 +393,7 @@ std::function<int()> SetUp(CLI::App& app)
     auto outputs = std::make_shared<std::vector<std::string>>();
     auto units = std::make_shared<std::string>();
     auto scale = std::make_shared<std::string>();
+    auto dxfUnit = std::make_shared<std::string>();
     app.add_option("--definitions", *definitions,
                    "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
     app.add_option("script", *script, "The script file, or - for standard input");
@@ -403,6 +405,7 @@ std::function<int()> SetUp(CLI::App& app)
     app.add_option("--scale", *scale,
                    "The scale NUM:DEN of every drawing the script opens (default 1:1); a "
                    "script's own scale line must agree");
+    AddDxfUnitOption(app, *dxfUnit);
     return [=]() {
         const auto files = FindProgramFiles(*definitions).files;
         const auto optionUnits =
@@ -417,6 +420,8 @@ std::function<int()> SetUp(CLI::App& app)
         for (const auto& output : *outputs) {
             CheckOutputPath(output);
         }
+        cad::OutputOptions outputOptions;
+        outputOptions.dxfUnit = ParseDxfUnitOption(*dxfUnit, *outputs);
         std::ifstream file;
         std::istream* in = &std::cin;
         if (*script != "-") {
@@ -457,7 +462,7 @@ std::function<int()> SetUp(CLI::App& app)
             throw CommandError("cannot write the transcript to standard output");
         }
         for (const auto& output : *outputs) {
-            cad::WriteDrawing(run.Host(), output);
+            cad::WriteDrawing(run.Host(), output, outputOptions);
         }
         return 0;
     };
