@@ -11,6 +11,7 @@
 #include "cad/DrawingStream.h"
 #include "cad/DrawingUnits.h"
 #include "cad/DrawingWalk.h"
+#include "cad/DxfNames.h"
 #include "cad/LineStyle.h"
 #include "cad/MarkShape.h"
 #include "cad/PaperStyle.h"
@@ -33,9 +34,6 @@ namespace quillane::cad {
 
 namespace {
 
-// Characters that no DXF symbol name may hold.
-constexpr std::string_view kForbiddenInNames = "<>/\\\":;?*|=`";
-
 // The text style of every TEXT. Readers find its font two ways: by the
 // style's font file (ezdxf and the others that go by TrueType names take
 // the IPA font of fonts-ipafont-gothic), or, as LibreCAD does, by the
@@ -44,145 +42,6 @@ constexpr std::string_view kForbiddenInNames = "<>/\\\":;?*|=`";
 // drawn in LibreCAD's Latin-only font, every Japanese letter as a lozenge.
 constexpr std::string_view kTextStyle = "KST32B";
 constexpr std::string_view kTextFontFile = "IPAGothic.ttf";
-
-// Text of a TEXT entity in CP932. A character that CP932 cannot hold is
-// written as \U+XXXX, which DXF readers turn back into that character, and a
-// control character in caret notation (^J for a line feed): a raw line break
-// would end the group value and corrupt everything after it.
-std::string EncodeText(std::string_view utf8)
-{
-    bool plain = true;
-    for (const char c : utf8) {
-        plain = plain && static_cast<unsigned char>(c) >= 0x20;
-    }
-    if (plain) {
-        if (auto converted = Utf8ToCp932(utf8)) {
-            return *converted;
-        }
-    }
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t begin = i;
-        const auto cp = DecodeUtf8(utf8, i);
-        if (!cp) {
-            out += '?';
-        } else if (*cp < 0x20) {
-            out += '^';
-            out += static_cast<char>(*cp + 0x40);
-        } else if (auto converted = Utf8ToCp932(utf8.substr(begin, i - begin))) {
-            out += *converted;
-        } else {
-            char escape[16];
-            std::snprintf(escape, sizeof escape, "\\U+%04X", static_cast<unsigned>(*cp));
-            out += escape;
-        }
-    }
-    return out;
-}
-
-// The layer's name as a DXF name in CP932: forbidden characters become "_";
-// none when nothing is left or CP932 cannot hold it.
-std::optional<std::string> DxfLayerName(std::string_view utf8)
-{
-    std::string name;
-    for (const char c : utf8) {
-        const bool forbidden = static_cast<unsigned char>(c) < 0x20 ||
-                               kForbiddenInNames.find(c) != std::string_view::npos;
-        name += forbidden ? '_' : c;
-    }
-    const auto first = name.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return std::nullopt;
-    }
-    name = name.substr(first, name.find_last_not_of(' ') - first + 1);
-    return Utf8ToCp932(name);
-}
-
-} // namespace
-
-std::string BlockNameSuffix(std::string_view kind)
-{
-    // Within R12's 31 bytes after "QL_", up to seven digits and "_".
-    constexpr std::size_t kMostBytes = 20;
-    std::string name;
-    bool readable = false;
-    for (std::size_t i = 0; i < kind.size();) {
-        const std::size_t begin = i;
-        const auto cp = DecodeUtf8(kind, i);
-        std::string bytes = "_";
-        if (cp && *cp > 0x20 && *cp != 0x7F &&
-            !(*cp < 0x80 && kForbiddenInNames.find(static_cast<char>(*cp)) != std::string_view::npos)) {
-            if (auto converted = Utf8ToCp932(kind.substr(begin, i - begin))) {
-                bytes = std::move(*converted);
-                readable = true;
-            }
-        }
-        if (name.size() + bytes.size() > kMostBytes) {
-            break;
-        }
-        name += bytes;
-    }
-    return readable ? "_" + name : std::string();
-}
-
-namespace {
-
-// DXF compares symbol names without regard to ASCII case.
-std::string NameKey(std::string_view name)
-{
-    std::string key(name);
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return key;
-}
-
-// DXF layer names (CP932) of every host layer the drawing uses. DXF's own
-// layer "0" always exists; the host's layer 0 takes it unless it has a name.
-std::map<std::int32_t, std::string>
-LayerNames(const std::vector<std::pair<std::int32_t, std::string>>& namedLayers,
-           const std::set<std::int32_t>& used)
-{
-    std::map<std::int32_t, std::string> named;
-    for (const auto& [number, name] : namedLayers) {
-        named[number] = name;
-    }
-    std::set<std::int32_t> numbers = used;
-    for (const auto& entry : named) {
-        numbers.insert(entry.first);
-    }
-    std::set<std::string> taken{"0"};
-    std::map<std::int32_t, std::string> names;
-    const auto take = [&](std::int32_t number, const std::string& name) {
-        taken.insert(NameKey(name));
-        names[number] = name;
-    };
-    for (const std::int32_t number : numbers) {
-        const auto found = named.find(number);
-        if (found != named.end()) {
-            auto name = DxfLayerName(found->second);
-            if (name && !taken.contains(NameKey(*name))) {
-                take(number, *name);
-                continue;
-            }
-        }
-        const std::string digits = std::to_string(number);
-        if (number == 0 && !names.contains(0)) {
-            names[0] = "0";
-        } else if (!taken.contains(digits)) {
-            take(number, digits);
-        } else {
-            std::string name = "LAYER_" + digits;
-            while (taken.contains(NameKey(name))) {
-                name += "_";
-            }
-            take(number, name);
-        }
-    }
-    return names;
-}
 
 // Places in the DXF body for what is known only once the drawing is
 // complete: layer names (which number gets which name depends on every
@@ -420,7 +279,7 @@ public:
             Begin("TEXT", primitive);
             dxf_.Point(10, text.Position());
             dxf_.Length(40, text.Height());
-            dxf_.Text(1, EncodeText(text.Text()));
+            dxf_.Text(1, DxfText(text.Text()));
             dxf_.Text(7, kTextStyle);
             break;
         }
@@ -820,8 +679,8 @@ public:
     void Finish(const DrawingHead& head, SinkBuffer& out) override
     {
         if (expected_ && appended_ &&
-            (expected_->numerator != head.numerator ||
-             expected_->denominator != head.denominator || expected_->unit != head.unit)) {
+            (expected_->numerator != head.numerator || expected_->denominator != head.denominator ||
+             expected_->unit != head.unit)) {
             throw std::logic_error("a DXF drawing's scale or unit changed while it was written");
         }
         if (scale_.converts && head.unit != drawingUnit_) {
@@ -830,12 +689,12 @@ public:
         const DrawingUnit fileUnit = fileUnit_.value_or(head.unit);
         std::set<std::int32_t> used = used_;
         used.insert(head.currentLayer);
-        const auto layers = LayerNames(head.namedLayers, used);
+        const auto layers = DxfLayerNames(head.namedLayers, used);
         // Line types at paper size: file units per paper millimetre, as
         // the ratio itself gives them (25000 at 1:25000 in millimetres,
         // where the inverse of its paper millimetres is 24999.999999999996).
-        const double lineTypeScale = static_cast<double>(head.denominator) / head.numerator /
-                                     MillimetresPerUnit(fileUnit);
+        const double lineTypeScale =
+            static_cast<double>(head.denominator) / head.numerator / MillimetresPerUnit(fileUnit);
 
         DxfWriter dxf(out.Text(), scale_);
         WriteHeader(dxf, head, fileUnit, extent_.Result(), lineTypeScale,
@@ -886,21 +745,21 @@ private:
         if (moreUsed || expectedNames_.empty()) {
             std::set<std::int32_t> used = used_;
             used.insert(expected_->currentLayer);
-            expectedNames_ = LayerNames(expected_->namedLayers, used);
+            expectedNames_ = DxfLayerNames(expected_->namedLayers, used);
         }
         std::vector<std::int32_t> fresh;
         for (const std::int32_t layer : layers) {
             if (names_.contains(layer)) {
                 continue;
             }
-            if (takenNames_.contains(NameKey(expectedNames_.at(layer)))) {
+            if (takenNames_.contains(DxfNameKey(expectedNames_.at(layer)))) {
                 return false;
             }
             fresh.push_back(layer);
         }
         for (const std::int32_t layer : fresh) {
             names_[layer] = expectedNames_.at(layer);
-            takenNames_.insert(NameKey(names_[layer]));
+            takenNames_.insert(DxfNameKey(names_[layer]));
         }
         return true;
     }

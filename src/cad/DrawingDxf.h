@@ -22,7 +22,7 @@ class BuiltinDocument;
 // legend line as one unit: everything of the line stands in its block and
 // nothing of it in ENTITIES. A block is named QL_<n>_<kind>: n counts the
 // groups from 1 in drawing order, the kind is the group's name in CP932
-// (BlockNameSuffix), so that the block list tells the legends apart. Nested
+// (BlockNameSuffix in cad/DxfNames.h), so that the block list tells the legends apart. Nested
 // groups are flattened into their top-level group's block: patterns are
 // stamped as turned copies, so keeping them as nested blocks would only add
 // an insert per copy without anything the user can do with it. Each
@@ -81,11 +81,5 @@ struct DxfPen {
 // The pens, the legend's lines first.
 std::span<const DxfPen> DxfPens();
 const DxfPen& DxfPenOf(const host::HostPrimitive& primitive);
-
-// The kind's part of a legend's block name: the kind (a group's name) in
-// CP932 with the characters that no DXF name may hold, spaces and those
-// CP932 lacks as "_", cut to 20 bytes at a character's end so that the
-// whole name keeps within R12's 31; empty when nothing readable is left.
-std::string BlockNameSuffix(std::string_view kind);
 
 } // namespace quillane::cad

@@ -79,8 +79,9 @@ const std::array<OutputFormatInfo, 7> kFormats{{
      nullptr},
     {OutputFormat::Svg, ".svg", "SVG", nullptr,
      [](const BuiltinDocument& drawing, const OutputOptions&) { return DrawingToSvg(drawing); },
-     [](std::optional<std::string> scratch, const std::string&, DrawingUnit,
-        const OutputOptions&) { return MakeSvgStream(std::move(scratch)); },
+     [](std::optional<std::string> scratch, const std::string&, DrawingUnit, const OutputOptions&) {
+         return MakeSvgStream(std::move(scratch));
+     },
      nullptr},
     {OutputFormat::Pdf, ".pdf", "PDF", nullptr, nullptr, nullptr, &WritePdf},
     {OutputFormat::GeoPackage, ".gpkg", "GeoPackage", nullptr, nullptr, nullptr,
@@ -337,8 +338,8 @@ void WriteDrawing(const BuiltinHost& host, const std::string& path, const Output
     WriteThrough(path, [&](SinkBuffer& out) { StreamDocument(*stream, *document, out); });
 }
 
-DrawingFileStream::DrawingFileStream(std::string path, const std::string& name,
-                                     DrawingUnit unit, OutputOptions options)
+DrawingFileStream::DrawingFileStream(std::string path, const std::string& name, DrawingUnit unit,
+                                     OutputOptions options)
     : path_(std::move(path)), options_(std::move(options))
 {
     const OutputFormat format = FormatToWrite(path_);

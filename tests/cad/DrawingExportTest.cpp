@@ -7,6 +7,7 @@
 #include "cad/DrawingJson.h"
 #include "cad/DrawingOutput.h"
 #include "cad/DrawingSvg.h"
+#include "cad/DxfNames.h"
 #include "support/ShellCommand.h"
 
 #include <gmock/gmock.h>
@@ -335,8 +336,8 @@ TEST(DrawingDxf, ReadsBackInEzdxfWithoutAuditErrors)
     // Everything of the legend in its block: the mark as the two lines of
     // its cross, each accompanying line as one polyline with its line type
     // along the whole of it.
-    EXPECT_THAT(types, ElementsAre("LINE", "POLYLINE", "CIRCLE", "ARC", "LINE", "LINE",
-                                   "POLYLINE", "POLYLINE", "TEXT"));
+    EXPECT_THAT(types, ElementsAre("LINE", "POLYLINE", "CIRCLE", "ARC", "LINE", "LINE", "POLYLINE",
+                                   "POLYLINE", "TEXT"));
     EXPECT_EQ(legend[0]["start"], nlohmann::json::parse("[0, 0]"));
     EXPECT_EQ(legend[0]["end"], nlohmann::json::parse("[10, 0]"));
     EXPECT_EQ(legend[1]["vertices"], nlohmann::json::parse("[[0, 10], [10, 12], [20, 10]]"));
@@ -403,8 +404,7 @@ TEST(DrawingDxf, BlockNamesSayTheKindAsFarAsDxfCanHoldIt)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BlockNameSuffix(c.kind), c.suffix) << c.name;
-        EXPECT_LE(std::string("QL_1000000").size() + BlockNameSuffix(c.kind).size(), 31u)
-            << c.name;
+        EXPECT_LE(std::string("QL_1000000").size() + BlockNameSuffix(c.kind).size(), 31u) << c.name;
     }
 }
 
@@ -429,10 +429,9 @@ TEST(DrawingDxf, WritesADrawingInAnotherUnit)
     const auto pairs = DxfPairs(DrawingToDxf(*metres, DrawingUnit::Millimetre));
     EXPECT_EQ(HeaderValue(pairs, "$INSUNITS"), "4");
     EXPECT_EQ(HeaderValue(pairs, "$LTSCALE"), "500");
-    EXPECT_THAT(ValuesOf(pairs, "LINE", 10), ElementsAre(FormatNumber(0.1 * 1000), "2750",
-                                                         "2750"));
-    EXPECT_THAT(ValuesOf(pairs, "LINE", 11), ElementsAre(FormatNumber(12.345 * 1000), "3250",
-                                                         "3250"));
+    EXPECT_THAT(ValuesOf(pairs, "LINE", 10), ElementsAre(FormatNumber(0.1 * 1000), "2750", "2750"));
+    EXPECT_THAT(ValuesOf(pairs, "LINE", 11),
+                ElementsAre(FormatNumber(12.345 * 1000), "3250", "3250"));
     EXPECT_THAT(ValuesOf(pairs, "CIRCLE", 40), ElementsAre(FormatNumber(0.3 * 1000)));
     EXPECT_THAT(DrawingToDxf(*metres, DrawingUnit::Millimetre),
                 HasSubstr("999\r\ndrawing units m written in mm (coordinates x 1000), scale "

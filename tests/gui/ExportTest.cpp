@@ -228,8 +228,8 @@ void ExportTest::dxfIsWrittenInTheUnitChosen_data()
         << cad::DrawingUnit::Metre << metres << 0 << QByteArray("6") << QByteArray("100");
     QTest::newRow("metres in millimetres")
         << cad::DrawingUnit::Metre << metres << 1 << QByteArray("4") << QByteArray("1e+05");
-    QTest::newRow("millimetres in metres") << cad::DrawingUnit::Millimetre << millimetres << 1
-                                           << QByteArray("6") << QByteArray("0.1");
+    QTest::newRow("millimetres in metres")
+        << cad::DrawingUnit::Millimetre << millimetres << 1 << QByteArray("6") << QByteArray("0.1");
     QTest::newRow("cancelled") << cad::DrawingUnit::Metre << metres << -1 << QByteArray()
                                << QByteArray();
 }

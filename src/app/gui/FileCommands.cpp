@@ -377,9 +377,9 @@ std::optional<cad::OutputOptions> DrawingWindow::AskDxfOptions()
         chosen = askDxfUnit_(items);
     } else {
         bool ok = false;
-        const QString item = QInputDialog::getItem(this, QStringLiteral("DXF 形式で書き出し"),
-                                                   QStringLiteral("座標の単位:"), items, 0,
-                                                   false, &ok);
+        const QString item =
+            QInputDialog::getItem(this, QStringLiteral("DXF 形式で書き出し"),
+                                  QStringLiteral("座標の単位:"), items, 0, false, &ok);
         if (ok) {
             chosen = item;
         }
