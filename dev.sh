@@ -32,6 +32,9 @@ PACKAGES=(
   # The users' own readers, which the tests check the drawings with.
   python3-gdal poppler-utils qpdf librsvg2-bin
   python3-ezdxf librecad
+  # ezdxf's renderer draws DXF files with it (and numpy) in the tests that
+  # count the ink of its pictures (tests/cli/dxf_in_readers.py).
+  python3-matplotlib
   dpkg-dev file desktop-file-utils
 )
 # Only for `fuzz` (libFuzzer comes with clang's runtime) and `catalogue`.
