@@ -32,7 +32,8 @@ PACKAGES=(
   # The users' own readers, which the tests check the drawings with.
   python3-gdal poppler-utils qpdf librsvg2-bin
   python3-ezdxf librecad
-  # ezdxf's drawing of a DXF's line types, and reading the pictures readers draw.
+  # ezdxf's drawing of a DXF's line types and its renderer (the tests that count
+  # the ink of its pictures), and reading the pictures readers draw.
   python3-matplotlib python3-pil
   dpkg-dev file desktop-file-utils
   # Debian's checks of the packages (tests/package).

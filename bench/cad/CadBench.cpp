@@ -136,7 +136,7 @@ void BM_StreamedDrawing(benchmark::State& state)
         CountingSink sink;
         {
             cad::SinkBuffer out(sink);
-            const auto stream = format.openStream(std::nullopt, document.Name());
+            const auto stream = format.openStream(std::nullopt, document.Name(), document.Units(), {});
             cad::StreamDocument(*stream, document, out);
             out.Flush();
         }

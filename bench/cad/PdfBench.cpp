@@ -75,7 +75,7 @@ void BM_StreamedPdf(benchmark::State& state)
     const double before = bench::PeakMegabytes();
     for (auto _ : state) {
         cad::BuiltinHost host;
-        cad::DrawingFileStream file(path, "along");
+        cad::DrawingFileStream file(path, "along", cad::DrawingUnit::Millimetre);
         for (int n = 0; n < lines; ++n) {
             file.Add(*LegendLine(host, n), "Quillane");
         }

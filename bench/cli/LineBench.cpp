@@ -58,7 +58,7 @@ void BM_AlongLine(benchmark::State& state)
     if (state.range(0) == 1) {
         stream = cad::MakeJsonStream(std::nullopt, std::string(tool::F_Main::kNewDrawingName));
     } else if (state.range(0) == 2) {
-        stream = cad::MakeDxfStream(std::nullopt);
+        stream = cad::MakeDxfStream(std::nullopt, options.units);
     }
     const cli::LineToPick line = WavyLine(metres ? 0.5 : 500.0);
     auto document = run.Host().ActiveDocument();

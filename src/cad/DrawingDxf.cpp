@@ -11,8 +11,10 @@
 #include "cad/DrawingStream.h"
 #include "cad/DrawingUnits.h"
 #include "cad/DrawingWalk.h"
+#include "cad/DxfNames.h"
 #include "cad/LineStyle.h"
 #include "cad/MarkShape.h"
+#include "cad/PaperStyle.h"
 
 #include <array>
 #include <charconv>
@@ -32,9 +34,6 @@ namespace quillane::cad {
 
 namespace {
 
-// Characters that no DXF symbol name may hold.
-constexpr std::string_view kForbiddenInNames = "<>/\\\":;?*|=`";
-
 // The text style of every TEXT. Readers find its font two ways: by the
 // style's font file (ezdxf and the others that go by TrueType names take
 // the IPA font of fonts-ipafont-gothic), or, as LibreCAD does, by the
@@ -44,116 +43,6 @@ constexpr std::string_view kForbiddenInNames = "<>/\\\":;?*|=`";
 constexpr std::string_view kTextStyle = "KST32B";
 constexpr std::string_view kTextFontFile = "IPAGothic.ttf";
 
-// Text of a TEXT entity in CP932. A character that CP932 cannot hold is
-// written as \U+XXXX, which DXF readers turn back into that character, and a
-// control character in caret notation (^J for a line feed): a raw line break
-// would end the group value and corrupt everything after it.
-std::string EncodeText(std::string_view utf8)
-{
-    bool plain = true;
-    for (const char c : utf8) {
-        plain = plain && static_cast<unsigned char>(c) >= 0x20;
-    }
-    if (plain) {
-        if (auto converted = Utf8ToCp932(utf8)) {
-            return *converted;
-        }
-    }
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t begin = i;
-        const auto cp = DecodeUtf8(utf8, i);
-        if (!cp) {
-            out += '?';
-        } else if (*cp < 0x20) {
-            out += '^';
-            out += static_cast<char>(*cp + 0x40);
-        } else if (auto converted = Utf8ToCp932(utf8.substr(begin, i - begin))) {
-            out += *converted;
-        } else {
-            char escape[16];
-            std::snprintf(escape, sizeof escape, "\\U+%04X", static_cast<unsigned>(*cp));
-            out += escape;
-        }
-    }
-    return out;
-}
-
-// The layer's name as a DXF name in CP932: forbidden characters become "_";
-// none when nothing is left or CP932 cannot hold it.
-std::optional<std::string> DxfLayerName(std::string_view utf8)
-{
-    std::string name;
-    for (const char c : utf8) {
-        const bool forbidden = static_cast<unsigned char>(c) < 0x20 ||
-                               kForbiddenInNames.find(c) != std::string_view::npos;
-        name += forbidden ? '_' : c;
-    }
-    const auto first = name.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return std::nullopt;
-    }
-    name = name.substr(first, name.find_last_not_of(' ') - first + 1);
-    return Utf8ToCp932(name);
-}
-
-// DXF compares symbol names without regard to ASCII case.
-std::string NameKey(std::string_view name)
-{
-    std::string key(name);
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return key;
-}
-
-// DXF layer names (CP932) of every host layer the drawing uses. DXF's own
-// layer "0" always exists; the host's layer 0 takes it unless it has a name.
-std::map<std::int32_t, std::string>
-LayerNames(const std::vector<std::pair<std::int32_t, std::string>>& namedLayers,
-           const std::set<std::int32_t>& used)
-{
-    std::map<std::int32_t, std::string> named;
-    for (const auto& [number, name] : namedLayers) {
-        named[number] = name;
-    }
-    std::set<std::int32_t> numbers = used;
-    for (const auto& entry : named) {
-        numbers.insert(entry.first);
-    }
-    std::set<std::string> taken{"0"};
-    std::map<std::int32_t, std::string> names;
-    const auto take = [&](std::int32_t number, const std::string& name) {
-        taken.insert(NameKey(name));
-        names[number] = name;
-    };
-    for (const std::int32_t number : numbers) {
-        const auto found = named.find(number);
-        if (found != named.end()) {
-            auto name = DxfLayerName(found->second);
-            if (name && !taken.contains(NameKey(*name))) {
-                take(number, *name);
-                continue;
-            }
-        }
-        const std::string digits = std::to_string(number);
-        if (number == 0 && !names.contains(0)) {
-            names[0] = "0";
-        } else if (!taken.contains(digits)) {
-            take(number, digits);
-        } else {
-            std::string name = "LAYER_" + digits;
-            while (taken.contains(NameKey(name))) {
-                name += "_";
-            }
-            take(number, name);
-        }
-    }
-    return names;
-}
-
 // Places in the DXF body for what is known only once the drawing is
 // complete: layer names (which number gets which name depends on every
 // layer used) and block names (numbered in drawing order).
@@ -162,12 +51,34 @@ enum DxfPlace : std::uint8_t {
     kNextBlock = 2,  // the next block's name, in BLOCKS
     kSameBlock = 3,  // the name of the block just named, again
     kNextInsert = 4, // the block of the next INSERT, in ENTITIES
+    kMarkStroke = 5, // stroke `number` of the cross of a mark at (x, y) of `size`
+};
+
+// Coordinates and lengths as the file has them: in the drawing's unit, or
+// turned into another (a metre drawing written in millimetres for a CAD
+// that reads DXF so). Multiplied by the millimetres of the drawing's unit,
+// then divided by those of the file's, so that a metre drawing in
+// millimetres is exactly its coordinates times 1000.
+struct UnitScale {
+    bool converts = false;
+    double multiply = 1.0;
+    double divide = 1.0;
+
+    static UnitScale Between(DrawingUnit drawing, DrawingUnit file)
+    {
+        UnitScale scale;
+        scale.converts = drawing != file;
+        scale.multiply = MillimetresPerUnit(drawing);
+        scale.divide = MillimetresPerUnit(file);
+        return scale;
+    }
+    double operator()(double value) const { return converts ? value * multiply / divide : value; }
 };
 
 // Group codes and values, appended to a text (a file's head or a body).
 class DxfWriter {
 public:
-    explicit DxfWriter(std::string& out) : out_(out) {}
+    explicit DxfWriter(std::string& out, UnitScale scale = {}) : out_(out), scale_(scale) {}
 
     void Text(int code, std::string_view value)
     {
@@ -190,28 +101,33 @@ public:
         char line[kCodeChars + kNumberChars + 2];
         Put(line, WriteValue(line, code, value));
     }
+    // A length or a coordinate, in the file's unit.
+    void Length(int code, double value) { Number(code, scale_(value)); }
     // A value known at the end: only in a body.
-    void Later(int code, DxfPlace kind, std::int32_t number = 0)
+    void Later(int code, DxfPlace kind, std::int32_t number = 0, std::string_view suffix = {})
     {
         Code(code);
         Deferred value;
         value.kind = kind;
         value.number = number;
         AppendPlace(out_, value);
+        out_ += suffix;
         out_ += "\r\n";
     }
+    // A place that stands for whole groups, not a value.
+    void Place(const Deferred& value) { AppendPlace(out_, value); }
     // A point: X, Y and Z 0 under codes base, base + 10, base + 20, made
     // on the stack and appended at once (a legend line has hundreds).
     void Point(int base, double x, double y)
     {
         char line[kPointChars];
-        Put(line, WritePoint(line, base, x, y));
+        Put(line, WritePoint(line, base, scale_(x), scale_(y)));
     }
     // `prefix` (the groups that open an entity), then the point.
     void Point(std::string_view prefix, int base, double x, double y)
     {
         char line[kPointChars];
-        char* end = WritePoint(line, base, x, y);
+        char* end = WritePoint(line, base, scale_(x), scale_(y));
         out_.append(prefix);
         Put(line, end);
     }
@@ -280,6 +196,7 @@ private:
     }
 
     std::string& out_;
+    UnitScale scale_;
 };
 
 double DegreesOf(const host::HostPoint& center, const host::HostPoint& p)
@@ -311,7 +228,7 @@ public:
             const auto& circle = static_cast<const host::HostCircle&>(primitive);
             Begin("CIRCLE", primitive);
             dxf_.Point(10, circle.Center());
-            dxf_.Number(40, circle.Radius());
+            dxf_.Length(40, circle.Radius());
             break;
         }
         case PrimitiveKind::Arc: {
@@ -320,15 +237,26 @@ public:
             const auto& arc = static_cast<const host::HostArc&>(primitive);
             Begin("ARC", primitive);
             dxf_.Point(10, arc.Center());
-            dxf_.Number(40, arc.Radius());
+            dxf_.Length(40, arc.Radius());
             dxf_.Number(50, DegreesOf(arc.Center(), arc.StartPoint()));
             dxf_.Number(51, DegreesOf(arc.Center(), arc.EndPoint()));
             break;
         }
         case PrimitiveKind::Mark: {
+            // The cross that every output draws, as two lines: a POINT is
+            // a dot in most readers, whatever $PDMODE says. Its size on
+            // paper is known once the drawing's scale is.
             const auto& mark = static_cast<const host::HostMark&>(primitive);
-            Begin("POINT", primitive);
-            dxf_.Point(10, mark.Position());
+            for (std::int32_t stroke = 0; stroke < 2; ++stroke) {
+                Begin("LINE", primitive);
+                Deferred place;
+                place.kind = kMarkStroke;
+                place.number = stroke;
+                place.x = mark.Position().X();
+                place.y = mark.Position().Y();
+                place.size = mark.Size();
+                dxf_.Place(place);
+            }
             break;
         }
         case PrimitiveKind::Polyline: {
@@ -350,8 +278,8 @@ public:
             const auto& text = static_cast<const host::HostText&>(primitive);
             Begin("TEXT", primitive);
             dxf_.Point(10, text.Position());
-            dxf_.Number(40, text.Height());
-            dxf_.Text(1, EncodeText(text.Text()));
+            dxf_.Length(40, text.Height());
+            dxf_.Text(1, DxfText(text.Text()));
             dxf_.Text(7, kTextStyle);
             break;
         }
@@ -379,10 +307,21 @@ public:
 private:
     static constexpr int kContinuousLineType = 128;
 
+    // An entity's opening groups, with its pen: the pen's colour unless
+    // the primitive has a colour of its own, and the pen's width for the
+    // readers that plot by lineweight.
     void Begin(std::string_view type, const host::HostPrimitive& primitive)
     {
         Begin(dxf_, type, primitive);
+        const DxfPen& pen = DxfPenOf(primitive);
+        if (!HasOwnColour(primitive)) {
+            dxf_.Integer(62, pen.colour);
+        }
+        dxf_.Integer(370, pen.lineweight);
     }
+    // The groups that an entity and each of its vertices open with: layer,
+    // line type and the primitive's own colour (a vertex goes by its
+    // polyline's pen).
     static void Begin(DxfWriter& dxf, std::string_view type, const host::HostPrimitive& primitive)
     {
         dxf.Text(0, type);
@@ -391,9 +330,14 @@ private:
         if (!lineType.pattern.empty()) {
             dxf.Text(6, lineType.name);
         }
-        if (primitive.Style1() >= 2 && primitive.Style1() <= 255) {
+        if (HasOwnColour(primitive)) {
             dxf.Integer(62, primitive.Style1());
         }
+    }
+    // `Style1` 0 and 1 draw in the pen's colour, 2..255 in that colour.
+    static bool HasOwnColour(const host::HostPrimitive& primitive)
+    {
+        return primitive.Style1() >= 2 && primitive.Style1() <= 255;
     }
 
     // A VERTEX at each point, all opening with the same groups as
@@ -427,8 +371,42 @@ int InsertionUnits(DrawingUnit unit)
     return 0;
 }
 
-void WriteHeader(DxfWriter& dxf, const DrawingHead& head, const std::optional<Extent>& extent,
-                 double lineTypeScale, double markSize, const std::string& currentLayer)
+// What the header's comment says of the unit: the drawing's, and the
+// file's where it is written in another, with the factor of its coordinates.
+std::string UnitComment(const DrawingHead& head, DrawingUnit fileUnit)
+{
+    std::string text = "drawing units " + std::string(UnitName(head.unit));
+    if (fileUnit != head.unit) {
+        text += " written in " + std::string(UnitName(fileUnit)) + " (coordinates x ";
+        AppendNumber(text, MillimetresPerUnit(head.unit) / MillimetresPerUnit(fileUnit));
+        text += ")";
+    }
+    text += ", scale " + std::to_string(head.numerator) + ":" + std::to_string(head.denominator);
+    return text;
+}
+
+// The table of pens, for a person setting up a plot by colour.
+std::string PenComment()
+{
+    std::string text = "pens by colour:";
+    for (const DxfPen& pen : DxfPens()) {
+        text += " colour ";
+        AppendInteger(text, pen.colour);
+        text += " ";
+        AppendNumber(text, pen.millimetres);
+        text += " mm (";
+        text += pen.drawn;
+        text += ", lineweight ";
+        AppendInteger(text, pen.lineweight);
+        text += ")";
+        text += &pen == &DxfPens().back() ? "" : ";";
+    }
+    return text;
+}
+
+void WriteHeader(DxfWriter& dxf, const DrawingHead& head, DrawingUnit fileUnit,
+                 const std::optional<Extent>& extent, double lineTypeScale,
+                 const std::string& currentLayer)
 {
     dxf.BeginSection("HEADER");
     // R12 has no header variable for the unit. $INSUNITS came later, yet the
@@ -447,22 +425,16 @@ void WriteHeader(DxfWriter& dxf, const DrawingHead& head, const std::optional<Ex
         dxf.Variable("$EXTMAX");
         dxf.Point(10, extent->maxX, extent->maxY);
     }
-    dxf.Text(999, "drawing units " + std::string(UnitName(head.unit)) + ", scale " +
-                      std::to_string(head.numerator) + ":" + std::to_string(head.denominator));
+    dxf.Text(999, UnitComment(head, fileUnit));
+    dxf.Text(999, PenComment());
     dxf.Variable("$INSUNITS");
-    dxf.Integer(70, InsertionUnits(head.unit));
+    dxf.Integer(70, InsertionUnits(fileUnit));
     dxf.Variable("$LTSCALE");
     dxf.Number(40, lineTypeScale);
     dxf.Variable("$CLAYER");
     dxf.Text(8, currentLayer);
     dxf.Variable("$TEXTSTYLE");
     dxf.Text(7, kTextStyle);
-    // Marks show as crosses of the first mark's size: R12 has one point
-    // display for the whole drawing.
-    dxf.Variable("$PDMODE");
-    dxf.Integer(70, kDxfMarkPointMode);
-    dxf.Variable("$PDSIZE");
-    dxf.Number(40, markSize);
     dxf.Variable("$HANDLING");
     dxf.Integer(70, 0);
     dxf.EndSection();
@@ -523,7 +495,8 @@ void WriteTables(DxfWriter& dxf, const std::map<std::int32_t, std::string>& laye
     dxf.EndSection();
 }
 
-// Block of the n-th top-level group, counted from 1.
+// Block of the n-th top-level group, counted from 1; the kind's part of
+// the name (BlockNameSuffix) follows it in the body.
 void AppendBlockName(std::string& out, std::size_t n)
 {
     out += "QL_";
@@ -565,8 +538,11 @@ void RenameLayers(std::string& out, std::string_view piece,
 
 class DxfStream final : public DrawingStream {
 public:
-    explicit DxfStream(std::optional<std::string> scratchFolder)
-        : blocks_(scratchFolder), entities_(scratchFolder)
+    DxfStream(std::optional<std::string> scratchFolder, DrawingUnit drawingUnit,
+              std::optional<DrawingUnit> fileUnit)
+        : drawingUnit_(drawingUnit), fileUnit_(fileUnit),
+          scale_(UnitScale::Between(drawingUnit, fileUnit.value_or(drawingUnit))),
+          blocks_(scratchFolder), entities_(scratchFolder)
     {
     }
 
@@ -585,9 +561,6 @@ public:
                 piece.layers.push_back(layer);
             }
             shared.Add(layer);
-            if (leaf.Kind() == host::PrimitiveKind::Mark && !piece.markSize) {
-                piece.markSize = static_cast<const host::HostMark&>(leaf).Size();
-            }
             extent.Add(leaf);
         });
         PieceExtent(extent, piece);
@@ -597,51 +570,45 @@ public:
         // about 100 bytes), rather than growing the text again and again.
         blocks.reserve(blocks.size() + 256 + 128 * leaves);
         if (primitive.Kind() != host::PrimitiveKind::Group) {
-            DxfWriter dxf(entities);
+            DxfWriter dxf(entities, scale_);
             EntityWriter(dxf).Write(primitive);
             return;
         }
-        // The block holds the legend line's lines, arcs and texts, each
-        // accompanying line as one polyline. Its marks follow its insert as
-        // POINT entities of their own: GDAL and QGIS read a block as one
-        // feature, and one that mixes points with lines becomes a geometry
-        // collection that QGIS does not draw.
+        // Everything of the legend line stands in its block, each
+        // accompanying line as one polyline and each mark as the two lines
+        // of its cross, so that moving or deleting the insert takes all of
+        // it. GDAL and QGIS read a block as one feature; one of lines alone
+        // is a multi-line that QGIS draws (a POINT among them would make a
+        // geometry collection that it does not).
+        // The block's name says the kind, after the number that keeps it
+        // apart from the other lines of the same kind.
+        const std::string kind =
+            BlockNameSuffix(static_cast<const host::HostGroup&>(primitive).Name());
         // The insert goes on the layer its members share, so that it goes
         // with the legend line when that layer is switched off or frozen;
         // else on 0.
         const std::int32_t common = shared.Result().value_or(0);
         piece.layers.push_back(common);
-        DxfWriter block(blocks);
+        DxfWriter block(blocks, scale_);
         block.Text(0, "BLOCK");
         block.Text(8, "0");
-        block.Later(2, kNextBlock);
+        block.Later(2, kNextBlock, 0, kind);
         block.Integer(70, 0);
         block.Point(10, 0.0, 0.0);
-        block.Later(3, kSameBlock);
+        block.Later(3, kSameBlock, 0, kind);
         EntityWriter inBlock(block);
-        std::vector<const host::HostPrimitive*> marks;
         ForEachLegendPieceOf(
             primitive, 1,
-            [&](const host::HostPrimitive& leaf, const LeafContext&) {
-                if (leaf.Kind() == host::PrimitiveKind::Mark) {
-                    marks.push_back(&leaf);
-                } else {
-                    inBlock.Write(leaf);
-                }
-            },
+            [&](const host::HostPrimitive& leaf, const LeafContext&) { inBlock.Write(leaf); },
             [&](const LineRun& run, const LeafContext&) { inBlock.Write(run); });
         block.Text(0, "ENDBLK");
         block.Text(8, "0");
 
-        DxfWriter insert(entities);
+        DxfWriter insert(entities, scale_);
         insert.Text(0, "INSERT");
         insert.Later(8, kLayerName, common);
-        insert.Later(2, kNextInsert);
+        insert.Later(2, kNextInsert, 0, kind);
         insert.Point(10, 0.0, 0.0);
-        EntityWriter besideInsert(insert);
-        for (const host::HostPrimitive* mark : marks) {
-            besideInsert.Write(*mark);
-        }
     }
 
     void Begin(const DrawingHead& expected, SinkBuffer&) override
@@ -660,9 +627,7 @@ public:
         }
         const std::size_t known = used_.size();
         used_.insert(piece.layers.begin(), piece.layers.end());
-        if (!markSize_) {
-            markSize_ = piece.markSize;
-        }
+        appended_ = true;
         MergeExtent(extent_, piece);
         // The layers' names as the head expected gives them, where each
         // layer of the piece keeps the name it was first given; else they
@@ -695,6 +660,12 @@ public:
             case kNextInsert:
                 AppendBlockName(text, ++insert_);
                 return true;
+            case kMarkStroke:
+                if (!expected_) {
+                    return false;
+                }
+                AppendMarkStroke(text, place, *expected_);
+                return true;
             default:
                 throw std::logic_error("unknown place in a DXF body");
             }
@@ -707,18 +678,26 @@ public:
 
     void Finish(const DrawingHead& head, SinkBuffer& out) override
     {
+        if (expected_ && appended_ &&
+            (expected_->numerator != head.numerator || expected_->denominator != head.denominator ||
+             expected_->unit != head.unit)) {
+            throw std::logic_error("a DXF drawing's scale or unit changed while it was written");
+        }
+        if (scale_.converts && head.unit != drawingUnit_) {
+            throw std::logic_error("a DXF drawing is not in the unit it was converted from");
+        }
+        const DrawingUnit fileUnit = fileUnit_.value_or(head.unit);
         std::set<std::int32_t> used = used_;
         used.insert(head.currentLayer);
-        const auto layers = LayerNames(head.namedLayers, used);
+        const auto layers = DxfLayerNames(head.namedLayers, used);
+        // Line types at paper size: file units per paper millimetre, as
+        // the ratio itself gives them (25000 at 1:25000 in millimetres,
+        // where the inverse of its paper millimetres is 24999.999999999996).
         const double lineTypeScale =
-            1.0 / PaperMillimetresPerUnit({head.numerator, head.denominator}, head.unit);
-        // Marks as the cross of the first mark's size, as every output draws
-        // them, never less than the smallest cross on paper.
-        const double pointSize = 2.0 * MarkHalfWidth(markSize_.value_or(0.0),
-                                                     kSmallestMarkHalfMillimetres * lineTypeScale);
+            static_cast<double>(head.denominator) / head.numerator / MillimetresPerUnit(fileUnit);
 
-        DxfWriter dxf(out.Text());
-        WriteHeader(dxf, head, extent_.Result(), lineTypeScale, pointSize,
+        DxfWriter dxf(out.Text(), scale_);
+        WriteHeader(dxf, head, fileUnit, extent_.Result(), lineTypeScale,
                     layers.at(head.currentLayer));
         WriteTables(dxf, layers);
         // The names given early that the whole drawing gives otherwise (a
@@ -730,6 +709,10 @@ public:
             }
         }
         const auto fill = [&](std::string& text, const Deferred& place) {
+            if (place.kind == kMarkStroke) {
+                AppendMarkStroke(text, place, head);
+                return;
+            }
             if (place.kind != kLayerName) {
                 throw std::logic_error("unknown place in a DXF body");
             }
@@ -762,29 +745,48 @@ private:
         if (moreUsed || expectedNames_.empty()) {
             std::set<std::int32_t> used = used_;
             used.insert(expected_->currentLayer);
-            expectedNames_ = LayerNames(expected_->namedLayers, used);
+            expectedNames_ = DxfLayerNames(expected_->namedLayers, used);
         }
         std::vector<std::int32_t> fresh;
         for (const std::int32_t layer : layers) {
             if (names_.contains(layer)) {
                 continue;
             }
-            if (takenNames_.contains(NameKey(expectedNames_.at(layer)))) {
+            if (takenNames_.contains(DxfNameKey(expectedNames_.at(layer)))) {
                 return false;
             }
             fresh.push_back(layer);
         }
         for (const std::int32_t layer : fresh) {
             names_[layer] = expectedNames_.at(layer);
-            takenNames_.insert(NameKey(names_[layer]));
+            takenNames_.insert(DxfNameKey(names_[layer]));
         }
         return true;
     }
 
+    // The end points of one stroke of a mark's cross, as the SVG and PDF
+    // draw it: of the mark's size, never less than the smallest cross on
+    // paper at the drawing's scale.
+    void AppendMarkStroke(std::string& text, const Deferred& place, const DrawingHead& head) const
+    {
+        const double unitsPerMillimetre =
+            1.0 / PaperMillimetresPerUnit({head.numerator, head.denominator}, head.unit);
+        const double half =
+            MarkHalfWidth(place.size, kSmallestMarkHalfMillimetres * unitsPerMillimetre);
+        const MarkStroke stroke = MarkStrokes(host::HostPoint(place.x, place.y),
+                                              half)[static_cast<std::size_t>(place.number)];
+        DxfWriter dxf(text, scale_);
+        dxf.Point(10, stroke.from);
+        dxf.Point(11, stroke.to);
+    }
+
+    DrawingUnit drawingUnit_;
+    std::optional<DrawingUnit> fileUnit_;
+    UnitScale scale_;
     BodyText blocks_;
     BodyText entities_;
     std::set<std::int32_t> used_;
-    std::optional<double> markSize_;
+    bool appended_ = false;
     ExtentBuilder extent_;
     std::optional<DrawingHead> expected_;
     std::map<std::int32_t, std::string> expectedNames_;
@@ -797,15 +799,31 @@ private:
 
 } // namespace
 
-std::unique_ptr<DrawingStream> MakeDxfStream(std::optional<std::string> scratchFolder)
+std::unique_ptr<DrawingStream> MakeDxfStream(std::optional<std::string> scratchFolder,
+                                             DrawingUnit drawingUnit,
+                                             std::optional<DrawingUnit> fileUnit)
 {
-    return std::make_unique<DxfStream>(std::move(scratchFolder));
+    return std::make_unique<DxfStream>(std::move(scratchFolder), drawingUnit, fileUnit);
 }
 
-std::string DrawingToDxf(const BuiltinDocument& document)
+std::string DrawingToDxf(const BuiltinDocument& document, std::optional<DrawingUnit> fileUnit)
 {
-    DxfStream stream(std::nullopt);
+    DxfStream stream(std::nullopt, document.Units(), fileUnit);
     return DocumentText(stream, document);
+}
+
+std::span<const DxfPen> DxfPens()
+{
+    static constexpr std::array<DxfPen, 2> kPens{{
+        {kLegendLineMillimetres, 1, 25, "centre and offset lines"},
+        {kThinLineMillimetres, 7, 13, "patterns, marks and the rest"},
+    }};
+    return kPens;
+}
+
+const DxfPen& DxfPenOf(const host::HostPrimitive& primitive)
+{
+    return DxfPens()[PaperLineWidth(primitive) == kLegendLineMillimetres ? 0 : 1];
 }
 
 } // namespace quillane::cad

@@ -65,17 +65,21 @@ void WriteGis(const BuiltinDocument& drawing, const std::string& path, const Out
 const std::array<OutputFormatInfo, 7> kFormats{{
     {OutputFormat::Json, ".json", "JSON",
      [](const Drawings& drawings) { return DrawingToJson(drawings); }, nullptr,
-     [](std::optional<std::string> scratch, const std::string& name) {
-         return MakeJsonStream(std::move(scratch), name);
+     [](std::optional<std::string> scratch, const std::string& name, DrawingUnit,
+        const OutputOptions&) { return MakeJsonStream(std::move(scratch), name); },
+     nullptr},
+    {OutputFormat::Dxf, ".dxf", "DXF", nullptr,
+     [](const BuiltinDocument& drawing, const OutputOptions& options) {
+         return DrawingToDxf(drawing, options.dxfUnit);
+     },
+     [](std::optional<std::string> scratch, const std::string&, DrawingUnit unit,
+        const OutputOptions& options) {
+         return MakeDxfStream(std::move(scratch), unit, options.dxfUnit);
      },
      nullptr},
-    {OutputFormat::Dxf, ".dxf", "DXF", nullptr, &DrawingToDxf,
-     [](std::optional<std::string> scratch, const std::string&) {
-         return MakeDxfStream(std::move(scratch));
-     },
-     nullptr},
-    {OutputFormat::Svg, ".svg", "SVG", nullptr, &DrawingToSvg,
-     [](std::optional<std::string> scratch, const std::string&) {
+    {OutputFormat::Svg, ".svg", "SVG", nullptr,
+     [](const BuiltinDocument& drawing, const OutputOptions&) { return DrawingToSvg(drawing); },
+     [](std::optional<std::string> scratch, const std::string&, DrawingUnit, const OutputOptions&) {
          return MakeSvgStream(std::move(scratch));
      },
      nullptr},
@@ -247,7 +251,8 @@ std::optional<std::string> MissingFolderOf(const std::string& path)
     return folder.string();
 }
 
-std::string DrawingBytes(OutputFormat format, const Drawings& drawings)
+std::string DrawingBytes(OutputFormat format, const Drawings& drawings,
+                         const OutputOptions& options)
 {
     const OutputFormatInfo& info = FormatInfo(format);
     if (info.HoldsEveryDrawing()) {
@@ -259,7 +264,7 @@ std::string DrawingBytes(OutputFormat format, const Drawings& drawings)
     if (info.WritesItsFile()) {
         throw std::runtime_error(std::string(info.name) + " is written to a file, not as bytes");
     }
-    return info.writeDrawing(*drawings.front());
+    return info.writeDrawing(*drawings.front(), options);
 }
 
 void WriteDrawingsFile(OutputFormat format, const Drawings& drawings, const std::string& path,
@@ -267,7 +272,7 @@ void WriteDrawingsFile(OutputFormat format, const Drawings& drawings, const std:
 {
     const OutputFormatInfo& info = FormatInfo(format);
     if (!info.WritesItsFile()) {
-        WriteFileAtomically(path, DrawingBytes(format, drawings));
+        WriteFileAtomically(path, DrawingBytes(format, drawings, options));
         return;
     }
     if (drawings.empty() || !drawings.front()) {
@@ -339,18 +344,19 @@ void WriteDrawing(const BuiltinHost& host, const std::string& path, const Output
         return;
     }
     const auto document = DrawingToExport(host, path);
-    const auto stream = info.openStream(ScratchFolderOf(path), document->Name());
+    const auto stream =
+        info.openStream(ScratchFolderOf(path), document->Name(), document->Units(), options);
     WriteThrough(path, [&](SinkBuffer& out) { StreamDocument(*stream, *document, out); });
 }
 
-DrawingFileStream::DrawingFileStream(std::string path, const std::string& name,
+DrawingFileStream::DrawingFileStream(std::string path, const std::string& name, DrawingUnit unit,
                                      OutputOptions options)
     : path_(std::move(path)), options_(std::move(options))
 {
     const OutputFormat format = FormatToWrite(path_);
     const OutputFormatInfo& info = FormatInfo(format);
     if (!info.WritesItsFile()) {
-        stream_ = info.openStream(ScratchFolderOf(path_), name);
+        stream_ = info.openStream(ScratchFolderOf(path_), name, unit, options_);
     } else if (format == OutputFormat::Pdf) {
         // Laid out at Finish, which may refuse the drawing.
         stream_ = MakePdfStream(ScratchFolderOf(path_), options_.page);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cad/DrawingPdf.h"
+#include "cad/DrawingUnits.h"
 #include "host/HostPrimitive.h"
 #include "maps/MapData.h"
 #include "maps/MapWriter.h"
@@ -35,10 +36,13 @@ enum class OutputFormat { Json, Dxf, Svg, Pdf, GeoPackage, Shapefile, GeoJson };
 using Drawings = std::vector<std::shared_ptr<BuiltinDocument>>;
 
 // What some formats take besides the drawing: the page of a PDF, the
-// reference system that GIS layers state (empty: the drawing's own, if any).
+// reference system that GIS layers state (empty: the drawing's own, if any),
+// the unit of a DXF file's coordinates (none: the drawing's own; a metre
+// drawing in millimetres for a CAD that reads DXF so).
 struct OutputOptions {
     PageOptions page;
     maps::MapCrs crs;
+    std::optional<DrawingUnit> dxfUnit;
 };
 
 // One output format. A format holds either every drawing of a set (JSON) or
@@ -52,12 +56,13 @@ struct OutputFormatInfo {
     std::string_view extension; // with its dot, lowercase: ".json"
     std::string_view name;      // "JSON"
     std::string (*writeDrawings)(const Drawings& drawings);
-    std::string (*writeDrawing)(const BuiltinDocument& drawing);
-    // A file of one drawing named `name`, made as its primitives come, its
-    // body kept aside in `scratchFolder` (cad/DrawingStream.h); set with
-    // writeDrawing.
+    std::string (*writeDrawing)(const BuiltinDocument& drawing, const OutputOptions& options);
+    // A file of one drawing named `name` in `unit`, made as its primitives
+    // come, its body kept aside in `scratchFolder` (cad/DrawingStream.h);
+    // set with writeDrawing.
     std::unique_ptr<DrawingStream> (*openStream)(std::optional<std::string> scratchFolder,
-                                                 const std::string& name);
+                                                 const std::string& name, DrawingUnit unit,
+                                                 const OutputOptions& options);
     void (*writeFile)(const BuiltinDocument& drawing, const std::string& path,
                       const OutputOptions& options);
 
@@ -91,7 +96,8 @@ std::vector<std::string> FilesWrittenBy(const std::string& path);
 // The file's bytes: a format that holds every drawing writes `drawings`, one
 // that holds one drawing the first of them (std::runtime_error when there
 // is none, or for a format that writes its file itself).
-std::string DrawingBytes(OutputFormat format, const Drawings& drawings);
+std::string DrawingBytes(OutputFormat format, const Drawings& drawings,
+                         const OutputOptions& options = {});
 
 // Writes `drawings` to `path` in `format` (as DrawingBytes chooses them),
 // whole or not at all.
@@ -122,14 +128,16 @@ void CheckDrawingOutput(const BuiltinHost& host, const std::string& path,
 // The bytes are those that WriteDrawing gives for the same drawing. The
 // file appears only when Finish has written it whole, through a temporary
 // file renamed over `path`; until then, and after any failure, `path` is
-// as it was. `name` names the drawing in messages.
+// as it was. `name` names the drawing in messages; `unit` is the drawing's
+// (a DXF written in another unit converts from it as the lines come).
 //
 // A PDF keeps its page content aside, compressed, and lays the page out at
 // Finish (MakePdfStream); GIS layers go to their file as they come
 // (maps::GisLayersStream). `options` are the page and the reference system.
 class DrawingFileStream {
 public:
-    DrawingFileStream(std::string path, const std::string& name, OutputOptions options = {});
+    DrawingFileStream(std::string path, const std::string& name, DrawingUnit unit,
+                      OutputOptions options = {});
     ~DrawingFileStream();
     DrawingFileStream(const DrawingFileStream&) = delete;
     DrawingFileStream& operator=(const DrawingFileStream&) = delete;

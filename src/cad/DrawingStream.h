@@ -138,7 +138,6 @@ void AppendPlace(std::string& text, const Deferred& value);
 struct StreamPiece {
     std::string parts[2];
     std::vector<std::int32_t> layers; // used, for a head that lists them
-    std::optional<double> markSize;   // of its first mark
     bool hasExtent = false;
     double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
     bool failed = false; // formatting threw: Append does it again, in order

@@ -38,8 +38,4 @@ inline std::array<MarkStroke, 2> MarkStrokes(const host::HostPoint& at, double h
               host::HostPoint(at.X() + half, at.Y() + half)}}};
 }
 
-// The same cross as DXF's point display mode ($PDMODE), which draws every
-// POINT of a drawing as a cross of $PDSIZE.
-constexpr int kDxfMarkPointMode = 3;
-
 } // namespace quillane::cad

@@ -1,11 +1,13 @@
 // DXF, SVG and output-by-extension of built-in drawings. The DXF is read back
 // by ezdxf (an independent reader), the SVG by Python's XML parser.
 #include "base/Cp932.h"
+#include "base/NumberFormat.h"
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingDxf.h"
 #include "cad/DrawingJson.h"
 #include "cad/DrawingOutput.h"
 #include "cad/DrawingSvg.h"
+#include "cad/DxfNames.h"
 #include "support/ShellCommand.h"
 
 #include <gmock/gmock.h>
@@ -62,8 +64,9 @@ std::shared_ptr<host::HostText> MakeText(BuiltinHost& host, double x, double y,
 // One drawing at 1:500 as a legend line leaves it: a legend group holding a
 // pattern copy (line, polyline, circle, quarter arc, mark), a line group
 // (a continuous and a style-4 line) and a text, all on layer 300
-// "保安林凡例"; then a loose line on unnamed layer 7, and a second group whose
-// members lie on different layers, one drawn with pen 3.
+// "保安林凡例", the group named by its kind; then a loose line on unnamed
+// layer 7, and a second group, without a kind, whose members lie on
+// different layers, one drawn with pen 3.
 struct LegendDrawing {
     BuiltinHost host;
     std::shared_ptr<BuiltinDocument> document;
@@ -105,6 +108,7 @@ struct LegendDrawing {
         lines->Add(offset);
 
         auto legend = host.NewGroup();
+        legend->SetName("保健保安林");
         legend->Add(pattern);
         legend->Add(lines);
         legend->Add(MakeText(host, 0, 20, "凡例 <A&B>", 300));
@@ -266,8 +270,11 @@ TEST(DrawingDxf, HeaderTablesAndSectionsAreR12InCp932)
     EXPECT_THAT(ValuesOf(pairs, "LTYPE", 2),
                 ElementsAre("CONTINUOUS", "DASHED", "DOT", "DASHDOT", "DIVIDE"));
 
-    EXPECT_THAT(ValuesOf(pairs, "BLOCK", 2), ElementsAre("QL_1", "QL_2"));
-    EXPECT_THAT(ValuesOf(pairs, "INSERT", 2), ElementsAre("QL_1", "QL_2"));
+    // Each block says its kind, where it has one, after its number.
+    const std::string named = "QL_1_" + Cp932("保健保安林");
+    EXPECT_THAT(ValuesOf(pairs, "BLOCK", 2), ElementsAre(named, "QL_2"));
+    EXPECT_THAT(ValuesOf(pairs, "BLOCK", 3), ElementsAre(named, "QL_2"));
+    EXPECT_THAT(ValuesOf(pairs, "INSERT", 2), ElementsAre(named, "QL_2"));
     // The mixed group's insert goes on layer 0, the legend's on its layer.
     EXPECT_THAT(ValuesOf(pairs, "INSERT", 8), ElementsAre(Cp932(kLegendLayer), "0"));
     EXPECT_THAT(ValuesOf(pairs, "TEXT", 1), ElementsAre(Cp932("凡例 <A&B>")));
@@ -275,10 +282,25 @@ TEST(DrawingDxf, HeaderTablesAndSectionsAreR12InCp932)
     EXPECT_THAT(ValuesOf(pairs, "ARC", 51), ElementsAre("90"));
     EXPECT_THAT(ValuesOf(pairs, "POLYLINE", 6), ElementsAre("DIVIDE"));
     EXPECT_THAT(ValuesOf(pairs, "POLYLINE", 70), ElementsAre("0", "128", "128"));
-    EXPECT_THAT(ValuesOf(pairs, "POINT", 10), ElementsAre("30"));
-    // Marks as the cross of their size; the text in the IPA font.
-    EXPECT_EQ(HeaderValue(pairs, "$PDMODE"), "3");
-    EXPECT_EQ(HeaderValue(pairs, "$PDSIZE"), "500");
+    // No POINT: the mark is the two lines of its cross, 1 mm on paper
+    // (at least; its size is 1 drawing unit), about (30, 1).
+    EXPECT_TRUE(ValuesOf(pairs, "POINT", 10).empty());
+    EXPECT_THAT(ValuesOf(pairs, "LINE", 10), ElementsAre("0", "-220", "-220", "50", "50", "100"));
+    EXPECT_THAT(ValuesOf(pairs, "LINE", 21), ElementsAre("0", "-249", "251", "0", "1", "101"));
+    EXPECT_EQ(HeaderValue(pairs, "$PDMODE"), "(missing)");
+    // The pens: the legend's lines in colour 1 at 0.25 mm, everything else
+    // in colour 7 at 0.13 mm, but a primitive with a colour of its own (the
+    // mixed group's pen 3). Vertices go by their polylines.
+    EXPECT_THAT(ValuesOf(pairs, "POLYLINE", 62), ElementsAre("7", "1", "1"));
+    EXPECT_THAT(ValuesOf(pairs, "POLYLINE", 370), ElementsAre("13", "25", "25"));
+    EXPECT_THAT(ValuesOf(pairs, "LINE", 62), ElementsAre("7", "7", "7", "3", "7", "7"));
+    EXPECT_THAT(ValuesOf(pairs, "CIRCLE", 370), ElementsAre("13"));
+    EXPECT_THAT(ValuesOf(pairs, "TEXT", 370), ElementsAre("13"));
+    EXPECT_TRUE(ValuesOf(pairs, "VERTEX", 370).empty());
+    EXPECT_THAT(dxf, HasSubstr("999\r\npens by colour: colour 1 0.25 mm (centre and offset "
+                               "lines, lineweight 25); colour 7 0.13 mm (patterns, marks and "
+                               "the rest, lineweight 13)\r\n"));
+    // The text in the IPA font.
     EXPECT_THAT(ValuesOf(pairs, "STYLE", 2), ElementsAre("STANDARD", "KST32B"));
     EXPECT_THAT(ValuesOf(pairs, "STYLE", 3), ElementsAre("IPAGothic.ttf", "IPAGothic.ttf"));
     EXPECT_THAT(ValuesOf(pairs, "TEXT", 7), ElementsAre("KST32B"));
@@ -305,16 +327,17 @@ TEST(DrawingDxf, ReadsBackInEzdxfWithoutAuditErrors)
         EXPECT_THAT(fix.get<std::string>(), HasSubstr("SEQEND")) << "ezdxf had to fix the file";
     }
 
-    const auto& legend = summary["blocks"]["QL_1"];
+    const auto& legend = summary["blocks"]["QL_1_保健保安林"];
     std::vector<std::string> types;
     for (const auto& entity : legend) {
         types.push_back(entity["type"]);
         EXPECT_EQ(entity["layer"], kLegendLayer);
     }
-    // The mark follows the insert; each accompanying line is one polyline
-    // with its line type along the whole of it.
-    EXPECT_THAT(types,
-                ElementsAre("LINE", "POLYLINE", "CIRCLE", "ARC", "POLYLINE", "POLYLINE", "TEXT"));
+    // Everything of the legend in its block: the mark as the two lines of
+    // its cross, each accompanying line as one polyline with its line type
+    // along the whole of it.
+    EXPECT_THAT(types, ElementsAre("LINE", "POLYLINE", "CIRCLE", "ARC", "LINE", "LINE", "POLYLINE",
+                                   "POLYLINE", "TEXT"));
     EXPECT_EQ(legend[0]["start"], nlohmann::json::parse("[0, 0]"));
     EXPECT_EQ(legend[0]["end"], nlohmann::json::parse("[10, 0]"));
     EXPECT_EQ(legend[1]["vertices"], nlohmann::json::parse("[[0, 10], [10, 12], [20, 10]]"));
@@ -324,30 +347,106 @@ TEST(DrawingDxf, ReadsBackInEzdxfWithoutAuditErrors)
     EXPECT_EQ(legend[3]["startAngle"], 0);
     EXPECT_EQ(legend[3]["endAngle"], 90);
     EXPECT_EQ(legend[1]["flags"], 0);
-    EXPECT_EQ(legend[4]["vertices"], nlohmann::json::parse("[[0, -5], [20, -5], [40, -5]]"));
-    EXPECT_EQ(legend[4]["flags"], 128);
-    EXPECT_FALSE(legend[4].contains("linetype")); // by layer: continuous
-    EXPECT_EQ(legend[5]["linetype"], "DIVIDE");
-    EXPECT_EQ(legend[5]["vertices"], nlohmann::json::parse("[[0, -8], [40, -8]]"));
-    EXPECT_EQ(legend[5]["flags"], 128);
-    EXPECT_EQ(legend[6]["text"], "凡例 <A&B>");
-    EXPECT_EQ(legend[6]["position"], nlohmann::json::parse("[0, 20]"));
-    EXPECT_FALSE(legend[0].contains("color")); // pen 1: the layer's colour
+    // The cross at (30, 1), 1 mm on paper at 1:500: 250 each way.
+    EXPECT_EQ(legend[4]["start"], nlohmann::json::parse("[-220, 251]"));
+    EXPECT_EQ(legend[4]["end"], nlohmann::json::parse("[280, -249]"));
+    EXPECT_EQ(legend[5]["start"], nlohmann::json::parse("[-220, -249]"));
+    EXPECT_EQ(legend[5]["end"], nlohmann::json::parse("[280, 251]"));
+    EXPECT_EQ(legend[6]["vertices"], nlohmann::json::parse("[[0, -5], [20, -5], [40, -5]]"));
+    EXPECT_EQ(legend[6]["flags"], 128);
+    EXPECT_FALSE(legend[6].contains("linetype")); // by layer: continuous
+    EXPECT_EQ(legend[7]["linetype"], "DIVIDE");
+    EXPECT_EQ(legend[7]["vertices"], nlohmann::json::parse("[[0, -8], [40, -8]]"));
+    EXPECT_EQ(legend[7]["flags"], 128);
+    EXPECT_EQ(legend[8]["text"], "凡例 <A&B>");
+    EXPECT_EQ(legend[8]["position"], nlohmann::json::parse("[0, 20]"));
+    // Pens as ezdxf reads them: colour and lineweight by the line's width.
+    for (const std::size_t i : {0u, 1u, 2u, 3u, 4u, 5u, 8u}) {
+        EXPECT_EQ(legend[i]["color"], 7) << i;
+        EXPECT_EQ(legend[i]["lineweight"], 13) << i;
+    }
+    for (const std::size_t i : {6u, 7u}) {
+        EXPECT_EQ(legend[i]["color"], 1) << i;
+        EXPECT_EQ(legend[i]["lineweight"], 25) << i;
+    }
     ASSERT_EQ(summary["blocks"]["QL_2"].size(), 2u);
     EXPECT_EQ(summary["blocks"]["QL_2"][0]["color"], 3);
 
+    // Nothing of a legend stands beside its insert.
     const auto& model = summary["modelspace"];
-    ASSERT_EQ(model.size(), 4u);
+    ASSERT_EQ(model.size(), 3u);
     EXPECT_EQ(model[0]["type"], "INSERT");
-    EXPECT_EQ(model[0]["name"], "QL_1");
+    EXPECT_EQ(model[0]["name"], "QL_1_保健保安林");
     EXPECT_EQ(model[0]["layer"], kLegendLayer);
     EXPECT_EQ(model[0]["insert"], nlohmann::json::parse("[0, 0]"));
-    EXPECT_EQ(model[1]["type"], "POINT");
-    EXPECT_EQ(model[1]["position"], nlohmann::json::parse("[30, 1]"));
-    EXPECT_EQ(model[1]["layer"], kLegendLayer);
-    EXPECT_EQ(model[2]["type"], "LINE");
-    EXPECT_EQ(model[2]["layer"], "7");
-    EXPECT_EQ(model[3]["name"], "QL_2");
+    EXPECT_EQ(model[1]["type"], "LINE");
+    EXPECT_EQ(model[1]["layer"], "7");
+    EXPECT_EQ(model[2]["name"], "QL_2");
+}
+
+// The kind's part of a block's name: CP932 where DXF can hold it, "_" for
+// what it cannot, within R12's 31 bytes.
+TEST(DrawingDxf, BlockNamesSayTheKindAsFarAsDxfCanHoldIt)
+{
+    struct Case {
+        const char* name;
+        const char* kind;
+        std::string suffix;
+    };
+    const std::vector<Case> cases{
+        {"kanji", "水源かん養保安林", "_" + Cp932("水源かん養保安林")},
+        {"longest shipped", "土砂流出防備保安林", "_" + Cp932("土砂流出防備保安林")},
+        {"forbidden and spaces", "a/b c:d", "_a_b_c_d"},
+        {"outside CP932", "保😀林", "_" + Cp932("保") + "_" + Cp932("林")},
+        {"cut at a character", "一二三四五六七八九十壱弐", "_" + Cp932("一二三四五六七八九十")},
+        {"nothing readable", "😀 ?", ""},
+        {"none", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BlockNameSuffix(c.kind), c.suffix) << c.name;
+        EXPECT_LE(std::string("QL_1000000").size() + BlockNameSuffix(c.kind).size(), 31u) << c.name;
+    }
+}
+
+// A drawing in metres written in millimetres: every coordinate and length
+// times 1000 exactly, the unit and the factor in the header; a millimetre
+// drawing in metres divided by 1000. Line types and pens stay at paper size.
+TEST(DrawingDxf, WritesADrawingInAnotherUnit)
+{
+    BuiltinHost host;
+    auto metres = host.AddDocument("metres", 1, 500, DrawingUnit::Metre);
+    auto group = host.NewGroup();
+    group->Add(MakeLine(host, 0.1, 0.2, 12.345, -7.5, 0));
+    auto circle = host.NewCircle();
+    circle->Center() = host::HostPoint(1.5, 2.5);
+    circle->SetRadius(0.3);
+    group->Add(OnLayer(circle, 0));
+    auto mark = host.NewMark();
+    mark->Place(0, host::HostPoint(3, 4), 0.2, "");
+    group->Add(OnLayer(mark, 0));
+    metres->Primitives().Add(group);
+
+    const auto pairs = DxfPairs(DrawingToDxf(*metres, DrawingUnit::Millimetre));
+    EXPECT_EQ(HeaderValue(pairs, "$INSUNITS"), "4");
+    EXPECT_EQ(HeaderValue(pairs, "$LTSCALE"), "500");
+    EXPECT_THAT(ValuesOf(pairs, "LINE", 10), ElementsAre(FormatNumber(0.1 * 1000), "2750", "2750"));
+    EXPECT_THAT(ValuesOf(pairs, "LINE", 11),
+                ElementsAre(FormatNumber(12.345 * 1000), "3250", "3250"));
+    EXPECT_THAT(ValuesOf(pairs, "CIRCLE", 40), ElementsAre(FormatNumber(0.3 * 1000)));
+    EXPECT_THAT(DrawingToDxf(*metres, DrawingUnit::Millimetre),
+                HasSubstr("999\r\ndrawing units m written in mm (coordinates x 1000), scale "
+                          "1:500\r\n"));
+    // Without a unit, or in its own, the drawing's.
+    EXPECT_EQ(DrawingToDxf(*metres, DrawingUnit::Metre), DrawingToDxf(*metres));
+    EXPECT_EQ(HeaderValue(DxfPairs(DrawingToDxf(*metres)), "$INSUNITS"), "6");
+
+    auto millimetres = host.AddDocument("millimetres", 1, 500);
+    millimetres->Primitives().Add(MakeLine(host, 1234, 5, 0, 0, 0));
+    const std::string inMetres = DrawingToDxf(*millimetres, DrawingUnit::Metre);
+    EXPECT_THAT(ValuesOf(DxfPairs(inMetres), "LINE", 10), ElementsAre(FormatNumber(1234 / 1000.0)));
+    EXPECT_EQ(HeaderValue(DxfPairs(inMetres), "$INSUNITS"), "6");
+    EXPECT_EQ(HeaderValue(DxfPairs(inMetres), "$LTSCALE"), "0.5");
+    EXPECT_THAT(inMetres, HasSubstr("drawing units mm written in m (coordinates x 0.001)"));
 }
 
 // Layer names that DXF cannot hold as they are.

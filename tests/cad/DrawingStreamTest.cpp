@@ -111,7 +111,7 @@ TEST_P(StreamedDrawing, WritesTheBytesOfTheWholeDrawing)
     const fs::path folder = testing::FreshFolder(std::string("stream-") + c.name);
     const std::string path = (folder / (std::string("drawing") + c.extension)).string();
 
-    DrawingFileStream stream(path, document->Name());
+    DrawingFileStream stream(path, document->Name(), document->Units());
     const DrawingHead head = HeadOf(*document);
     if (c.expected != Expected::Nothing) {
         DrawingHead expected = head;
@@ -224,7 +224,7 @@ TEST_P(StreamedLayers, AreThoseOfTheWholeDrawing)
     const std::string streamed = (folder / (std::string("streamed") + c.extension)).string();
     WriteDrawing(host, whole);
     {
-        DrawingFileStream stream(streamed, document->Name());
+        DrawingFileStream stream(streamed, document->Name(), document->Units());
         const auto& primitives = document->Primitives();
         for (std::int32_t i = 0; i < primitives.Count(); ++i) {
             stream.Add(*primitives.Item(i), primitives.OperationName(i));
@@ -272,7 +272,7 @@ TEST(StreamedDrawingFile, AFailedPrimitiveLeavesTheOldFile)
         const std::string path = (folder / name).string();
         WriteFileAtomically(path, "old");
         {
-            DrawingFileStream stream(path, "broken");
+            DrawingFileStream stream(path, "broken", DrawingUnit::Millimetre);
             BuiltinHost host;
             auto good = host.NewLine();
             good->EndPoint() = host::HostPoint(10.0, 0.0);

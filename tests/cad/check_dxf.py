@@ -4,10 +4,13 @@
 Usage: check_dxf.py FILE.dxf [LAYER ...]
 
 Fails (exit 1) when ezdxf cannot read the file, when its audit finds errors,
-when a named LAYER is missing or when an INSERT names a block that does not
-exist. Otherwise prints a JSON summary on stdout: version, encoding, layers,
-line types, header values, the entities of every QL_ block and of the model
-space, in file order, with their coordinates.
+when a named LAYER is missing, when an INSERT names a block that does not
+exist, when a block is inserted more than once or two blocks have one name
+but for case, and when there is a POINT (most readers draw it as a dot; a
+mark is the cross of two lines). Otherwise prints a JSON summary on stdout:
+version, encoding, layers, line types, header values, the entities of every
+QL_ block and of the model space, in file order, with their coordinates,
+colours and lineweights.
 """
 import json
 import sys
@@ -25,6 +28,8 @@ def describe(entity):
         d["linetype"] = entity.dxf.linetype
     if entity.dxf.hasattr("color"):
         d["color"] = entity.dxf.color
+    if entity.dxf.hasattr("lineweight"):
+        d["lineweight"] = entity.dxf.lineweight
     kind = entity.dxftype()
     if kind == "LINE":
         d["start"] = point(entity.dxf.start)
@@ -66,9 +71,18 @@ def main():
         if wanted not in layers:
             problems.append("layer %r missing (have %r)" % (wanted, layers))
     msp = doc.modelspace()
+    inserted = [insert.dxf.name.upper() for insert in msp.query("INSERT")]
     for insert in msp.query("INSERT"):
         if insert.dxf.name not in doc.blocks:
             problems.append("INSERT of missing block %r" % insert.dxf.name)
+        if inserted.count(insert.dxf.name.upper()) > 1:
+            problems.append("block %r inserted more than once" % insert.dxf.name)
+    names = [block.name.upper() for block in doc.blocks]
+    if len(set(names)) != len(names):
+        problems.append("two blocks of one name: %r" % sorted(names))
+    for layout in doc.blocks:
+        if any(e.dxftype() == "POINT" for e in layout):
+            problems.append("a POINT in %s" % getattr(layout, "name", "model space"))
     if problems:
         print("\n".join(problems), file=sys.stderr)
         return 1

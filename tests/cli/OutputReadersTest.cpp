@@ -59,6 +59,17 @@ protected:
                            : ReadText(log) + "(exit " + std::to_string(status) + ")";
     }
 
+    // dxf_in_readers.py with `arguments`; its complaints, if any.
+    std::string DxfInReaders(const std::string& arguments)
+    {
+        const auto result = quillane::testing::RunShell(
+            "cd " + ShellQuote(work_.string()) + " && /usr/bin/python3 " +
+            ShellQuote(QUILLANE_SOURCE_DIR "/tests/cli/dxf_in_readers.py") + " " + arguments +
+            " 2>&1");
+        return result.status == 0 ? std::string()
+                                  : result.output + "(exit " + std::to_string(result.status) + ")";
+    }
+
     fs::path work_;
 };
 
@@ -99,12 +110,95 @@ INSTANTIATE_TEST_SUITE_P(
         ReadBackCase{"CurvedDivideLines",
                      "draw --kind 土砂崩壊防備保安林 --curve 2 --scale 1:500 --points picks.txt"},
         ReadBackCase{"Marks", "draw --kind 保健保安林 --curve 1 --scale 1:500 --points picks.txt"},
+        ReadBackCase{"MetresInMillimetres",
+                     "draw --kind 保健保安林 --curve 0 --units m --scale 1:50000 --points "
+                     "picks.txt --dxf-unit mm"},
         ReadBackCase{"LegendSheet", "catalogue --scale 1:500"}),
     [](const ::testing::TestParamInfo<ReadBackCase>& info) { return info.param.name; });
 
 } // namespace
 
 namespace {
+
+// Legends in DXF as a CAD user edits them and a GIS opens them: each one
+// unit whose insert moves all of it, no POINT, GDAL reading multi-lines and
+// no geometry collection; and as LibreCAD and ezdxf plot them: marks as
+// crosses and the two pens. The pictures are of a kind made for them
+// (tests/cli/dxf_pens: an upright line, a mark, a centre line).
+TEST_F(OutputReaders, DxfLegendsMoveAsOneAndPlotWithCrossesAndTwoPens)
+{
+#ifndef QUILLANE_HAVE_GDAL
+    GTEST_SKIP() << "built without GDAL";
+#endif
+    std::ofstream(work_ / "second.txt") << "0 -20000\n120000 -20000\n";
+    ASSERT_EQ(Run("draw", "--kind 保健保安林 --curve 1 --scale 1:500 --points picks.txt "
+                          "--points second.txt --out legends.dxf")
+                  .status,
+              0);
+    ASSERT_EQ(Run("catalogue", "--scale 1:500 --out sheet.dxf").status, 0);
+    EXPECT_EQ(DxfInReaders("unit legends.dxf"), "");
+    EXPECT_EQ(DxfInReaders("unit sheet.dxf"), "");
+
+    quillane::testing::CopyDefinitions(fs::path(QUILLANE_SOURCE_DIR) / "tests/cli/dxf_pens",
+                                       work_ / "pens");
+    std::ofstream(work_ / "straight.txt") << "0 0\n100 0\n";
+    const auto drawn =
+        RunQuillane("draw --definitions pens --kind 試験 --curve 0 --points straight.txt "
+                    "--out pens.dxf",
+                    work_);
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    EXPECT_EQ(DxfInReaders("unit pens.dxf"), "");
+    if (quillane::testing::RunShell("command -v librecad >/dev/null").status != 0) {
+        GTEST_SKIP() << "LibreCAD is not installed";
+    }
+    EXPECT_EQ(DxfInReaders("pictures pens.dxf"), "");
+}
+
+// --dxf-unit: a drawing in metres written in millimetres has every
+// coordinate and length times 1000 exactly, as ezdxf reads them, and says
+// so; one in millimetres written in metres has them divided by 1000. The
+// same for draw, replay and catalogue; the other outputs keep the drawing's
+// unit.
+TEST_F(OutputReaders, DxfUnitWritesTheDrawingInThatUnit)
+{
+    std::ofstream(work_ / "metres.txt") << "0 0\n40 15\n80 -5\n";
+    const std::string metres = "--kind 保健保安林 --curve 1 --units m --scale 1:500 "
+                               "--points metres.txt";
+    ASSERT_EQ(Run("draw", metres + " --out m.dxf --out m.json").status, 0);
+    ASSERT_EQ(Run("draw", metres + " --out mm.dxf --out mm.json --dxf-unit mm").status, 0);
+    EXPECT_EQ(DxfInReaders("scaled m.dxf mm.dxf 1000/1"), "");
+    EXPECT_EQ(ReadText(work_ / "m.json"), ReadText(work_ / "mm.json"));
+    // Written in the drawing's own unit, the file is as without the option.
+    ASSERT_EQ(Run("draw", metres + " --out same.dxf --dxf-unit m").status, 0);
+    EXPECT_EQ(ReadText(work_ / "same.dxf"), ReadText(work_ / "m.dxf"));
+
+    ASSERT_EQ(Run("draw", "--kind 保健保安林 --scale 1:500 --points picks.txt --out a.dxf").status,
+              0);
+    ASSERT_EQ(Run("draw", "--kind 保健保安林 --scale 1:500 --points picks.txt --out b.dxf "
+                          "--dxf-unit m")
+                  .status,
+              0);
+    EXPECT_EQ(DxfInReaders("scaled a.dxf b.dxf 1/1000"), "");
+
+    std::ofstream(work_ / "pick.replay")
+        << "units m\nscale 1:500\nselect 15\ncurve 0\nstart\nclick 0 0\nclick 40 15\n"
+           "key 13\nend\n";
+    ASSERT_EQ(Run("replay", "pick.replay --out r.dxf").status, 0);
+    ASSERT_EQ(Run("replay", "pick.replay --out rmm.dxf --dxf-unit mm").status, 0);
+    EXPECT_EQ(DxfInReaders("scaled r.dxf rmm.dxf 1000/1"), "");
+
+    ASSERT_EQ(Run("catalogue", "--units m --scale 1:500 --out c.dxf").status, 0);
+    ASSERT_EQ(Run("catalogue", "--units m --scale 1:500 --out cmm.dxf --dxf-unit mm").status, 0);
+    EXPECT_EQ(DxfInReaders("scaled c.dxf cmm.dxf 1000/1"), "");
+
+    // Only mm and m, and only with a DXF to write.
+    const auto feet = Run("draw", metres + " --out f.dxf --dxf-unit ft");
+    EXPECT_EQ(feet.status, 2);
+    EXPECT_EQ(feet.err, "quillane: --dxf-unit ft: the unit is mm or m\n");
+    const auto none = Run("replay", "pick.replay --out r.json --dxf-unit mm");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "quillane: --dxf-unit mm is for a .dxf output, and there is none\n");
+}
 
 // A drawing that does not fit the paper at its scale is refused by name and
 // leaves every output as it was, those before the PDF included.

@@ -4,7 +4,8 @@ compares what they hold with the drawing's JSON.
 
 Usage: read_back.py DRAWING.json OUTPUT...
 
-OUTPUT is a .dxf (read with ezdxf), .gpkg/.shp/.geojson (GDAL/OGR), .svg
+OUTPUT is a .dxf (read with ezdxf; its marks are the crosses of two lines,
+its coordinates in the unit of its $INSUNITS), .gpkg/.shp/.geojson (GDAL/OGR), .svg
 (xml.etree) or .pdf (poppler: pdfinfo, pdftotext, pdftoppm). For each it
 checks that the vertices of the drawing's lines and polylines, the centres
 of its circles and arcs and the positions of its marks are where the JSON
@@ -100,28 +101,66 @@ def compare(name, what, expected, found, tolerance):
         fail(f"{name}: {len(extra)} {what} that the drawing does not have, e.g. {extra[0]}")
 
 
-def read_dxf(path, tolerance, expected):
+def dxf_crosses(lines):
+    """The marks of a DXF: the pairs of consecutive LINEs that cross at
+    their middles along the two diagonals, as every reader draws a mark.
+    Their centres, and the lines that are not of a mark."""
+    marks, others = [], []
+    i = 0
+    while i < len(lines):
+        a = lines[i]
+        b = lines[i + 1] if i + 1 < len(lines) else None
+        if b is not None:
+            (ax0, ay0), (ax1, ay1) = a
+            (bx0, by0), (bx1, by1) = b
+            half = abs(ax1 - ax0) / 2
+            middle = ((ax0 + ax1) / 2, (ay0 + ay1) / 2)
+            if half > 0 and abs(abs(ay1 - ay0) / 2 - half) <= 1e-9 * half and \
+                    math.hypot(middle[0] - (bx0 + bx1) / 2, middle[1] - (by0 + by1) / 2) <= \
+                    1e-9 * max(1.0, abs(middle[0]), abs(middle[1])) and \
+                    (ax1 - ax0) * (ay1 - ay0) < 0 < (bx1 - bx0) * (by1 - by0):
+                marks.append(list(middle))
+                i += 2
+                continue
+        others.append(a)
+        i += 1
+    return marks, others
+
+
+def read_dxf(path, tolerance, expected, unit_mm):
     import ezdxf
 
     doc = ezdxf.readfile(path)
     auditor = doc.audit()
     if auditor.has_errors:
         fail(f"{path}: ezdxf audit finds errors")
+    # A file written in another unit (--dxf-unit) has the drawing's
+    # coordinates times the factor between the units.
+    file_mm = {4: 1.0, 6: 1000.0, 2: 304.8}.get(doc.header.get("$INSUNITS", 4), 1.0)
     vertices, centres, marks = [], [], []
     entities = list(doc.modelspace())
     for block in doc.blocks:
         if block.name.startswith("QL_"):
             entities += list(block)
+    lines = []
     for e in entities:
         kind = e.dxftype()
         if kind == "LINE":
-            vertices += [list(e.dxf.start)[:2], list(e.dxf.end)[:2]]
+            lines.append((list(e.dxf.start)[:2], list(e.dxf.end)[:2]))
         elif kind == "POLYLINE":
             vertices += [list(v.dxf.location)[:2] for v in e.vertices]
         elif kind in ("CIRCLE", "ARC"):
             centres.append(list(e.dxf.center)[:2])
         elif kind == "POINT":
-            marks.append(list(e.dxf.location)[:2])
+            fail(f"{path}: a POINT, which most readers draw as a dot")
+    crossing, lines = dxf_crosses(lines)
+    marks += crossing
+    for start, end in lines:
+        vertices += [start, end]
+    scale = unit_mm / file_mm
+    expected = [[[p[0] * unit_mm / file_mm, p[1] * unit_mm / file_mm] for p in points]
+                for points in expected]
+    tolerance *= max(1.0, scale)
     compare(path, "vertices", expected[0], vertices, tolerance)
     compare(path, "centres", expected[1], centres, tolerance)
     compare(path, "marks", expected[2], marks, tolerance)
@@ -596,7 +635,7 @@ def main():
     for output in outputs:
         lower = output.lower()
         if lower.endswith(".dxf"):
-            read_dxf(output, tolerance, expected)
+            read_dxf(output, tolerance, expected, unit_mm)
         elif lower.endswith((".gpkg", ".shp", ".geojson")):
             read_gis(output, tolerance, expected, items, paper_per_unit)
         elif lower.endswith(".svg"):

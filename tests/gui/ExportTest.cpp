@@ -1,6 +1,6 @@
-// The drawing window's exports through its menu: ファイル → PDF 出力… and GIS
-// レイヤーで書き出し…, with the dialogs answered by the test, and the files
-// read back by poppler and the map reader.
+// The drawing window's exports through its menu: ファイル → PDF 出力…, DXF
+// 形式で書き出し… and GIS レイヤーで書き出し…, with the dialogs answered by
+// the test, and the files read back by poppler and the map reader.
 #include "GuiFixture.h"
 #include "MapFixtures.h"
 #include "WindowTests.h"
@@ -39,6 +39,8 @@ private slots:
     void gisLayersHoldTheDrawingInItsSystem_data();
     void gisLayersHoldTheDrawingInItsSystem();
     void exportsNeverReplaceTheMapsBeneath();
+    void dxfIsWrittenInTheUnitChosen_data();
+    void dxfIsWrittenInTheUnitChosen();
 
 private:
     QString File(const QString& name) const { return under_.File(name); }
@@ -59,6 +61,10 @@ void ExportTest::init()
 {
     QVERIFY(under_.Open(900, 600));
     offeredPapers_.clear();
+    // A DXF export asks its file's unit: the drawing's own, unless a test
+    // answers otherwise (a question left to a real dialog would wait for ever).
+    window_->SetDxfUnitQuestion(
+        [](const QStringList& items) -> std::optional<QString> { return items.value(0); });
 }
 
 void ExportTest::cleanup()
@@ -210,6 +216,60 @@ void ExportTest::pdfOnAPaperTooSmallSaysSoAndWritesNothing()
     // The paper question cancelled: no file asked for, none written.
     QCOMPARE(Export("exportPdf", std::nullopt, File("none.pdf")), QString());
     QVERIFY(!QFileInfo::exists(File("none.pdf")));
+}
+
+void ExportTest::dxfIsWrittenInTheUnitChosen_data()
+{
+    QTest::addColumn<cad::DrawingUnit>("unit"); // the drawing's
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<int>("chosen"); // -1: cancelled
+    QTest::addColumn<QByteArray>("insunits");
+    QTest::addColumn<QByteArray>("end"); // the line's end as written, in the shortest form
+    const QStringList metres{QStringLiteral("図面の単位のまま: メートル (m)"),
+                             QStringLiteral("ミリメートル (mm) (座標を 1000 倍)")};
+    const QStringList millimetres{QStringLiteral("図面の単位のまま: ミリメートル (mm)"),
+                                  QStringLiteral("メートル (m) (座標を 0.001 倍)")};
+    QTest::newRow("metres as they are")
+        << cad::DrawingUnit::Metre << metres << 0 << QByteArray("6") << QByteArray("100");
+    QTest::newRow("metres in millimetres")
+        << cad::DrawingUnit::Metre << metres << 1 << QByteArray("4") << QByteArray("1e+05");
+    QTest::newRow("millimetres in metres")
+        << cad::DrawingUnit::Millimetre << millimetres << 1 << QByteArray("6") << QByteArray("0.1");
+    QTest::newRow("cancelled") << cad::DrawingUnit::Metre << metres << -1 << QByteArray()
+                               << QByteArray();
+}
+
+void ExportTest::dxfIsWrittenInTheUnitChosen()
+{
+    QFETCH(cad::DrawingUnit, unit);
+    QFETCH(QStringList, offered);
+    QFETCH(int, chosen);
+    QFETCH(QByteArray, insunits);
+    QFETCH(QByteArray, end);
+    window_->NewDrawing(DrawingSetup{"区域図", {1, 500}, unit});
+    auto line = under_.host->NewLine();
+    line->EndPoint() = {100, 0};
+    window_->CurrentCanvas()->Document()->Primitives().Add(line);
+    QStringList units;
+    window_->SetDxfUnitQuestion([&](const QStringList& items) -> std::optional<QString> {
+        units = items;
+        if (chosen < 0) {
+            return std::nullopt;
+        }
+        return items.value(chosen);
+    });
+    Export("exportDxf", std::nullopt, File("area.dxf"));
+    QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+    QCOMPARE(units, offered);
+    QFile dxf(File("area.dxf"));
+    if (chosen < 0) {
+        QVERIFY(!dxf.exists());
+        return;
+    }
+    QVERIFY(dxf.open(QIODevice::ReadOnly));
+    const QByteArray text = dxf.readAll();
+    QVERIFY(text.contains("$INSUNITS\r\n 70\r\n" + insunits + "\r\n"));
+    QVERIFY2(text.contains("\r\n 11\r\n" + end + "\r\n 21\r\n0\r\n"), text.constData());
 }
 
 void ExportTest::gisLayersHoldTheDrawingInItsSystem_data()

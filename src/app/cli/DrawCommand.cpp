@@ -200,8 +200,8 @@ std::function<int()> SetUp(CLI::App& app)
         const std::string name(tool::F_Main::kNewDrawingName);
         std::vector<std::unique_ptr<cad::DrawingFileStream>> outputs;
         for (const auto& output : args->outputs) {
-            outputs.push_back(
-                std::make_unique<cad::DrawingFileStream>(output, name, outputOptions));
+            outputs.push_back(std::make_unique<cad::DrawingFileStream>(output, name, options.units,
+                                                                       outputOptions));
         }
         // The points files' lines, then those of each map as it is read.
         std::size_t drawn = 0;

@@ -24,6 +24,33 @@ void AddOutputOptions(CLI::App& app, OutputArguments& args, bool withCrs)
     if (withCrs) {
         app.add_option("--crs", args.crs, "EPSG:N: the reference system that GIS outputs state");
     }
+    AddDxfUnitOption(app, args.dxfUnit);
+}
+
+void AddDxfUnitOption(CLI::App& app, std::string& dxfUnit)
+{
+    app.add_option("--dxf-unit", dxfUnit,
+                   "With a .dxf output: its coordinates in mm or m (default: the drawing's "
+                   "unit); a drawing in metres in mm has them times 1000, for a CAD that "
+                   "reads DXF in millimetres");
+}
+
+std::optional<cad::DrawingUnit> ParseDxfUnitOption(const std::string& dxfUnit,
+                                                   const std::vector<std::string>& outputs)
+{
+    if (dxfUnit.empty()) {
+        return std::nullopt;
+    }
+    const auto unit = cad::ParseUnitName(dxfUnit);
+    if (!unit || *unit == cad::DrawingUnit::Foot) {
+        throw UsageError("--dxf-unit " + dxfUnit + ": the unit is mm or m");
+    }
+    if (std::none_of(outputs.begin(), outputs.end(), [](const std::string& output) {
+            return cad::FormatOfPath(output) == cad::OutputFormat::Dxf;
+        })) {
+        throw UsageError("--dxf-unit " + dxfUnit + " is for a .dxf output, and there is none");
+    }
+    return unit;
 }
 
 cad::OutputOptions ParseOutputOptions(const OutputArguments& args,
@@ -49,6 +76,7 @@ cad::OutputOptions ParseOutputOptions(const OutputArguments& args,
     if (!args.crs.empty()) {
         options.crs = ParseCrsOption(args.crs);
     }
+    options.dxfUnit = ParseDxfUnitOption(args.dxfUnit, outputs);
     return options;
 }
 

@@ -3,6 +3,7 @@
 #include "app/cli/Commands.h"
 #include "app/cli/HeadlessRun.h"
 #include "app/cli/LegendDrawing.h"
+#include "app/cli/OutputOptions.h"
 #include "app/cli/ProgramFolder.h"
 #include "app/cli/ScriptText.h"
 #include "base/NumberFormat.h"
@@ -416,6 +417,7 @@ std::function<int()> SetUp(CLI::App& app)
     auto outputs = std::make_shared<std::vector<std::string>>();
     auto units = std::make_shared<std::string>();
     auto scale = std::make_shared<std::string>();
+    auto dxfUnit = std::make_shared<std::string>();
     app.add_option("--definitions", *definitions,
                    "Folder of Pattern.ini, Combination.ini and ZudeVava.ini");
     app.add_option("script", *script, "The script file, or - for standard input");
@@ -427,6 +429,7 @@ std::function<int()> SetUp(CLI::App& app)
     app.add_option("--scale", *scale,
                    "The scale NUM:DEN of every drawing the script opens (default 1:1); a "
                    "script's own scale line must agree");
+    AddDxfUnitOption(app, *dxfUnit);
     return [=]() {
         const auto files = FindProgramFiles(*definitions).files;
         const auto optionUnits =
@@ -448,6 +451,8 @@ std::function<int()> SetUp(CLI::App& app)
             AddScriptMaps(*script, inputs);
         }
         CheckOutputsAgainstInputs(*outputs, inputs);
+        cad::OutputOptions outputOptions;
+        outputOptions.dxfUnit = ParseDxfUnitOption(*dxfUnit, *outputs);
         std::ifstream file;
         std::istream* in = &std::cin;
         if (*script != "-") {
@@ -494,7 +499,7 @@ std::function<int()> SetUp(CLI::App& app)
         }
         CheckOutputsAgainstInputs(*outputs, inputs);
         for (const auto& output : *outputs) {
-            cad::WriteDrawing(run.Host(), output);
+            cad::WriteDrawing(run.Host(), output, outputOptions);
         }
         return 0;
     };

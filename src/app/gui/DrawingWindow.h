@@ -221,6 +221,11 @@ public:
     // is the drawing's own size), none when cancelled.
     using PaperQuestion = std::function<std::optional<QString>(const QStringList& papers)>;
     void SetPaperQuestion(PaperQuestion question) { askPaper_ = std::move(question); }
+    // How ファイル → DXF 形式で書き出し asks for the unit of the file's
+    // coordinates: one of `units` (the first is the drawing's own), none
+    // when cancelled.
+    using DxfUnitQuestion = std::function<std::optional<QString>(const QStringList& units)>;
+    void SetDxfUnitQuestion(DxfUnitQuestion question) { askDxfUnit_ = std::move(question); }
 
     // How failures reach the user (tests collect them).
     using FailureReport = std::function<void(const QString& message)>;
@@ -317,6 +322,9 @@ private:
     std::vector<maps::MapError> AddMapsAsOneStep(const QStringList& paths);
     // Asks for a file to export to, with `suffix` when it is given none.
     QString AskExportPath(const QString& title, const QString& filter, const QString& suffix);
+    // The DXF export's options: the unit of its coordinates as the user
+    // chooses it; none when cancelled.
+    std::optional<cad::OutputOptions> AskDxfOptions();
     void BuildLayersPanel(QMenu& view);
     // Changes the current drawing's maps by `apply` as a step to undo
     // (`revert` takes it back); false when the maps refuse it.
@@ -360,6 +368,7 @@ private:
     SaveAsQuestion askSaveAs_;
     ExportPathQuestion askExportPath_;
     PaperQuestion askPaper_;
+    DxfUnitQuestion askDxfUnit_;
     // What the next new drawing is offered: the last scale chosen.
     DrawingScale lastScale_{1, 500};
     cad::DrawingUnit lastUnit_ = cad::DrawingUnit::Millimetre;

@@ -5,6 +5,7 @@
 
 #include "app/gui/GuiText.h"
 #include "base/FileOutput.h"
+#include "base/NumberFormat.h"
 #include "cad/DrawingJson.h"
 #include "cad/DrawingOutput.h"
 
@@ -58,8 +59,14 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
             ExportCurrent(path, options);
         }
     };
-    file.addAction(QStringLiteral("DXF 形式で書き出し(&D)..."), this, [=] {
-            exportAs(QStringLiteral("DXF 形式で書き出し"), QStringLiteral("DXF (*.dxf)"), ".dxf");
+    file.addAction(QStringLiteral("DXF 形式で書き出し(&D)..."), this, [this, exportAs] {
+            if (CurrentCanvas() == nullptr) {
+                return;
+            }
+            if (const auto options = AskDxfOptions()) {
+                exportAs(QStringLiteral("DXF 形式で書き出し"), QStringLiteral("DXF (*.dxf)"),
+                         ".dxf", *options);
+            }
         })->setObjectName("exportDxf");
     file.addAction(QStringLiteral("SVG 形式で書き出し(&V)..."), this, [=] {
             exportAs(QStringLiteral("SVG 形式で書き出し"), QStringLiteral("SVG (*.svg)"), ".svg");
@@ -374,6 +381,42 @@ QString DrawingWindow::AskExportPath(const QString& title, const QString& filter
         return {};
     }
     return QFileInfo(path).suffix().isEmpty() ? path + suffix : path;
+}
+
+std::optional<cad::OutputOptions> DrawingWindow::AskDxfOptions()
+{
+    // The drawing's own unit first; a drawing in metres also in millimetres
+    // (every coordinate times 1000), for a CAD that reads DXF so.
+    const cad::DrawingUnit own = CurrentCanvas()->Document()->Units();
+    std::vector<std::optional<cad::DrawingUnit>> units{std::nullopt};
+    QStringList items{QStringLiteral("図面の単位のまま: %1").arg(UnitText(own))};
+    for (const cad::DrawingUnit unit : {cad::DrawingUnit::Millimetre, cad::DrawingUnit::Metre}) {
+        if (unit != own) {
+            units.emplace_back(unit);
+            items << QStringLiteral("%1 (座標を %2 倍)")
+                         .arg(UnitText(unit),
+                              Utf8Text(FormatNumber(cad::MillimetresPerUnit(own) /
+                                                    cad::MillimetresPerUnit(unit))));
+        }
+    }
+    std::optional<QString> chosen;
+    if (askDxfUnit_) {
+        chosen = askDxfUnit_(items);
+    } else {
+        bool ok = false;
+        const QString item =
+            QInputDialog::getItem(this, QStringLiteral("DXF 形式で書き出し"),
+                                  QStringLiteral("座標の単位:"), items, 0, false, &ok);
+        if (ok) {
+            chosen = item;
+        }
+    }
+    if (!chosen || !items.contains(*chosen)) {
+        return std::nullopt;
+    }
+    cad::OutputOptions options;
+    options.dxfUnit = units[static_cast<std::size_t>(items.indexOf(*chosen))];
+    return options;
 }
 
 bool DrawingWindow::NewDrawing()
