@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 namespace quillane::sheet {
@@ -129,12 +130,18 @@ AxisNames AxisNamesOf(const maps::MapCrs& crs)
     return {"x=", "y=", };
 }
 
+// A tick's value in plain digits (never "1e+05"), with the decimals its
+// interval needs.
 std::string Coordinate(double value, double interval)
 {
-    if (interval >= 1.0) {
-        value = std::round(value);
+    int decimals = 0;
+    for (double step = interval; decimals < 6 && std::abs(step - std::round(step)) > 1e-9;
+         step *= 10.0) {
+        ++decimals;
     }
-    return FormatNumber(value == 0.0 ? 0.0 : value);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return std::string(text) == "-0" ? std::string("0") : std::string(text);
 }
 
 // The frame, its ticks at round values and their labels.
@@ -252,9 +259,9 @@ double AddScaleBar(SheetPage& page, const SheetTemplate& layout, cad::ScaleRatio
     const double labelY = barTop - 1.5 - 1.0 - layout.textHeight * 0.8;
     page.texts.push_back({{x0, labelY}, layout.textHeight * 0.8, "0", TextAlign::Centre});
     page.texts.push_back({{x0 + length / 2.0, labelY}, layout.textHeight * 0.8,
-                          FormatNumber(metres / 2.0), TextAlign::Centre});
+                          Coordinate(metres / 2.0, metres / 2.0), TextAlign::Centre});
     page.texts.push_back({{x0 + length, labelY}, layout.textHeight * 0.8,
-                          FormatNumber(metres) + " m", TextAlign::Centre});
+                          Coordinate(metres, metres) + " m", TextAlign::Centre});
     page.texts.push_back({{left + width / 2.0, top - layout.textHeight * 1.2},
                           layout.textHeight * 0.9, "縮尺 " + ScaleText(scale), TextAlign::Centre});
     return labelY - 3.0;
@@ -420,8 +427,9 @@ std::vector<SheetPage> LayOutSheets(const SheetRequest& request, SeriesKind kind
     if (!extent) {
         throw SheetError("the drawing holds nothing to print: give --extent");
     }
-    if (!(extent->maxX > extent->minX) || !(extent->maxY > extent->minY)) {
-        throw SheetError("the extent to print has no area");
+    // A straight line or a point still has a middle to print about.
+    if (!(extent->maxX >= extent->minX) || !(extent->maxY >= extent->minY)) {
+        throw SheetError("the extent to print is empty");
     }
     const double extentWidth = (extent->maxX - extent->minX) * paperPerUnit;
     const double extentHeight = (extent->maxY - extent->minY) * paperPerUnit;

@@ -2,7 +2,6 @@
 // order: the kind's name, and beside it a straight sample of the legend
 // drawn by the same clicks and Enter as any legend line.
 #include "app/cli/Commands.h"
-#include "app/cli/KindSamples.h"
 #include "app/cli/LegendDrawing.h"
 #include "app/cli/OutputOptions.h"
 #include "app/cli/ProgramFolder.h"
@@ -11,6 +10,7 @@
 #include "cad/DrawingOutput.h"
 #include "cad/ReferenceMaps.h"
 #include "cad/TextShape.h"
+#include "headless/KindSamples.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -21,6 +21,8 @@
 namespace quillane::cli {
 
 namespace {
+
+using namespace headless;
 
 struct CatalogueArguments {
     std::string definitions;
@@ -88,7 +90,7 @@ int RunCatalogue(const CatalogueArguments& args)
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         every[i] = static_cast<int>(i);
     }
-    const auto reaches = MeasureKinds(request.files, request.options, length, every);
+    const auto reaches = MeasureKinds(request.files, ToolSettingsOf(request.options), length, every);
     const SampleRows layout = LayOutSamples(kinds, reaches, height, true);
     DrawSamples(run, every, kinds, layout, length, height, true);
     EndLegendTool(run);

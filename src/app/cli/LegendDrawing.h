@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/cli/HeadlessRun.h"
+#include "headless/LegendPicking.h"
 #include "tool/PickRule.h"
 
 #include <array>
@@ -56,6 +57,9 @@ void CheckOutputPath(const std::string& path);
 
 // The help of an --out option that takes a drawing file or - (JSON).
 std::string OutputOptionHelp();
+
+// The options as the headless run takes them (the kind aside).
+headless::ToolSettings ToolSettingsOf(const LegendOptions& options);
 
 // Opens the drawing, loads the window, sets the options and presses Start.
 void StartLegendTool(HeadlessRun& run, const LegendOptions& options);

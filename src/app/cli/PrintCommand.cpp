@@ -4,7 +4,6 @@
 // sheet or a series (the layout is sheet/SheetLayout.h, below the front
 // ends, which the desktop program's printing shares).
 #include "app/cli/Commands.h"
-#include "app/cli/KindSamples.h"
 #include "app/cli/LegendDrawing.h"
 #include "app/cli/ProgramFolder.h"
 #include "cad/BuiltinHost.h"
@@ -12,6 +11,7 @@
 #include "cad/DrawingOutput.h"
 #include "cad/DrawingWalk.h"
 #include "cad/ReferenceMaps.h"
+#include "headless/KindSamples.h"
 #include "sheet/SheetLayout.h"
 #include "sheet/SheetPdf.h"
 
@@ -98,27 +98,6 @@ std::string TemplatePath(const PrintArguments& args, const tool::FileLocations& 
     return (std::filesystem::path(locations.programFolder) / kName).string();
 }
 
-// The kinds the drawing's legend lines are of, in the list's order: only
-// those, each once.
-std::vector<int> KindsUsed(const cad::BuiltinDocument& document,
-                           const std::vector<std::string>& entries)
-{
-    std::set<std::string> names;
-    cad::ForEachPrimitive(document.Primitives(), [&](const host::HostPrimitive& primitive,
-                                                     std::int32_t) {
-        if (primitive.Kind() == host::PrimitiveKind::Group) {
-            names.insert(static_cast<const host::HostGroup&>(primitive).Name());
-        }
-    });
-    std::vector<int> used;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (names.count(entries[i]) != 0) {
-            used.push_back(static_cast<int>(i));
-        }
-    }
-    return used;
-}
-
 int RunPrint(const PrintArguments& args)
 {
     sheet::SheetRequest request;
@@ -173,30 +152,8 @@ int RunPrint(const PrintArguments& args)
     request.date = Today();
 
     // The table's samples, drawn as the legend sheet draws its own.
-    HeadlessRun run(locations.files);
-    SettingsKeeper settings(run.Window().SettingsPath());
-    LegendOptions options;
-    options.curveType = 0;
-    options.magnification = 100;
-    StartLegendTool(run, options);
-    const auto entries = run.Window().CombinationEntries();
-    const std::vector<int> kinds = KindsUsed(document, entries);
-    std::vector<std::string> names;
-    for (const int i : kinds) {
-        names.push_back(entries[static_cast<std::size_t>(i)]);
-    }
-    const double height = request.layout.textHeight;
-    const auto reaches = MeasureKinds(locations.files, options, kTableSampleLength, kinds);
-    const SampleRows rows = LayOutSamples(names, reaches, height, false);
-    DrawSamples(run, kinds, names, rows, kTableSampleLength, height, false);
-    EndLegendTool(run);
-    settings.Restore();
-    request.samples.drawing = run.Host().ActiveDocument();
-    request.samples.length = kTableSampleLength;
-    request.samples.lineX = rows.sampleX;
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        request.samples.rows.push_back({names[i], rows.rowY[i], reaches[i].above, reaches[i].below});
-    }
+    request.samples = headless::DrawTableSamples(locations.files, document, kTableSampleLength,
+                                                 request.layout.textHeight);
 
     const auto pages = sheet::LayOutSheets(request, series);
     sheet::WriteSheetsPdf(request, pages, args.output);

@@ -25,6 +25,7 @@ GuiSession::GuiSession(GuiOptions options)
         options_.lockPath.isEmpty() ? DefaultLockPath() : options_.lockPath, this);
     connect(instance_, &SingleInstance::activationRequested, this, [this] { BringToFront(); });
     MakeToolWindow();
+    drawing_->SetProgramFiles(options_.files);
     // The drawing window's own settings lie beside the tool's.
     drawing_->UseKeptSettings(QFileInfo(QString::fromStdString(options_.files.settings))
                                   .absoluteDir()

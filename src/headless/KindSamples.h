@@ -1,16 +1,19 @@
 // The straight samples of legend kinds, drawn by the same clicks and Enter
 // as any legend line: the legend sheet (`catalogue`) draws every kind with
-// its name, the map sheet's legend table (`print`) the kinds a drawing uses.
+// its name, the map sheet's legend table (`print` and the desktop
+// program's printing) the kinds a drawing uses.
 #pragma once
 
-#include "app/cli/LegendDrawing.h"
 #include "cad/TextShape.h"
+#include "headless/HeadlessRun.h"
+#include "headless/LegendPicking.h"
+#include "sheet/SheetLayout.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace quillane::cli {
+namespace quillane::headless {
 
 // Sizes on the legend sheet, in paper millimetres at 100 %: a drawing at
 // 1:500 has them 500 times as large, one in metres at 1:25000 25 times, so
@@ -48,11 +51,9 @@ struct Reach {
     double above = 0.0;
 };
 
-LineToPick SampleLine(const std::string& kind, double x, double y, double length);
-
 // Draws each kind of `kinds` (list positions) once on a scratch drawing to
 // see how much room it takes.
-std::vector<Reach> MeasureKinds(const tool::ProgramFiles& files, const LegendOptions& options,
+std::vector<Reach> MeasureKinds(const tool::ProgramFiles& files, const ToolSettings& settings,
                                 double length, const std::vector<int>& kinds);
 
 // Where each row goes: the names in one column (none without names), the
@@ -73,4 +74,16 @@ void DrawSamples(HeadlessRun& run, const std::vector<int>& kinds,
                  const std::vector<std::string>& names, const SampleRows& layout, double length,
                  double height, bool withNames);
 
-} // namespace quillane::cli
+// The kinds the legend lines of `document` are of, as list positions of
+// `entries` in the list's order: only those, each once.
+std::vector<int> KindsUsed(const cad::BuiltinDocument& document,
+                           const std::vector<std::string>& entries);
+
+// The map sheet's legend table: a straight sample `length` long of each
+// kind that `document` uses, at 100 % on a drawing of paper millimetres,
+// rows `textHeight` apart. The user's settings are left as they were.
+sheet::KindSamples DrawTableSamples(const tool::ProgramFiles& files,
+                                    const cad::BuiltinDocument& document, double length,
+                                    double textHeight);
+
+} // namespace quillane::headless

@@ -1,8 +1,8 @@
-#include "app/cli/HeadlessRun.h"
+#include "headless/HeadlessRun.h"
 
 #include "base/Utf8.h"
 
-namespace quillane::cli {
+namespace quillane::headless {
 
 HeadlessRun::HeadlessRun(const std::string& programFolder)
     : HeadlessRun(tool::ProgramFiles::InFolder(programFolder))
@@ -58,4 +58,4 @@ void HeadlessRun::WindowClosed()
     }
 }
 
-} // namespace quillane::cli
+} // namespace quillane::headless

@@ -1,15 +1,18 @@
 // Straight samples of legend kinds (see KindSamples.h).
-#include "app/cli/KindSamples.h"
+#include "headless/KindSamples.h"
 
 #include "base/FileOutput.h"
+#include "cad/BuiltinHost.h"
 #include "cad/DrawingExtent.h"
+#include "cad/DrawingWalk.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 
-namespace quillane::cli {
+namespace quillane::headless {
 
 SettingsKeeper::SettingsKeeper(std::string path) : path_(std::move(path))
 {
@@ -44,21 +47,25 @@ void SettingsKeeper::Restore()
     }
 }
 
-LineToPick SampleLine(const std::string& kind, double x, double y, double length)
+namespace {
+
+void DrawSample(HeadlessRun& run, const std::string& kind, double x, double y, double length)
 {
-    return LineToPick{"legend kind " + kind, {{x, y}, {x + length, y}}};
+    PickLine(run, {{x, y}, {x + length, y}}, "legend kind " + kind);
 }
 
-std::vector<Reach> MeasureKinds(const tool::ProgramFiles& files, const LegendOptions& options,
+} // namespace
+
+std::vector<Reach> MeasureKinds(const tool::ProgramFiles& files, const ToolSettings& settings,
                                 double length, const std::vector<int>& kinds)
 {
     HeadlessRun run(files);
-    StartLegendTool(run, options);
+    StartTool(run, settings);
     const auto& names = run.Window().CombinationEntries();
     std::vector<Reach> reaches;
     for (const int i : kinds) {
         run.Window().SelectCombination(i);
-        DrawPickedLine(run, SampleLine(names.at(static_cast<std::size_t>(i)), 0.0, 0.0, length));
+        DrawSample(run, names.at(static_cast<std::size_t>(i)), 0.0, 0.0, length);
         auto& drawing = *run.Host().ActiveDocument();
         Reach reach;
         if (const auto extent = cad::DrawingExtent(drawing)) {
@@ -68,7 +75,7 @@ std::vector<Reach> MeasureKinds(const tool::ProgramFiles& files, const LegendOpt
         reaches.push_back(reach);
         drawing.RemoveLast();
     }
-    EndLegendTool(run);
+    run.Window().ClickEnd();
     return reaches;
 }
 
@@ -106,7 +113,7 @@ void DrawSamples(HeadlessRun& run, const std::vector<int>& kinds,
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         const double y = layout.rowY[i];
         run.Window().SelectCombination(kinds[i]);
-        DrawPickedLine(run, SampleLine(names[i], layout.sampleX, y, length));
+        DrawSample(run, names[i], layout.sampleX, y, length);
         if (!withNames) {
             continue;
         }
@@ -120,4 +127,58 @@ void DrawSamples(HeadlessRun& run, const std::vector<int>& kinds,
     }
 }
 
-} // namespace quillane::cli
+std::vector<int> KindsUsed(const cad::BuiltinDocument& document,
+                           const std::vector<std::string>& entries)
+{
+    std::set<std::string> names;
+    cad::ForEachPrimitive(document.Primitives(),
+                          [&](const host::HostPrimitive& primitive, std::int32_t) {
+                              if (primitive.Kind() == host::PrimitiveKind::Group) {
+                                  names.insert(
+                                      static_cast<const host::HostGroup&>(primitive).Name());
+                              }
+                          });
+    std::vector<int> used;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (names.count(entries[i]) != 0) {
+            used.push_back(static_cast<int>(i));
+        }
+    }
+    return used;
+}
+
+sheet::KindSamples DrawTableSamples(const tool::ProgramFiles& files,
+                                    const cad::BuiltinDocument& document, double length,
+                                    double textHeight)
+{
+    auto run = std::make_shared<HeadlessRun>(files);
+    SettingsKeeper settings(run->Window().SettingsPath());
+    ToolSettings tool;
+    tool.curveType = 0;
+    tool.magnification = 100;
+    StartTool(*run, tool);
+    const auto entries = run->Window().CombinationEntries();
+    const std::vector<int> kinds = KindsUsed(document, entries);
+    std::vector<std::string> names;
+    for (const int i : kinds) {
+        names.push_back(entries[static_cast<std::size_t>(i)]);
+    }
+    const auto reaches = MeasureKinds(files, tool, length, kinds);
+    const SampleRows rows = LayOutSamples(names, reaches, textHeight, false);
+    DrawSamples(*run, kinds, names, rows, length, textHeight, false);
+    run->Window().ClickEnd();
+    settings.Restore();
+
+    sheet::KindSamples samples;
+    // The samples' drawing lives as long as the run that holds it.
+    samples.drawing = std::shared_ptr<const cad::BuiltinDocument>(
+        run, run->Host().ActiveDocument().get());
+    samples.length = length;
+    samples.lineX = rows.sampleX;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        samples.rows.push_back({names[i], rows.rowY[i], reaches[i].above, reaches[i].below});
+    }
+    return samples;
+}
+
+} // namespace quillane::headless
