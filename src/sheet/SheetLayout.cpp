@@ -7,11 +7,13 @@
 #include "cad/DrawingWalk.h"
 #include "cad/ReferenceMaps.h"
 #include "cad/TextShape.h"
+#include "maps/MapReader.h"
 #include "sheet/KokudoGrid.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <numeric>
 
 namespace quillane::sheet {
@@ -215,8 +217,19 @@ double AddLegendTable(SheetPage& page, const SheetRequest& request, double left,
     return y;
 }
 
+// An angle as the survey writes it: "+0°12′34″".
+std::string DegreesMinutesSeconds(double degrees)
+{
+    const char* sign = degrees < 0.0 ? "-" : "+";
+    long long seconds = std::llround(std::abs(degrees) * 3600.0);
+    const long long d = seconds / 3600;
+    seconds %= 3600;
+    return sign + std::to_string(d) + "°" + std::to_string(seconds / 60) + "′" +
+           std::to_string(seconds % 60) + "″";
+}
+
 double AddNorthArrow(SheetPage& page, const SheetTemplate& layout, double left, double width,
-                     double top)
+                     double top, std::optional<double> trueNorth)
 {
     const double cx = left + width / 2.0;
     const double size = 14.0;
@@ -234,7 +247,20 @@ double AddNorthArrow(SheetPage& page, const SheetTemplate& layout, double left, 
     page.paths.push_back(other);
     page.texts.push_back({{cx, tip - size - 1.0 - layout.textHeight}, layout.textHeight * 0.8,
                           "図北 (座標北)", TextAlign::Centre});
-    return tip - size - 2.0 - 2.0 * layout.textHeight;
+    if (!trueNorth) {
+        return tip - size - 2.0 - 2.0 * layout.textHeight;
+    }
+    // True north: a thin line turned from grid north by the angle the
+    // reference system gives at the frame's middle, and the angle written.
+    const double turn = *trueNorth * std::numbers::pi / 180.0;
+    const double reach = size * 1.1;
+    const PaperPoint foot{cx, tip - size * 0.75};
+    page.paths.push_back(Line(foot, {foot.x + reach * std::sin(turn), foot.y + reach * std::cos(turn)},
+                              kThin));
+    page.texts.push_back({{cx, tip - size - 2.0 - 2.0 * layout.textHeight},
+                          layout.textHeight * 0.8,
+                          "真北方向角 " + DegreesMinutesSeconds(*trueNorth), TextAlign::Centre});
+    return tip - size - 3.0 - 3.0 * layout.textHeight;
 }
 
 double AddScaleBar(SheetPage& page, const SheetTemplate& layout, cad::ScaleRatio scale,
@@ -322,7 +348,14 @@ void AddPanel(SheetPage& page, const SheetRequest& request, const Paper& paper,
         y -= titleHeight + 4.0;
     }
     y = AddLegendTable(page, request, left, width, y) - 4.0;
-    y = AddNorthArrow(page, layout, left, width, y);
+    const MapWindow& w = page.window;
+    const auto trueNorth =
+        request.document->Maps().Crs().Empty()
+            ? std::nullopt
+            : maps::TrueNorthAngle(request.document->Maps().Crs(),
+                                   (w.ground.minX + w.ground.maxX) / 2.0,
+                                   (w.ground.minY + w.ground.maxY) / 2.0);
+    y = AddNorthArrow(page, layout, left, width, y, trueNorth);
     AddScaleBar(page, layout, scale, left, width, y);
     if (layout.titlePlace == TitlePlace::Bottom) {
         AddTitleBlock(page, layout, fields, left, width, bottom);

@@ -105,7 +105,10 @@ TEST_F(PrintTest, OneSheetShowsItsMapsTitleScaleKindsAndCoordinates)
     const std::string text = Read("pdftotext -raw sheet.pdf -");
     for (const char* expected :
          {"保安林位置図", "1:2500", "平面直角座標系 第IX系 (EPSG:6677)", "水源かん養保安林",
-          "飛砂防備保安林", "凡例", "Y=-11900", "X=-37900", "図北", "○○森林管理署"}) {
+          "飛砂防備保安林", "凡例", "Y=-11900", "X=-37900", "図北", "○○森林管理署",
+          // Some 12 km west of zone IX's meridian (139°50′ E) at 35°40′ N,
+          // true north lies 4′ 35″ or so clockwise from grid north.
+          "真北方向角 +0°4′"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     }
     // Only the kinds the drawing uses.
