@@ -115,6 +115,38 @@ TEST_F(PrintTest, OneSheetShowsItsMapsTitleScaleKindsAndCoordinates)
     EXPECT_EQ(text.find("土砂流出防備保安林"), std::string::npos) << text;
 }
 
+TEST_F(PrintTest, APictureFinerThanPrintIsPutOnPaperAtMost300Dpi)
+{
+#ifndef QUILLANE_HAVE_GDAL
+    GTEST_SKIP() << "built without GDAL";
+#endif
+    // 2000 pixels over 100 m: at 1:5000, 20 mm of paper, 2540 dpi; read
+    // from its overviews at a ninth of that, 282 dpi.
+    Read("gdal_create -q -of GTiff -outsize 2000 2000 -bands 3 -burn 90 -burn 160 -burn 60 "
+         "-a_srs EPSG:6677 -a_ullr -12000 -37700 -11900 -37800 fine.tif && "
+         "gdaladdo -q fine.tif 2 4 8");
+    Replay("units m\nscale 1:5000\nmap fine.tif\ncurve 0\nstart\nclick -11990 -37750\n"
+           "click -11910 -37750\nkey 13\nkey 27\n");
+    ASSERT_EQ(RunPrint("--paper A4 --out sheet.pdf").status, 0);
+    std::istringstream images(Read("pdfimages -list sheet.pdf"));
+    std::string line;
+    int pictures = 0;
+    while (std::getline(images, line)) {
+        std::istringstream fields(line);
+        std::string page, number, type, width, height, colour, comp, bpc, enc, interp, object, id;
+        int xppi = 0, yppi = 0;
+        if (fields >> page >> number >> type >> width >> height >> colour >> comp >> bpc >> enc >>
+                interp >> object >> id >> xppi >> yppi &&
+            type == "image") {
+            ++pictures;
+            EXPECT_LE(xppi, 300) << line;
+            EXPECT_GE(xppi, 250) << line;
+            EXPECT_LE(yppi, 300) << line;
+        }
+    }
+    EXPECT_EQ(pictures, 1);
+}
+
 TEST_F(PrintTest, ALegendLineMeasuresOnTheSheetWhatTheScaleSays)
 {
     // 500 m at 1:5000 is 100 mm on paper: at 254 dpi, 1000 pixels.
