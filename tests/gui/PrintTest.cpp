@@ -11,7 +11,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
+#include <QDirIterator>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QImage>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTest>
 
@@ -31,6 +36,7 @@ private slots:
 
     void aDraggedAreaIsWhatTheSheetShows();
     void thePrinterGetsTheSameSheet();
+    void aCupsPdfPrinterPrintsTheSheet();
 
 private:
     QString File(const QString& name) const { return under_.File(name); }
@@ -143,6 +149,66 @@ void PrintTest::thePrinterGetsTheSameSheet()
     for (const char* expected : {"区域の印刷", "縮尺 1:1000", "x=50000"}) {
         QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
     }
+}
+
+void PrintTest::aCupsPdfPrinterPrintsTheSheet()
+{
+    // A printer of the system as a user has one: CUPS with its PDF printer
+    // (printer-driver-cups-pdf), which writes what it prints to ~/PDF.
+    QString queue;
+    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
+        if (info.makeAndModel().contains(QStringLiteral("CUPS-PDF"), Qt::CaseInsensitive)) {
+            queue = info.printerName();
+        }
+    }
+    if (queue.isEmpty()) {
+        QSKIP("no CUPS PDF printer on this machine (printer-driver-cups-pdf and a running cupsd)");
+    }
+    DrawALine();
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    window_->SetPrinterQuestion([&](QPrinter& printer) {
+        printer.setPrinterName(queue);
+        return true;
+    });
+    window_->findChild<QAction*>("print")->trigger();
+    QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+    const QDir out(QDir::homePath() + QStringLiteral("/PDF"));
+    QString printed;
+    for (int wait = 0; wait < 300 && printed.isEmpty(); ++wait) {
+        QTest::qWait(100);
+        for (const QFileInfo& file : out.entryInfoList({QStringLiteral("*.pdf")}, QDir::Files)) {
+            if (file.lastModified() >= started && file.size() > 0) {
+                printed = file.filePath();
+            }
+        }
+    }
+    QVERIFY2(!printed.isEmpty(), "nothing came out of the CUPS PDF printer in 30 s");
+    QTest::qWait(500); // the printer may still be writing it
+    // The printer's PDF is made again by Ghostscript, its text no longer
+    // readable as text: the page is looked at instead. A4, the landscape
+    // sheet turned onto upright paper as printers do, so that the frame's
+    // left edge, 18 mm from the sheet's (its margin and the band of its
+    // labels), runs 18 mm above the paper's foot.
+    const QString info = Read("pdfinfo", {printed});
+    QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
+    Read("pdftoppm", {"-r", "101.6", "-gray", "-singlefile", printed, File("cups")});
+    QFile::remove(printed);
+    const QImage page(File("cups.pgm"));
+    QVERIFY(!page.isNull());
+    const bool turned = page.width() < page.height();
+    const int along = turned ? page.width() : page.height();
+    int inked = 0;
+    for (int t = 100; t < along - 100; ++t) {
+        for (int d = -3; d <= 3; ++d) {
+            const QPoint at = turned ? QPoint(t, page.height() - 18 * 4 + d) : QPoint(18 * 4 + d, t);
+            if (qGray(page.pixel(at)) < 128) {
+                ++inked;
+                break;
+            }
+        }
+    }
+    QVERIFY2(inked > (along - 200) * 9 / 10,
+             qPrintable(QStringLiteral("%1 of %2").arg(inked).arg(along - 200)));
 }
 
 namespace {
