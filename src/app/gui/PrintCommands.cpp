@@ -216,15 +216,19 @@ std::optional<DrawingWindow::PreparedSheet> DrawingWindow::PrepareSheet(const QS
 std::string DrawingWindow::SheetTemplatePath() const
 {
     constexpr const char* kName = "SheetTemplate.ini";
-    // The user's own beside the settings, else the one shipped with the
-    // definitions.
-    const std::filesystem::path own =
-        std::filesystem::path(programFiles_.settings).parent_path() / kName;
+    // The user's own beside the settings, else one beside the legend kinds
+    // in use, else the one shipped with the program's definitions.
     std::error_code error;
-    if (std::filesystem::is_regular_file(own, error)) {
-        return own.string();
+    for (const std::string& beside : {programFiles_.settings, programFiles_.combination}) {
+        const std::filesystem::path candidate = std::filesystem::path(beside).parent_path() / kName;
+        if (std::filesystem::is_regular_file(candidate, error)) {
+            return candidate.string();
+        }
     }
-    return (std::filesystem::path(programFiles_.combination).parent_path() / kName).string();
+    return (std::filesystem::path(
+                tool::LocateProgramFiles({}, tool::CurrentSurroundings()).programFolder) /
+            kName)
+        .string();
 }
 
 void DrawingWindow::SetUpPrinter(QPrinter& printer, const PreparedSheet& sheet) const
