@@ -70,7 +70,7 @@ void PaintSheetPage(QPainter& painter, const sheet::SheetPage& page,
     const host::HostPrimitives& primitives = request.document->Primitives();
     for (std::int32_t i = 0; i < primitives.Count(); ++i) {
         if (primitives.Item(i)) {
-            PaintPrimitive(painter, *primitives.Item(i), legends);
+            PaintOnPaper(painter, *primitives.Item(i), legends, k);
         }
     }
     painter.restore();
@@ -102,7 +102,7 @@ void PaintSheetPage(QPainter& painter, const sheet::SheetPage& page,
         const host::HostPrimitives& drawn = request.samples.drawing->Primitives();
         for (std::int32_t i = 0; i < drawn.Count(); ++i) {
             if (drawn.Item(i)) {
-                PaintPrimitive(painter, *drawn.Item(i), samples);
+                PaintOnPaper(painter, *drawn.Item(i), samples, k);
             }
         }
     }
