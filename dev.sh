@@ -31,6 +31,9 @@ PACKAGES=(
   libgeos-dev
   # The users' own readers, which the tests check the drawings with.
   python3-gdal poppler-utils qpdf librsvg2-bin
+  # A printer of the system for the desktop program's printing test: CUPS
+  # with its PDF printer (the test is skipped while no cupsd runs one).
+  cups cups-bsd printer-driver-cups-pdf
   python3-ezdxf librecad
   # ezdxf's drawing of a DXF's line types and its renderer (the tests that count
   # the ink of its pictures), and reading the pictures readers draw.

@@ -27,3 +27,18 @@ cp "$root/docs/qgis/qgis-legend.png" "$out/qgis-legend.png"
 echo "wrote $out/qgis-legend.png"
 
 python3 "$root/scripts/guide.py" pictures --source "$root" --build "$build" --out "$out"
+
+# The finished map sheet of the printing page (09-print.md): the sample
+# map's legends printed on A3 at 1:2000, drawn by pdftoppm.
+sheet=$(mktemp -d)
+cp -r "$root/examples/sample-map/." "$sheet/"
+# A program folder of its own, so that the settings the replay saves stay there.
+mkdir "$sheet/definitions"
+cp "$root/data/"*.ini "$sheet/definitions/"
+(cd "$sheet" &&
+    "$build/quillane" replay --definitions definitions protection-forest.replay --out legend.json >/dev/null &&
+    "$build/quillane" print --definitions definitions legend.json --paper A3 --landscape \
+        --title 保安林位置図 --out sheet.pdf &&
+    pdftoppm -r 60 -png -singlefile sheet.pdf "$out/print-sheet")
+rm -rf "$sheet"
+echo "wrote $out/print-sheet.png"

@@ -100,7 +100,7 @@ def program_folder(build, source, folder):
     for name in ("quillane", "quillane-gui"):
         if (build / name).exists():
             shutil.copy2(build / name, folder / name)
-    for name in ("Pattern.ini", "Combination.ini", "ZudeVava.ini"):
+    for name in ("Pattern.ini", "Combination.ini", "ZudeVava.ini", "SheetTemplate.ini"):
         shutil.copy2(source / "data" / name, folder / name)
     return folder
 

@@ -89,6 +89,14 @@ public:
                                     std::unique_ptr<LineReading>& reading) = 0;
     // `crs` from a text that names a reference system.
     virtual BackendStatus ParseCrs(const std::string& text, MapCrs& crs) = 0;
+    // The angle from grid north to true north at (x, y) of the projected
+    // system `crs`, in degrees, clockwise positive (the meridian
+    // convergence, as a map's 真北方向角 states it).
+    virtual BackendStatus TrueNorth(const MapCrs& crs, double x, double y, double& degrees)
+    {
+        (void)crs, (void)x, (void)y, (void)degrees;
+        return {MapProblem::NotAvailable, {}};
+    }
     // Writes `layers` as a new file at `path` (and its companions), which
     // do not exist yet.
     virtual BackendStatus Write(const std::string& path, GisFormat format,

@@ -103,6 +103,17 @@ MapCrs CrsFromText(const std::string& text)
     return crs;
 }
 
+std::optional<double> TrueNorthAngle(const MapCrs& crs, double x, double y)
+{
+    MapBackend* backend = crs.Empty() || crs.geographic ? nullptr : LinkedMapBackend();
+    double degrees = 0.0;
+    if (backend == nullptr || backend->TrueNorth(crs, x, y, degrees).problem != MapProblem::None ||
+        !std::isfinite(degrees)) {
+        return std::nullopt;
+    }
+    return degrees;
+}
+
 RasterImage RasterSource::ReadArea(const MapBounds& area, int outWidth, int outHeight) const
 {
     const RasterInfo& info = Info();

@@ -10,6 +10,7 @@
 #include "maps/MapSource.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quillane::maps {
@@ -65,5 +66,10 @@ MapLines OpenMapLines(const std::string& path, const OpenOptions& options);
 // string) with its name in the form MapCrs uses. Throws MapError
 // (Unreadable, with the text as path) when it names none.
 MapCrs CrsFromText(const std::string& text);
+
+// The angle from grid north to true north at (x, y) of the projected system
+// `crs`, degrees clockwise; none without map reading, for a system that is
+// not projected, or where the point cannot be transformed.
+std::optional<double> TrueNorthAngle(const MapCrs& crs, double x, double y);
 
 } // namespace quillane::maps

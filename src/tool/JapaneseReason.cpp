@@ -381,6 +381,29 @@ const std::vector<Row>& Rows()
                        turned + " の用紙 (余白の内側 " + At(m, 6) +
                        ") に収まりません。大きい用紙か別の向きを選んでください。何も書き出していません";
             }));
+        // The map sheet (print, and the desktop program's printing).
+        r.push_back(R(
+            R"re(^the extent measures (\S+ × \S+ mm) at (\d+:\d+) and does not fit (\S+?)( landscape| portrait)? \(its frame holds (\S+ × \S+ mm)\): give a larger --paper, or --sheets$)re",
+            [](const Match& m) {
+                const std::string turned = At(m, 4) == " landscape"  ? " 横"
+                                           : At(m, 4) == " portrait" ? " 縦"
+                                                                     : "";
+                return "印刷する範囲は縮尺 " + At(m, 2) + " で " + At(m, 1) + " あり、" + At(m, 3) +
+                       turned + " の用紙の図郭 (" + At(m, 5) +
+                       ") に収まりません。大きい用紙にするか、範囲を狭めるか、図葉に分けてください";
+            }));
+        r.push_back(R(R"re(^the drawing holds nothing to print: give --extent$)re", [](const Match&) {
+            return std::string("図面に印刷するものがありません。印刷範囲を指定してください");
+        }));
+        r.push_back(Placed(R"re(^(.*): cannot read the sheet template$)re", [](const Match&) {
+            return std::string("地図の様式のファイルを読めません");
+        }));
+        r.push_back(Placed(
+            R"re(^(.*): \[(\w+)\] (\w+)=(.*): write a number of millimetres from (\d+) to (\d+)$)re",
+            [](const Match& m) {
+                return "[" + At(m, 2) + "] " + At(m, 3) + "=" + At(m, 4) + ": " + At(m, 5) + "〜" +
+                       At(m, 6) + " のミリメートルの数を書いてください";
+            }));
         r.push_back(Placed(R"re(^(.*): there is no drawing to write$)re",
                            [](const Match&) { return std::string("書き出す図面がありません"); }));
         return r;

@@ -10,6 +10,7 @@
 #include "cad/DrawingOutput.h"
 #include "cad/ReferenceMaps.h"
 #include "cad/TextShape.h"
+#include "headless/KindSamples.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -21,15 +22,7 @@ namespace quillane::cli {
 
 namespace {
 
-// Sizes on the sheet, in paper millimetres at 100 %: a drawing at 1:500 has
-// them 500 times as large, one in metres at 1:25000 25 times, so the sheet
-// looks the same on paper.
-constexpr double kSampleLength = 60.0; // with the legend's magnification
-constexpr double kTextHeight = 3.5;    // with the drawing's scale only
-// Where the baseline of a name lies below the middle of its letters, and
-// how far they reach above and below that middle, in text heights.
-constexpr double kBaselineDrop = (cad::kTextAscent - cad::kTextDescent) / 2.0;
-constexpr double kTextHalf = (cad::kTextAscent + cad::kTextDescent) / 2.0;
+using namespace headless;
 
 struct CatalogueArguments {
     std::string definitions;
@@ -39,98 +32,6 @@ struct CatalogueArguments {
     std::vector<std::string> outputs;
     OutputArguments output;
 };
-
-// The sheet changes none of the user's settings: the legend lines it draws
-// store the curve type and magnification as any legend line does, so the
-// settings file is put back as it was found.
-class SettingsKeeper {
-public:
-    explicit SettingsKeeper(std::string path) : path_(std::move(path)), bytes_(Bytes()) {}
-    ~SettingsKeeper()
-    {
-        if (!restored_) {
-            try {
-                Restore();
-            } catch (...) {
-                // Already on the way out with another failure, which is the
-                // one to report.
-            }
-        }
-    }
-    SettingsKeeper(const SettingsKeeper&) = delete;
-    SettingsKeeper& operator=(const SettingsKeeper&) = delete;
-
-    void Restore()
-    {
-        restored_ = true;
-        // A file the lines could not change (read-only, or in a folder
-        // that is) is left alone, and so is one they did not change.
-        if (Bytes() == bytes_) {
-            return;
-        }
-        if (bytes_) {
-            WriteFileAtomically(path_, *bytes_);
-        } else {
-            std::error_code ignored;
-            std::filesystem::remove(path_, ignored);
-        }
-    }
-
-private:
-    std::string path_;
-    // The file's bytes now; none when it is not there.
-    std::optional<std::string> Bytes() const
-    {
-        std::ifstream file(path_, std::ios::binary);
-        if (!file) {
-            return std::nullopt;
-        }
-        std::ostringstream bytes;
-        bytes << file.rdbuf();
-        return bytes.str();
-    }
-
-    std::optional<std::string> bytes_;
-    bool restored_ = false;
-};
-
-// How far a kind's legend reaches around its line, from a sample drawn
-// along the x axis from 0.
-struct Reach {
-    double left = 0.0; // before the start of the line (0 or more)
-    double below = 0.0;
-    double above = 0.0;
-};
-
-LineToPick SampleLine(const std::string& kind, double x, double y, double length)
-{
-    return LineToPick{"legend kind " + kind, {{x, y}, {x + length, y}}};
-}
-
-// Draws each kind once on a scratch drawing to see how much room it takes.
-std::vector<Reach> MeasureKinds(const tool::ProgramFiles& files, const LegendOptions& options,
-                                double length)
-{
-    HeadlessRun run(files);
-    run.QuietSettings();
-    StartLegendTool(run, options);
-    const auto& kinds = run.Window().CombinationEntries();
-    std::vector<Reach> reaches;
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        run.Window().SelectCombination(static_cast<int>(i));
-        DrawPickedLine(run, SampleLine(kinds[i], 0.0, 0.0, length));
-        auto& drawing = *run.Host().ActiveDocument();
-        Reach reach;
-        if (const auto extent = cad::DrawingExtent(drawing)) {
-            reach = {std::max(0.0, -extent->minX), std::max(0.0, -extent->minY),
-                     std::max(0.0, extent->maxY)};
-        }
-        reaches.push_back(reach);
-        drawing.RemoveLast();
-    }
-    EndLegendTool(run);
-    return reaches;
-}
 
 // What the arguments ask for: the options of every sample and the sheet's
 // scale as the factor that sizes on paper are multiplied by (drawing units
@@ -174,62 +75,6 @@ SheetRequest ParseArguments(const CatalogueArguments& args)
     return request;
 }
 
-// Where each row goes: the names in one column, the samples to the right
-// of the widest as the readers draw it (cad/TextShape.h), one text height
-// apart; rows downwards from y = 0, each
-// as tall as its legend or its name, whichever is taller.
-struct SheetLayout {
-    double sampleX = 0.0;
-    std::vector<double> rowY; // of each sample's line
-};
-
-SheetLayout LayOutSheet(const std::vector<std::string>& kinds, const std::vector<Reach>& reaches,
-                        double height)
-{
-    double nameWidth = 0.0;
-    for (const auto& kind : kinds) {
-        nameWidth = std::max(nameWidth, cad::TextWidth(kind) * height);
-    }
-    double reachLeft = 0.0;
-    for (const auto& reach : reaches) {
-        reachLeft = std::max(reachLeft, reach.left);
-    }
-    SheetLayout layout;
-    layout.sampleX = nameWidth + height + reachLeft;
-    double y = 0.0;
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        const double above = std::max(reaches[i].above, kTextHalf * height);
-        const double below = std::max(reaches[i].below, kTextHalf * height);
-        if (i > 0) {
-            y -= above + height;
-        }
-        layout.rowY.push_back(y);
-        y -= below;
-    }
-    return layout;
-}
-
-// Draws each row: the sample legend line as a user would pick it, and the
-// kind's name beside it on the legend's layer.
-void DrawSheet(HeadlessRun& run, const std::vector<std::string>& kinds, const SheetLayout& layout,
-               double length, double height)
-{
-    auto& drawing = *run.Host().ActiveDocument();
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        const double y = layout.rowY[i];
-        run.Window().SelectCombination(static_cast<int>(i));
-        DrawPickedLine(run, SampleLine(kinds[i], layout.sampleX, y, length));
-
-        const auto name = run.Host().NewText();
-        name->SetText(kinds[i]);
-        name->SetHeight(height);
-        name->Position() = host::HostPoint(0.0, y - kBaselineDrop * height);
-        name->SetLayer(drawing.CurrentAttributes().CurrentLayer());
-        drawing.Primitives().SetOperationName(run.Window().Window().caption);
-        drawing.Primitives().Add(name);
-    }
-}
-
 int RunCatalogue(const CatalogueArguments& args)
 {
     const SheetRequest request = ParseArguments(args);
@@ -245,9 +90,13 @@ int RunCatalogue(const CatalogueArguments& args)
     const int mag = args.mag >= 0 ? args.mag : run.Window().MagValue();
     const double length = kSampleLength * request.scale * mag / 100.0;
     const double height = kTextHeight * request.scale;
-    const auto reaches = MeasureKinds(request.files, request.options, length);
-    const SheetLayout layout = LayOutSheet(kinds, reaches, height);
-    DrawSheet(run, kinds, layout, length, height);
+    std::vector<int> every(kinds.size());
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        every[i] = static_cast<int>(i);
+    }
+    const auto reaches = MeasureKinds(request.files, ToolSettingsOf(request.options), length, every);
+    const SampleRows layout = LayOutSamples(kinds, reaches, height, true);
+    DrawSamples(run, every, kinds, layout, length, height, true);
     EndLegendTool(run);
     // A sheet for a map in a given system keeps that system, as its GIS
     // layers state it.

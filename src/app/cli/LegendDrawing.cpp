@@ -2,6 +2,7 @@
 
 #include "app/cli/Commands.h"
 #include "app/cli/ScriptText.h"
+#include "headless/LegendPicking.h"
 #include "cad/DrawingOutput.h"
 
 #include <algorithm>
@@ -12,14 +13,7 @@
 
 namespace quillane::cli {
 
-namespace {
-
-std::string AcceptedPoints(std::size_t count)
-{
-    return std::to_string(count) + (count == 1 ? " accepted point" : " accepted points");
-}
-
-} // namespace
+using headless::AcceptedPoints;
 
 LineToPick ReadPointsFile(const std::string& path)
 {
@@ -150,44 +144,40 @@ void CheckOutputsAgainstInputs(const std::vector<std::string>& outputs,
     }
 }
 
+headless::ToolSettings ToolSettingsOf(const LegendOptions& options)
+{
+    headless::ToolSettings settings;
+    settings.scaleNumerator = options.scaleNumerator;
+    settings.scaleDenominator = options.scaleDenominator;
+    settings.units = options.units;
+    settings.curveType = options.curveType;
+    settings.magnification = options.magnification;
+    return settings;
+}
+
 void StartLegendTool(HeadlessRun& run, const LegendOptions& options)
 {
-    run.Host().SetNewDrawingUnits(options.units);
-    run.Host().AddDocument(std::string(tool::F_Main::kNewDrawingName), options.scaleNumerator,
-                           options.scaleDenominator, options.units);
-    auto& window = run.Window();
-    if (!window.Load()) {
-        throw CommandError("the tool window closed at start-up");
-    }
-    const auto& entries = window.CombinationEntries();
-    if (options.kindName) {
-        const auto it = std::find(entries.begin(), entries.end(), *options.kindName);
-        if (it == entries.end()) {
-            throw UsageError("--kind " + *options.kindName +
-                             ": no such legend kind (quillane kinds lists them)");
+    headless::StartTool(run, ToolSettingsOf(options), [&](tool::F_Main& window) {
+        const auto& entries = window.CombinationEntries();
+        if (options.kindName) {
+            const auto it = std::find(entries.begin(), entries.end(), *options.kindName);
+            if (it == entries.end()) {
+                throw UsageError("--kind " + *options.kindName +
+                                 ": no such legend kind (quillane kinds lists them)");
+            }
+            window.SelectCombination(static_cast<int>(it - entries.begin()));
+        } else if (options.kindIndex) {
+            if (*options.kindIndex < 0 || *options.kindIndex >= static_cast<int>(entries.size())) {
+                const std::string range =
+                    entries.empty() ? "no legend kinds"
+                                    : std::to_string(entries.size()) + " legend kinds (0 to " +
+                                          std::to_string(entries.size() - 1) + ")";
+                throw UsageError("--kind-index " + std::to_string(*options.kindIndex) +
+                                 ": the list holds " + range);
+            }
+            window.SelectCombination(*options.kindIndex);
         }
-        window.SelectCombination(static_cast<int>(it - entries.begin()));
-    } else if (options.kindIndex) {
-        if (*options.kindIndex < 0 || *options.kindIndex >= static_cast<int>(entries.size())) {
-            const std::string range =
-                entries.empty() ? "no legend kinds"
-                                : std::to_string(entries.size()) + " legend kinds (0 to " +
-                                      std::to_string(entries.size() - 1) + ")";
-            throw UsageError("--kind-index " + std::to_string(*options.kindIndex) +
-                             ": the list holds " + range);
-        }
-        window.SelectCombination(*options.kindIndex);
-    }
-    if (options.curveType) {
-        window.SelectCurveType(*options.curveType);
-    }
-    if (options.magnification) {
-        run.TypeMag(std::to_string(*options.magnification));
-    }
-    window.ClickStart();
-    if (!run.Tool() || !run.Tool()->Started()) {
-        throw CommandError("the tool did not start");
-    }
+    });
 }
 
 tool::PickCount CountPicked(const LineToPick& line)
@@ -218,29 +208,7 @@ void CheckPickable(const LineToPick& line)
 void DrawPickedLine(HeadlessRun& run, const LineToPick& line)
 {
     CheckPickable(line);
-    auto* tool = run.Tool();
-    auto& view = run.Host().ActiveDocument()->View();
-    for (const auto& point : line.points) {
-        tool->RaiseLButtonDown(view, point[0], point[1]);
-    }
-    // A snapping that moves points together can still leave fewer.
-    const int accepted = run.Window().PointCount();
-    if (accepted < 2) {
-        throw CommandError(line.source + ": gives " +
-                           AcceptedPoints(static_cast<std::size_t>(accepted)) +
-                           "; a legend line needs two");
-    }
-    tool->RaiseKeyDown(view, 13, 0);
-    const auto& window = run.Window();
-    if (window.LastDrawError().empty()) {
-        return;
-    }
-    // A fault of the definitions names its file and entry; the points file
-    // is only the line that was being drawn.
-    if (window.LastDrawErrorIsInDefinitions()) {
-        throw CommandError(window.LastDrawError() + " (drawing the line of " + line.source + ")");
-    }
-    throw CommandError(line.source + ": " + window.LastDrawError());
+    headless::PickLine(run, line.points, line.source);
 }
 
 void EndLegendTool(HeadlessRun& run)

@@ -5,6 +5,7 @@
 
 #include "app/cli/HeadlessRun.h"
 #include "cad/RunInputs.h"
+#include "headless/LegendPicking.h"
 #include "tool/PickRule.h"
 
 #include <array>
@@ -63,6 +64,9 @@ void CheckOutputsAgainstInputs(const std::vector<std::string>& outputs,
 
 // The help of an --out option that takes a drawing file or - (JSON).
 std::string OutputOptionHelp();
+
+// The options as the headless run takes them (the kind aside).
+headless::ToolSettings ToolSettingsOf(const LegendOptions& options);
 
 // Opens the drawing, loads the window, sets the options and presses Start.
 void StartLegendTool(HeadlessRun& run, const LegendOptions& options);

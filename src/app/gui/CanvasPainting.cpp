@@ -144,6 +144,25 @@ void DrawingCanvas::paintEvent(QPaintEvent*)
                        &std::as_const(*document_).HiddenLayers());
     }
     PaintPick(painter);
+    PaintPrintArea(painter);
+}
+
+void DrawingCanvas::PaintPrintArea(QPainter& painter) const
+{
+    QRectF frame;
+    if (printAreaFrom_) {
+        frame = QRectF(*printAreaFrom_, printAreaTo_).normalized();
+    } else if (printArea_) {
+        const auto& a = *printArea_;
+        frame = QRectF(View().ToScreen(a[0], a[3]), View().ToScreen(a[2], a[1])).normalized();
+    } else {
+        return;
+    }
+    QPen pen(QColor(0, 90, 200), 1.5, Qt::DashLine);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(frame);
 }
 
 } // namespace quillane::gui

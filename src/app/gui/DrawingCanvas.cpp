@@ -237,6 +237,11 @@ void DrawingCanvas::mousePressEvent(QMouseEvent* event)
         setCursor(Qt::ClosedHandCursor);
         return;
     }
+    if (event->button() == Qt::LeftButton && printAreaDrag_) {
+        printAreaFrom_ = event->position();
+        printAreaTo_ = event->position();
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         const host::HostPoint p = ToDrawing(event->position());
         RaiseToolEvent([&](cad::BuiltinTool& tool, cad::BuiltinView& view) {
@@ -268,6 +273,11 @@ void DrawingCanvas::mouseMoveEvent(QMouseEvent* event)
                 view_.centerY + delta.y() / view_.pixelsPerUnit, view_.pixelsPerUnit);
         return;
     }
+    if (printAreaFrom_) {
+        printAreaTo_ = event->position();
+        update();
+        return;
+    }
     // The rubber band and the coordinates follow the point a click would
     // land on.
     const host::HostPoint p = SnappedAt(event->position());
@@ -281,6 +291,21 @@ void DrawingCanvas::mouseMoveEvent(QMouseEvent* event)
 
 void DrawingCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && printAreaFrom_) {
+        const host::HostPoint a = ToDrawing(*printAreaFrom_);
+        const host::HostPoint b = ToDrawing(event->position());
+        printAreaFrom_.reset();
+        printAreaDrag_ = false;
+        setCursor(Qt::CrossCursor);
+        // A click without a drag leaves the area as it was.
+        if (a.X() != b.X() && a.Y() != b.Y()) {
+            printArea_ = std::array<double, 4>{std::min(a.X(), b.X()), std::min(a.Y(), b.Y()),
+                                               std::max(a.X(), b.X()), std::max(a.Y(), b.Y())};
+            emit printAreaChosen(this);
+        }
+        update();
+        return;
+    }
     if (event->button() == Qt::MiddleButton && panning_) {
         panning_ = false;
         setCursor(Qt::CrossCursor);
@@ -343,6 +368,18 @@ void DrawingCanvas::contextMenuEvent(QContextMenuEvent* event)
     } else if (chosen == fit) {
         FitToDrawing();
     }
+}
+
+void DrawingCanvas::StartPrintAreaDrag()
+{
+    printAreaDrag_ = true;
+    setCursor(Qt::SizeAllCursor);
+}
+
+void DrawingCanvas::ClearPrintArea()
+{
+    printArea_.reset();
+    update();
 }
 
 } // namespace quillane::gui

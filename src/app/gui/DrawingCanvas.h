@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -76,6 +77,14 @@ public:
     // The maps changed (one added, a layer hidden): drawn again.
     void MapsChanged();
 
+    // The area to print, in drawing units: dragged with the left button
+    // after StartPrintAreaDrag (the next drag is the area, not a pick), shown
+    // as a dashed frame until cleared; none until one is dragged.
+    void StartPrintAreaDrag();
+    bool DraggingPrintArea() const { return printAreaDrag_; }
+    const std::optional<std::array<double, 4>>& PrintArea() const { return printArea_; }
+    void ClearPrintArea();
+
 signals:
     // Sent just before a tool event is raised from this canvas.
     void toolEventStarting(quillane::gui::DrawingCanvas* canvas);
@@ -87,6 +96,8 @@ signals:
     void pointerMoved(double x, double y);
     // A tool event failed; the message names what went wrong.
     void failed(const QString& message);
+    // A print area was dragged on this canvas.
+    void printAreaChosen(quillane::gui::DrawingCanvas* canvas);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -107,6 +118,7 @@ private:
     void PaintGrid(QPainter& painter) const;
     void PaintPick(QPainter& painter) const;
     void PaintMaps(QPainter& painter);
+    void PaintPrintArea(QPainter& painter) const;
     // The view moves (a pan, a turn of the wheel): the maps follow from
     // their last picture until the view has been still for a moment.
     void ViewMoving();
@@ -129,6 +141,10 @@ private:
     std::optional<host::HostPoint> snapMarker_;
 
     bool autoFit_ = true;
+    bool printAreaDrag_ = false;
+    std::optional<QPointF> printAreaFrom_;
+    QPointF printAreaTo_;
+    std::optional<std::array<double, 4>> printArea_; // minX, minY, maxX, maxY
     bool panning_ = false;
     QPoint panFrom_;
 };

@@ -10,6 +10,8 @@
 #include "cad/DrawingOutput.h"
 #include "cad/RunInputs.h"
 #include "maps/MapError.h"
+#include "sheet/SheetLayout.h"
+#include "tool/ProgramFiles.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -23,6 +25,7 @@
 #include <vector>
 
 class QAction;
+class QPrinter;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -227,6 +230,26 @@ public:
     using DxfUnitQuestion = std::function<std::optional<QString>(const QStringList& units)>;
     void SetDxfUnitQuestion(DxfUnitQuestion question) { askDxfUnit_ = std::move(question); }
 
+    // What the printing commands ask for: the paper ("A4".."A0"), its
+    // orientation (0 the way the area fits, 1 portrait, 2 landscape), the
+    // title and the scale ("1:5000"); none when cancelled (tests answer
+    // without a dialog).
+    struct PrintSettings {
+        QString paper = QStringLiteral("A3");
+        int orientation = 0;
+        QString title;
+        QString scale;
+    };
+    using PrintQuestion = std::function<std::optional<PrintSettings>(const PrintSettings& proposal)>;
+    void SetPrintQuestion(PrintQuestion question) { askPrint_ = std::move(question); }
+    // How ファイル → 印刷 asks for the printer: false when cancelled (tests
+    // set a PDF file as the printer's output instead of the print dialog).
+    using PrinterQuestion = std::function<bool(QPrinter& printer)>;
+    void SetPrinterQuestion(PrinterQuestion question) { askPrinter_ = std::move(question); }
+    // The definitions, for the samples of the sheet's legend table, and
+    // where the sheet template is looked for.
+    void SetProgramFiles(tool::ProgramFiles files) { programFiles_ = std::move(files); }
+
     // How failures reach the user (tests collect them).
     using FailureReport = std::function<void(const QString& message)>;
     void SetFailureReport(FailureReport report) { report_ = std::move(report); }
@@ -291,6 +314,17 @@ private:
 
     void BuildMenus();
     void BuildFileMenu(QMenu& file);
+    // PrintCommands.cpp: the sheet laid out for the current drawing, and
+    // the printer's pages painted.
+    struct PreparedSheet {
+        sheet::SheetRequest request;
+        std::vector<sheet::SheetPage> pages;
+    };
+    void BuildPrintActions(QMenu& file);
+    std::optional<PreparedSheet> PrepareSheet(const QString& caption);
+    std::string SheetTemplatePath() const;
+    void SetUpPrinter(QPrinter& printer, const PreparedSheet& sheet) const;
+    void PaintSheets(QPrinter& printer, const PreparedSheet& sheet);
     DrawingCanvas* AddTab(std::shared_ptr<cad::BuiltinDocument> document, const QString& path);
     Tab* TabOf(const cad::BuiltinDocument* document) const;
     Tab* TabOf(const DrawingCanvas* canvas) const;
@@ -369,6 +403,10 @@ private:
     ExportPathQuestion askExportPath_;
     PaperQuestion askPaper_;
     DxfUnitQuestion askDxfUnit_;
+    PrintQuestion askPrint_;
+    PrinterQuestion askPrinter_;
+    PrintSettings lastPrint_;
+    tool::ProgramFiles programFiles_;
     // What the next new drawing is offered: the last scale chosen.
     DrawingScale lastScale_{1, 500};
     cad::DrawingUnit lastUnit_ = cad::DrawingUnit::Millimetre;

@@ -113,6 +113,8 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
                      ".gpkg");
         })->setObjectName("exportGis");
     file.addSeparator();
+    BuildPrintActions(file);
+    file.addSeparator();
     file.addAction(QStringLiteral("図面を閉じる(&C)"), QKeySequence::Close, this,
                    [this] { CloseTab(tabWidget_->currentIndex()); });
     file.addAction(QStringLiteral("ウィンドウを閉じる(&X)"), this, [this] { close(); });

@@ -27,6 +27,7 @@ GuiSession::GuiSession(GuiOptions options)
     // No export or save may replace a definition file.
     drawing_->SetProgramInputs(
         {options_.files.pattern, options_.files.combination, options_.files.settings});
+    drawing_->SetProgramFiles(options_.files);
     // The drawing window's own settings lie beside the tool's.
     drawing_->UseKeptSettings(QFileInfo(QString::fromStdString(options_.files.settings))
                                   .absoluteDir()

@@ -5,6 +5,7 @@
 #include "cad/DrawingWalk.h"
 #include "cad/LineStyle.h"
 #include "cad/MarkShape.h"
+#include "cad/PaperStyle.h"
 #include "cad/TextShape.h"
 
 #include <QColor>
@@ -144,6 +145,21 @@ void PaintPrimitive(QPainter& painter, const host::HostPrimitive& primitive,
             return;
         }
         painter.setPen(pen != nullptr ? *pen : StylePen(leaf));
+        painter.setBrush(Qt::NoBrush);
+        PaintOne(painter, leaf, view);
+    });
+}
+
+void PaintOnPaper(QPainter& painter, const host::HostPrimitive& primitive, const ViewMapping& view,
+                  double pixelsPerMillimetre)
+{
+    cad::ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) {
+        QPen pen = StylePen(leaf);
+        pen.setCosmetic(false);
+        pen.setWidthF(cad::PaperLineWidth(leaf) * pixelsPerMillimetre);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         PaintOne(painter, leaf, view);
     });

@@ -44,6 +44,12 @@ void PaintPrimitive(QPainter& painter, const host::HostPrimitive& primitive,
                     const ViewMapping& view, const QPen* pen = nullptr,
                     const std::set<std::int32_t>* hidden = nullptr);
 
+// Paints `primitive` for paper (a printer, a print preview): each line as
+// wide as on every sheet (cad/PaperStyle.h), `pixelsPerMillimetre` device
+// pixels a paper millimetre, in the colour and line type of its style.
+void PaintOnPaper(QPainter& painter, const host::HostPrimitive& primitive, const ViewMapping& view,
+                  double pixelsPerMillimetre);
+
 // The pen of a primitive's style codes: Style1 0 and 1 the layer's colour
 // (black on the white canvas), 2..255 that colour index; Style2 the line type.
 QPen StylePen(const host::HostPrimitive& primitive);

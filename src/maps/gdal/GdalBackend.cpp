@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <numbers>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -155,6 +157,38 @@ private:
             return {MapProblem::Unreadable, QuietGdal::LastMessage()};
         }
         crs = ToMapCrs(&srs);
+        return {};
+    }
+
+    BackendStatus TrueNorth(const MapCrs& crs, double x, double y, double& degrees) override
+    {
+        RegisterOnce();
+        const QuietGdal quiet;
+        OGRSpatialReference projected;
+        if (!ImportCrs(crs, projected) || !projected.IsProjected()) {
+            return {MapProblem::Unreadable, QuietGdal::LastMessage()};
+        }
+        OGRSpatialReference geographic;
+        if (geographic.CopyGeogCSFrom(&projected) != OGRERR_NONE) {
+            return {MapProblem::Unreadable, QuietGdal::LastMessage()};
+        }
+        geographic.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+        const TransformPtr inverse(OGRCreateCoordinateTransformation(&projected, &geographic));
+        const TransformPtr forward(OGRCreateCoordinateTransformation(&geographic, &projected));
+        if (!inverse || !forward) {
+            return {MapProblem::CannotTransform, QuietGdal::LastMessage()};
+        }
+        // The meridian through the point: the point and one a little north
+        // of it on the same longitude, in the projected system.
+        double lon = x, lat = y;
+        if (!inverse->Transform(1, &lon, &lat)) {
+            return {MapProblem::CannotTransform, QuietGdal::LastMessage()};
+        }
+        double nx = lon, ny = lat + 1e-4;
+        if (!forward->Transform(1, &nx, &ny)) {
+            return {MapProblem::CannotTransform, QuietGdal::LastMessage()};
+        }
+        degrees = std::atan2(nx - x, ny - y) * 180.0 / std::numbers::pi;
         return {};
     }
 

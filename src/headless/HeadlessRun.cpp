@@ -1,11 +1,11 @@
-#include "app/cli/HeadlessRun.h"
+#include "headless/HeadlessRun.h"
 
 #include "base/Utf8.h"
 
 #include <atomic>
 #include <iostream>
 
-namespace quillane::cli {
+namespace quillane::headless {
 
 HeadlessRun::HeadlessRun(const std::string& programFolder)
     : HeadlessRun(tool::ProgramFiles::InFolder(programFolder))
@@ -72,4 +72,4 @@ void HeadlessRun::SettingsNotSaved(std::string_view reason)
               << reason << '\n';
 }
 
-} // namespace quillane::cli
+} // namespace quillane::headless
