@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillane::cad {
@@ -354,6 +355,37 @@ INSTANTIATE_TEST_SUITE_P(
                    DOC(R"({"operation": "", "type": "line", "layer": 4294967296,)"
                        R"( "start": [0, 0], "end": [1, 1]})"),
                    "in.json: documents[0].primitives[0].layer: the number is out of range"},
+        // Primitives are read as they are parsed, yet the faults come in
+        // the order of the drawing: the head before its primitives, a
+        // group's name before its members, the first bad primitive, and a
+        // text that is not JSON before any of them.
+        BadDrawing{"HeadAfterBadPrimitives",
+                   R"({"documents": [{"primitives": [{"operation": "", "type": "spline"}],)"
+                   R"( "scale": [1, 1], "currentLayer": 0, "layers": []}],)"
+                   R"( "format": "quillane-drawing", "version": 1})",
+                   "in.json: documents[0]: missing \"name\""},
+        BadDrawing{"GroupNameBeforeMembers",
+                   DOC(R"({"operation": "", "type": "group", "members": [{"type": "x"}],)"
+                       R"( "name": 5})"),
+                   "in.json: documents[0].primitives[0].name: expected a string"},
+        BadDrawing{"FirstBadMember",
+                   DOC(R"({"operation": "", "type": "group", "members": [{"type": "line",)"
+                       R"( "start": [0, 0], "end": [1, 1]}, 3, {"type": "x"}]})"),
+                   "in.json: documents[0].primitives[0].members[1]: expected an object"},
+        BadDrawing{"LastMembersCount",
+                   DOC(R"({"operation": "", "type": "group", "members": [],)"
+                       R"( "members": [{"type": "x"}]})"),
+                   "in.json: documents[0].primitives[0].members[0].type: unknown primitive type "
+                   "\"x\" (line, polyline, circle, arc, mark, text or group)"},
+        BadDrawing{"MembersNotAnArray",
+                   DOC(R"({"operation": "", "type": "group", "members": [{"type": "x"}],)"
+                       R"( "members": {}})"),
+                   "in.json: documents[0].primitives[0].members: expected an array"},
+        BadDrawing{"NotJsonAfterABadPrimitive",
+                   DOC(R"({"operation": "", "type": "spline"}, tru)"),
+                   "in.json: not readable as JSON: parse error at line 1, column 179: syntax "
+                   "error while parsing value - invalid literal; last read: "
+                   "'\"spline\"}, tru]'"},
         BadDrawing{"SecondDocumentBad",
                    R"({"format": "quillane-drawing", "version": 1, "documents": [{"name": "d",)"
                    R"( "scale": [1, 1], "currentLayer": 0, "layers": [], "primitives": []}, 7]})",
@@ -410,7 +442,9 @@ TEST(DrawingJson, NestingIsLimited)
     }
 }
 
-// What cannot be a drawing file is refused by name before it is read whole.
+// What cannot be a drawing file is refused by name before it is read whole,
+// and before anything waits on it: a folder, a pipe without a writer and a
+// device by one rule, a file past the limit by its size.
 TEST(DrawingJson, DrawingFilesAreReadWithinALimit)
 {
     const std::string folder = ::testing::TempDir() + "drawing-files-" + std::to_string(::getpid());
@@ -422,6 +456,8 @@ TEST(DrawingJson, DrawingFilesAreReadWithinALimit)
     std::filesystem::resize_file(large, kMaxDrawingFileBytes + 1);
     const std::string small = folder + "/small.json";
     std::ofstream(small, std::ios::binary) << "{\"a\": 1}";
+    const std::string pipe = folder + "/pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
 
     EXPECT_EQ(ReadDrawingFile(small), "{\"a\": 1}");
     const struct {
@@ -429,8 +465,9 @@ TEST(DrawingJson, DrawingFilesAreReadWithinALimit)
         std::string message;
     } cases[] = {
         {folder, folder + ": is a folder, not a drawing file"},
-        {large, large + ": larger than 256 MiB, the largest drawing file that is read"},
-        {"/dev/zero", "/dev/zero: larger than 256 MiB, the largest drawing file that is read"},
+        {pipe, pipe + ": is a pipe, not a drawing file"},
+        {"/dev/zero", "/dev/zero: is a device, not a drawing file"},
+        {large, large + ": larger than 4096 MiB, the largest drawing file that is read"},
         {folder + "/missing.json",
          folder + "/missing.json: cannot open: No such file or directory"},
     };
@@ -444,6 +481,34 @@ TEST(DrawingJson, DrawingFilesAreReadWithinALimit)
         }
     }
     std::filesystem::remove_all(folder);
+}
+
+// A drawing file larger than the 256 MiB that were once the limit opens
+// (here a small drawing spread over 300 MiB with blanks, as any JSON may be
+// laid out): what the program writes past that size can be opened again.
+TEST(DrawingJson, LargeDrawingFileOpens)
+{
+    BuiltinHost source;
+    const auto doc = source.AddDocument("large", 1, 500);
+    const auto line = source.NewLine();
+    line->StartPoint() = {1, 2};
+    line->EndPoint() = {3, 4};
+    doc->Primitives().Add(line);
+    std::string json = DrawingToJson(source);
+    const auto at = json.find("\"primitives\": [") + std::string("\"primitives\": [").size();
+    json.insert(at, std::size_t{300} << 20, ' ');
+
+    const std::string path =
+        ::testing::TempDir() + "large-drawing-" + std::to_string(::getpid()) + ".json";
+    std::ofstream(path, std::ios::binary) << json;
+    json.clear();
+    json.shrink_to_fit();
+    BuiltinHost host;
+    const auto opened = LoadDrawingJson(host, ReadDrawingFile(path), path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(opened[0]->Primitives().Count(), 1);
+    EXPECT_EQ(DrawingToJson(host), DrawingToJson(source));
 }
 
 } // namespace
