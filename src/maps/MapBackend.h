@@ -4,6 +4,7 @@
 // first opened.
 #pragma once
 
+#include "maps/MapBudget.h"
 #include "maps/MapData.h"
 #include "maps/MapError.h"
 #include "maps/MapWriter.h"
@@ -24,6 +25,9 @@ struct BackendRequest {
     // every name that is a local file only.
     bool localOnly = true;
     MapCrs target;
+    // How much of the map is read at most (maps/MapBudget.h): past it the
+    // reading stops with MapProblem::TooLarge, the limit as its detail.
+    MapBudget budget;
 };
 
 struct BackendStatus {

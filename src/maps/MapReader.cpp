@@ -25,6 +25,7 @@ MapBackend* BackendFor(const std::string& path, const OpenOptions& options,
         throw MapError(MapProblem::NotAvailable, path);
     }
     request.path = path;
+    request.budget = MapReadingBudget();
     return backend;
 }
 
