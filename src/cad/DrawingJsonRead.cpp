@@ -38,7 +38,7 @@ constexpr int kVersion = 1;
 
 // ------------------------------------------------------------------ loading
 
-using Json = nlohmann::json;
+using Json = DrawingJsonValue;
 
 // Reads one JSON value of a drawing, knowing where it stands in the drawing
 // for the messages of its faults. The place is spelt out only for a fault:

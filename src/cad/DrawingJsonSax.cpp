@@ -13,7 +13,7 @@ namespace quillane::cad {
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = DrawingJsonValue;
 
 // One array whose elements are primitives, while it is parsed.
 struct StreamedArray {
@@ -101,6 +101,9 @@ private:
         if (type == Json::value_t::array) {
             // Most arrays of a drawing are points: room for one at once.
             value.get_ref<Json::array_t&>().reserve(2);
+        } else {
+            // Room for the members of any primitive at once.
+            value.get_ref<Json::object_t&>().reserve(8);
         }
         Place(std::move(value));
         ++depth_;

@@ -29,11 +29,16 @@ struct StreamedPrimitives {
     std::optional<std::string> fault;
 };
 
+// The parsed values: objects keep their members in a short list, looked
+// up by name in turn, which for the handful of members of a primitive is
+// quicker than a tree.
+using DrawingJsonValue = nlohmann::ordered_json;
+
 // One element of a document's "primitives" or of a group's "members", as
 // it ended: its value with every member array left as an empty array, and
 // what that array became (null when the element had none).
 struct StreamedElement {
-    const nlohmann::json& value;
+    const DrawingJsonValue& value;
     // Where the element stands: "documents[0].primitives" and its index.
     const std::string& arrayPath;
     std::size_t index;
@@ -50,7 +55,7 @@ using ElementReader =
 // "primitives" array left empty), and what each document's primitives
 // became, by the document's position.
 struct StreamedDrawing {
-    nlohmann::json top;
+    DrawingJsonValue top;
     std::map<std::size_t, StreamedPrimitives> documents;
 };
 
