@@ -46,6 +46,13 @@ std::string DrawingToJson(const std::vector<std::shared_ptr<BuiltinDocument>>& d
 // writes reach six or seven.
 inline constexpr int kMaxJsonDepth = 256;
 
+// A drawing larger than a drawing file that is read: not written. The
+// writer of a file puts the file's name in front.
+class DrawingTooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The largest drawing file that is read, and written, in bytes (4 GiB: a
 // legend line at the limit of its primitives writes about 150 MiB, 2,000
 // lines along a map about 350 MiB); opening one takes about twice its size
@@ -53,9 +60,14 @@ inline constexpr int kMaxJsonDepth = 256;
 // larger is not written, so that every drawing written opens again.
 inline constexpr std::uint64_t kMaxDrawingFileBytes = std::uint64_t{4} << 30;
 
+// The limit in force: kMaxDrawingFileBytes, lowered to N MiB where the
+// variable QUILLANE_DRAWING_LIMIT_MIB says so (for the tests that reach
+// it with a small drawing).
+std::uint64_t DrawingFileLimit();
+
 // The bytes of a drawing file. Throws DrawingFormatError naming the file
 // when it cannot be read, is not a regular file (a folder, a pipe, a
-// device), or is larger than kMaxDrawingFileBytes.
+// device), or is larger than DrawingFileLimit().
 std::string ReadDrawingFile(const std::string& path);
 
 // The same text handed to `out` as it is made (flushed at the end).

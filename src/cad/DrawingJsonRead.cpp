@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -503,6 +504,20 @@ maps::MapCrs CrsOfDrawing(const std::string& name)
 
 } // namespace
 
+std::uint64_t DrawingFileLimit()
+{
+    const char* const text = std::getenv("QUILLANE_DRAWING_LIMIT_MIB");
+    if (text == nullptr) {
+        return kMaxDrawingFileBytes;
+    }
+    char* end = nullptr;
+    const unsigned long long mib = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || mib == 0) {
+        return kMaxDrawingFileBytes;
+    }
+    return std::min<std::uint64_t>(kMaxDrawingFileBytes, std::uint64_t{mib} << 20);
+}
+
 std::string ReadDrawingFile(const std::string& path)
 {
     const int fd = OpenInputFile(path);
@@ -516,12 +531,12 @@ std::string ReadDrawingFile(const std::string& path)
     if (const std::string kind = NotRegularFile(fd); !kind.empty()) {
         throw DrawingFormatError(path + ": is " + kind + ", not a drawing file");
     }
-    const std::string tooLarge = path + ": larger than " +
-                                 std::to_string(kMaxDrawingFileBytes >> 20) +
+    const std::uint64_t limit = DrawingFileLimit();
+    const std::string tooLarge = path + ": larger than " + std::to_string(limit >> 20) +
                                  " MiB, the largest drawing file that is read";
     struct stat status {};
     if (::fstat(fd, &status) == 0 &&
-        static_cast<std::uint64_t>(status.st_size) > kMaxDrawingFileBytes) {
+        static_cast<std::uint64_t>(status.st_size) > limit) {
         throw DrawingFormatError(tooLarge);
     }
     // Read in pieces up to one byte past the limit, so that a file that
@@ -541,7 +556,7 @@ std::string ReadDrawingFile(const std::string& path)
             return bytes;
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() > kMaxDrawingFileBytes) {
+        if (bytes.size() > limit) {
             throw DrawingFormatError(tooLarge);
         }
     }

@@ -444,11 +444,11 @@ std::string FileHead(const DrawingHead& head)
 
 // A drawing file is never written larger than one that is read: past
 // the limit the writing stops, and the output is not made.
-void CheckDrawingBytes(std::uint64_t bytes)
+void CheckDrawingBytes(std::uint64_t bytes, std::uint64_t limit)
 {
-    if (bytes > kMaxDrawingFileBytes) {
-        throw std::runtime_error("the drawing would be larger than " +
-                                 std::to_string(kMaxDrawingFileBytes >> 20) +
+    if (bytes > limit) {
+        throw DrawingTooLarge("the drawing would be larger than " +
+                                 std::to_string(limit >> 20) +
                                  " MiB, the largest drawing file that is read");
     }
 }
@@ -497,7 +497,7 @@ public:
             body += piece.parts[0];
         }
         bytes_ += body.size() - before;
-        CheckDrawingBytes(bytes_);
+        CheckDrawingBytes(bytes_, limit_);
         ++count_;
         if (direct_ != nullptr) {
             direct_->Checkpoint();
@@ -544,6 +544,7 @@ private:
     std::string place_;
     std::int64_t count_ = 0;
     std::uint64_t bytes_ = 0;      // of the primitives so far
+    std::uint64_t limit_ = DrawingFileLimit();
     SinkBuffer* direct_ = nullptr; // the file, written from Begin on
     std::string written_;          // the head written there
 };
@@ -555,6 +556,7 @@ void WriteDrawingsJson(const std::vector<std::shared_ptr<BuiltinDocument>>& docu
     JsonWriter w(out.Text());
     WriteFileStart(w);
     std::uint64_t bytes = 0;
+    const std::uint64_t limit = DrawingFileLimit();
     bool first = true;
     for (const auto& document : documents) {
         w.Raw(first ? "\n" : ",\n");
@@ -567,7 +569,7 @@ void WriteDrawingsJson(const std::vector<std::shared_ptr<BuiltinDocument>>& docu
             const std::size_t before = out.Text().size();
             WriteDocumentPrimitive(w, i, primitives.OperationName(i), *primitives.Item(i));
             bytes += out.Text().size() - before;
-            CheckDrawingBytes(bytes);
+            CheckDrawingBytes(bytes, limit);
             out.Checkpoint();
         }
         WriteDocumentEnd(w, primitives.Count());

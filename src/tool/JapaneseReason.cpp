@@ -292,6 +292,12 @@ const std::vector<Row>& Rows()
                 return "図面が " + At(m, 2) + " MiB を超えるので書き出しません。読める図面ファイルは " +
                        At(m, 2) + " MiB までです";
             }));
+        r.push_back(R(
+            R"re(^the drawing would be larger than (\d+) MiB, the largest drawing file that is read$)re",
+            [](const Match& m) {
+                return "図面が " + At(m, 1) + " MiB を超えるので保存しません。読める図面ファイルは " +
+                       At(m, 1) + " MiB までです";
+            }));
         r.push_back(
             Placed(R"re(^(.*): larger than (\d+) MiB, the largest drawing file that is read$)re",
                    [](const Match& m) {

@@ -1,6 +1,7 @@
 // Drawings as JSON: what is written, reading it back, and faulty input.
 #include "cad/DrawingJson.h"
 #include "cad/CurveBuilder.h"
+#include "cad/DrawingOutput.h"
 #include "cad/Primitives.h"
 
 #include <nlohmann/json.hpp>
@@ -509,6 +510,54 @@ TEST(DrawingJson, LargeDrawingFileOpens)
     ASSERT_EQ(opened.size(), 1u);
     ASSERT_EQ(opened[0]->Primitives().Count(), 1);
     EXPECT_EQ(DrawingToJson(host), DrawingToJson(source));
+}
+
+// A drawing is never written larger than one that is read: with the limit
+// lowered to 1 MiB, a drawing of about 1.3 MB is refused by both ways of
+// writing JSON, and no file is left; its bytes past the limit are refused
+// by the reader with the same figure.
+TEST(DrawingJson, NoDrawingIsWrittenThatCannotBeReadAgain)
+{
+    ::setenv("QUILLANE_DRAWING_LIMIT_MIB", "1", 1);
+    BuiltinHost host;
+    const auto doc = host.AddDocument("large", 1, 500);
+    for (int i = 0; i < 12000; ++i) {
+        const auto line = host.NewLine();
+        line->StartPoint() = {i * 0.25, 1.5};
+        line->EndPoint() = {i * 0.25 + 0.125, 2.75};
+        doc->Primitives().Add(line);
+    }
+    const std::string message =
+        "the drawing would be larger than 1 MiB, the largest drawing file that is read";
+    try {
+        DrawingToJson(host);
+        ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+    const std::string folder = ::testing::TempDir() + "drawing-limit-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    try {
+        WriteDrawing(host, folder + "/large.json");
+        ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), folder + "/large.json: " + message);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    ::unsetenv("QUILLANE_DRAWING_LIMIT_MIB");
+    const std::string json = DrawingToJson(host);
+    EXPECT_GT(json.size(), std::size_t{1} << 20);
+    std::ofstream(folder + "/large.json", std::ios::binary) << json;
+    ::setenv("QUILLANE_DRAWING_LIMIT_MIB", "1", 1);
+    try {
+        ReadDrawingFile(folder + "/large.json");
+        ADD_FAILURE() << "read";
+    } catch (const DrawingFormatError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  folder + "/large.json: larger than 1 MiB, the largest drawing file that is read");
+    }
+    ::unsetenv("QUILLANE_DRAWING_LIMIT_MIB");
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -60,6 +60,8 @@ TEST(JapaneseReason, SaysEachKindOfMessageInJapaneseWithItsFacts)
          "read",
          "out.json: 図面が 4096 MiB を超えるので書き出しません。読める図面ファイルは 4096 MiB "
          "までです"},
+        {"the drawing would be larger than 4096 MiB, the largest drawing file that is read",
+         "図面が 4096 MiB を超えるので保存しません。読める図面ファイルは 4096 MiB までです"},
         {"this legend line would make up to 2857148 primitives, more than the 1000000 one "
          "legend line may make; pick a shorter line, or check the drawing's scale",
          "この凡例線は図形要素が最大 2857148 個になり、一本の上限 1000000 個を超えます。線を短く"
