@@ -10,6 +10,7 @@
 #include "maps/MapWriter.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,7 +29,11 @@ struct BackendRequest {
     // How much of the map is read at most (maps/MapBudget.h): past it the
     // reading stops with MapProblem::TooLarge, the limit as its detail.
     MapBudget budget;
+    // Told the features read so far at every kProgressStep of them.
+    std::function<void(std::uint64_t features)> progress;
 };
+
+inline constexpr std::uint64_t kProgressStep = 10000;
 
 struct BackendStatus {
     MapProblem problem = MapProblem::None;

@@ -470,6 +470,15 @@ TEST_F(Along, AMapReadWholeShowsHowFarItsReadingHasGot)
         << result.err;
     EXPECT_NE(result.err.find("1 line drawn, 200000 features passed over"), std::string::npos)
         << result.err;
+
+    // The same file as a script's reference map, read whole by GDAL.
+    Write("on-map.replay", "map points.geojson\nstart\nend\n");
+    const auto replay = RunQuillane("replay --definitions " + ShellQuote(program_.string()) +
+                                        " on-map.replay",
+                                    work_);
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(replay.err,
+              "points.geojson: 100000 features read\npoints.geojson: 200000 features read\n");
 }
 
 } // namespace

@@ -28,7 +28,12 @@ LineProgress::LineProgress(std::size_t total, std::ostream& out, bool terminal, 
 
 void LineProgress::LineDone()
 {
-    ++done_;
+    Reached(done_ + 1);
+}
+
+void LineProgress::Reached(std::size_t done)
+{
+    done_ = done;
     if (total_ == 0) {
         // Not known yet: a count at every step.
         if (done_ % (terminal_ ? counted_.terminalStep : counted_.logStep) == 0) {

@@ -33,6 +33,8 @@ public:
     LineProgress(std::size_t total, std::ostream& out, bool terminal);
     LineProgress(std::size_t total, std::ostream& out, bool terminal, Counted counted);
     void LineDone();
+    // `done` counted so far, for a count told in steps.
+    void Reached(std::size_t done);
     // The total once it is known, for a run that began without it (0); until
     // then the lines drawn are counted up without it.
     void SetTotal(std::size_t total);

@@ -345,6 +345,9 @@ BackendStatus ReadVector(GDALDataset& dataset, const BackendRequest& request, Ma
             if (!count.Feature(collector.Vertices())) {
                 return {MapProblem::TooLarge, count.Passed()};
             }
+            if (request.progress && count.Features() % kProgressStep == 0) {
+                request.progress(count.Features());
+            }
         }
         if (CPLGetLastErrorType() >= CE_Failure) {
             return {MapProblem::ReadFailed, QuietGdal::LastMessage()};
