@@ -49,9 +49,10 @@ double BoundaryY(double i)
     return 20000.0 * std::sin(i * 0.01);
 }
 
-LegendWindow::LegendWindow(const std::string& folder, const std::string& kind, int curveType)
+LegendWindow::LegendWindow(const std::string& folder, const std::string& kind, int curveType,
+                           int denominator)
 {
-    host_.AddDocument("図面", 1, 500);
+    host_.AddDocument("図面", 1, denominator);
     window_ = std::make_unique<tool::F_Main>(host_, services_, folder);
     window_->Load();
     const auto& entries = window_->CombinationEntries();

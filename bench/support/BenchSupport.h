@@ -38,12 +38,13 @@ private:
 double BoundaryX(double i);
 double BoundaryY(double i);
 
-// A headless tool window over a new drawing at 1:500 of the built-in host,
-// the legend tool started with the kind `kind` and the curve type
-// `curveType`; Error says why it could not be started.
+// A headless tool window over a new drawing at 1:500 (1:`denominator`) of
+// the built-in host, the legend tool started with the kind `kind` and the
+// curve type `curveType`; Error says why it could not be started.
 class LegendWindow {
 public:
-    LegendWindow(const std::string& folder, const std::string& kind, int curveType);
+    LegendWindow(const std::string& folder, const std::string& kind, int curveType,
+                 int denominator = 500);
     ~LegendWindow();
     LegendWindow(const LegendWindow&) = delete;
     LegendWindow& operator=(const LegendWindow&) = delete;

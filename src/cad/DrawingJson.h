@@ -6,6 +6,7 @@
 #include "cad/DrawingStream.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -45,14 +46,28 @@ std::string DrawingToJson(const std::vector<std::shared_ptr<BuiltinDocument>>& d
 // writes reach six or seven.
 inline constexpr int kMaxJsonDepth = 256;
 
-// The largest drawing file that is read, in bytes (256 MiB: a legend line at
-// the limit of its primitives writes about 150 MiB); loading one
-// takes several times its size in memory.
-inline constexpr std::size_t kMaxDrawingFileBytes = std::size_t{256} << 20;
+// A drawing larger than a drawing file that is read: not written. The
+// writer of a file puts the file's name in front.
+class DrawingTooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The largest drawing file that is read, and written, in bytes (4 GiB: a
+// legend line at the limit of its primitives writes about 150 MiB, 2,000
+// lines along a map about 350 MiB); opening one takes about twice its size
+// in memory, the file's bytes and the drawing. A drawing that would be
+// larger is not written, so that every drawing written opens again.
+inline constexpr std::uint64_t kMaxDrawingFileBytes = std::uint64_t{4} << 30;
+
+// The limit in force: kMaxDrawingFileBytes, lowered to N MiB where the
+// variable QUILLANE_DRAWING_LIMIT_MIB says so (for the tests that reach
+// it with a small drawing).
+std::uint64_t DrawingFileLimit();
 
 // The bytes of a drawing file. Throws DrawingFormatError naming the file
-// when it cannot be read, is a folder, or is larger than
-// kMaxDrawingFileBytes (a device such as /dev/zero included).
+// when it cannot be read, is not a regular file (a folder, a pipe, a
+// device), or is larger than DrawingFileLimit().
 std::string ReadDrawingFile(const std::string& path);
 
 // The same text handed to `out` as it is made (flushed at the end).

@@ -1,7 +1,9 @@
 // Drawings read from JSON: nlohmann parses, and every value is checked
 // before anything is opened, so that a bad file loads nothing.
 #include "cad/DrawingJson.h"
+#include "cad/DrawingJsonSax.h"
 
+#include "base/InputFile.h"
 #include "base/NumberFormat.h"
 #include "cad/DrawingStream.h"
 #include "cad/LegendParts.h"
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -36,25 +39,42 @@ constexpr int kVersion = 1;
 
 // ------------------------------------------------------------------ loading
 
-using Json = nlohmann::json;
+using Json = DrawingJsonValue;
 
 // Reads one JSON value of a drawing, knowing where it stands in the drawing
-// for the messages of its faults.
+// for the messages of its faults. The place is spelt out only for a fault:
+// a child refers to the node it came from, which outlives it.
 class Node {
 public:
-    Node(const Json& value, std::string path, std::string_view source)
-        : value_(value), path_(std::move(path)), source_(source)
+    // The top of the drawing, or an element of the array at `arrayPath`.
+    Node(const Json& value, std::string_view source) : value_(value), source_(source) {}
+    Node(const Json& value, const std::string& arrayPath, std::size_t index,
+         std::string_view source)
+        : value_(value), source_(source), root_(&arrayPath), index_(index), indexed_(true)
     {
     }
 
     [[noreturn]] void Fail(const std::string& what) const
     {
+        const std::string path = Path();
         throw DrawingFormatError(std::string(source_) + ": " +
-                                 (path_.empty() ? std::string("top level") : path_) + ": " + what);
+                                 (path.empty() ? std::string("top level") : path) + ": " + what);
     }
 
     const Json& Value() const { return value_; }
-    const std::string& Path() const { return path_; }
+    std::string Path() const
+    {
+        std::string path = parent_ != nullptr ? parent_->Path()
+                           : root_ != nullptr ? *root_
+                                              : std::string();
+        if (key_ != nullptr) {
+            return path.empty() ? std::string(key_) : path + "." + key_;
+        }
+        if (indexed_) {
+            path += "[" + std::to_string(index_) + "]";
+        }
+        return path;
+    }
 
     Node Field(const char* key) const
     {
@@ -63,7 +83,7 @@ public:
         if (it == object.end()) {
             Fail(std::string("missing \"") + key + "\"");
         }
-        return Child(*it, path_.empty() ? key : path_ + "." + key);
+        return Node(*it, this, key, 0, false);
     }
     std::optional<Node> OptionalField(const char* key) const
     {
@@ -72,7 +92,7 @@ public:
         if (it == object.end()) {
             return std::nullopt;
         }
-        return Child(*it, path_.empty() ? key : path_ + "." + key);
+        return Node(*it, this, key, 0, false);
     }
 
     const Json& Object() const
@@ -89,10 +109,7 @@ public:
         }
         return value_.size();
     }
-    Node Element(std::size_t i) const
-    {
-        return Child(value_.at(i), path_ + "[" + std::to_string(i) + "]");
-    }
+    Node Element(std::size_t i) const { return Node(value_.at(i), this, nullptr, i, true); }
 
     std::string String() const
     {
@@ -148,11 +165,19 @@ public:
     }
 
 private:
-    Node Child(const Json& value, std::string path) const { return Node(value, path, source_); }
+    Node(const Json& value, const Node* parent, const char* key, std::size_t index, bool indexed)
+        : value_(value), source_(parent->source_), parent_(parent), key_(key), index_(index),
+          indexed_(indexed)
+    {
+    }
 
     const Json& value_;
-    std::string path_;
     std::string_view source_;
+    const Node* parent_ = nullptr;
+    const std::string* root_ = nullptr;
+    const char* key_ = nullptr;
+    std::size_t index_ = 0;
+    bool indexed_ = false;
 };
 
 template <typename T> std::shared_ptr<T> WithAttributes(const Node& node)
@@ -189,7 +214,10 @@ double Radius(const Node& node)
     return r;
 }
 
-std::shared_ptr<host::HostPrimitive> ReadPrimitive(const Node& node)
+// `members`: what the group's members became as they were parsed (null
+// when they were not read apart from it).
+std::shared_ptr<host::HostPrimitive> ReadPrimitive(const Node& node,
+                                                   StreamedPrimitives* members = nullptr)
 {
     node.Object();
     const auto typeNode = node.Field("type");
@@ -253,10 +281,21 @@ std::shared_ptr<host::HostPrimitive> ReadPrimitive(const Node& node)
         if (const auto name = node.OptionalField("name")) {
             group->SetName(name->String());
         }
-        const auto members = node.Field("members");
-        group->Reserve(members.ArraySize());
-        for (std::size_t i = 0; i < members.ArraySize(); ++i) {
-            group->Add(ReadPrimitive(members.Element(i)));
+        const auto membersNode = node.Field("members");
+        const std::size_t count = membersNode.ArraySize();
+        if (members != nullptr) {
+            if (members->fault) {
+                throw DrawingFormatError(*members->fault);
+            }
+            group->Reserve(members->items.size());
+            for (auto& member : members->items) {
+                group->Add(std::move(member.second));
+            }
+            return group;
+        }
+        group->Reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            group->Add(ReadPrimitive(membersNode.Element(i)));
         }
         return group;
     }
@@ -310,7 +349,8 @@ ReferenceMap ReadMap(const Node& node)
     return map;
 }
 
-LoadedDocument ReadDocument(const Node& node)
+// `streamed`: what the document's primitives became as they were parsed.
+LoadedDocument ReadDocument(const Node& node, StreamedPrimitives* streamed)
 {
     LoadedDocument document;
     node.Object();
@@ -370,7 +410,15 @@ LoadedDocument ReadDocument(const Node& node)
     }
 
     const auto primitives = node.Field("primitives");
-    document.primitives.reserve(primitives.ArraySize());
+    const std::size_t count = primitives.ArraySize();
+    if (streamed != nullptr) {
+        if (streamed->fault) {
+            throw DrawingFormatError(*streamed->fault);
+        }
+        document.primitives = std::move(streamed->items);
+        return document;
+    }
+    document.primitives.reserve(count);
     for (std::size_t i = 0; i < primitives.ArraySize(); ++i) {
         const auto primitive = primitives.Element(i);
         primitive.Object();
@@ -380,9 +428,9 @@ LoadedDocument ReadDocument(const Node& node)
     return document;
 }
 
-std::vector<LoadedDocument> ReadDrawing(const Json& json, std::string_view source)
+std::vector<LoadedDocument> ReadDrawing(StreamedDrawing& drawing, std::string_view source)
 {
-    const Node top(json, "", source);
+    const Node top(drawing.top, source);
     top.Object();
     const auto format = top.Field("format");
     if (format.String() != kFormat) {
@@ -398,7 +446,10 @@ std::vector<LoadedDocument> ReadDrawing(const Json& json, std::string_view sourc
     std::vector<LoadedDocument> loaded;
     loaded.reserve(documents.ArraySize());
     for (std::size_t i = 0; i < documents.ArraySize(); ++i) {
-        loaded.push_back(ReadDocument(documents.Element(i)));
+        const auto streamed = drawing.documents.find(i);
+        loaded.push_back(ReadDocument(documents.Element(i), streamed != drawing.documents.end()
+                                                                ? &streamed->second
+                                                                : nullptr));
     }
     return loaded;
 }
@@ -453,9 +504,23 @@ maps::MapCrs CrsOfDrawing(const std::string& name)
 
 } // namespace
 
+std::uint64_t DrawingFileLimit()
+{
+    const char* const text = std::getenv("QUILLANE_DRAWING_LIMIT_MIB");
+    if (text == nullptr) {
+        return kMaxDrawingFileBytes;
+    }
+    char* end = nullptr;
+    const unsigned long long mib = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || mib == 0) {
+        return kMaxDrawingFileBytes;
+    }
+    return std::min<std::uint64_t>(kMaxDrawingFileBytes, std::uint64_t{mib} << 20);
+}
+
 std::string ReadDrawingFile(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenInputFile(path);
     if (fd < 0) {
         throw DrawingFormatError(path + ": cannot open: " + std::strerror(errno));
     }
@@ -463,20 +528,21 @@ std::string ReadDrawingFile(const std::string& path)
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        throw DrawingFormatError(path + ": is a folder, not a drawing file");
+    if (const std::string kind = NotRegularFile(fd); !kind.empty()) {
+        throw DrawingFormatError(path + ": is " + kind + ", not a drawing file");
     }
-    const std::string tooLarge = path + ": larger than " +
-                                 std::to_string(kMaxDrawingFileBytes >> 20) +
+    const std::uint64_t limit = DrawingFileLimit();
+    const std::string tooLarge = path + ": larger than " + std::to_string(limit >> 20) +
                                  " MiB, the largest drawing file that is read";
-    if (S_ISREG(status.st_mode) &&
-        static_cast<std::uint64_t>(status.st_size) > kMaxDrawingFileBytes) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 &&
+        static_cast<std::uint64_t>(status.st_size) > limit) {
         throw DrawingFormatError(tooLarge);
     }
-    // Read in pieces up to one byte past the limit, so that a device or a
-    // pipe without end is refused as well.
+    // Read in pieces up to one byte past the limit, so that a file that
+    // grows while it is read is refused as well.
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -490,7 +556,7 @@ std::string ReadDrawingFile(const std::string& path)
             return bytes;
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() > kMaxDrawingFileBytes) {
+        if (bytes.size() > limit) {
             throw DrawingFormatError(tooLarge);
         }
     }
@@ -501,18 +567,22 @@ std::vector<std::shared_ptr<BuiltinDocument>> LoadDrawingJson(BuiltinHost& host,
                                                               std::string_view source,
                                                               const std::filesystem::path& folder)
 {
-    Json parsed;
+    StreamedDrawing parsed;
     try {
         // The parser keeps its own stack, but what reads the values after it
         // goes down them by recursion: a depth limit keeps that bounded.
-        parsed = Json::parse(json, [&](int depth, Json::parse_event_t, Json&) {
-            if (depth > kMaxJsonDepth) {
-                throw DrawingFormatError(std::string(source) + ": values nested more than " +
-                                         std::to_string(kMaxJsonDepth) +
-                                         " levels deep; a drawing never nests so deep");
-            }
-            return true;
-        });
+        parsed = ParseDrawingStreamed(
+            json, source, kMaxJsonDepth,
+            [&](const StreamedElement& element)
+                -> std::pair<std::string, std::shared_ptr<host::HostPrimitive>> {
+                const Node node(element.value, element.arrayPath, element.index, source);
+                if (!element.topLevel) {
+                    return {std::string(), ReadPrimitive(node, element.members)};
+                }
+                node.Object();
+                auto operation = node.Field("operation").String();
+                return {std::move(operation), ReadPrimitive(node, element.members)};
+            });
     } catch (const Json::out_of_range& e) {
         throw DrawingFormatError(std::string(source) + ": not readable as JSON: " +
                                  WhereTheNumberIs(json, e.what()) + WithoutExceptionTag(e.what()));

@@ -442,6 +442,17 @@ std::string FileHead(const DrawingHead& head)
     return text;
 }
 
+// A drawing file is never written larger than one that is read: past
+// the limit the writing stops, and the output is not made.
+void CheckDrawingBytes(std::uint64_t bytes, std::uint64_t limit)
+{
+    if (bytes > limit) {
+        throw DrawingTooLarge("the drawing would be larger than " +
+                                 std::to_string(limit >> 20) +
+                                 " MiB, the largest drawing file that is read");
+    }
+}
+
 // A file of one drawing. With the head expected told first, the head goes
 // to the file at once and each primitive after it as it comes; should the
 // head turn out otherwise (a later line named another layer), the file's
@@ -475,6 +486,7 @@ public:
                 const std::string& operation) override
     {
         std::string& body = direct_ != nullptr ? direct_->Text() : body_.Text();
+        const std::size_t before = body.size();
         if (piece.failed) {
             // Again where the messages name the primitive by its index.
             JsonWriter w(body);
@@ -484,6 +496,8 @@ public:
             body += count_ == 0 ? "\n" : ",\n";
             body += piece.parts[0];
         }
+        bytes_ += body.size() - before;
+        CheckDrawingBytes(bytes_, limit_);
         ++count_;
         if (direct_ != nullptr) {
             direct_->Checkpoint();
@@ -529,6 +543,8 @@ private:
     BodyText body_;
     std::string place_;
     std::int64_t count_ = 0;
+    std::uint64_t bytes_ = 0;      // of the primitives so far
+    std::uint64_t limit_ = DrawingFileLimit();
     SinkBuffer* direct_ = nullptr; // the file, written from Begin on
     std::string written_;          // the head written there
 };
@@ -539,6 +555,8 @@ void WriteDrawingsJson(const std::vector<std::shared_ptr<BuiltinDocument>>& docu
 {
     JsonWriter w(out.Text());
     WriteFileStart(w);
+    std::uint64_t bytes = 0;
+    const std::uint64_t limit = DrawingFileLimit();
     bool first = true;
     for (const auto& document : documents) {
         w.Raw(first ? "\n" : ",\n");
@@ -548,7 +566,10 @@ void WriteDrawingsJson(const std::vector<std::shared_ptr<BuiltinDocument>>& docu
         const auto& primitives = document->Primitives();
         for (std::int32_t i = 0; i < primitives.Count(); ++i) {
             w.SetPlace(place, i);
+            const std::size_t before = out.Text().size();
             WriteDocumentPrimitive(w, i, primitives.OperationName(i), *primitives.Item(i));
+            bytes += out.Text().size() - before;
+            CheckDrawingBytes(bytes, limit);
             out.Checkpoint();
         }
         WriteDocumentEnd(w, primitives.Count());

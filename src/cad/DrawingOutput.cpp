@@ -30,12 +30,15 @@ template <typename Make> auto NamingThePdf(const std::string& path, Make&& make)
     }
 }
 
-// A body that could not be kept aside, naming the file it was for.
+// A body that could not be kept aside, or a drawing too large to be read
+// again, naming the file it was for.
 template <typename Do> auto NamingTheFile(const std::string& path, Do&& work)
 {
     try {
         return work();
     } catch (const ScratchError& e) {
+        throw std::runtime_error(path + ": " + e.what());
+    } catch (const DrawingTooLarge& e) {
         throw std::runtime_error(path + ": " + e.what());
     }
 }
@@ -339,8 +342,11 @@ void WriteDrawing(const BuiltinHost& host, const std::string& path, const Output
         const auto folder = path == "-"      ? std::filesystem::path()
                             : parent.empty() ? std::filesystem::path(".")
                                              : parent;
-        WriteThrough(path,
-                     [&](SinkBuffer& out) { WriteDrawingsJson(host.Documents(), out, folder); });
+        NamingTheFile(path, [&] {
+            WriteThrough(path, [&](SinkBuffer& out) {
+                WriteDrawingsJson(host.Documents(), out, folder);
+            });
+        });
         return;
     }
     const auto document = DrawingToExport(host, path);

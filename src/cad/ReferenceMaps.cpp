@@ -47,11 +47,13 @@ void ReferenceMaps::SetCrs(maps::MapCrs crs)
 
 namespace {
 
-ReferenceMap Opened(const std::string& path, maps::MapSource source, const maps::MapCrs& crs)
+ReferenceMap Opened(const std::string& path, maps::MapSource source, const maps::MapCrs& crs,
+                    std::function<void(std::uint64_t)> progress = {})
 {
     maps::OpenOptions options;
     options.source = source;
     options.target = crs;
+    options.progress = std::move(progress);
     ReferenceMap entry;
     entry.path = path;
     auto data = std::make_shared<maps::MapFile>(maps::OpenMap(path, options));
@@ -64,9 +66,10 @@ ReferenceMap Opened(const std::string& path, maps::MapSource source, const maps:
 
 } // namespace
 
-const ReferenceMap& ReferenceMaps::Add(const std::string& path, maps::MapSource source)
+const ReferenceMap& ReferenceMaps::Add(const std::string& path, maps::MapSource source,
+                                       std::function<void(std::uint64_t)> progress)
 {
-    ReferenceMap entry = Opened(path, source, crs_);
+    ReferenceMap entry = Opened(path, source, crs_, std::move(progress));
     if (crs_.Empty() && !entry.data->crs.Empty()) {
         crs_ = entry.data->crs;
     }

@@ -11,6 +11,7 @@
 #include "maps/MapSource.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,9 +67,11 @@ public:
     // another reference system than the drawing's is transformed into it as
     // it is read. Throws maps::MapError (the drawing unchanged) when it
     // cannot be opened, holds nothing, is a raster without georeferencing
-    // or cannot be transformed.
+    // or cannot be transformed. `progress` is told the features read so
+    // far now and then (maps::OpenOptions::progress).
     const ReferenceMap& Add(const std::string& path,
-                            maps::MapSource source = maps::MapSource::LocalFile);
+                            maps::MapSource source = maps::MapSource::LocalFile,
+                            std::function<void(std::uint64_t)> progress = {});
 
     // Puts a map saved in a drawing on top: its path must name a plain
     // local file, relative to `folder` (the drawing file's folder) unless it

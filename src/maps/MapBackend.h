@@ -4,11 +4,13 @@
 // first opened.
 #pragma once
 
+#include "maps/MapBudget.h"
 #include "maps/MapData.h"
 #include "maps/MapError.h"
 #include "maps/MapWriter.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -24,7 +26,14 @@ struct BackendRequest {
     // every name that is a local file only.
     bool localOnly = true;
     MapCrs target;
+    // How much of the map is read at most (maps/MapBudget.h): past it the
+    // reading stops with MapProblem::TooLarge, the limit as its detail.
+    MapBudget budget;
+    // Told the features read so far at every kProgressStep of them.
+    std::function<void(std::uint64_t features)> progress;
 };
+
+inline constexpr std::uint64_t kProgressStep = 10000;
 
 struct BackendStatus {
     MapProblem problem = MapProblem::None;

@@ -17,6 +17,29 @@ std::string EnglishMessage(MapProblem problem, const std::string& path, const st
     return text;
 }
 
+// The limit a map passed, "more than 10000000 features", in Japanese.
+std::string LimitInJapanese(const std::string& detail)
+{
+    const std::string lead = "more than ";
+    if (detail.rfind(lead, 0) != 0) {
+        return detail;
+    }
+    const auto space = detail.find(' ', lead.size());
+    if (space == std::string::npos) {
+        return detail;
+    }
+    const std::string number = detail.substr(lead.size(), space - lead.size());
+    const std::string what = detail.substr(space + 1);
+    const char* japanese = what == "features"   ? "地物が "
+                           : what == "vertices" ? "頂点が "
+                           : what == "block inserts" ? "ブロックの挿入が "
+                                                : nullptr;
+    if (japanese == nullptr) {
+        return detail;
+    }
+    return japanese + number + " 個を超えます";
+}
+
 } // namespace
 
 std::string EnglishReason(MapProblem problem)
@@ -58,6 +81,8 @@ std::string EnglishReason(MapProblem problem)
                "cannot be placed on the drawing";
     case MapProblem::CannotTransform:
         return "its reference system cannot be transformed into the drawing's";
+    case MapProblem::TooLarge:
+        return "holds more than one map is read to; a real map sheet holds far less";
     }
     return "cannot be opened";
 }
@@ -99,6 +124,8 @@ std::string JapaneseReason(MapProblem problem)
         return "座標の情報（ワールドファイルなど）がないラスターのため、図面に配置できません";
     case MapProblem::CannotTransform:
         return "座標系を図面の座標系に変換できません";
+    case MapProblem::TooLarge:
+        return "一つの地図として読める上限を超えています。実際の図葉ははるかに小さいものです";
     }
     return "開けません";
 }
@@ -112,6 +139,9 @@ MapError::MapError(MapProblem problem, std::string path, std::string detail)
 std::string MapError::JapaneseText() const
 {
     std::string text = path_ + "：" + JapaneseReason(problem_);
+    if (problem_ == MapProblem::TooLarge) {
+        return text + "（" + LimitInJapanese(detail_) + "）";
+    }
     if (!detail_.empty()) {
         text += "（" + detail_ + "）";
     }

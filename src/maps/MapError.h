@@ -25,6 +25,7 @@ enum class MapProblem {
     NoLayers,         // it holds nothing to draw
     NotGeoreferenced, // a raster that cannot be placed
     CannotTransform,  // its reference system cannot be turned into the drawing's
+    TooLarge,         // it holds more than a map is read to (maps/MapBudget.h)
 };
 
 class MapError : public std::runtime_error {

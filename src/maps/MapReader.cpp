@@ -25,6 +25,7 @@ MapBackend* BackendFor(const std::string& path, const OpenOptions& options,
         throw MapError(MapProblem::NotAvailable, path);
     }
     request.path = path;
+    request.budget = MapReadingBudget();
     return backend;
 }
 
@@ -43,6 +44,7 @@ MapFile OpenMap(const std::string& path, const OpenOptions& options)
     request.raster = options.raster;
     request.localOnly = options.source == MapSource::LocalFile;
     request.target = options.target;
+    request.progress = options.progress;
     MapFile map;
     const BackendStatus status = backend->Open(request, map);
     if (status.problem != MapProblem::None) {

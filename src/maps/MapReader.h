@@ -9,6 +9,8 @@
 #include "maps/MapError.h"
 #include "maps/MapSource.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +26,9 @@ struct OpenOptions {
     // coordinates; a raster through a warped view), or refused with
     // MapProblem::CannotTransform. A file without a system is taken as is.
     MapCrs target;
+    // Told the features of a vector map read so far, at every
+    // kProgressStep of them, while it is read whole (OpenMap).
+    std::function<void(std::uint64_t features)> progress;
 };
 
 // True when the build can read maps (it has GDAL).

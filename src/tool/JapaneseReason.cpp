@@ -290,9 +290,28 @@ const std::vector<Row>& Rows()
                            [](const Match& m) { return "開けません: " + SystemReason(At(m, 2)); }));
         r.push_back(Placed(R"re(^(.*): cannot read: (.*)$)re",
                            [](const Match& m) { return "読めません: " + SystemReason(At(m, 2)); }));
-        r.push_back(Placed(R"re(^(.*): is a folder, not a drawing file$)re", [](const Match&) {
-            return std::string("フォルダーです。図面ファイルではありません");
-        }));
+        r.push_back(Placed(R"re(^(.*): is (a folder|a pipe|a socket|a device|a special file), not a drawing file$)re",
+                           [](const Match& m) {
+                               const std::string kind = At(m, 2);
+                               const char* name = kind == "a folder"   ? "フォルダー"
+                                                  : kind == "a pipe"   ? "パイプ"
+                                                  : kind == "a socket" ? "ソケット"
+                                                  : kind == "a device" ? "デバイス"
+                                                                       : "特殊なファイル";
+                               return std::string(name) + "です。図面ファイルではありません";
+                           }));
+        r.push_back(Placed(
+            R"re(^(.*): the drawing would be larger than (\d+) MiB, the largest drawing file that is read$)re",
+            [](const Match& m) {
+                return "図面が " + At(m, 2) + " MiB を超えるので書き出しません。読める図面ファイルは " +
+                       At(m, 2) + " MiB までです";
+            }));
+        r.push_back(R(
+            R"re(^the drawing would be larger than (\d+) MiB, the largest drawing file that is read$)re",
+            [](const Match& m) {
+                return "図面が " + At(m, 1) + " MiB を超えるので保存しません。読める図面ファイルは " +
+                       At(m, 1) + " MiB までです";
+            }));
         r.push_back(
             Placed(R"re(^(.*): larger than (\d+) MiB, the largest drawing file that is read$)re",
                    [](const Match& m) {

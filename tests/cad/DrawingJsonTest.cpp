@@ -1,6 +1,7 @@
 // Drawings as JSON: what is written, reading it back, and faulty input.
 #include "cad/DrawingJson.h"
 #include "cad/CurveBuilder.h"
+#include "cad/DrawingOutput.h"
 #include "cad/Primitives.h"
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillane::cad {
@@ -356,6 +358,37 @@ INSTANTIATE_TEST_SUITE_P(
                    DOC(R"({"operation": "", "type": "line", "layer": 4294967296,)"
                        R"( "start": [0, 0], "end": [1, 1]})"),
                    "in.json: documents[0].primitives[0].layer: the number is out of range"},
+        // Primitives are read as they are parsed, yet the faults come in
+        // the order of the drawing: the head before its primitives, a
+        // group's name before its members, the first bad primitive, and a
+        // text that is not JSON before any of them.
+        BadDrawing{"HeadAfterBadPrimitives",
+                   R"({"documents": [{"primitives": [{"operation": "", "type": "spline"}],)"
+                   R"( "scale": [1, 1], "currentLayer": 0, "layers": []}],)"
+                   R"( "format": "quillane-drawing", "version": 1})",
+                   "in.json: documents[0]: missing \"name\""},
+        BadDrawing{"GroupNameBeforeMembers",
+                   DOC(R"({"operation": "", "type": "group", "members": [{"type": "x"}],)"
+                       R"( "name": 5})"),
+                   "in.json: documents[0].primitives[0].name: expected a string"},
+        BadDrawing{"FirstBadMember",
+                   DOC(R"({"operation": "", "type": "group", "members": [{"type": "line",)"
+                       R"( "start": [0, 0], "end": [1, 1]}, 3, {"type": "x"}]})"),
+                   "in.json: documents[0].primitives[0].members[1]: expected an object"},
+        BadDrawing{"LastMembersCount",
+                   DOC(R"({"operation": "", "type": "group", "members": [],)"
+                       R"( "members": [{"type": "x"}]})"),
+                   "in.json: documents[0].primitives[0].members[0].type: unknown primitive type "
+                   "\"x\" (line, polyline, circle, arc, mark, text or group)"},
+        BadDrawing{"MembersNotAnArray",
+                   DOC(R"({"operation": "", "type": "group", "members": [{"type": "x"}],)"
+                       R"( "members": {}})"),
+                   "in.json: documents[0].primitives[0].members: expected an array"},
+        BadDrawing{"NotJsonAfterABadPrimitive",
+                   DOC(R"({"operation": "", "type": "spline"}, tru)"),
+                   "in.json: not readable as JSON: parse error at line 1, column 179: syntax "
+                   "error while parsing value - invalid literal; last read: "
+                   "'\"spline\"}, tru]'"},
         BadDrawing{"SecondDocumentBad",
                    R"({"format": "quillane-drawing", "version": 1, "documents": [{"name": "d",)"
                    R"( "scale": [1, 1], "currentLayer": 0, "layers": [], "primitives": []}, 7]})",
@@ -412,7 +445,9 @@ TEST(DrawingJson, NestingIsLimited)
     }
 }
 
-// What cannot be a drawing file is refused by name before it is read whole.
+// What cannot be a drawing file is refused by name before it is read whole,
+// and before anything waits on it: a folder, a pipe without a writer and a
+// device by one rule, a file past the limit by its size.
 TEST(DrawingJson, DrawingFilesAreReadWithinALimit)
 {
     const std::string folder = ::testing::TempDir() + "drawing-files-" + std::to_string(::getpid());
@@ -424,6 +459,8 @@ TEST(DrawingJson, DrawingFilesAreReadWithinALimit)
     std::filesystem::resize_file(large, kMaxDrawingFileBytes + 1);
     const std::string small = folder + "/small.json";
     std::ofstream(small, std::ios::binary) << "{\"a\": 1}";
+    const std::string pipe = folder + "/pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
 
     EXPECT_EQ(ReadDrawingFile(small), "{\"a\": 1}");
     const struct {
@@ -431,8 +468,9 @@ TEST(DrawingJson, DrawingFilesAreReadWithinALimit)
         std::string message;
     } cases[] = {
         {folder, folder + ": is a folder, not a drawing file"},
-        {large, large + ": larger than 256 MiB, the largest drawing file that is read"},
-        {"/dev/zero", "/dev/zero: larger than 256 MiB, the largest drawing file that is read"},
+        {pipe, pipe + ": is a pipe, not a drawing file"},
+        {"/dev/zero", "/dev/zero: is a device, not a drawing file"},
+        {large, large + ": larger than 4096 MiB, the largest drawing file that is read"},
         {folder + "/missing.json",
          folder + "/missing.json: cannot open: No such file or directory"},
     };
@@ -445,6 +483,82 @@ TEST(DrawingJson, DrawingFilesAreReadWithinALimit)
             EXPECT_EQ(std::string(e.what()), c.message);
         }
     }
+    std::filesystem::remove_all(folder);
+}
+
+// A drawing file larger than the 256 MiB that were once the limit opens
+// (here a small drawing spread over 300 MiB with blanks, as any JSON may be
+// laid out): what the program writes past that size can be opened again.
+TEST(DrawingJson, LargeDrawingFileOpens)
+{
+    BuiltinHost source;
+    const auto doc = source.AddDocument("large", 1, 500);
+    const auto line = source.NewLine();
+    line->StartPoint() = {1, 2};
+    line->EndPoint() = {3, 4};
+    doc->Primitives().Add(line);
+    std::string json = DrawingToJson(source);
+    const auto at = json.find("\"primitives\": [") + std::string("\"primitives\": [").size();
+    json.insert(at, std::size_t{300} << 20, ' ');
+
+    const std::string path =
+        ::testing::TempDir() + "large-drawing-" + std::to_string(::getpid()) + ".json";
+    std::ofstream(path, std::ios::binary) << json;
+    json.clear();
+    json.shrink_to_fit();
+    BuiltinHost host;
+    const auto opened = LoadDrawingJson(host, ReadDrawingFile(path), path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(opened.size(), 1u);
+    ASSERT_EQ(opened[0]->Primitives().Count(), 1);
+    EXPECT_EQ(DrawingToJson(host), DrawingToJson(source));
+}
+
+// A drawing is never written larger than one that is read: with the limit
+// lowered to 1 MiB, a drawing of about 1.3 MB is refused by both ways of
+// writing JSON, and no file is left; its bytes past the limit are refused
+// by the reader with the same figure.
+TEST(DrawingJson, NoDrawingIsWrittenThatCannotBeReadAgain)
+{
+    ::setenv("QUILLANE_DRAWING_LIMIT_MIB", "1", 1);
+    BuiltinHost host;
+    const auto doc = host.AddDocument("large", 1, 500);
+    for (int i = 0; i < 12000; ++i) {
+        const auto line = host.NewLine();
+        line->StartPoint() = {i * 0.25, 1.5};
+        line->EndPoint() = {i * 0.25 + 0.125, 2.75};
+        doc->Primitives().Add(line);
+    }
+    const std::string message =
+        "the drawing would be larger than 1 MiB, the largest drawing file that is read";
+    try {
+        DrawingToJson(host);
+        ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+    const std::string folder = ::testing::TempDir() + "drawing-limit-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    try {
+        WriteDrawing(host, folder + "/large.json");
+        ADD_FAILURE() << "written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), folder + "/large.json: " + message);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    ::unsetenv("QUILLANE_DRAWING_LIMIT_MIB");
+    const std::string json = DrawingToJson(host);
+    EXPECT_GT(json.size(), std::size_t{1} << 20);
+    std::ofstream(folder + "/large.json", std::ios::binary) << json;
+    ::setenv("QUILLANE_DRAWING_LIMIT_MIB", "1", 1);
+    try {
+        ReadDrawingFile(folder + "/large.json");
+        ADD_FAILURE() << "read";
+    } catch (const DrawingFormatError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  folder + "/large.json: larger than 1 MiB, the largest drawing file that is read");
+    }
+    ::unsetenv("QUILLANE_DRAWING_LIMIT_MIB");
     std::filesystem::remove_all(folder);
 }
 

@@ -484,6 +484,40 @@ TEST_F(Along, ALongRunShowsHowFarItHasGot)
     EXPECT_EQ(drawing["documents"][0]["primitives"].size(), static_cast<std::size_t>(count));
 }
 
+// A map read whole before anything is drawn (a GeoJSON, whose coordinates
+// tell whether they are degrees) shows its features read as it goes.
+TEST_F(Along, AMapReadWholeShowsHowFarItsReadingHasGot)
+{
+    std::string features;
+    const int count = 200000;
+    features.reserve(static_cast<std::size_t>(count) * 100);
+    for (int i = 0; i < count; ++i) {
+        features += std::string(i == 0 ? "" : ",\n") +
+                    R"({"type": "Feature", "properties": {}, "geometry": {"type": "Point", )" +
+                    R"("coordinates": [)" + std::to_string(1000 + i) + ", 500]}}";
+    }
+    features += R"(, {"type": "Feature", "properties": {}, "geometry": {"type": "LineString", )"
+                R"("coordinates": [[1000, 500], [1100, 500]]}})";
+    Write("points.geojson", R"({"type": "FeatureCollection", "features": [)" + features + "]}");
+    const auto result = Draw("--along points.geojson --out a.json");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("points.geojson: 100000 features read\npoints.geojson: 200000 "
+                              "features read\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("1 line drawn, 200000 features passed over"), std::string::npos)
+        << result.err;
+
+    // The same file as a script's reference map, read whole by GDAL.
+    Write("on-map.replay", "map points.geojson\nstart\nend\n");
+    const auto replay = RunQuillane("replay --definitions " + ShellQuote(program_.string()) +
+                                        " on-map.replay",
+                                    work_);
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(replay.err,
+              "points.geojson: 100000 features read\npoints.geojson: 200000 features read\n");
+}
+
 } // namespace
 
 TEST_F(Along, GeoJsonLinesGiveTheSameDrawingsByEitherReader)

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quillane;
@@ -72,6 +73,8 @@ private slots:
     void secondInstanceClosesAtOnce();
     void endBeforeStartClosesTheProgram();
     void unreadableDrawingEndsWithItsReason();
+    void drawingThatIsNoFileEndsWithoutWaiting_data();
+    void drawingThatIsNoFileEndsWithoutWaiting();
 
     void startClicksAndEnterDrawOneLegend();
     void doubleClickFinishesTheLine();
@@ -442,6 +445,32 @@ void GuiTest::unreadableDrawingEndsWithItsReason()
     // The reason in the window's language, with the place it was found.
     QCOMPARE(Session().Drawing().LastFailure(),
              path + QStringLiteral(": JSON として読めません (1 行 12 桁目)"));
+    failures_.clear();
+}
+
+// A folder or a pipe named as the drawing is refused by one rule, at once:
+// a pipe without a writer once held the program for ever.
+void GuiTest::drawingThatIsNoFileEndsWithoutWaiting_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder") << "folder.json" << QStringLiteral("フォルダーです。図面ファイルではありません");
+    QTest::newRow("pipe") << "pipe.json" << QStringLiteral("パイプです。図面ファイルではありません");
+}
+
+void GuiTest::drawingThatIsNoFileEndsWithoutWaiting()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    const QString path = folder_->filePath(name);
+    if (name == "pipe.json") {
+        QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+    options_.drawingPath = path;
+    QVERIFY(!Session().Open());
+    QCOMPARE(Session().Drawing().LastFailure(), path + ": " + reason);
     failures_.clear();
 }
 

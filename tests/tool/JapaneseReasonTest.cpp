@@ -16,6 +16,8 @@
 #include <functional>
 #include <regex>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using quillane::tool::JapaneseReason;
 
@@ -58,6 +60,14 @@ TEST(JapaneseReason, SaysEachKindOfMessageInJapaneseWithItsFacts)
          "/opt/q/Pattern.ini: UTF-16 で保存されています。シフト JIS (CP932) "
          "で保存し直してください"},
         {"no legend kind is selected", "凡例の種類が選ばれていません"},
+        {"/tmp/fifo.json: is a pipe, not a drawing file",
+         "/tmp/fifo.json: パイプです。図面ファイルではありません"},
+        {"out.json: the drawing would be larger than 4096 MiB, the largest drawing file that is "
+         "read",
+         "out.json: 図面が 4096 MiB を超えるので書き出しません。読める図面ファイルは 4096 MiB "
+         "までです"},
+        {"the drawing would be larger than 4096 MiB, the largest drawing file that is read",
+         "図面が 4096 MiB を超えるので保存しません。読める図面ファイルは 4096 MiB までです"},
         {"this legend line would make up to 2857148 primitives, more than the 1000000 one "
          "legend line may make; pick a shorter line, or check the drawing's scale",
          "この凡例線は図形要素が最大 2857148 個になり、一本の上限 1000000 個を超えます。線を短く"
@@ -149,6 +159,12 @@ TEST(JapaneseReason, KnowsTheFailuresThatTheWindowsReport)
                 (folder / "Utf8.ini").string());
         },
         [&] { quillane::cad::ReadDrawingFile(folder.string()); },
+        [&] {
+            const std::string pipe = (folder / "pipe.json").string();
+            ::mkfifo(pipe.c_str(), 0600);
+            quillane::cad::ReadDrawingFile(pipe);
+        },
+        [&] { quillane::cad::ReadDrawingFile("/dev/null"); },
         [&] { quillane::cad::ReadDrawingFile((folder / "none.json").string()); },
         [&] { quillane::WriteFileAtomically((folder / "no" / "a.json").string(), "x"); },
     };

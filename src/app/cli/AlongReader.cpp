@@ -2,11 +2,15 @@
 
 #include "app/cli/Commands.h"
 #include "app/cli/LegendDrawing.h"
+#include "app/cli/LineProgress.h"
 #include "maps/MapReader.h"
 #include "tool/PickRule.h"
 
 #include <algorithm>
+#include <iostream>
 #include <utility>
+
+#include <unistd.h>
 
 namespace quillane::cli {
 
@@ -53,8 +57,8 @@ CommandError TooManyVertices(const LineToPick& line, const tool::PickCount& coun
 class AlongSink final : public maps::LineSink {
 public:
     AlongSink(const std::string& path, const std::vector<std::string>& layers,
-              const std::function<bool(LineToPick&&)>& take)
-        : path_(path), layers_(layers), take_(take)
+              const std::function<bool(LineToPick&&)>& take, LineProgress* read = nullptr)
+        : path_(path), layers_(layers), take_(take), read_(read)
     {
     }
 
@@ -67,6 +71,9 @@ public:
     bool Feature(const std::string& layer, std::vector<maps::MapPolyline>& lines,
                  const maps::MapBounds& drawn) override
     {
+        if (read_ != nullptr) {
+            read_->LineDone();
+        }
         bounds_.Add(drawn);
         if (!layers_.empty() && std::find(layers_.begin(), layers_.end(), layer) == layers_.end()) {
             return true;
@@ -144,6 +151,7 @@ private:
     const std::string& path_;
     const std::vector<std::string>& layers_;
     const std::function<bool(LineToPick&&)>& take_;
+    LineProgress* read_;
     bool together_ = true;
     std::string first_;
     std::vector<std::pair<std::string, std::vector<Checked>>> waiting_;
@@ -224,8 +232,18 @@ AlongLines AlongFile::ReadWhole(const std::vector<std::string>& layers)
         result.lines.push_back(std::move(line));
         return true;
     };
-    AlongSink sink(path_, layers, keep);
-    Read(sink);
+    // Nothing is drawn while the file is read whole: its reading shows how
+    // far it has got.
+    LineProgress read(0, std::cerr, ::isatty(STDERR_FILENO) == 1,
+                      {"features read", 10000, 100000, path_ + ": "});
+    AlongSink sink(path_, layers, keep, &read);
+    try {
+        Read(sink);
+    } catch (...) {
+        read.Finish();
+        throw;
+    }
+    read.Finish();
     sink.Finish();
     if (result.lines.empty()) {
         throw HoldsNoLine(path_, layers);

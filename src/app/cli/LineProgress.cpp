@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 namespace quillane::cli {
@@ -16,18 +17,28 @@ std::string Counted(std::size_t count, const char* one, const char* many)
 } // namespace
 
 LineProgress::LineProgress(std::size_t total, std::ostream& out, bool terminal)
-    : total_(total), out_(out), terminal_(terminal)
+    : LineProgress(total, out, terminal, Counted{})
+{
+}
+
+LineProgress::LineProgress(std::size_t total, std::ostream& out, bool terminal, Counted counted)
+    : total_(total), out_(out), terminal_(terminal), counted_(std::move(counted))
 {
 }
 
 void LineProgress::LineDone()
 {
-    ++done_;
+    Reached(done_ + 1);
+}
+
+void LineProgress::Reached(std::size_t done)
+{
+    done_ = done;
     if (total_ == 0) {
-        // Not known yet: a count at every hundredth line on a terminal, at
-        // every thousandth in a log.
-        if (done_ % (terminal_ ? 100 : 1000) == 0) {
-            const std::string text = std::to_string(done_) + " lines drawn";
+        // Not known yet: a count at every step.
+        if (done_ % (terminal_ ? counted_.terminalStep : counted_.logStep) == 0) {
+            const std::string text =
+                counted_.lead + std::to_string(done_) + " " + counted_.done;
             out_ << (terminal_ ? "\r" : "") << text << (terminal_ ? "" : "\n") << std::flush;
             shownUnknown_ = true;
         }
@@ -55,8 +66,9 @@ void LineProgress::Show()
         return;
     }
     shown_ = step;
-    const std::string text = std::to_string(done_) + " of " + std::to_string(total_) +
-                             " lines drawn (" + std::to_string(done_ * 100 / total_) + " %)";
+    const std::string text = counted_.lead + std::to_string(done_) + " of " +
+                             std::to_string(total_) + " " + counted_.done + " (" +
+                             std::to_string(done_ * 100 / total_) + " %)";
     if (terminal_) {
         out_ << '\r' << text << std::flush;
     } else {

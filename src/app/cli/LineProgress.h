@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace quillane::cli {
@@ -17,8 +18,23 @@ class LineProgress {
 public:
     static constexpr std::size_t kShownFrom = 100;
 
+    // What is counted, and how often a count is shown while the total is
+    // not known: the lines drawn at every hundredth (a terminal) or
+    // thousandth (a log), the features of a map read at every ten
+    // thousandth or hundred thousandth.
+    struct Counted {
+        const char* done = "lines drawn";
+        std::size_t terminalStep = 100;
+        std::size_t logStep = 1000;
+        // "forest.gpkg: " before the count.
+        std::string lead;
+    };
+
     LineProgress(std::size_t total, std::ostream& out, bool terminal);
+    LineProgress(std::size_t total, std::ostream& out, bool terminal, Counted counted);
     void LineDone();
+    // `done` counted so far, for a count told in steps.
+    void Reached(std::size_t done);
     // The total once it is known, for a run that began without it (0); until
     // then the lines drawn are counted up without it.
     void SetTotal(std::size_t total);
@@ -33,6 +49,7 @@ private:
     std::size_t shown_ = 0; // the last tenth (or thousandth, on a terminal) shown
     std::ostream& out_;
     bool terminal_;
+    Counted counted_;
     bool cleared_ = false;
     bool shownUnknown_ = false; // a count was shown before the total was known
 };

@@ -4,11 +4,13 @@
 #include "app/cli/HeadlessRun.h"
 #include "app/cli/LegendDrawing.h"
 #include "app/cli/OutputOptions.h"
+#include "app/cli/LineProgress.h"
 #include "app/cli/ProgramFolder.h"
 #include "app/cli/ScriptText.h"
 #include "base/NumberFormat.h"
 #include "cad/DrawingOutput.h"
 #include "cad/ReferenceMaps.h"
+#include "maps/MapReader.h"
 #include "maps/MapSource.h"
 
 #include <cstdint>
@@ -18,6 +20,8 @@
 #include <optional>
 #include <sstream>
 #include <utility>
+
+#include <unistd.h>
 
 namespace quillane::cli {
 
@@ -313,11 +317,18 @@ private:
         const std::string path = ScriptMapPath(name, scriptFolder_);
         auto document = CurrentView().Document();
         auto& drawing = static_cast<cad::BuiltinDocument&>(*document);
+        // A long map shows how far its reading has got.
+        LineProgress read(0, std::cerr, ::isatty(STDERR_FILENO) == 1,
+                          {"features read", maps::kProgressStep, 10 * maps::kProgressStep,
+                           path + ": "});
         try {
-            drawing.Maps().Add(path);
+            drawing.Maps().Add(path, maps::MapSource::LocalFile,
+                               [&](std::uint64_t features) { read.Reached(features); });
         } catch (const maps::MapError& error) {
+            read.Finish();
             throw CommandError(line.Where() + ": " + error.what());
         }
+        read.Finish();
     }
 
     void Snap(ScriptLine& line)

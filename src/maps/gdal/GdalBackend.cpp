@@ -3,6 +3,8 @@
 // systems and writes GIS files. GDAL's headers are seen by this module's
 // files alone.
 #include "maps/MapBackend.h"
+#include "maps/gdal/DxfInserts.h"
+#include "maps/gdal/GpkgViews.h"
 #include "maps/gdal/GdalReading.h"
 #include "maps/gdal/GdalWriter.h"
 #include "maps/gdal/GeoJsonLines.h"
@@ -123,6 +125,20 @@ private:
         if (IsUtf8Dxf(request.path)) {
             utf8.emplace("DXF_ENCODING", "UTF-8");
         }
+        // A DXF whose inserts unfold past the budget, or a GeoPackage with
+        // a view of more rows, is refused before GDAL unfolds or asks it.
+        if (GDALDriverH driver = GDALIdentifyDriverEx(request.path.c_str(), flags, drivers, nullptr);
+            driver != nullptr) {
+            const std::string_view name = GDALGetDescription(driver);
+            std::string past = name == "DXF"    ? DxfInsertsPast(request.path, request.budget)
+                               : name == "GPKG" ? GpkgViewsPast(request.path, request.budget)
+                                                : std::string();
+            if (!past.empty()) {
+                CPLErrorReset();
+                return {MapProblem::TooLarge, std::move(past)};
+            }
+        }
+        CPLErrorReset();
         DatasetPtr dataset(GDALDataset::FromHandle(
             GDALOpenEx(request.path.c_str(), flags, drivers, nullptr, nullptr)));
         if (!dataset) {

@@ -155,6 +155,9 @@ public:
     {
     }
 
+    // The vertices of the lines, marks and texts added so far.
+    std::uint64_t Vertices() const { return vertices_; }
+
     // False when nothing drawable came of it.
     bool Add(OGRGeometry& geometry, const std::string& source)
     {
@@ -228,6 +231,7 @@ private:
 
     void AddPoint(const MapPoint& position)
     {
+        ++vertices_;
         layer_.bounds.Add(position);
         if (style_.label) {
             layer_.texts.push_back(
@@ -245,6 +249,7 @@ private:
         if (count == 0) {
             return;
         }
+        vertices_ += static_cast<std::uint64_t>(count);
         MapPolyline line;
         line.points.resize(static_cast<std::size_t>(count));
         curve.getPoints(&line.points[0].x, sizeof(MapPoint), &line.points[0].y, sizeof(MapPoint));
@@ -261,6 +266,7 @@ private:
     const FeatureStyle& style_;
     std::int64_t feature_;
     OGRCoordinateTransformation* transform_;
+    std::uint64_t vertices_ = 0;
 };
 
 // The DXF reader puts every entity into one layer and its CAD layer into a
@@ -282,6 +288,7 @@ BackendStatus ReadVector(GDALDataset& dataset, const BackendRequest& request, Ma
     result.kind = MapKind::Vector;
     result.driver = dataset.GetDriver() != nullptr ? dataset.GetDriver()->GetDescription() : "";
     std::int64_t ordinal = 0;
+    BudgetCount count(request.budget);
     for (OGRLayer* layer : dataset.GetLayers()) {
         const std::string layerName = layer->GetName();
         const OGRSpatialReference* srs = layer->GetSpatialRef();
@@ -316,6 +323,9 @@ BackendStatus ReadVector(GDALDataset& dataset, const BackendRequest& request, Ma
             const std::int64_t featureOrdinal = ordinal++;
             if (geometry == nullptr) {
                 ++result.passedOver;
+                if (!count.Feature(0)) {
+                    return {MapProblem::TooLarge, count.Passed()};
+                }
                 continue;
             }
             FeatureStyle style = ReadStyle(*feature);
@@ -331,6 +341,12 @@ BackendStatus ReadVector(GDALDataset& dataset, const BackendRequest& request, Ma
             FeatureCollector collector(target, style, featureOrdinal, transform.get());
             if (!collector.Add(*geometry, prefix + std::to_string(id))) {
                 ++result.passedOver;
+            }
+            if (!count.Feature(collector.Vertices())) {
+                return {MapProblem::TooLarge, count.Passed()};
+            }
+            if (request.progress && count.Features() % kProgressStep == 0) {
+                request.progress(count.Features());
             }
         }
         if (CPLGetLastErrorType() >= CE_Failure) {
@@ -352,8 +368,9 @@ namespace {
 // refused before any line is read.
 class GdalLineReading final : public LineReading {
 public:
-    GdalLineReading(DatasetPtr dataset, bool utf8Dxf)
-        : dataset_(std::move(dataset)), utf8Dxf_(utf8Dxf), layerField_(LayerIsAField(*dataset_))
+    GdalLineReading(DatasetPtr dataset, bool utf8Dxf, const MapBudget& budget)
+        : dataset_(std::move(dataset)), utf8Dxf_(utf8Dxf), layerField_(LayerIsAField(*dataset_)),
+          budget_(budget)
     {
     }
 
@@ -397,6 +414,7 @@ public:
         std::size_t layerIndex = 0;
         MapLayer scratch;
         std::optional<std::string> failure;
+        BudgetCount count(budget_);
         for (OGRLayer* layer : dataset_->GetLayers()) {
             OGRCoordinateTransformation* transform = transforms_[layerIndex++].get();
             const std::string layerName = layer->GetName();
@@ -418,10 +436,15 @@ public:
                 scratch.markers.clear();
                 scratch.texts.clear();
                 scratch.bounds = {};
+                std::uint64_t vertices = 0;
                 if (OGRGeometry* geometry = feature->GetGeometryRef(); geometry != nullptr) {
                     const FeatureStyle style = ReadStyle(*feature);
                     FeatureCollector collector(scratch, style, featureOrdinal, transform);
                     collector.Add(*geometry, prefix + std::to_string(id));
+                    vertices = collector.Vertices();
+                }
+                if (!count.Feature(vertices)) {
+                    return {MapProblem::TooLarge, count.Passed()};
                 }
                 // The first failure of the reading is kept aside: what the
                 // sink has GDAL do on this thread (an output written as the
@@ -451,6 +474,7 @@ private:
     MapCrs crs_;
     MapCrs transformedTo_;
     std::vector<TransformPtr> transforms_;
+    MapBudget budget_;
 };
 
 } // namespace
@@ -458,7 +482,7 @@ private:
 BackendStatus OpenLineReading(DatasetPtr dataset, const BackendRequest& request, bool utf8Dxf,
                               std::unique_ptr<LineReading>& reading)
 {
-    auto opened = std::make_unique<GdalLineReading>(std::move(dataset), utf8Dxf);
+    auto opened = std::make_unique<GdalLineReading>(std::move(dataset), utf8Dxf, request.budget);
     if (const BackendStatus status = opened->Prepare(request.target);
         status.problem != MapProblem::None) {
         return status;

@@ -137,9 +137,10 @@ bool LayerOfHead(const std::string& path, const Head& head, std::string& layerNa
 class GeoJsonLineReading final : public LineReading {
 public:
     GeoJsonLineReading(int fd, std::string layer, MapCrs crs, MapCrs transformedTo,
-                       TransformPtr transform)
+                       TransformPtr transform, const MapBudget& budget)
         : fd_(fd), layer_(std::move(layer)), crs_(std::move(crs)),
-          transformedTo_(std::move(transformedTo)), transform_(std::move(transform))
+          transformedTo_(std::move(transformedTo)), transform_(std::move(transform)),
+          budget_(budget)
     {
     }
     ~GeoJsonLineReading() override { ::close(fd_); }
@@ -157,10 +158,15 @@ public:
         std::vector<MapPolyline> lines;
         std::int64_t ordinal = 0;
         BackendStatus failed;
+        BudgetCount count(budget_);
         try {
             in.Rewind();
             Head head;
             parser.File(head, [&](std::int64_t fid) {
+                if (!count.Feature(parser.X().size())) {
+                    failed = {MapProblem::TooLarge, count.Passed()};
+                    return false;
+                }
                 lines.clear();
                 MapBounds bounds;
                 if (!Give(parser, fid, ordinal++, lines, bounds, failed)) {
@@ -230,6 +236,7 @@ private:
     MapCrs crs_;
     MapCrs transformedTo_;
     TransformPtr transform_;
+    MapBudget budget_;
     std::vector<int> success_;
 };
 
@@ -294,7 +301,8 @@ GeoJsonOutcome OpenGeoJsonLines(const BackendRequest& request,
     }
     reading = std::make_unique<GeoJsonLineReading>(std::exchange(file.fd, -1), layerName,
                                                    own != nullptr ? ToMapCrs(own) : MapCrs{},
-                                                   std::move(transformedTo), std::move(transform));
+                                                   std::move(transformedTo), std::move(transform),
+                                                   request.budget);
     return GeoJsonOutcome::Taken;
 }
 
