@@ -327,6 +327,20 @@ const std::vector<Row>& Rows()
             Placed(R"re(^(.*): a curve type is 0, 1 or 2, not (-?\d+)$)re", [](const Match& m) {
                 return "曲線の種類は 0、1、2 のどれかです (" + At(m, 2) + " ではなく)";
             }));
+        r.push_back(Placed(R"re(^(.*): a legend line has at least two picks, not (\d+)$)re",
+                           [](const Match& m) {
+                               return "凡例線の指示点は 2 点以上です (" + At(m, 2) + " 点ではなく)";
+                           }));
+        r.push_back(Placed(
+            R"re(^(.*): a magnification is a whole percent from (\d+) to (\d+), not (-?\d+)$)re",
+            [](const Match& m) {
+                return "倍率は " + At(m, 2) + " から " + At(m, 3) + " までの整数 (%) です (" +
+                       At(m, 4) + " ではなく)";
+            }));
+        r.push_back(
+            Placed(R"re(^(.*): a direction is 0 or 1, not (-?\d+)$)re", [](const Match& m) {
+                return "方向は 0 か 1 です (" + At(m, 2) + " ではなく)";
+            }));
         r.push_back(Placed(R"re(^(.*): unknown primitive type "(.*)" .*$)re", [](const Match& m) {
             return "図形要素の種類「" + At(m, 2) + "」はありません";
         }));

@@ -68,6 +68,16 @@ TEST(JapaneseReason, SaysEachKindOfMessageInJapaneseWithItsFacts)
          "plan.json: JSON として読めません (3 行 7 桁目)"},
         {"plan.json: documents[0].primitives[2].start: expected a point [x, y]",
          "plan.json: documents[0].primitives[2].start: 点 [x, y] が要ります"},
+        {"plan.json: documents[0].primitives[1].legend.points: a legend line has at least two "
+         "picks, not 1",
+         "plan.json: documents[0].primitives[1].legend.points: 凡例線の指示点は 2 点以上です (1 "
+         "点ではなく)"},
+        {"plan.json: documents[0].primitives[1].legend.mag: a magnification is a whole percent "
+         "from 1 to 1000, not 0",
+         "plan.json: documents[0].primitives[1].legend.mag: 倍率は 1 から 1000 までの整数 (%) "
+         "です (0 ではなく)"},
+        {"plan.json: documents[0].primitives[1].legend.dir: a direction is 0 or 1, not 2",
+         "plan.json: documents[0].primitives[1].legend.dir: 方向は 0 か 1 です (2 ではなく)"},
         {"cannot write /x/a.json: cannot create a temporary file in its folder: No such file or "
          "directory",
          "/x/a.json に書き込めません: フォルダーに一時ファイルを作れません: "

@@ -5,6 +5,7 @@
 #include "app/cli/LegendDrawing.h"
 #include "app/cli/OutputOptions.h"
 #include "app/cli/ProgramFolder.h"
+#include "app/cli/SettingsKeeper.h"
 #include "base/FileOutput.h"
 #include "cad/DrawingExtent.h"
 #include "cad/DrawingOutput.h"
@@ -38,51 +39,6 @@ struct CatalogueArguments {
     int mag = -1;
     std::vector<std::string> outputs;
     OutputArguments output;
-};
-
-// The sheet changes none of the user's settings: the legend lines it draws
-// store the curve type and magnification as any legend line does, so the
-// settings file is put back as it was found.
-class SettingsKeeper {
-public:
-    explicit SettingsKeeper(std::string path) : path_(std::move(path))
-    {
-        std::ifstream file(path_, std::ios::binary);
-        if (file) {
-            std::ostringstream bytes;
-            bytes << file.rdbuf();
-            bytes_ = bytes.str();
-        }
-    }
-    ~SettingsKeeper()
-    {
-        if (!restored_) {
-            try {
-                Restore();
-            } catch (...) {
-                // Already on the way out with another failure, which is the
-                // one to report.
-            }
-        }
-    }
-    SettingsKeeper(const SettingsKeeper&) = delete;
-    SettingsKeeper& operator=(const SettingsKeeper&) = delete;
-
-    void Restore()
-    {
-        restored_ = true;
-        if (bytes_) {
-            WriteFileAtomically(path_, *bytes_);
-        } else {
-            std::error_code ignored;
-            std::filesystem::remove(path_, ignored);
-        }
-    }
-
-private:
-    std::string path_;
-    std::optional<std::string> bytes_;
-    bool restored_ = false;
 };
 
 // How far a kind's legend reaches around its line, from a sample drawn

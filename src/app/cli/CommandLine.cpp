@@ -13,7 +13,7 @@ namespace quillane::cli {
 
 std::vector<Command> LibraryCommands()
 {
-    return {CatalogueCommand(), DrawCommand(), KindsCommand(), ReplayCommand()};
+    return {CatalogueCommand(), DrawCommand(), KindsCommand(), RedrawCommand(), ReplayCommand()};
 }
 
 namespace {

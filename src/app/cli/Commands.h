@@ -36,6 +36,7 @@ struct Command {
 Command CatalogueCommand();
 Command DrawCommand();
 Command KindsCommand();
+Command RedrawCommand();
 Command ReplayCommand();
 // The desktop program (`quillane gui`); part of the executable, which alone
 // links the GUI library.
