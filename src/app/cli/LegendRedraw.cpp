@@ -2,6 +2,7 @@
 
 #include "app/cli/Commands.h"
 #include "app/cli/LegendDrawing.h"
+#include "app/cli/SettingsKeeper.h"
 
 #include <algorithm>
 
@@ -50,6 +51,24 @@ std::shared_ptr<host::HostGroup> RedrawLegend(HeadlessRun& run,
     if (!drawn) {
         throw CommandError(place + ": the legend line was not drawn as a group");
     }
+    return drawn;
+}
+
+ScratchRedraw::ScratchRedraw(tool::ProgramFiles files) : files_(std::move(files)) {}
+
+std::shared_ptr<host::HostGroup> ScratchRedraw::operator()(const cad::BuiltinDocument& document,
+                                                           const host::LegendSource& source) const
+{
+    HeadlessRun run(files_);
+    SettingsKeeper settings(run.Window().SettingsPath());
+    const cad::ScaleRatio scale = document.MapScale();
+    run.Host().SetNewDrawingUnits(document.Units());
+    const auto scratch = run.Host().AddDocument(document.Name(), scale.numerator,
+                                                scale.denominator, document.Units());
+    StartToolOnOpenDrawing(run);
+    auto drawn = RedrawLegend(run, scratch, source, "legend line of \"" + source.kind + "\"");
+    EndLegendTool(run);
+    settings.Restore();
     return drawn;
 }
 

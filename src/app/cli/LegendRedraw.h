@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/cli/HeadlessRun.h"
+#include "tool/ProgramFiles.h"
 #include "host/LegendSource.h"
 
 #include <memory>
@@ -26,5 +27,19 @@ std::shared_ptr<host::HostGroup> RedrawLegend(HeadlessRun& run,
                                               const std::shared_ptr<cad::BuiltinDocument>& document,
                                               const host::LegendSource& source,
                                               const std::string& place);
+
+// Draws legend lines from their sources in a scratch drawing of a window of
+// its own (the drawing's scale and unit, the same program folder), so that
+// editing a drawing leaves the user's window, its pick and its settings as
+// they were: the cad::LegendEditor's way of drawing a line again.
+class ScratchRedraw {
+public:
+    explicit ScratchRedraw(tool::ProgramFiles files);
+    std::shared_ptr<host::HostGroup> operator()(const cad::BuiltinDocument& document,
+                                                const host::LegendSource& source) const;
+
+private:
+    tool::ProgramFiles files_;
+};
 
 } // namespace quillane::cli
