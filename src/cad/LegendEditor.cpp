@@ -196,13 +196,14 @@ std::vector<LegendEditor::Outcome> LegendEditor::DeleteSelection()
 }
 
 std::vector<LegendEditor::Outcome>
-LegendEditor::RedrawSelection(const std::function<void(host::LegendSource&)>& change)
+LegendEditor::RedrawLegends(const std::vector<std::int32_t>& indices,
+                            const std::function<void(host::LegendSource&)>& change, bool always)
 {
     std::vector<Outcome> outcomes;
     Step step;
     // Every legend is drawn before any goes in: a failure leaves the drawing
     // as it was.
-    for (const std::int32_t index : selection_) {
+    for (const std::int32_t index : indices) {
         const auto group = LegendGroup(index);
         if (const std::string reason = NotEditableReason(index); !reason.empty()) {
             outcomes.push_back({index, false, reason});
@@ -210,7 +211,7 @@ LegendEditor::RedrawSelection(const std::function<void(host::LegendSource&)>& ch
         }
         host::LegendSource source = *group->Source();
         change(source);
-        if (source == *group->Source()) {
+        if (!always && source == *group->Source()) {
             outcomes.push_back({index, false, "it is drawn so already"});
             continue;
         }
@@ -231,9 +232,32 @@ LegendEditor::RedrawSelection(const std::function<void(host::LegendSource&)>& ch
     return outcomes;
 }
 
+std::vector<LegendEditor::Outcome>
+LegendEditor::ChangeSelection(const std::function<void(host::LegendSource&)>& change)
+{
+    return RedrawLegends(selection_, change, false);
+}
+
+std::vector<LegendEditor::Outcome> LegendEditor::RedrawAll()
+{
+    std::vector<std::int32_t> all;
+    const auto& primitives = static_cast<const BuiltinDocument&>(*document_).Primitives();
+    for (std::int32_t i = 0; i < primitives.Count(); ++i) {
+        if (const auto group = LegendGroup(i); group && group->Source()) {
+            all.push_back(i);
+        }
+    }
+    return RedrawLegends(all, [](host::LegendSource&) {}, true);
+}
+
+void LegendEditor::DropMissing()
+{
+    std::erase_if(selection_, [&](std::int32_t index) { return !LegendGroup(index); });
+}
+
 std::vector<LegendEditor::Outcome> LegendEditor::SetKind(const std::string& kind)
 {
-    return RedrawSelection([&](host::LegendSource& source) { source.kind = kind; });
+    return ChangeSelection([&](host::LegendSource& source) { source.kind = kind; });
 }
 
 std::vector<LegendEditor::Outcome> LegendEditor::SetCurve(std::int32_t curve)
@@ -241,7 +265,7 @@ std::vector<LegendEditor::Outcome> LegendEditor::SetCurve(std::int32_t curve)
     if (curve < 0 || curve > 2) {
         throw std::invalid_argument("a curve type is 0, 1 or 2, not " + std::to_string(curve));
     }
-    return RedrawSelection([&](host::LegendSource& source) { source.curve = curve; });
+    return ChangeSelection([&](host::LegendSource& source) { source.curve = curve; });
 }
 
 std::vector<LegendEditor::Outcome> LegendEditor::SetMagnification(std::int32_t mag)
@@ -252,7 +276,7 @@ std::vector<LegendEditor::Outcome> LegendEditor::SetMagnification(std::int32_t m
                                     std::to_string(host::kLegendMagMax) + ", not " +
                                     std::to_string(mag));
     }
-    return RedrawSelection([&](host::LegendSource& source) { source.mag = mag; });
+    return ChangeSelection([&](host::LegendSource& source) { source.mag = mag; });
 }
 
 LegendEditor::Outcome
@@ -322,6 +346,27 @@ LegendEditor::Outcome LegendEditor::RemovePick(std::size_t which, std::int32_t p
             throw std::invalid_argument("a legend line keeps at least two picks");
         }
         points.Remove(pick);
+    });
+}
+
+LegendEditor::Outcome LegendEditor::InsertPickNear(const host::HostPoint& p)
+{
+    if (selection_.size() != 1) {
+        throw std::invalid_argument("a pick is inserted into one selected legend line, not " +
+                                    std::to_string(selection_.size()));
+    }
+    return EditPicks(0, [&](host::HostPointList& points) {
+        const auto& picks = points.Points();
+        std::size_t at = 1;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 1; i < picks.size(); ++i) {
+            const double distance = SegmentDistance(picks[i - 1], picks[i], p);
+            if (distance < nearest) {
+                nearest = distance;
+                at = i;
+            }
+        }
+        points.Points().insert(points.Points().begin() + static_cast<std::ptrdiff_t>(at), p);
     });
 }
 

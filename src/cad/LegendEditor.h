@@ -68,6 +68,12 @@ public:
     std::vector<Outcome> SetKind(const std::string& kind);
     std::vector<Outcome> SetCurve(std::int32_t curve);
     std::vector<Outcome> SetMagnification(std::int32_t mag);
+    // Every selected legend drawn again with its source changed by
+    // `change` (several properties at once); one step.
+    std::vector<Outcome> ChangeSelection(const std::function<void(host::LegendSource&)>& change);
+    // Every legend of the drawing that keeps a source drawn again as it is
+    // (after its definitions or the drawing's scale changed); one step.
+    std::vector<Outcome> RedrawAll();
     // Edits of the picks of selected legend `which` (its position in the
     // selection): pick `pick` (0-based) moved to `p`; `p` inserted before
     // pick `pick` (the count appends); pick `pick` removed (a line keeps
@@ -76,8 +82,17 @@ public:
     Outcome MovePick(std::size_t which, std::int32_t pick, const host::HostPoint& p);
     Outcome InsertPick(std::size_t which, std::int32_t pick, const host::HostPoint& p);
     Outcome RemovePick(std::size_t which, std::int32_t pick);
+    // A pick inserted at `p` into the piece of the single selected legend
+    // nearest to it (a double-click on the line).
+    Outcome InsertPickNear(const host::HostPoint& p);
 
     bool CanUndo() const { return !undo_.empty(); }
+    // How many steps can be undone: a front end's own history tells by it
+    // whether an edit made a step.
+    std::size_t UndoDepth() const { return undo_.size(); }
+    // Drops from the selection what the drawing no longer holds there (a
+    // line the front end took back).
+    void DropMissing();
     bool CanRedo() const { return !redo_.empty(); }
     // The last step undone or done again; false when there is none. The
     // legends it touched become the selection.
@@ -102,8 +117,9 @@ private:
     std::shared_ptr<host::HostGroup> LegendGroup(std::int32_t index) const;
     // Draws each selected legend again from the source `change` makes of
     // its own; one step for all that changed.
-    std::vector<Outcome> RedrawSelection(
-        const std::function<void(host::LegendSource&)>& change);
+    std::vector<Outcome> RedrawLegends(const std::vector<std::int32_t>& indices,
+                                       const std::function<void(host::LegendSource&)>& change,
+                                       bool always);
     Outcome EditPicks(std::size_t which,
                       const std::function<void(host::HostPointList&)>& change);
     void Apply(const Step& step, bool forward);

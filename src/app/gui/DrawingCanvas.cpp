@@ -237,6 +237,9 @@ void DrawingCanvas::mousePressEvent(QMouseEvent* event)
         setCursor(Qt::ClosedHandCursor);
         return;
     }
+    if (SelectionPress(event)) {
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         const host::HostPoint p = ToDrawing(event->position());
         RaiseToolEvent([&](cad::BuiltinTool& tool, cad::BuiltinView& view) {
@@ -249,6 +252,9 @@ void DrawingCanvas::mousePressEvent(QMouseEvent* event)
 void DrawingCanvas::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // Qt sends the double-click's first click as a press before this.
+    if (SelectionDoubleClick(event)) {
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         const host::HostPoint p = ToDrawing(event->position());
         RaiseToolEvent([&](cad::BuiltinTool& tool, cad::BuiltinView& view) {
@@ -268,6 +274,9 @@ void DrawingCanvas::mouseMoveEvent(QMouseEvent* event)
                 view_.centerY + delta.y() / view_.pixelsPerUnit, view_.pixelsPerUnit);
         return;
     }
+    if (SelectionMove(event)) {
+        return;
+    }
     // The rubber band and the coordinates follow the point a click would
     // land on.
     const host::HostPoint p = SnappedAt(event->position());
@@ -281,6 +290,9 @@ void DrawingCanvas::mouseMoveEvent(QMouseEvent* event)
 
 void DrawingCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (SelectionRelease(event)) {
+        return;
+    }
     if (event->button() == Qt::MiddleButton && panning_) {
         panning_ = false;
         setCursor(Qt::CrossCursor);
@@ -313,6 +325,9 @@ void DrawingCanvas::ToolKey(int code)
 
 void DrawingCanvas::keyPressEvent(QKeyEvent* event)
 {
+    if (SelectionKey(event)) {
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
