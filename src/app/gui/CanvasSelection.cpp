@@ -84,7 +84,12 @@ bool DrawingCanvas::SelectionRelease(QMouseEvent* event)
     }
     const QPointF from = *pressedAt_;
     const auto handle = draggedHandle_;
-    const auto to = dragTo_;
+    // A drag ends where the button is let go.
+    const QPointF delta = event->position() - from;
+    const std::optional<QPointF> to =
+        dragTo_ || std::hypot(delta.x(), delta.y()) >= kDragPixels
+            ? std::optional<QPointF>(event->position())
+            : std::nullopt;
     pressedAt_.reset();
     draggedHandle_.reset();
     dragTo_.reset();
