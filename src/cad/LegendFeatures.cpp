@@ -42,9 +42,14 @@ std::vector<host::HostPoint> ArcPoints(const host::HostPoint& center, double rad
 
 class Walker {
 public:
-    Walker(const LegendFeatureOptions& options, std::vector<LegendFeature>& out)
+    Walker(const LegendFeatureOptions& options, const host::HostPrimitive& legend,
+           std::vector<LegendFeature>& out)
         : options_(options), out_(out)
     {
+        const auto* group = dynamic_cast<const host::HostGroup*>(&legend);
+        const auto source = group != nullptr ? group->Source() : nullptr;
+        curve_ = options.curve.value_or(source ? source->curve : -1);
+        mag_ = options.mag.value_or(source ? source->mag : 0);
     }
 
     // One leaf of the legend, where the walk of the drawing's writers found
@@ -123,6 +128,8 @@ private:
         feature.points = std::move(points);
         feature.legend = options_.legend;
         feature.kind = options_.kind;
+        feature.curve = curve_;
+        feature.mag = mag_;
         feature.style1 = primitive.Style1();
         feature.style2 = primitive.Style2();
         feature.layer = primitive.Layer();
@@ -135,6 +142,8 @@ private:
     const LegendFeatureOptions& options_;
     std::vector<LegendFeature>& out_;
     const LeafContext* context_ = nullptr;
+    std::int32_t curve_ = -1;
+    std::int32_t mag_ = 0;
 };
 
 } // namespace
@@ -143,7 +152,7 @@ std::vector<LegendFeature> LegendFeatures(const host::HostPrimitive& primitive,
                                           const LegendFeatureOptions& options)
 {
     std::vector<LegendFeature> features;
-    Walker walker(options, features);
+    Walker walker(options, primitive, features);
     ForEachLegendPieceOf(
         primitive, options.legend,
         [&](const host::HostPrimitive& leaf, const LeafContext& context) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +24,15 @@ struct LegendField {
 };
 
 // The attribute fields of a legend layer, in order: the legend line's
-// number (1, 2, ... in the layer), the kind's name, the part of the legend
+// number (1, 2, ... in the layer), the kind's name, the curve type and the
+// magnification it was drawn with (null where not known), the part of the legend
 // the feature belongs to, the pattern's name, the two style codes, the
 // layer number and its name.
-inline constexpr std::array<LegendField, 8> kLegendFields{{
+inline constexpr std::array<LegendField, 10> kLegendFields{{
     {"legend", LegendFieldType::Integer},
     {"kind", LegendFieldType::Text},
+    {"curve", LegendFieldType::Integer},
+    {"mag", LegendFieldType::Integer},
     {"part", LegendFieldType::Text},
     {"pattern", LegendFieldType::Text},
     {"style1", LegendFieldType::Integer},
@@ -41,6 +45,8 @@ struct LegendFeature {
     std::vector<host::HostPoint> points; // two or more
     std::int32_t legend = 0;
     std::string kind;
+    std::int32_t curve = -1; // -1 while not known
+    std::int32_t mag = 0;    // 0 while not known
     std::string part;    // empty while the primitive does not tell it
     std::string pattern; // empty while the primitive does not tell it
     std::int32_t style1 = 0;
@@ -52,6 +58,10 @@ struct LegendFeature {
 struct LegendFeatureOptions {
     std::int32_t legend = 0;
     std::string kind;
+    // The curve type and magnification of the legend's source; by default
+    // those of the source the primitive keeps, if any.
+    std::optional<std::int32_t> curve;
+    std::optional<std::int32_t> mag;
     // The name of layer n; empty while it has none.
     std::function<std::string(std::int32_t)> layerName;
     // Circles and arcs become line strings whose pieces stray from the

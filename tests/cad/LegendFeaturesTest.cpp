@@ -138,6 +138,19 @@ TEST(LegendFeatures, GroupWalkedInOrderWithTheLegendsAttributes)
     for (const auto& f : features) {
         EXPECT_EQ(f.legend, 3);
         EXPECT_EQ(f.kind, "水源かん養保安林");
+        // Geometry that keeps no source: not known.
+        EXPECT_EQ(f.curve, -1);
+        EXPECT_EQ(f.mag, 0);
+    }
+    // A legend line that keeps its source carries its curve type and
+    // magnification on every feature.
+    auto source = std::make_shared<host::LegendSource>();
+    source->curve = 1;
+    source->mag = 250;
+    legend->SetSource(source);
+    for (const auto& f : LegendFeatures(*legend, options)) {
+        EXPECT_EQ(f.curve, 1);
+        EXPECT_EQ(f.mag, 250);
     }
 }
 
