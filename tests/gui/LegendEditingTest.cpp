@@ -175,7 +175,14 @@ void LegendEditingTest::draggingAHandleMovesThePick()
     testing::ClickAt(Canvas(), 20000, 0);
     QTest::mousePress(&Canvas(), Qt::LeftButton, {}, testing::PixelOf(Canvas(), 40000, 0));
     QTest::mouseMove(&Canvas(), testing::PixelOf(Canvas(), 42000, -5000));
+    // While it is dragged, the line as it would be drawn shows faintly.
+    QVERIFY(Canvas().Preview());
+    const host::HostPoint dragged = Canvas().ToDrawing(testing::PixelOf(Canvas(), 42000, -5000));
+    QCOMPARE(AsJson(std::const_pointer_cast<host::HostPrimitive>(Canvas().Preview()), 1000),
+             AsJson((*redraw_)(*document_, Source({{0, 0}, dragged})), 1000));
+    QCOMPARE(document_->Primitives().Count(), 2);
     QTest::mouseRelease(&Canvas(), Qt::LeftButton, {}, testing::PixelOf(Canvas(), 45000, -10000));
+    QVERIFY(!Canvas().Preview());
     const auto& picks = Legend(0)->Source()->points;
     QCOMPARE(picks.Count(), 2);
     const host::HostPoint moved = Canvas().ToDrawing(testing::PixelOf(Canvas(), 45000, -10000));

@@ -72,6 +72,10 @@ bool DrawingCanvas::SelectionMove(QMouseEvent* event)
     const QPointF delta = event->position() - *pressedAt_;
     if (dragTo_ || std::hypot(delta.x(), delta.y()) >= kDragPixels) {
         dragTo_ = event->position();
+        if (draggedHandle_) {
+            const host::HostPoint p = ToDrawing(*dragTo_);
+            emit handleDragging(this, *draggedHandle_, p.X(), p.Y());
+        }
         update();
     }
     return true;
@@ -96,6 +100,7 @@ bool DrawingCanvas::SelectionRelease(QMouseEvent* event)
     update();
     const bool add = (event->modifiers() & Qt::ShiftModifier) != 0;
     if (handle && to) {
+        SetPreview(nullptr);
         const host::HostPoint p = ToDrawing(*to);
         emit handleMoved(this, *handle, p.X(), p.Y());
     } else if (handle) {

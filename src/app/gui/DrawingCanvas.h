@@ -106,6 +106,9 @@ signals:
     void selectionCleared(quillane::gui::DrawingCanvas* canvas);
     void deleteRequested(quillane::gui::DrawingCanvas* canvas, int handle);
     void handleMoved(quillane::gui::DrawingCanvas* canvas, int handle, double x, double y);
+    // A handle is being dragged to (x, y); the window shows the line as it
+    // would be drawn then (SetPreview).
+    void handleDragging(quillane::gui::DrawingCanvas* canvas, int handle, double x, double y);
     void pickInserted(quillane::gui::DrawingCanvas* canvas, double x, double y);
     // Sent just before a tool event is raised from this canvas.
     void toolEventStarting(quillane::gui::DrawingCanvas* canvas);

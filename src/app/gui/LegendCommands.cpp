@@ -149,6 +149,34 @@ void DrawingWindow::ConnectLegendEditing(DrawingCanvas& canvas)
             [this](DrawingCanvas*, int handle, double x, double y) {
                 MoveLegendPick(handle, x, y);
             });
+    connect(&canvas, &DrawingCanvas::handleDragging, this,
+            [=, this](DrawingCanvas* source, int handle, double x, double y) {
+                Tab* tab = tabOf(source);
+                if (tab == nullptr || !legendRedraw_) {
+                    return;
+                }
+                // The line as the release would draw it, with the preview's
+                // faint look; nothing while it cannot be drawn.
+                cad::LegendEditor& editor = *LegendsOf(*tab);
+                if (editor.Selection().size() != 1 ||
+                    !editor.NotEditableReason(editor.Selection()[0]).empty()) {
+                    return;
+                }
+                host::LegendSource moved = *std::static_pointer_cast<host::HostGroup>(
+                                                std::as_const(*tab->document)
+                                                    .Primitives()
+                                                    .Item(editor.Selection()[0]))
+                                                ->Source();
+                if (handle < 0 || handle >= moved.points.Count()) {
+                    return;
+                }
+                moved.points.Item(handle) = host::HostPoint(x, y);
+                try {
+                    source->SetPreview(legendRedraw_(*tab->document, moved));
+                } catch (const std::exception&) {
+                    source->SetPreview(nullptr);
+                }
+            });
     connect(&canvas, &DrawingCanvas::pickInserted, this,
             [this](DrawingCanvas*, double x, double y) { InsertLegendPick(x, y); });
 }
