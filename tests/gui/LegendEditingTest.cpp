@@ -12,6 +12,7 @@
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingJson.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoGroup>
@@ -36,6 +37,7 @@ private slots:
     void propertiesChangeTheKind();
     void aLineWithoutSourceIsDeletedButNotEdited();
     void aScaleChangeRedrawsTheLegendsInTheSameStep();
+    void changedDefinitionsOfferToRedraw();
 
 private:
     host::LegendSource Source(std::vector<host::HostPoint> picks, int kind = 0) const;
@@ -290,6 +292,27 @@ void LegendEditingTest::aScaleChangeRedrawsTheLegendsInTheSameStep()
     QCOMPARE(document_->Scale().ScaleDenominator(), 2500);
     document_->SetScale(1, 1000);
     QCOMPARE(Json(), drawn);
+}
+
+void LegendEditingTest::changedDefinitionsOfferToRedraw()
+{
+    const QString pattern = folder_->filePath("Pattern.ini");
+    window_->WatchDefinitions({pattern, folder_->filePath("Combination.ini")});
+    QStringList offers;
+    window_->SetDefinitionsChangedQuestion([&](const QString& text) {
+        offers << text;
+        return true;
+    });
+    {
+        QFile file(pattern);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("; an office's note\r\n");
+    }
+    QTRY_COMPARE(offers.size(), 1);
+    QVERIFY(offers[0].contains(QStringLiteral("描き直しますか")));
+    // Both legend lines drawn again in one step.
+    QCOMPARE(Undo().count(), drawnSteps_ + 1);
+    QCOMPARE(Undo().text(Undo().count() - 1), QStringLiteral("凡例の描き直し"));
 }
 
 static testing::RegisterWindowTest<LegendEditingTest> registered;
