@@ -238,10 +238,10 @@ void WriteLineMember(JsonWriter& w, const host::HostLine& line, bool first, int 
 
 void WritePrimitive(JsonWriter& w, const host::HostPrimitive& primitive, int depth);
 
-// What made a legend line, on the group's own line before its members.
-void WriteLegendSource(JsonWriter& w, const host::LegendSource& source)
+// What made a legend line: {"kind": ..., "points": ..., ...}.
+void WriteLegendSourceObject(JsonWriter& w, const host::LegendSource& source)
 {
-    w.Raw(", \"legend\": {\"kind\": ").String(source.kind);
+    w.Raw("{\"kind\": ").String(source.kind);
     w.Raw(", \"points\": [");
     bool first = true;
     for (const auto& p : source.points.Points()) {
@@ -251,6 +251,13 @@ void WriteLegendSource(JsonWriter& w, const host::LegendSource& source)
     w.Raw("], \"curve\": ").Integer(source.curve);
     w.Raw(", \"mag\": ").Integer(source.mag);
     w.Raw(", \"dir\": ").Integer(source.dir).Raw("}");
+}
+
+// On the group's own line before its members.
+void WriteLegendSource(JsonWriter& w, const host::LegendSource& source)
+{
+    w.Raw(", \"legend\": ");
+    WriteLegendSourceObject(w, source);
 }
 
 void WriteMembers(JsonWriter& w, const host::HostGroup& group, int depth)
@@ -596,6 +603,15 @@ std::string DrawingToJson(const std::vector<std::shared_ptr<BuiltinDocument>>& d
 std::string DrawingToJson(const BuiltinHost& host, const std::filesystem::path& folder)
 {
     return DrawingToJson(host.Documents(), folder);
+}
+
+std::string LegendSourceJson(const host::LegendSource& source)
+{
+    std::string text;
+    JsonWriter w(text);
+    w.SetPlace("legend line of \"" + source.kind + "\"");
+    WriteLegendSourceObject(w, source);
+    return text;
 }
 
 } // namespace quillane::cad

@@ -1,6 +1,7 @@
 #include "cad/LegendFeatures.h"
 
 #include "cad/ArcAngles.h"
+#include "cad/DrawingJson.h"
 #include "cad/DrawingWalk.h"
 #include "cad/LegendParts.h"
 #include "cad/MarkShape.h"
@@ -50,6 +51,9 @@ public:
         const auto source = group != nullptr ? group->Source() : nullptr;
         curve_ = options.curve.value_or(source ? source->curve : -1);
         mag_ = options.mag.value_or(source ? source->mag : 0);
+        if (source) {
+            source_ = LegendSourceJson(*source);
+        }
     }
 
     // One leaf of the legend, where the walk of the drawing's writers found
@@ -130,6 +134,9 @@ private:
         feature.kind = options_.kind;
         feature.curve = curve_;
         feature.mag = mag_;
+        if (out_.empty()) {
+            feature.source = source_;
+        }
         feature.style1 = primitive.Style1();
         feature.style2 = primitive.Style2();
         feature.layer = primitive.Layer();
@@ -144,6 +151,7 @@ private:
     const LeafContext* context_ = nullptr;
     std::int32_t curve_ = -1;
     std::int32_t mag_ = 0;
+    std::string source_;
 };
 
 } // namespace

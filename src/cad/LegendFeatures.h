@@ -27,8 +27,10 @@ struct LegendField {
 // number (1, 2, ... in the layer), the kind's name, the curve type and the
 // magnification it was drawn with (null where not known), the part of the legend
 // the feature belongs to, the pattern's name, the two style codes, the
-// layer number and its name.
-inline constexpr std::array<LegendField, 10> kLegendFields{{
+// layer number and its name, and on the first feature of a legend line that
+// keeps one its source as the drawing's JSON writes it (null on the others),
+// so that the line can be drawn again.
+inline constexpr std::array<LegendField, 11> kLegendFields{{
     {"legend", LegendFieldType::Integer},
     {"kind", LegendFieldType::Text},
     {"curve", LegendFieldType::Integer},
@@ -39,6 +41,7 @@ inline constexpr std::array<LegendField, 10> kLegendFields{{
     {"style2", LegendFieldType::Integer},
     {"layer", LegendFieldType::Integer},
     {"layer_name", LegendFieldType::Text},
+    {"source", LegendFieldType::Text},
 }};
 
 struct LegendFeature {
@@ -53,6 +56,7 @@ struct LegendFeature {
     std::int32_t style2 = 0;
     std::int32_t layer = 0;
     std::string layerName;
+    std::string source; // empty but on a legend line's first feature
 };
 
 struct LegendFeatureOptions {

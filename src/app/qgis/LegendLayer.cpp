@@ -73,6 +73,9 @@ QVariant ValueOf(const cad::LegendFeature& feature, std::string_view field)
     if (field == "mag") {
         return feature.mag > 0 ? QVariant(feature.mag) : QVariant();
     }
+    if (field == "source") {
+        return feature.source.empty() ? QVariant() : text(feature.source);
+    }
     if (field == "part") {
         return text(feature.part);
     }
