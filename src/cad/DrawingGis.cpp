@@ -54,10 +54,10 @@ public:
             return set_.attributes.size() - 1;
         }
         const std::string key = std::to_string(a.legend) + '\x1f' + a.kind + '\x1f' +
-                                std::to_string(a.curve) + '\x1f' + std::to_string(a.mag) +
-                                '\x1f' + a.part +
-                                '\x1f' + a.pattern + '\x1f' + std::to_string(a.style1) + '\x1f' +
-                                std::to_string(a.style2) + '\x1f' + std::to_string(a.layer);
+                                std::to_string(a.curve) + '\x1f' + std::to_string(a.mag) + '\x1f' +
+                                a.part + '\x1f' + a.pattern + '\x1f' + std::to_string(a.style1) +
+                                '\x1f' + std::to_string(a.style2) + '\x1f' +
+                                std::to_string(a.layer);
         const auto [entry, added] = indexes_.try_emplace(key, set_.attributes.size());
         if (added) {
             set_.attributes.push_back(std::move(a));

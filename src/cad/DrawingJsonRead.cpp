@@ -214,9 +214,9 @@ std::shared_ptr<const host::LegendSource> ReadLegendSource(const Node& node)
     const auto mag = node.Field("mag");
     source->mag = mag.Int32();
     if (source->mag < host::kLegendMagMin || source->mag > host::kLegendMagMax) {
-        mag.Fail("a magnification is a whole percent from " +
-                 std::to_string(host::kLegendMagMin) + " to " +
-                 std::to_string(host::kLegendMagMax) + ", not " + std::to_string(source->mag));
+        mag.Fail("a magnification is a whole percent from " + std::to_string(host::kLegendMagMin) +
+                 " to " + std::to_string(host::kLegendMagMax) + ", not " +
+                 std::to_string(source->mag));
     }
     const auto dir = node.Field("dir");
     source->dir = dir.Int32();

@@ -81,8 +81,9 @@ constexpr std::string_view kNoSource =
 double DistanceTo(const host::HostPrimitive& primitive, const host::HostPoint& p)
 {
     double best = std::numeric_limits<double>::infinity();
-    ForEachLeaf(primitive,
-                [&](const host::HostPrimitive& leaf) { best = std::min(best, LeafDistance(leaf, p)); });
+    ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) {
+        best = std::min(best, LeafDistance(leaf, p));
+    });
     return best;
 }
 
@@ -100,8 +101,7 @@ std::shared_ptr<host::HostGroup> LegendEditor::LegendGroup(std::int32_t index) c
     return std::dynamic_pointer_cast<host::HostGroup>(primitives.Item(index));
 }
 
-std::optional<std::int32_t> LegendEditor::LegendAt(const host::HostPoint& p,
-                                                   double tolerance) const
+std::optional<std::int32_t> LegendEditor::LegendAt(const host::HostPoint& p, double tolerance) const
 {
     std::optional<std::int32_t> found;
     double nearest = std::numeric_limits<double>::infinity();
@@ -247,7 +247,8 @@ std::vector<LegendEditor::Outcome> LegendEditor::RedrawAll()
             all.push_back(i);
         }
     }
-    return RedrawLegends(all, [](host::LegendSource&) {}, true);
+    return RedrawLegends(
+        all, [](host::LegendSource&) {}, true);
 }
 
 void LegendEditor::DropMissing()
@@ -271,22 +272,20 @@ std::vector<LegendEditor::Outcome> LegendEditor::SetCurve(std::int32_t curve)
 std::vector<LegendEditor::Outcome> LegendEditor::SetMagnification(std::int32_t mag)
 {
     if (mag < host::kLegendMagMin || mag > host::kLegendMagMax) {
-        throw std::invalid_argument("a magnification is a whole percent from " +
-                                    std::to_string(host::kLegendMagMin) + " to " +
-                                    std::to_string(host::kLegendMagMax) + ", not " +
-                                    std::to_string(mag));
+        throw std::invalid_argument(
+            "a magnification is a whole percent from " + std::to_string(host::kLegendMagMin) +
+            " to " + std::to_string(host::kLegendMagMax) + ", not " + std::to_string(mag));
     }
     return ChangeSelection([&](host::LegendSource& source) { source.mag = mag; });
 }
 
 LegendEditor::Outcome
-LegendEditor::EditPicks(std::size_t which,
-                        const std::function<void(host::HostPointList&)>& change)
+LegendEditor::EditPicks(std::size_t which, const std::function<void(host::HostPointList&)>& change)
 {
     if (which >= selection_.size()) {
-        throw std::invalid_argument(
-            "legend " + std::to_string(which) + " of the selection does not exist (" +
-            std::to_string(selection_.size()) + " selected)");
+        throw std::invalid_argument("legend " + std::to_string(which) +
+                                    " of the selection does not exist (" +
+                                    std::to_string(selection_.size()) + " selected)");
     }
     const std::int32_t index = selection_[which];
     if (const std::string reason = NotEditableReason(index); !reason.empty()) {

@@ -30,8 +30,8 @@ public:
     // Draws the legend of `source` in `document` (its scale and unit) and
     // returns the group without adding it; none when its kind is no longer
     // defined. Throws when it cannot be drawn: the edit is then not made.
-    using Redraw = std::function<std::shared_ptr<host::HostGroup>(const BuiltinDocument& document,
-                                                                  const host::LegendSource& source)>;
+    using Redraw = std::function<std::shared_ptr<host::HostGroup>(
+        const BuiltinDocument& document, const host::LegendSource& source)>;
 
     LegendEditor(std::shared_ptr<BuiltinDocument> document, Redraw redraw);
 
@@ -120,8 +120,7 @@ private:
     std::vector<Outcome> RedrawLegends(const std::vector<std::int32_t>& indices,
                                        const std::function<void(host::LegendSource&)>& change,
                                        bool always);
-    Outcome EditPicks(std::size_t which,
-                      const std::function<void(host::HostPointList&)>& change);
+    Outcome EditPicks(std::size_t which, const std::function<void(host::HostPointList&)>& change);
     void Apply(const Step& step, bool forward);
     void Record(Step step);
     // Takes the last step of `from` back (forward: does it again) onto `to`.

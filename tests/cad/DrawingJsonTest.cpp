@@ -159,8 +159,8 @@ TEST(DrawingJson, ReadsBackWhatItWrote)
     EXPECT_EQ(source->mag, 150);
     EXPECT_EQ(source->dir, 1);
     // A copy of the legend keeps it.
-    const auto copy = std::static_pointer_cast<host::HostGroup>(
-        doc.Primitives().Item(0)->CopyPrimitive());
+    const auto copy =
+        std::static_pointer_cast<host::HostGroup>(doc.Primitives().Item(0)->CopyPrimitive());
     EXPECT_EQ(*copy->Source(), *source);
 }
 

@@ -42,8 +42,8 @@ protected:
     {
         document_ = host_.AddDocument("d", 1, 1);
         document_->Primitives().SetOperationName("Quillane");
-        Add({{0, 0}, {100, 0}}, true);      // 0
-        Add({{0, 50}, {100, 50}}, false);   // 1: of an earlier version
+        Add({{0, 0}, {100, 0}}, true);                // 0
+        Add({{0, 50}, {100, 50}}, false);             // 1: of an earlier version
         Add({{0, 100}, {50, 150}, {100, 100}}, true); // 2
         editor_ = std::make_unique<LegendEditor>(document_, Draw);
     }
@@ -98,8 +98,7 @@ TEST_F(Editing, EachEditIsOneStepThatUndoAndRedoPutBackExactly)
     ASSERT_EQ(changed.size(), 3u);
     EXPECT_TRUE(changed[0].changed);
     EXPECT_FALSE(changed[1].changed); // no source: says why
-    EXPECT_NE(changed[1].reason.find("can be selected and deleted, not edited"),
-              std::string::npos);
+    EXPECT_NE(changed[1].reason.find("can be selected and deleted, not edited"), std::string::npos);
     EXPECT_TRUE(changed[2].changed);
     EXPECT_EQ(SourceOf(0).mag, 250);
     EXPECT_EQ(SourceOf(2).mag, 250);
@@ -109,8 +108,7 @@ TEST_F(Editing, EachEditIsOneStepThatUndoAndRedoPutBackExactly)
     ASSERT_TRUE(editor_->InsertPick(0, 3, {150, 100}).changed);
     ASSERT_TRUE(editor_->MovePick(0, 1, {50, 170}).changed);
     ASSERT_TRUE(editor_->RemovePick(0, 0).changed);
-    EXPECT_EQ(SourceOf(2).points,
-              host::HostPointList({{50, 170}, {100, 100}, {150, 100}}));
+    EXPECT_EQ(SourceOf(2).points, host::HostPointList({{50, 170}, {100, 100}, {150, 100}}));
     const std::string edited = Json();
 
     editor_->SelectBox({-1, -1}, {200, 200}, false);

@@ -76,13 +76,12 @@ class RedrawCases : public Redraw, public ::testing::WithParamInterface<Case> {}
 TEST_P(RedrawCases, GivesWhatDrawGives)
 {
     const Case& c = GetParam();
-    const std::string options = std::string(" --kind-index ") + c.kind +
-                                " --curve " + std::to_string(c.curve) + " --mag " +
-                                std::to_string(c.mag) + " --units " + c.units +
-                                " --points a.txt --points b.txt";
+    const std::string options = std::string(" --kind-index ") + c.kind + " --curve " +
+                                std::to_string(c.curve) + " --mag " + std::to_string(c.mag) +
+                                " --units " + c.units + " --points a.txt --points b.txt";
     ExpectRuns("draw", options + " --scale " + c.from + " --out old.json");
-    ExpectRuns("draw", options + " --scale " + c.to +
-                           " --out fresh.json --out fresh.svg --out fresh.dxf");
+    ExpectRuns("draw",
+               options + " --scale " + c.to + " --out fresh.json --out fresh.svg --out fresh.dxf");
     const std::string before = ReadText(work_ / "old.json");
     ExpectRuns("redraw", std::string("old.json --scale ") + c.to +
                              " --out new.json --out new.svg --out new.dxf");
@@ -206,13 +205,12 @@ TEST_F(Redraw, RefusesToWriteOverItsInput)
     ExpectRuns("draw", "--kind-index 0 --curve 1 --mag 120 --points a.txt --out d.json");
     const std::string before = ReadText(work_ / "d.json");
     const std::string settings = ReadText(program_ / "ZudeVava.ini");
-    for (const char* output : {"d.json", "./d.json", "../" }) {
+    for (const char* output : {"d.json", "./d.json", "../"}) {
         const std::string given =
             std::string(output) == "../" ? "../" + work_.filename().string() + "/d.json" : output;
         const auto result = Run("redraw", "d.json --out x.svg --out " + ShellQuote(given));
         EXPECT_EQ(result.status, 2) << given;
-        EXPECT_NE(result.err.find("is the drawing being redrawn"), std::string::npos)
-            << result.err;
+        EXPECT_NE(result.err.find("is the drawing being redrawn"), std::string::npos) << result.err;
         EXPECT_FALSE(fs::exists(work_ / "x.svg"));
     }
     EXPECT_EQ(ReadText(work_ / "d.json"), before);

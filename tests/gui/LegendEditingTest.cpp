@@ -145,8 +145,7 @@ void LegendEditingTest::clickShiftBoxAndEscapeSelect()
     // A drag around the upper line only.
     QTest::mousePress(&Canvas(), Qt::LeftButton, {}, testing::PixelOf(Canvas(), -5000, 50000));
     QTest::mouseMove(&Canvas(), testing::PixelOf(Canvas(), 20000, 30000));
-    QTest::mouseRelease(&Canvas(), Qt::LeftButton, {},
-                        testing::PixelOf(Canvas(), 45000, 20000));
+    QTest::mouseRelease(&Canvas(), Qt::LeftButton, {}, testing::PixelOf(Canvas(), 45000, 20000));
     QCOMPARE(window_->SelectedLegends(), std::vector<std::int32_t>{1});
     QCOMPARE(Canvas().Selection(), std::vector<std::int32_t>{1});
     QTest::keyClick(&Canvas(), Qt::Key_Escape);
@@ -207,8 +206,7 @@ void LegendEditingTest::doubleClickInsertsAPickAndDeleteOnAHandleRemovesIt()
     testing::ClickAt(Canvas(), 20000, 0);
     QCOMPARE(Canvas().ActiveHandle(), std::optional<std::int32_t>(1));
     QTest::keyClick(&Canvas(), Qt::Key_Delete);
-    QCOMPARE(Legend(0)->Source()->points,
-             host::HostPointList({{0, 0}, {40000, 0}}));
+    QCOMPARE(Legend(0)->Source()->points, host::HostPointList({{0, 0}, {40000, 0}}));
     QCOMPARE(document_->Primitives().Count(), 2);
     QCOMPARE(Undo().count(), drawnSteps_ + 2);
     Undo().undo();
@@ -219,16 +217,16 @@ void LegendEditingTest::propertiesChangeTheKind()
 {
     const std::string drawn = Json();
     QString notesShown;
-    window_->SetPropertiesQuestion(
-        [&](const host::LegendSource& shown, const std::vector<std::string>& kinds,
-            const QString& notes) {
-            notesShown = notes;
-            [&] {
-                QCOMPARE(shown.kind, kinds_[0]);
-                QCOMPARE(kinds, kinds_);
-            }();
-            return std::optional(DrawingWindow::LegendChange{kinds_[1], 2, 150});
-        });
+    window_->SetPropertiesQuestion([&](const host::LegendSource& shown,
+                                       const std::vector<std::string>& kinds,
+                                       const QString& notes) {
+        notesShown = notes;
+        [&] {
+            QCOMPARE(shown.kind, kinds_[0]);
+            QCOMPARE(kinds, kinds_);
+        }();
+        return std::optional(DrawingWindow::LegendChange{kinds_[1], 2, 150});
+    });
     window_->SelectLegendBox(-5000, -5000, 45000, 45000, false);
     window_->AskLegendProperties();
     QVERIFY(notesShown.isEmpty());
@@ -253,10 +251,10 @@ void LegendEditingTest::aLineWithoutSourceIsDeletedButNotEdited()
     QCOMPARE(window_->SelectedLegends(), std::vector<std::int32_t>{2});
     QVERIFY(Canvas().Handles().empty());
     QVERIFY(window_->StatusMessage().contains(QStringLiteral("編集できません")));
-    window_->SetPropertiesQuestion([](const host::LegendSource&, const std::vector<std::string>&,
-                                      const QString&) {
-        return std::optional<DrawingWindow::LegendChange>();
-    });
+    window_->SetPropertiesQuestion(
+        [](const host::LegendSource&, const std::vector<std::string>&, const QString&) {
+            return std::optional<DrawingWindow::LegendChange>();
+        });
     window_->AskLegendProperties();
     QCOMPARE(failures_.size(), 1);
     QVERIFY(failures_[0].contains(QStringLiteral("編集できません")));

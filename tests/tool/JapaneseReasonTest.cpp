@@ -50,7 +50,8 @@ TEST(JapaneseReason, SaysEachKindOfMessageInJapaneseWithItsFacts)
          "ZudeVava.ini:3 [Layer] Number: レイヤー -3 は使えません。レイヤー番号は負にできません"},
         {"/opt/q/Pattern.ini: no such file", "/opt/q/Pattern.ini: ファイルがありません"},
         {"/opt/q/Pattern.ini: the file is saved as UTF-16; save it as Shift_JIS (CP932)",
-         "/opt/q/Pattern.ini: UTF-16 で保存されています。シフト JIS (CP932) で保存し直してください"},
+         "/opt/q/Pattern.ini: UTF-16 で保存されています。シフト JIS (CP932) "
+         "で保存し直してください"},
         {"no legend kind is selected", "凡例の種類が選ばれていません"},
         {"this legend line would make up to 2857148 primitives, more than the 1000000 one "
          "legend line may make; pick a shorter line, or check the drawing's scale",

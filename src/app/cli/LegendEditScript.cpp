@@ -8,10 +8,10 @@ namespace quillane::cli {
 
 namespace {
 
-constexpr std::string_view kVerbs[] = {"pick",        "pick-add",    "select-box", "select-none",
-                                       "delete",      "legend-kind", "legend-curve",
-                                       "legend-mag",  "move-pick",   "insert-pick",
-                                       "remove-pick", "undo",        "redo"};
+constexpr std::string_view kVerbs[] = {"pick",      "pick-add",    "select-box",   "select-none",
+                                       "delete",    "legend-kind", "legend-curve", "legend-mag",
+                                       "move-pick", "insert-pick", "remove-pick",  "undo",
+                                       "redo"};
 
 } // namespace
 

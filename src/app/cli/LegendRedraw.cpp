@@ -63,8 +63,8 @@ std::shared_ptr<host::HostGroup> ScratchRedraw::operator()(const cad::BuiltinDoc
     SettingsKeeper settings(run.Window().SettingsPath());
     const cad::ScaleRatio scale = document.MapScale();
     run.Host().SetNewDrawingUnits(document.Units());
-    const auto scratch = run.Host().AddDocument(document.Name(), scale.numerator,
-                                                scale.denominator, document.Units());
+    const auto scratch = run.Host().AddDocument(document.Name(), scale.numerator, scale.denominator,
+                                                document.Units());
     StartToolOnOpenDrawing(run);
     auto drawn = RedrawLegend(run, scratch, source, "legend line of \"" + source.kind + "\"");
     EndLegendTool(run);

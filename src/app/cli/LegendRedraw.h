@@ -6,8 +6,8 @@
 #pragma once
 
 #include "app/cli/HeadlessRun.h"
-#include "tool/ProgramFiles.h"
 #include "host/LegendSource.h"
+#include "tool/ProgramFiles.h"
 
 #include <memory>
 #include <string>

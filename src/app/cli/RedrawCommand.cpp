@@ -36,9 +36,9 @@ void CheckNotInput(const std::string& output, const std::string& input)
     }
     namespace fs = std::filesystem;
     std::error_code error;
-    const bool same = fs::exists(output, error)
-                          ? fs::equivalent(output, input, error)
-                          : fs::weakly_canonical(output, error) == fs::weakly_canonical(input, error);
+    const bool same = fs::exists(output, error) ? fs::equivalent(output, input, error)
+                                                : fs::weakly_canonical(output, error) ==
+                                                      fs::weakly_canonical(input, error);
     if (same && !error) {
         throw UsageError("--out " + output + ": is the drawing being redrawn; " +
                          "write the redrawn drawing to another file");
@@ -151,8 +151,7 @@ std::function<int()> SetUp(CLI::App& app)
 
 Command RedrawCommand()
 {
-    return Command{"redraw",
-                   "Draw every legend line of a drawing again from the source it keeps",
+    return Command{"redraw", "Draw every legend line of a drawing again from the source it keeps",
                    SetUp};
 }
 

@@ -178,8 +178,7 @@ public:
                  std::optional<cad::DrawingUnit> optionUnits,
                  std::optional<cad::ScaleRatio> optionScale, LegendEditScript& edits)
         : run_(run), scriptName_(std::move(scriptName)), scriptFolder_(std::move(scriptFolder)),
-          units_("units", "unit", optionUnits), scale_("scale", "scale", optionScale),
-          edits_(edits)
+          units_("units", "unit", optionUnits), scale_("scale", "scale", optionScale), edits_(edits)
     {
     }
 
@@ -254,8 +253,8 @@ private:
         } else if (verb == "scale") {
             SetScale(line);
         } else if (LegendEditScript::Handles(verb)) {
-            edits_.Execute(line,
-                           std::static_pointer_cast<cad::BuiltinDocument>(CurrentView().Document()));
+            edits_.Execute(
+                line, std::static_pointer_cast<cad::BuiltinDocument>(CurrentView().Document()));
         } else {
             line.Fail("unknown command '" + verb + "'");
         }

@@ -4,19 +4,27 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace quillane::cli {
 
-SettingsKeeper::SettingsKeeper(std::string path) : path_(std::move(path))
+namespace {
+
+std::optional<std::string> BytesOf(const std::string& path)
 {
-    std::ifstream file(path_, std::ios::binary);
-    if (file) {
-        std::ostringstream bytes;
-        bytes << file.rdbuf();
-        bytes_ = bytes.str();
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
     }
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
 }
+
+} // namespace
+
+SettingsKeeper::SettingsKeeper(std::string path) : path_(std::move(path)), bytes_(BytesOf(path_)) {}
 
 SettingsKeeper::~SettingsKeeper()
 {
@@ -33,6 +41,12 @@ SettingsKeeper::~SettingsKeeper()
 void SettingsKeeper::Restore()
 {
     restored_ = true;
+    // A file as it was is left alone: lines drawn again one after another
+    // (a pick dragged in the desktop program) would write it at every one.
+    const auto now = BytesOf(path_);
+    if (now == bytes_) {
+        return;
+    }
     if (bytes_) {
         WriteFileAtomically(path_, *bytes_);
     } else {

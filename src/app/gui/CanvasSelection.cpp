@@ -90,10 +90,9 @@ bool DrawingCanvas::SelectionRelease(QMouseEvent* event)
     const auto handle = draggedHandle_;
     // A drag ends where the button is let go.
     const QPointF delta = event->position() - from;
-    const std::optional<QPointF> to =
-        dragTo_ || std::hypot(delta.x(), delta.y()) >= kDragPixels
-            ? std::optional<QPointF>(event->position())
-            : std::nullopt;
+    const std::optional<QPointF> to = dragTo_ || std::hypot(delta.x(), delta.y()) >= kDragPixels
+                                          ? std::optional<QPointF>(event->position())
+                                          : std::nullopt;
     pressedAt_.reset();
     draggedHandle_.reset();
     dragTo_.reset();

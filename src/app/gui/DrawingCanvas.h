@@ -101,8 +101,8 @@ signals:
     // handle dragged to `to`, a double-click on the selected line.
     void selectAt(quillane::gui::DrawingCanvas* canvas, double x, double y, double tolerance,
                   bool add);
-    void selectBox(quillane::gui::DrawingCanvas* canvas, double x1, double y1, double x2,
-                   double y2, bool add);
+    void selectBox(quillane::gui::DrawingCanvas* canvas, double x1, double y1, double x2, double y2,
+                   bool add);
     void selectionCleared(quillane::gui::DrawingCanvas* canvas);
     void deleteRequested(quillane::gui::DrawingCanvas* canvas, int handle);
     void handleMoved(quillane::gui::DrawingCanvas* canvas, int handle, double x, double y);

@@ -259,7 +259,10 @@ public:
     using PropertiesQuestion = std::function<std::optional<LegendChange>(
         const host::LegendSource& shown, const std::vector<std::string>& kinds,
         const QString& notes)>;
-    void SetPropertiesQuestion(PropertiesQuestion question) { askProperties_ = std::move(question); }
+    void SetPropertiesQuestion(PropertiesQuestion question)
+    {
+        askProperties_ = std::move(question);
+    }
     // How a change of scale asks whether the legends follow (default yes),
     // and how a change of the definitions offers to redraw.
     using YesNoQuestion = std::function<bool(const QString& text)>;
@@ -320,9 +323,9 @@ private:
     cad::LegendEditor* LegendsOf(Tab& tab);
     // Runs `edit` on the tab's legends and pushes it as one step when it
     // changed the drawing; reports the reasons of what it left.
-    bool PushLegendEdit(Tab& tab, const QString& text,
-                        const std::function<std::vector<cad::LegendEditor::Outcome>(
-                            cad::LegendEditor&)>& edit);
+    bool PushLegendEdit(
+        Tab& tab, const QString& text,
+        const std::function<std::vector<cad::LegendEditor::Outcome>(cad::LegendEditor&)>& edit);
     void ConnectLegendEditing(DrawingCanvas& canvas);
     void ShowLegendSelection(Tab& tab);
     // A step that draws every legend of the tab again, for a macro (the

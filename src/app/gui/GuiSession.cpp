@@ -65,9 +65,8 @@ GuiSession::GuiSession(GuiOptions options)
     });
     // Legend lines already drawn are drawn again from their sources by a
     // window of their own, as the command line draws them.
-    drawing_->SetLegendRedraw(cli::ScratchRedraw(options_.files), [this] {
-        return tool_->Model().CombinationEntries();
-    });
+    drawing_->SetLegendRedraw(cli::ScratchRedraw(options_.files),
+                              [this] { return tool_->Model().CombinationEntries(); });
     drawing_->WatchDefinitions({QString::fromStdString(options_.files.pattern),
                                 QString::fromStdString(options_.files.combination)});
     qApp->installEventFilter(this);

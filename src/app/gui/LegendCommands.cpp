@@ -101,8 +101,8 @@ cad::LegendEditor* DrawingWindow::LegendsOf(Tab& tab)
 {
     if (!tab.legends) {
         tab.legends = std::make_unique<cad::LegendEditor>(
-            tab.document, [this](const cad::BuiltinDocument& document,
-                                 const host::LegendSource& source) {
+            tab.document,
+            [this](const cad::BuiltinDocument& document, const host::LegendSource& source) {
                 if (!legendRedraw_) {
                     throw std::runtime_error("legend lines cannot be drawn again here");
                 }
@@ -124,8 +124,7 @@ void DrawingWindow::ConnectLegendEditing(DrawingCanvas& canvas)
                 }
             });
     connect(&canvas, &DrawingCanvas::selectBox, this,
-            [=, this](DrawingCanvas* source, double x1, double y1, double x2, double y2,
-                      bool add) {
+            [=, this](DrawingCanvas* source, double x1, double y1, double x2, double y2, bool add) {
                 if (Tab* tab = tabOf(source)) {
                     LegendsOf(*tab)->SelectBox({x1, y1}, {x2, y2}, add);
                     ShowLegendSelection(*tab);
@@ -137,18 +136,16 @@ void DrawingWindow::ConnectLegendEditing(DrawingCanvas& canvas)
             ShowLegendSelection(*tab);
         }
     });
-    connect(&canvas, &DrawingCanvas::deleteRequested, this,
-            [this](DrawingCanvas*, int handle) {
-                if (handle >= 0) {
-                    RemoveLegendPick(handle);
-                } else {
-                    DeleteSelectedLegends();
-                }
-            });
-    connect(&canvas, &DrawingCanvas::handleMoved, this,
-            [this](DrawingCanvas*, int handle, double x, double y) {
-                MoveLegendPick(handle, x, y);
-            });
+    connect(&canvas, &DrawingCanvas::deleteRequested, this, [this](DrawingCanvas*, int handle) {
+        if (handle >= 0) {
+            RemoveLegendPick(handle);
+        } else {
+            DeleteSelectedLegends();
+        }
+    });
+    connect(
+        &canvas, &DrawingCanvas::handleMoved, this,
+        [this](DrawingCanvas*, int handle, double x, double y) { MoveLegendPick(handle, x, y); });
     connect(&canvas, &DrawingCanvas::handleDragging, this,
             [=, this](DrawingCanvas* source, int handle, double x, double y) {
                 Tab* tab = tabOf(source);
@@ -162,11 +159,10 @@ void DrawingWindow::ConnectLegendEditing(DrawingCanvas& canvas)
                     !editor.NotEditableReason(editor.Selection()[0]).empty()) {
                     return;
                 }
-                host::LegendSource moved = *std::static_pointer_cast<host::HostGroup>(
-                                                std::as_const(*tab->document)
-                                                    .Primitives()
-                                                    .Item(editor.Selection()[0]))
-                                                ->Source();
+                host::LegendSource moved =
+                    *std::static_pointer_cast<host::HostGroup>(
+                         std::as_const(*tab->document).Primitives().Item(editor.Selection()[0]))
+                         ->Source();
                 if (handle < 0 || handle >= moved.points.Count()) {
                     return;
                 }
@@ -204,8 +200,7 @@ void DrawingWindow::ShowLegendSelection(Tab& tab)
 std::vector<std::int32_t> DrawingWindow::SelectedLegends() const
 {
     Tab* tab = CurrentTab();
-    return tab != nullptr && tab->legends ? tab->legends->Selection()
-                                          : std::vector<std::int32_t>{};
+    return tab != nullptr && tab->legends ? tab->legends->Selection() : std::vector<std::int32_t>{};
 }
 
 void DrawingWindow::SelectLegendAt(double x, double y, double tolerance, bool add)

@@ -49,8 +49,7 @@ double GridSpacingOf(const cad::BuiltinDocument& document, double paperMillimetr
 class DrawingWindow::ScaleChange final : public QUndoCommand {
 public:
     ScaleChange(DrawingWindow& window, Tab& tab, DrawingScale to, QUndoCommand* parent = nullptr)
-        : QUndoCommand(QStringLiteral("縮尺の変更 %1").arg(ScaleText(to)), parent),
-          window_(window),
+        : QUndoCommand(QStringLiteral("縮尺の変更 %1").arg(ScaleText(to)), parent), window_(window),
           document_(tab.document), from_(ScaleOf(*tab.document)), to_(to)
     {
     }
@@ -125,8 +124,8 @@ bool DrawingWindow::ChangeScale(const DrawingScale& scale)
         const auto group = std::dynamic_pointer_cast<const host::HostGroup>(primitives.Item(i));
         anySource = group && group->Source();
     }
-    const QString question = QStringLiteral("凡例を新しい縮尺 %1 で描き直しますか?")
-                                 .arg(ScaleText(scale));
+    const QString question =
+        QStringLiteral("凡例を新しい縮尺 %1 で描き直しますか?").arg(ScaleText(scale));
     bool redraw = false;
     if (anySource && legendRedraw_) {
         redraw = askRedraw_ ? askRedraw_(question)
@@ -135,8 +134,8 @@ bool DrawingWindow::ChangeScale(const DrawingScale& scale)
                                                     QMessageBox::Yes) == QMessageBox::Yes;
     }
     if (redraw) {
-        auto* step = new QUndoCommand(QStringLiteral("縮尺の変更 %1 と凡例の描き直し")
-                                          .arg(ScaleText(scale)));
+        auto* step = new QUndoCommand(
+            QStringLiteral("縮尺の変更 %1 と凡例の描き直し").arg(ScaleText(scale)));
         new ScaleChange(*this, *tab, scale, step);
         RedrawStep(*tab, step);
         tab->undo->push(step);

@@ -95,9 +95,9 @@ public:
         if (withText) {
             fields.text = add("text", OFTString, text);
         }
-        for (const int index : {fields.legend, fields.kind, fields.curve, fields.mag, fields.part,
-                                fields.pattern,
-                                fields.style1, fields.style2, fields.layer, fields.layerName}) {
+        for (const int index :
+             {fields.legend, fields.kind, fields.curve, fields.mag, fields.part, fields.pattern,
+              fields.style1, fields.style2, fields.layer, fields.layerName}) {
             if (index < 0) {
                 return nullptr;
             }
