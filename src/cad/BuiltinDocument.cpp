@@ -166,6 +166,28 @@ std::shared_ptr<host::HostPrimitive> BuiltinDocument::RemoveLast()
     return removed;
 }
 
+void BuiltinDocument::ReplacePrimitive(std::int32_t i,
+                                       std::shared_ptr<host::HostPrimitive> primitive)
+{
+    impl_->primitives.Replace(i, std::move(primitive));
+    ++impl_->primitivesRevision;
+}
+
+void BuiltinDocument::InsertPrimitive(std::int32_t i, std::string operation,
+                                      std::shared_ptr<host::HostPrimitive> primitive)
+{
+    impl_->primitives.Insert(i, std::move(operation), std::move(primitive));
+    ++impl_->primitivesRevision;
+}
+
+std::pair<std::string, std::shared_ptr<host::HostPrimitive>>
+BuiltinDocument::RemovePrimitive(std::int32_t i)
+{
+    auto removed = impl_->primitives.RemoveAt(i);
+    ++impl_->primitivesRevision;
+    return removed;
+}
+
 ReferenceMaps& BuiltinDocument::Maps()
 {
     return impl_->maps;

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillane::cad {
@@ -114,6 +115,14 @@ public:
     BuiltinView& View();
     // Removes the last primitive (undo in a front end); returns it, or none.
     std::shared_ptr<host::HostPrimitive> RemoveLast();
+    // Editing a drawing's primitives by position (0-based; host::HostError
+    // out of range): what a front end does to legends already drawn.
+    void ReplacePrimitive(std::int32_t i, std::shared_ptr<host::HostPrimitive> primitive);
+    // At `i` from 0 to Count, under `operation`.
+    void InsertPrimitive(std::int32_t i, std::string operation,
+                         std::shared_ptr<host::HostPrimitive> primitive);
+    // Takes primitive i out; returns its operation name and it.
+    std::pair<std::string, std::shared_ptr<host::HostPrimitive>> RemovePrimitive(std::int32_t i);
 
     // The reference maps beneath the drawing (never touched by the tool).
     ReferenceMaps& Maps();

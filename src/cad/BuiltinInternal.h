@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillane::cad {
@@ -65,7 +66,39 @@ public:
         return last;
     }
 
+    // Editing of what the drawing holds (a front end's, never the tool's).
+    void Replace(std::int32_t i, std::shared_ptr<host::HostPrimitive> primitive)
+    {
+        CheckPrimitive(primitive);
+        items_[Index(i)] = std::move(primitive);
+    }
+    void Insert(std::int32_t i, std::string operation,
+                std::shared_ptr<host::HostPrimitive> primitive)
+    {
+        CheckPrimitive(primitive);
+        if (i != Count()) {
+            Index(i);
+        }
+        items_.insert(items_.begin() + i, std::move(primitive));
+        operations_.insert(operations_.begin() + i, std::move(operation));
+    }
+    std::pair<std::string, std::shared_ptr<host::HostPrimitive>> RemoveAt(std::int32_t i)
+    {
+        const std::size_t at = Index(i);
+        std::pair<std::string, std::shared_ptr<host::HostPrimitive>> removed{
+            std::move(operations_[at]), std::move(items_[at])};
+        items_.erase(items_.begin() + i);
+        operations_.erase(operations_.begin() + i);
+        return removed;
+    }
+
 private:
+    static void CheckPrimitive(const std::shared_ptr<host::HostPrimitive>& primitive)
+    {
+        if (!primitive) {
+            throw host::HostError("a drawing cannot take an empty primitive");
+        }
+    }
     std::size_t Index(std::int32_t i) const
     {
         if (i < 0 || i >= Count()) {

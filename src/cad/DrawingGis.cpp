@@ -43,6 +43,8 @@ public:
         maps::FeatureAttributes a;
         a.legend = context.legend;
         a.kind = std::string(context.kind);
+        a.curve = context.curve;
+        a.mag = context.mag;
         a.part = std::string(LegendPartName(context.part));
         a.pattern = std::string(context.pattern);
         a.style1 = primitive.Style1();
@@ -51,9 +53,11 @@ public:
         if (!set_.attributes.empty() && set_.attributes.back() == a) {
             return set_.attributes.size() - 1;
         }
-        const std::string key = std::to_string(a.legend) + '\x1f' + a.kind + '\x1f' + a.part +
-                                '\x1f' + a.pattern + '\x1f' + std::to_string(a.style1) + '\x1f' +
-                                std::to_string(a.style2) + '\x1f' + std::to_string(a.layer);
+        const std::string key = std::to_string(a.legend) + '\x1f' + a.kind + '\x1f' +
+                                std::to_string(a.curve) + '\x1f' + std::to_string(a.mag) + '\x1f' +
+                                a.part + '\x1f' + a.pattern + '\x1f' + std::to_string(a.style1) +
+                                '\x1f' + std::to_string(a.style2) + '\x1f' +
+                                std::to_string(a.layer);
         const auto [entry, added] = indexes_.try_emplace(key, set_.attributes.size());
         if (added) {
             set_.attributes.push_back(std::move(a));

@@ -41,6 +41,11 @@ std::string DrawingToJson(const BuiltinHost& host, const std::filesystem::path& 
 std::string DrawingToJson(const std::vector<std::shared_ptr<BuiltinDocument>>& documents,
                           const std::filesystem::path& folder = {});
 
+// What made a legend line as the drawing's JSON has it under "legend"
+// ({"kind": ..., "points": [[x, y], ...], "curve": ..., "mag": ...,
+// "dir": ...}), for the hosts that keep it elsewhere (a GIS layer's field).
+std::string LegendSourceJson(const host::LegendSource& source);
+
 // How deep values may nest in a drawing's JSON: a group inside a group takes
 // two levels (the group and its members), and the drawings this program
 // writes reach six or seven.

@@ -214,6 +214,43 @@ double Radius(const Node& node)
     return r;
 }
 
+// What made a legend line. Every field is checked as the window would have
+// taken it, so that a drawing's source can always be drawn again.
+std::shared_ptr<const host::LegendSource> ReadLegendSource(const Node& node)
+{
+    node.Object();
+    auto source = std::make_shared<host::LegendSource>();
+    source->kind = node.Field("kind").String();
+    const auto points = node.Field("points");
+    source->points.Reserve(points.ArraySize());
+    for (std::size_t i = 0; i < points.ArraySize(); ++i) {
+        const auto p = points.Element(i).Point();
+        source->points.Add(p.X(), p.Y());
+    }
+    if (source->points.Count() < 2) {
+        points.Fail("a legend line has at least two picks, not " +
+                    std::to_string(source->points.Count()));
+    }
+    const auto curve = node.Field("curve");
+    source->curve = curve.Int32();
+    if (source->curve < 0 || source->curve > 2) {
+        curve.Fail("a curve type is 0, 1 or 2, not " + std::to_string(source->curve));
+    }
+    const auto mag = node.Field("mag");
+    source->mag = mag.Int32();
+    if (source->mag < host::kLegendMagMin || source->mag > host::kLegendMagMax) {
+        mag.Fail("a magnification is a whole percent from " + std::to_string(host::kLegendMagMin) +
+                 " to " + std::to_string(host::kLegendMagMax) + ", not " +
+                 std::to_string(source->mag));
+    }
+    const auto dir = node.Field("dir");
+    source->dir = dir.Int32();
+    if (source->dir != 0 && source->dir != 1) {
+        dir.Fail("a direction is 0 or 1, not " + std::to_string(source->dir));
+    }
+    return source;
+}
+
 // `members`: what the group's members became as they were parsed (null
 // when they were not read apart from it).
 std::shared_ptr<host::HostPrimitive> ReadPrimitive(const Node& node,
@@ -280,6 +317,9 @@ std::shared_ptr<host::HostPrimitive> ReadPrimitive(const Node& node,
         auto group = std::make_shared<Group>();
         if (const auto name = node.OptionalField("name")) {
             group->SetName(name->String());
+        }
+        if (const auto legend = node.OptionalField("legend")) {
+            group->SetSource(ReadLegendSource(*legend));
         }
         const auto membersNode = node.Field("members");
         const std::size_t count = membersNode.ArraySize();

@@ -238,6 +238,28 @@ void WriteLineMember(JsonWriter& w, const host::HostLine& line, bool first, int 
 
 void WritePrimitive(JsonWriter& w, const host::HostPrimitive& primitive, int depth);
 
+// What made a legend line: {"kind": ..., "points": ..., ...}.
+void WriteLegendSourceObject(JsonWriter& w, const host::LegendSource& source)
+{
+    w.Raw("{\"kind\": ").String(source.kind);
+    w.Raw(", \"points\": [");
+    bool first = true;
+    for (const auto& p : source.points.Points()) {
+        w.Raw(first ? "" : ", ").Point(p);
+        first = false;
+    }
+    w.Raw("], \"curve\": ").Integer(source.curve);
+    w.Raw(", \"mag\": ").Integer(source.mag);
+    w.Raw(", \"dir\": ").Integer(source.dir).Raw("}");
+}
+
+// On the group's own line before its members.
+void WriteLegendSource(JsonWriter& w, const host::LegendSource& source)
+{
+    w.Raw(", \"legend\": ");
+    WriteLegendSourceObject(w, source);
+}
+
 void WriteMembers(JsonWriter& w, const host::HostGroup& group, int depth)
 {
     w.Raw(", \"members\": [");
@@ -322,6 +344,9 @@ void WritePrimitive(JsonWriter& w, const host::HostPrimitive& primitive, int dep
         if (const auto& name = static_cast<const host::HostGroup&>(primitive).Name();
             !name.empty()) {
             w.Raw(", \"name\": ").String(name);
+        }
+        if (const auto source = static_cast<const host::HostGroup&>(primitive).Source()) {
+            WriteLegendSource(w, *source);
         }
         WriteMembers(w, static_cast<const host::HostGroup&>(primitive), depth);
         return;
@@ -599,6 +624,15 @@ std::string DrawingToJson(const std::vector<std::shared_ptr<BuiltinDocument>>& d
 std::string DrawingToJson(const BuiltinHost& host, const std::filesystem::path& folder)
 {
     return DrawingToJson(host.Documents(), folder);
+}
+
+std::string LegendSourceJson(const host::LegendSource& source)
+{
+    std::string text;
+    JsonWriter w(text);
+    w.SetPlace("legend line of \"" + source.kind + "\"");
+    WriteLegendSourceObject(w, source);
+    return text;
 }
 
 } // namespace quillane::cad

@@ -72,11 +72,14 @@ namespace quillane::cad {
 
 // Where a leaf of a drawing stands: the legend line it belongs to (its
 // top-level group, counted from 1 in drawing order among the groups; 0 for
-// a primitive outside any), that legend's kind, and the part and pattern it
-// draws.
+// a primitive outside any), that legend's kind, the curve type and
+// magnification it was drawn with (-1 and 0 while it keeps no source), and
+// the part and pattern it draws.
 struct LeafContext {
     std::int32_t legend = 0;
     std::string_view kind;
+    std::int32_t curve = -1;
+    std::int32_t mag = 0;
     std::string_view pattern;
     host::LegendPart part = host::LegendPart::None;
 };
@@ -155,7 +158,12 @@ void ForEachLegendPieceOf(const host::HostPrimitive& topLevel, std::int32_t lege
     LeafContext context;
     if (topLevel.Kind() == host::PrimitiveKind::Group) {
         context.legend = legend;
-        context.kind = static_cast<const host::HostGroup&>(topLevel).Name();
+        const auto& group = static_cast<const host::HostGroup&>(topLevel);
+        context.kind = group.Name();
+        if (const auto source = group.Source()) {
+            context.curve = source->curve;
+            context.mag = source->mag;
+        }
     }
     walk(walk, topLevel, context);
     flush();

@@ -1,6 +1,7 @@
 #include "cad/LegendFeatures.h"
 
 #include "cad/ArcAngles.h"
+#include "cad/DrawingJson.h"
 #include "cad/DrawingWalk.h"
 #include "cad/LegendParts.h"
 #include "cad/MarkShape.h"
@@ -42,9 +43,17 @@ std::vector<host::HostPoint> ArcPoints(const host::HostPoint& center, double rad
 
 class Walker {
 public:
-    Walker(const LegendFeatureOptions& options, std::vector<LegendFeature>& out)
+    Walker(const LegendFeatureOptions& options, const host::HostPrimitive& legend,
+           std::vector<LegendFeature>& out)
         : options_(options), out_(out)
     {
+        const auto* group = dynamic_cast<const host::HostGroup*>(&legend);
+        const auto source = group != nullptr ? group->Source() : nullptr;
+        curve_ = options.curve.value_or(source ? source->curve : -1);
+        mag_ = options.mag.value_or(source ? source->mag : 0);
+        if (source) {
+            source_ = LegendSourceJson(*source);
+        }
     }
 
     // One leaf of the legend, where the walk of the drawing's writers found
@@ -123,6 +132,11 @@ private:
         feature.points = std::move(points);
         feature.legend = options_.legend;
         feature.kind = options_.kind;
+        feature.curve = curve_;
+        feature.mag = mag_;
+        if (out_.empty()) {
+            feature.source = source_;
+        }
         feature.style1 = primitive.Style1();
         feature.style2 = primitive.Style2();
         feature.layer = primitive.Layer();
@@ -135,6 +149,9 @@ private:
     const LegendFeatureOptions& options_;
     std::vector<LegendFeature>& out_;
     const LeafContext* context_ = nullptr;
+    std::int32_t curve_ = -1;
+    std::int32_t mag_ = 0;
+    std::string source_;
 };
 
 } // namespace
@@ -143,7 +160,7 @@ std::vector<LegendFeature> LegendFeatures(const host::HostPrimitive& primitive,
                                           const LegendFeatureOptions& options)
 {
     std::vector<LegendFeature> features;
-    Walker walker(options, features);
+    Walker walker(options, primitive, features);
     ForEachLegendPieceOf(
         primitive, options.legend,
         [&](const host::HostPrimitive& leaf, const LeafContext& context) {

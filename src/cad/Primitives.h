@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillane::cad {
@@ -170,6 +171,11 @@ public:
     const std::shared_ptr<host::HostPrimitive>& Item(std::int32_t i) const override;
     const std::string& Name() const override { return name_; }
     void SetName(const std::string& name) override { name_ = name; }
+    std::shared_ptr<const host::LegendSource> Source() const override { return source_; }
+    void SetSource(std::shared_ptr<const host::LegendSource> source) override
+    {
+        source_ = std::move(source);
+    }
     std::shared_ptr<host::HostPrimitive> CopyPrimitive() const override;
     void Move(double dx, double dy) override;
     void Rotate(const host::HostPoint& center, double angle) override;
@@ -179,6 +185,7 @@ public:
 private:
     std::vector<std::shared_ptr<host::HostPrimitive>> members_;
     std::string name_;
+    std::shared_ptr<const host::LegendSource> source_;
 };
 
 } // namespace quillane::cad

@@ -14,47 +14,6 @@
 
 namespace quillane::headless {
 
-SettingsKeeper::SettingsKeeper(std::string path) : path_(std::move(path)), bytes_(Bytes()) {}
-
-std::optional<std::string> SettingsKeeper::Bytes() const
-{
-    std::ifstream file(path_, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-SettingsKeeper::~SettingsKeeper()
-{
-    if (!restored_) {
-        try {
-            Restore();
-        } catch (...) {
-            // Already on the way out with another failure, which is the
-            // one to report.
-        }
-    }
-}
-
-void SettingsKeeper::Restore()
-{
-    restored_ = true;
-    // A file the lines could not change (read-only, or in a folder that is)
-    // is left alone, and so is one they did not change.
-    if (Bytes() == bytes_) {
-        return;
-    }
-    if (bytes_) {
-        WriteFileAtomically(path_, *bytes_);
-    } else {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-}
-
 namespace {
 
 void DrawSample(HeadlessRun& run, const std::string& kind, double x, double y, double length)

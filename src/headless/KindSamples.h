@@ -6,6 +6,7 @@
 
 #include "cad/TextShape.h"
 #include "headless/HeadlessRun.h"
+#include "headless/SettingsKeeper.h"
 #include "headless/LegendPicking.h"
 #include "sheet/SheetLayout.h"
 
@@ -24,27 +25,6 @@ constexpr double kTextHeight = 3.5;    // with the drawing's scale only
 // how far they reach above and below that middle, in text heights.
 constexpr double kBaselineDrop = (cad::kTextAscent - cad::kTextDescent) / 2.0;
 constexpr double kTextHalf = (cad::kTextAscent + cad::kTextDescent) / 2.0;
-
-// A sample changes none of the user's settings: the legend lines it draws
-// store the curve type and magnification as any legend line does, so the
-// settings file is put back as it was found.
-class SettingsKeeper {
-public:
-    explicit SettingsKeeper(std::string path);
-    ~SettingsKeeper();
-    SettingsKeeper(const SettingsKeeper&) = delete;
-    SettingsKeeper& operator=(const SettingsKeeper&) = delete;
-
-    void Restore();
-
-private:
-    // The file's bytes now; none when it is not there.
-    std::optional<std::string> Bytes() const;
-
-    std::string path_;
-    std::optional<std::string> bytes_;
-    bool restored_ = false;
-};
 
 // How far a kind's legend reaches around its line, from a sample drawn
 // along the x axis from 0.

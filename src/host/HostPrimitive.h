@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/HostGeometry.h"
+#include "host/LegendSource.h"
 
 #include <cstdint>
 #include <memory>
@@ -132,6 +133,11 @@ public:
         return unnamed;
     }
     virtual void SetName(const std::string&) {}
+    // What made a legend line, so that it can be drawn again; none for any
+    // other group and for geometry from elsewhere. Copies keep it. A host
+    // that does not keep sources ignores the setting.
+    virtual std::shared_ptr<const LegendSource> Source() const { return nullptr; }
+    virtual void SetSource(std::shared_ptr<const LegendSource>) {}
     QUILLANE_HOST_TYPED_COPY(HostGroup)
 };
 

@@ -234,6 +234,19 @@ void GeoJsonStream::Append(const FeatureSet& piece)
         bool utf8 = true;
         text += ", \"kind\": ";
         utf8 = AppendString(text, a.kind) && utf8;
+        // Unknown for geometry that keeps no source: null.
+        text += ", \"curve\": ";
+        if (a.curve >= 0) {
+            AppendInteger(text, a.curve);
+        } else {
+            text += "null";
+        }
+        text += ", \"mag\": ";
+        if (a.mag > 0) {
+            AppendInteger(text, a.mag);
+        } else {
+            text += "null";
+        }
         text += ", \"part\": ";
         utf8 = AppendString(text, a.part) && utf8;
         text += ", \"pattern\": ";

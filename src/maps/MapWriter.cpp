@@ -232,6 +232,8 @@ public:
         for (const FeatureAttributes& a : piece.attributes) {
             PutNumber(a.legend);
             PutText(a.kind);
+            PutNumber(a.curve);
+            PutNumber(a.mag);
             PutText(a.part);
             PutText(a.pattern);
             PutNumber(a.style1);
@@ -281,6 +283,8 @@ public:
         for (FeatureAttributes& a : piece.attributes) {
             Take(a.legend);
             TakeText(a.kind);
+            Take(a.curve);
+            Take(a.mag);
             TakeText(a.part);
             TakeText(a.pattern);
             Take(a.style1);

@@ -30,6 +30,8 @@ struct FeatureAttributes {
     std::int32_t style2 = 0;
     std::int32_t layer = 0;
     std::string layerName; // empty when the layer has no name
+    std::int32_t curve = -1; // the curve type the legend was drawn with; -1 where not known
+    std::int32_t mag = 0;    // its magnification in percent; 0 where not known
     friend bool operator==(const FeatureAttributes&, const FeatureAttributes&) = default;
 };
 

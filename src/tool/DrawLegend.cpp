@@ -229,6 +229,14 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
     const LegendRecipe recipe = CurrentRecipe(layer);
     auto legendGroup =
         ComposeLegend(*document, *pickedPoints_, recipe, *rapidTool_, kMaxLegendPrimitives);
+    // What made the line stays with it, so that it can be drawn again.
+    auto source = std::make_shared<host::LegendSource>();
+    source->kind = legendGroup->Name();
+    source->points = *pickedPoints_;
+    source->curve = recipe.curveType;
+    source->mag = recipe.magnification;
+    source->dir = dirOption_ == 1 ? 1 : 0;
+    legendGroup->SetSource(std::move(source));
 
     if (nameLayer) {
         document->Layers().SetLayerName(layer, std::string(kLegendLayerName), 0);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/HostFactory.h"
+#include "host/LegendSource.h"
 #include "tool/Controls.h"
 #include "tool/PickRule.h"
 #include "tool/ProgramFiles.h"
@@ -30,8 +31,8 @@ public:
     // made), and the most points it may be cut at; a boundary on a real map
     // sheet makes a few tens of thousands.
     static constexpr std::int64_t kMaxLegendPrimitives = 1'000'000;
-    static constexpr int kMagMin = 1;
-    static constexpr int kMagMax = 1000;
+    static constexpr int kMagMin = host::kLegendMagMin;
+    static constexpr int kMagMax = host::kLegendMagMax;
     // The drawing that Start opens when the host has none.
     static constexpr std::string_view kNewDrawingName = "保安林凡例図面";
 

@@ -360,6 +360,57 @@ const std::vector<Row>& Rows()
             Placed(R"re(^(.*): a curve type is 0, 1 or 2, not (-?\d+)$)re", [](const Match& m) {
                 return "曲線の種類は 0、1、2 のどれかです (" + At(m, 2) + " ではなく)";
             }));
+        // Editing legend lines already drawn (the drawing window).
+        r.push_back(R(
+            R"re(^the legend line keeps no source \(.*\); it can be selected and deleted, not edited$)re",
+            [](const Match&) {
+                return std::string(
+                    "この凡例線は描いたときの情報 (種類・指示点・線の種類・倍率) を持って"
+                    "いません (以前の版の図面か、ほかから来た図形です)。選んで消せますが、"
+                    "直せません");
+            }));
+        r.push_back(R(R"re(^it is drawn so already$)re",
+                      [](const Match&) { return std::string("すでにその値で描かれています"); }));
+        r.push_back(R(
+            R"re(^the legend kind "(.*)" is not in Combination.ini; the line is kept as it was$)re",
+            [](const Match& m) {
+                return "凡例の種類「" + At(m, 1) +
+                       "」は Combination.ini にありません。線は元のまま残しました";
+            }));
+        r.push_back(R(R"re(^a legend line keeps at least two picks$)re",
+                      [](const Match&) { return std::string("凡例線には指示点が 2 点要ります"); }));
+        r.push_back(
+            R(R"re(^pick (-?\d+) is out of range 0\.\.(\d+) \(the line has (\d+) picks\)$)re",
+              [](const Match& m) {
+                  return "指示点 " + At(m, 1) + " はありません (0 から " + At(m, 2) +
+                         " まで。線の指示点は " + At(m, 3) + " 点です)";
+              }));
+        r.push_back(R(R"re(^legend (\d+) of the selection does not exist \((\d+) selected\)$)re",
+                      [](const Match& m) {
+                          return "選択の " + At(m, 1) +
+                                 " 番目の凡例線はありません (選んでいるのは " + At(m, 2) +
+                                 " 本です)";
+                      }));
+        r.push_back(R(R"re(^a pick is inserted into one selected legend line, not (\d+)$)re",
+                      [](const Match& m) {
+                          return "指示点は選んだ凡例線 1 本に加えます (" + At(m, 1) +
+                                 " 本ではなく)";
+                      }));
+        r.push_back(R(R"re(^legend lines cannot be drawn again here$)re",
+                      [](const Match&) { return std::string("ここでは凡例線を描き直せません"); }));
+        r.push_back(Placed(R"re(^(.*): a legend line has at least two picks, not (\d+)$)re",
+                           [](const Match& m) {
+                               return "凡例線の指示点は 2 点以上です (" + At(m, 2) + " 点ではなく)";
+                           }));
+        r.push_back(Placed(
+            R"re(^(.*): a magnification is a whole percent from (\d+) to (\d+), not (-?\d+)$)re",
+            [](const Match& m) {
+                return "倍率は " + At(m, 2) + " から " + At(m, 3) + " までの整数 (%) です (" +
+                       At(m, 4) + " ではなく)";
+            }));
+        r.push_back(Placed(R"re(^(.*): a direction is 0 or 1, not (-?\d+)$)re", [](const Match& m) {
+            return "方向は 0 か 1 です (" + At(m, 2) + " ではなく)";
+        }));
         r.push_back(Placed(R"re(^(.*): unknown primitive type "(.*)" .*$)re", [](const Match& m) {
             return "図形要素の種類「" + At(m, 2) + "」はありません";
         }));

@@ -64,6 +64,14 @@ void FillHost(BuiltinHost& host)
     legend->Add(inner);
     legend->Add(host.NewGroup());
     legend->Add(mark);
+    legend->SetName("水源かん養保安林");
+    auto source = std::make_shared<host::LegendSource>();
+    source->kind = "水源かん養保安林";
+    source->points = host::HostPointList({{0, 0}, {2.5, -0.1}, {10, 1e-7}});
+    source->curve = 1;
+    source->mag = 150;
+    source->dir = 1;
+    legend->SetSource(source);
 
     doc->Primitives().SetOperationName("Quillane");
     doc->Primitives().Add(legend);
@@ -95,6 +103,14 @@ TEST(DrawingJson, WritesTheDocumentedLayout)
     EXPECT_EQ(legend["operation"], "Quillane");
     EXPECT_EQ(legend["type"], "group");
     EXPECT_FALSE(legend.contains("layer"));
+    // What made the legend line, on the group's own line before its members.
+    EXPECT_EQ(legend["legend"], json::parse(R"({"kind": "水源かん養保安林",
+        "points": [[0, 0], [2.5, -0.1], [10, 1e-07]], "curve": 1, "mag": 150, "dir": 1})"));
+    EXPECT_NE(text.find(R"("name": "水源かん養保安林", "legend": {"kind": "水源かん養保安林", )"
+                        R"("points": [[0, 0], [2.5, -0.1], [10, 1e-07]], "curve": 1, "mag": 150, )"
+                        R"("dir": 1}, "members": [)"),
+              std::string::npos);
+    EXPECT_FALSE(doc["primitives"][1].contains("legend"));
     EXPECT_EQ(legend["members"][0], json::parse(R"({"type": "line", "layer": 300, "style1": 1,
         "style2": 4, "start": [10, 0.5], "end": [390.244647954925, -1e-07]})"));
     EXPECT_FALSE(legend["members"][0].contains("operation"));
@@ -138,6 +154,17 @@ TEST(DrawingJson, ReadsBackWhatItWrote)
         *static_cast<const host::HostGroup&>(*doc.Primitives().Item(0)).Item(0));
     EXPECT_EQ(line.EndPoint().X(), 390.244647954925);
     EXPECT_EQ(line.EndPoint().Y(), -1e-7);
+    const auto source = static_cast<const host::HostGroup&>(*doc.Primitives().Item(0)).Source();
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->kind, "水源かん養保安林");
+    EXPECT_EQ(source->points, host::HostPointList({{0, 0}, {2.5, -0.1}, {10, 1e-7}}));
+    EXPECT_EQ(source->curve, 1);
+    EXPECT_EQ(source->mag, 150);
+    EXPECT_EQ(source->dir, 1);
+    // A copy of the legend keeps it.
+    const auto copy =
+        std::static_pointer_cast<host::HostGroup>(doc.Primitives().Item(0)->CopyPrimitive());
+    EXPECT_EQ(*copy->Source(), *source);
 }
 
 TEST(DrawingJson, UnitsReadBackAndMillimetresStayUnsaid)
@@ -350,6 +377,30 @@ INSTANTIATE_TEST_SUITE_P(
         BadDrawing{"NegativeRadius",
                    DOC(R"({"operation": "", "type": "circle", "center": [0, 0], "radius": -1})"),
                    "in.json: documents[0].primitives[0].radius: a radius cannot be negative"},
+        BadDrawing{"LegendOfOnePick",
+                   DOC(R"({"operation": "", "type": "group", "members": [], "legend": {"kind": )"
+                       R"("k", "points": [[0, 0]], "curve": 0, "mag": 100, "dir": 0}})"),
+                   "in.json: documents[0].primitives[0].legend.points: a legend line has at "
+                   "least two picks, not 1"},
+        BadDrawing{"LegendCurve",
+                   DOC(R"({"operation": "", "type": "group", "members": [], "legend": {"kind": )"
+                       R"("k", "points": [[0, 0], [1, 0]], "curve": 3, "mag": 100, "dir": 0}})"),
+                   "in.json: documents[0].primitives[0].legend.curve: a curve type is 0, 1 or "
+                   "2, not 3"},
+        BadDrawing{"LegendMagnification",
+                   DOC(R"({"operation": "", "type": "group", "members": [], "legend": {"kind": )"
+                       R"("k", "points": [[0, 0], [1, 0]], "curve": 0, "mag": 0, "dir": 0}})"),
+                   "in.json: documents[0].primitives[0].legend.mag: a magnification is a whole "
+                   "percent from 1 to 1000, not 0"},
+        BadDrawing{"LegendDirection",
+                   DOC(R"({"operation": "", "type": "group", "members": [], "legend": {"kind": )"
+                       R"("k", "points": [[0, 0], [1, 0]], "curve": 0, "mag": 100, "dir": 2}})"),
+                   "in.json: documents[0].primitives[0].legend.dir: a direction is 0 or 1, not "
+                   "2"},
+        BadDrawing{"LegendWithoutKind",
+                   DOC(R"({"operation": "", "type": "group", "members": [], "legend": {)"
+                       R"("points": [[0, 0], [1, 0]], "curve": 0, "mag": 100, "dir": 0}})"),
+                   "in.json: documents[0].primitives[0].legend: missing \"kind\""},
         BadDrawing{"CurveType",
                    DOC(R"({"operation": "", "type": "polyline", "curveType": 3, "points": []})"),
                    "in.json: documents[0].primitives[0].curveType: a curve type is 0, 1 or 2, "

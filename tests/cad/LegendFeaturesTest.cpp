@@ -138,6 +138,27 @@ TEST(LegendFeatures, GroupWalkedInOrderWithTheLegendsAttributes)
     for (const auto& f : features) {
         EXPECT_EQ(f.legend, 3);
         EXPECT_EQ(f.kind, "水源かん養保安林");
+        // Geometry that keeps no source: not known.
+        EXPECT_EQ(f.curve, -1);
+        EXPECT_EQ(f.mag, 0);
+    }
+    // A legend line that keeps its source carries its curve type and
+    // magnification on every feature, and its whole source on the first.
+    EXPECT_EQ(features[0].source, "");
+    auto source = std::make_shared<host::LegendSource>();
+    source->kind = "水源かん養保安林";
+    source->points = host::HostPointList({{0, 0}, {6, 0.5}});
+    source->curve = 1;
+    source->mag = 250;
+    legend->SetSource(source);
+    const auto sourced = LegendFeatures(*legend, options);
+    ASSERT_EQ(sourced.size(), features.size());
+    EXPECT_EQ(sourced[0].source, R"({"kind": "水源かん養保安林", "points": [[0, 0], [6, 0.5]], )"
+                                 R"("curve": 1, "mag": 250, "dir": 0})");
+    for (std::size_t i = 0; i < sourced.size(); ++i) {
+        EXPECT_EQ(sourced[i].curve, 1);
+        EXPECT_EQ(sourced[i].mag, 250);
+        EXPECT_EQ(sourced[i].source.empty(), i > 0) << i;
     }
 }
 

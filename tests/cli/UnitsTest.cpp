@@ -28,8 +28,9 @@ using quillane::testing::ShellQuote;
 namespace {
 
 // Keys whose numbers are codes or counts, never lengths.
-const std::set<std::string> kNotLengths = {"layer",        "style1", "style2", "curveType",
-                                           "currentLayer", "number", "scale",  "version"};
+const std::set<std::string> kNotLengths = {"layer",  "style1", "style2", "curveType",
+                                           "curve",  "mag",    "dir",    "currentLayer",
+                                           "number", "scale",  "version"};
 
 // Expects `small` to be `large` with every length divided by `factor`:
 // the same members in the same order, codes equal, lengths within

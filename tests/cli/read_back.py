@@ -267,7 +267,13 @@ def text_inks(texts, frame, w, h, pixels):
     return inks
 
 
-def read_gis(path, tolerance, expected, document_items, paper_per_unit):
+def legend_sources(document):
+    """The source of each legend line, by its number (groups from 1 in drawing order)."""
+    groups = [p for p in document["primitives"] if p["type"] == "group"]
+    return {i + 1: g.get("legend") for i, g in enumerate(groups)}
+
+
+def read_gis(path, tolerance, expected, document_items, paper_per_unit, legends):
     from osgeo import ogr
 
     ogr.UseExceptions()
@@ -308,7 +314,7 @@ def read_gis(path, tolerance, expected, document_items, paper_per_unit):
                     continue
                 geometry = geometry.GetGeometryRef(0)
                 name = geometry.GetGeometryName()
-            check_attributes(path, layer.GetName(), feature)
+            check_attributes(path, layer.GetName(), feature, legends)
             if name == "POINT":
                 if feature.GetFieldIndex("text") >= 0 and feature.GetField("text"):
                     continue
@@ -385,8 +391,9 @@ def check_spatial_index(path, layers):
         db.close()
 
 
-def check_attributes(path, layer, feature):
-    fields = ("legend", "kind", "part", "pattern", "style1", "style2", "layer", "layer_name")
+def check_attributes(path, layer, feature, legends):
+    fields = ("legend", "kind", "curve", "mag", "part", "pattern", "style1", "style2", "layer",
+              "layer_name")
     missing = [f for f in fields if feature.GetFieldIndex(f) < 0]
     if missing:
         fail(f"{path}: layer {layer} has no field {', '.join(missing)}")
@@ -398,6 +405,13 @@ def check_attributes(path, layer, feature):
                  f"part: {feature.GetField('kind')!r} {part!r}")
         elif (part == "pattern") != bool(feature.GetField("pattern")):
             fail(f"{path}: part {part} with pattern {feature.GetField('pattern')!r}")
+    # The curve type and magnification of the legend's source; null without one.
+    source = legends.get(feature.GetField("legend")) if feature.GetField("legend") else None
+    for field in ("curve", "mag"):
+        want = source[field] if source else None
+        if feature.GetField(field) != want:
+            fail(f"{path}: legend {feature.GetField('legend')} has {field} "
+                 f"{feature.GetField(field)!r}, its source {want!r}")
     if feature.GetField("layer") == 300 and feature.GetField("layer_name") != "保安林凡例":
         fail(f"{path}: layer 300 named {feature.GetField('layer_name')!r}")
 
@@ -637,7 +651,7 @@ def main():
         if lower.endswith(".dxf"):
             read_dxf(output, tolerance, expected, unit_mm)
         elif lower.endswith((".gpkg", ".shp", ".geojson")):
-            read_gis(output, tolerance, expected, items, paper_per_unit)
+            read_gis(output, tolerance, expected, items, paper_per_unit, legend_sources(document))
         elif lower.endswith(".svg"):
             read_svg(output, tolerance, expected, document)
         elif lower.endswith(".pdf"):

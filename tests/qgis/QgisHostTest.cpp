@@ -294,7 +294,12 @@ TEST_P(SameLegend, FeaturesAreTheBuiltinHostsPrimitives)
         EXPECT_EQ(got[i].attribute("style2").toInt(), expected[i].style2);
         EXPECT_EQ(got[i].attribute("layer").toInt(), expected[i].layer);
         EXPECT_EQ(got[i].attribute("layer_name").toString().toStdString(), expected[i].layerName);
+        EXPECT_EQ(got[i].attribute("curve").toInt(), c.curve);
+        // The source, once per legend line, as the built-in host keeps it.
+        EXPECT_EQ(got[i].attribute("source").isNull(), i > 0);
+        EXPECT_EQ(got[i].attribute("source").toString().toStdString(), expected[i].source);
     }
+    EXPECT_NE(expected.front().source.find("\"kind\": \"" + kindName + "\""), std::string::npos);
     EXPECT_EQ(expected.front().layer, 300);
     EXPECT_EQ(expected.front().layerName, "保安林凡例");
 }

@@ -84,6 +84,30 @@ TEST(JapaneseReason, SaysEachKindOfMessageInJapaneseWithItsFacts)
          "plan.json: JSON として読めません (3 行 7 桁目)"},
         {"plan.json: documents[0].primitives[2].start: expected a point [x, y]",
          "plan.json: documents[0].primitives[2].start: 点 [x, y] が要ります"},
+        {"plan.json: documents[0].primitives[1].legend.points: a legend line has at least two "
+         "picks, not 1",
+         "plan.json: documents[0].primitives[1].legend.points: 凡例線の指示点は 2 点以上です (1 "
+         "点ではなく)"},
+        {"plan.json: documents[0].primitives[1].legend.mag: a magnification is a whole percent "
+         "from 1 to 1000, not 0",
+         "plan.json: documents[0].primitives[1].legend.mag: 倍率は 1 から 1000 までの整数 (%) "
+         "です (0 ではなく)"},
+        {"the legend line keeps no source (a drawing of an earlier version, or geometry from "
+         "elsewhere); it can be selected and deleted, not edited",
+         "この凡例線は描いたときの情報 (種類・指示点・線の種類・倍率) を持っていません "
+         "(以前の版の図面か、ほかから来た図形です)。選んで消せますが、直せません"},
+        {"the legend kind \"防雪保安林\" is not in Combination.ini; the line is kept as it was",
+         "凡例の種類「防雪保安林」は Combination.ini にありません。線は元のまま残しました"},
+        {"pick 4 is out of range 0..2 (the line has 3 picks)",
+         "指示点 4 はありません (0 から 2 まで。線の指示点は 3 点です)"},
+        {"legend 1 of the selection does not exist (1 selected)",
+         "選択の 1 番目の凡例線はありません (選んでいるのは 1 本です)"},
+        {"a pick is inserted into one selected legend line, not 2",
+         "指示点は選んだ凡例線 1 本に加えます (2 本ではなく)"},
+        {"a legend line keeps at least two picks", "凡例線には指示点が 2 点要ります"},
+        {"it is drawn so already", "すでにその値で描かれています"},
+        {"plan.json: documents[0].primitives[1].legend.dir: a direction is 0 or 1, not 2",
+         "plan.json: documents[0].primitives[1].legend.dir: 方向は 0 か 1 です (2 ではなく)"},
         {"cannot write /x/a.json: cannot create a temporary file in its folder: No such file or "
          "directory",
          "/x/a.json に書き込めません: フォルダーに一時ファイルを作れません: "

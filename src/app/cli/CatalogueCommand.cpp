@@ -11,6 +11,7 @@
 #include "cad/ReferenceMaps.h"
 #include "cad/TextShape.h"
 #include "headless/KindSamples.h"
+#include "headless/SettingsKeeper.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -81,7 +82,7 @@ int RunCatalogue(const CatalogueArguments& args)
 
     HeadlessRun run(request.files);
     run.QuietSettings();
-    SettingsKeeper settings(run.Window().SettingsPath());
+    headless::SettingsKeeper settings(run.Window().SettingsPath());
     StartLegendTool(run, request.options);
     const auto kinds = run.Window().CombinationEntries();
     if (kinds.empty()) {

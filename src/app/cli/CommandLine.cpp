@@ -13,7 +13,8 @@ namespace quillane::cli {
 
 std::vector<Command> LibraryCommands()
 {
-    return {CatalogueCommand(), DrawCommand(), KindsCommand(), PrintCommand(), ReplayCommand()};
+    return {CatalogueCommand(), DrawCommand(), KindsCommand(), PrintCommand(),
+            RedrawCommand(), ReplayCommand()};
 }
 
 namespace {

@@ -37,6 +37,7 @@ Command CatalogueCommand();
 Command DrawCommand();
 Command KindsCommand();
 Command PrintCommand();
+Command RedrawCommand();
 Command ReplayCommand();
 // The desktop program (`quillane gui`); part of the executable, which alone
 // links the GUI library.

@@ -3,6 +3,7 @@
 #include "app/cli/Commands.h"
 #include "app/cli/HeadlessRun.h"
 #include "app/cli/LegendDrawing.h"
+#include "app/cli/LegendEditScript.h"
 #include "app/cli/OutputOptions.h"
 #include "app/cli/LineProgress.h"
 #include "app/cli/ProgramFolder.h"
@@ -209,9 +210,9 @@ public:
     // when they were not given.
     ScriptRunner(HeadlessRun& run, std::string scriptName, std::filesystem::path scriptFolder,
                  std::optional<cad::DrawingUnit> optionUnits,
-                 std::optional<cad::ScaleRatio> optionScale)
+                 std::optional<cad::ScaleRatio> optionScale, LegendEditScript& edits)
         : run_(run), scriptName_(std::move(scriptName)), scriptFolder_(std::move(scriptFolder)),
-          units_("units", "unit", optionUnits), scale_("scale", "scale", optionScale)
+          units_("units", "unit", optionUnits), scale_("scale", "scale", optionScale), edits_(edits)
     {
     }
 
@@ -285,6 +286,9 @@ private:
             SetUnits(line);
         } else if (verb == "scale") {
             SetScale(line);
+        } else if (LegendEditScript::Handles(verb)) {
+            edits_.Execute(
+                line, std::static_pointer_cast<cad::BuiltinDocument>(CurrentView().Document()));
         } else {
             line.Fail("unknown command '" + verb + "'");
         }
@@ -417,6 +421,7 @@ private:
     std::filesystem::path scriptFolder_;
     DrawingSetting<cad::DrawingUnit> units_;
     DrawingSetting<cad::ScaleRatio> scale_;
+    LegendEditScript& edits_;
     int viewNumber_ = 1;
 };
 
@@ -484,10 +489,11 @@ std::function<int()> SetUp(CLI::App& app)
             if (run.Window().Load()) {
                 run.Window().Activate();
             }
+            LegendEditScript edits(run, files, std::cout);
             ScriptRunner(run, *script == "-" ? "<stdin>" : *script,
                          *script == "-" ? std::filesystem::path()
                                         : std::filesystem::path(*script).parent_path(),
-                         optionUnits, optionScale)
+                         optionUnits, optionScale, edits)
                 .Run(*in);
         } catch (...) {
             run.Host().RemoveObserver(&transcript);

@@ -143,6 +143,7 @@ void DrawingCanvas::paintEvent(QPaintEvent*)
         PaintPrimitive(painter, *primitives.Item(i), View(), nullptr,
                        &std::as_const(*document_).HiddenLayers());
     }
+    PaintSelection(painter);
     PaintPick(painter);
     PaintPrintArea(painter);
 }

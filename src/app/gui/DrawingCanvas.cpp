@@ -242,6 +242,9 @@ void DrawingCanvas::mousePressEvent(QMouseEvent* event)
         printAreaTo_ = event->position();
         return;
     }
+    if (SelectionPress(event)) {
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         const host::HostPoint p = ToDrawing(event->position());
         RaiseToolEvent([&](cad::BuiltinTool& tool, cad::BuiltinView& view) {
@@ -254,6 +257,9 @@ void DrawingCanvas::mousePressEvent(QMouseEvent* event)
 void DrawingCanvas::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // Qt sends the double-click's first click as a press before this.
+    if (SelectionDoubleClick(event)) {
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         const host::HostPoint p = ToDrawing(event->position());
         RaiseToolEvent([&](cad::BuiltinTool& tool, cad::BuiltinView& view) {
@@ -276,6 +282,9 @@ void DrawingCanvas::mouseMoveEvent(QMouseEvent* event)
     if (printAreaFrom_) {
         printAreaTo_ = event->position();
         update();
+        return;
+    }
+    if (SelectionMove(event)) {
         return;
     }
     // The rubber band and the coordinates follow the point a click would
@@ -304,6 +313,9 @@ void DrawingCanvas::mouseReleaseEvent(QMouseEvent* event)
             emit printAreaChosen(this);
         }
         update();
+        return;
+    }
+    if (SelectionRelease(event)) {
         return;
     }
     if (event->button() == Qt::MiddleButton && panning_) {
@@ -338,6 +350,9 @@ void DrawingCanvas::ToolKey(int code)
 
 void DrawingCanvas::keyPressEvent(QKeyEvent* event)
 {
+    if (SelectionKey(event)) {
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -17,6 +17,9 @@
 #include <vector>
 
 class QTimer;
+class QKeyEvent;
+class QMouseEvent;
+class QPainter;
 
 namespace quillane::gui {
 
@@ -84,8 +87,37 @@ public:
     bool DraggingPrintArea() const { return printAreaDrag_; }
     const std::optional<std::array<double, 4>>& PrintArea() const { return printArea_; }
     void ClearPrintArea();
+    // The legend lines shown selected (positions in the drawing's
+    // primitives), and the picks of the one legend whose picks can be
+    // dragged (empty when none).
+    void SetSelection(std::vector<std::int32_t> selection, std::vector<host::HostPoint> handles);
+    const std::vector<std::int32_t>& Selection() const { return selection_; }
+    const std::vector<host::HostPoint>& Handles() const { return handles_; }
+    // The handle last pressed, which Delete removes; none after a click
+    // elsewhere.
+    std::optional<std::int32_t> ActiveHandle() const { return activeHandle_; }
+    // How near (in pixels) a click must come to a legend line or a handle.
+    static constexpr double kPickPixels = 5.0;
+    // Whether a click edits legends already drawn: while the legend tool is
+    // not running.
+    bool Selecting() const;
 
 signals:
+    // Selecting and editing legend lines (while Selecting()): a click at a
+    // drawing point within `tolerance` drawing units (`add`: Shift held), a
+    // box dragged, Escape, Delete (with the active handle, if any), a
+    // handle dragged to `to`, a double-click on the selected line.
+    void selectAt(quillane::gui::DrawingCanvas* canvas, double x, double y, double tolerance,
+                  bool add);
+    void selectBox(quillane::gui::DrawingCanvas* canvas, double x1, double y1, double x2, double y2,
+                   bool add);
+    void selectionCleared(quillane::gui::DrawingCanvas* canvas);
+    void deleteRequested(quillane::gui::DrawingCanvas* canvas, int handle);
+    void handleMoved(quillane::gui::DrawingCanvas* canvas, int handle, double x, double y);
+    // A handle is being dragged to (x, y); the window shows the line as it
+    // would be drawn then (SetPreview).
+    void handleDragging(quillane::gui::DrawingCanvas* canvas, int handle, double x, double y);
+    void pickInserted(quillane::gui::DrawingCanvas* canvas, double x, double y);
     // Sent just before a tool event is raised from this canvas.
     void toolEventStarting(quillane::gui::DrawingCanvas* canvas);
     // Sent before the host snaps a point of this canvas.
@@ -123,8 +155,25 @@ private:
     // their last picture until the view has been still for a moment.
     void ViewMoving();
 
+    // The selection's part of the mouse and keys; true when it took the event.
+    bool SelectionPress(QMouseEvent* event);
+    bool SelectionMove(QMouseEvent* event);
+    bool SelectionRelease(QMouseEvent* event);
+    bool SelectionDoubleClick(QMouseEvent* event);
+    bool SelectionKey(QKeyEvent* event);
+    void PaintSelection(QPainter& painter) const;
+    std::optional<std::int32_t> HandleAt(const QPointF& pixel) const;
+
     cad::BuiltinHost& host_;
     std::shared_ptr<cad::BuiltinDocument> document_;
+    std::vector<std::int32_t> selection_;
+    std::vector<host::HostPoint> handles_;
+    std::optional<std::int32_t> activeHandle_;
+    // A press of the left button while selecting: where, and whether on a
+    // handle; the pointer's place while it drags.
+    std::optional<QPointF> pressedAt_;
+    std::optional<std::int32_t> draggedHandle_;
+    std::optional<QPointF> dragTo_;
     mutable ViewMapping view_;
     std::vector<host::HostPoint> marks_;
     std::shared_ptr<host::HostPrimitive> rubber_;

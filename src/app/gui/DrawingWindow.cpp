@@ -169,6 +169,15 @@ void DrawingWindow::BuildMenus()
     edit->addAction(undo);
     edit->addAction(redo);
     edit->addSeparator();
+    edit->addAction(QStringLiteral("凡例のプロパティ(&P)..."), this,
+                    [this] { AskLegendProperties(); })
+        ->setObjectName("legendProperties");
+    edit->addAction(QStringLiteral("選択した凡例を削除(&D)"), this,
+                    [this] { DeleteSelectedLegends(); })
+        ->setObjectName("deleteLegends");
+    edit->addAction(QStringLiteral("凡例を描き直す(&R)"), this, [this] { RedrawLegends(); })
+        ->setObjectName("redrawLegends");
+    edit->addSeparator();
     edit->addAction(QStringLiteral("縮尺の変更(&S)..."), this, [this] { AskScaleChange(); })
         ->setObjectName("changeScale");
     BuildUnitMenu(*edit->addMenu(QStringLiteral("単位(&U)")));
@@ -268,6 +277,7 @@ DrawingCanvas* DrawingWindow::AddTab(std::shared_ptr<cad::BuiltinDocument> docum
         position_->setText(QStringLiteral("X %1  Y %2").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3));
     });
     connect(canvas, &DrawingCanvas::failed, this, [this](const QString& m) { Report(m); });
+    ConnectLegendEditing(*canvas);
     canvas->SetGrid(GridOf(*document), host_.Snapping().mode == cad::SnapMode::Grid);
     tabs_.push_back(std::move(tab));
     tabWidget_->addTab(canvas, document->Name().c_str());

@@ -9,6 +9,7 @@
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingOutput.h"
 #include "cad/RunInputs.h"
+#include "cad/LegendEditor.h"
 #include "maps/MapError.h"
 #include "sheet/SheetLayout.h"
 #include "tool/ProgramFiles.h"
@@ -32,6 +33,7 @@ class QTabWidget;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QFileSystemWatcher;
 class QTimer;
 class QUndoCommand;
 class QUndoGroup;
@@ -259,6 +261,54 @@ public:
         DrawingSetupDialog::Purpose purpose, const DrawingSetup& proposal)>;
     void SetSetupQuestion(SetupQuestion question) { askSetup_ = std::move(question); }
 
+    // Legend lines already drawn, edited while the legend tool is not
+    // running (LegendCommands.cpp). `redraw` draws a line again from its
+    // changed source (the tool window's path); `kinds` lists the kinds.
+    using KindList = std::function<std::vector<std::string>()>;
+    void SetLegendRedraw(cad::LegendEditor::Redraw redraw, KindList kinds);
+    // Watches the definition files: a change while a drawing is open offers
+    // 凡例を描き直す (through the question below).
+    void WatchDefinitions(const QStringList& paths);
+    // The selection of the current drawing (positions in its primitives).
+    std::vector<std::int32_t> SelectedLegends() const;
+    void SelectLegendAt(double x, double y, double tolerance, bool add);
+    void SelectLegendBox(double x1, double y1, double x2, double y2, bool add);
+    void ClearLegendSelection();
+    // Each a step to undo; false when nothing changed (a reason reported).
+    bool DeleteSelectedLegends();
+    struct LegendChange {
+        std::optional<std::string> kind;
+        std::optional<std::int32_t> curve;
+        std::optional<std::int32_t> mag;
+    };
+    bool ChangeSelectedLegends(const LegendChange& change);
+    bool MoveLegendPick(std::int32_t pick, double x, double y);
+    bool InsertLegendPick(double x, double y);
+    bool RemoveLegendPick(std::int32_t pick);
+    // Every legend line of the current drawing drawn again from its source
+    // (definitions changed on disk), one step.
+    bool RedrawLegends();
+    // Shows the selection's kind, curve type and magnification, and changes
+    // them as the user chooses.
+    void AskLegendProperties();
+    // How the properties are asked (tests answer without a dialog): the
+    // change, none when cancelled. `notes` tells why some cannot be edited.
+    using PropertiesQuestion = std::function<std::optional<LegendChange>(
+        const host::LegendSource& shown, const std::vector<std::string>& kinds,
+        const QString& notes)>;
+    void SetPropertiesQuestion(PropertiesQuestion question)
+    {
+        askProperties_ = std::move(question);
+    }
+    // How a change of scale asks whether the legends follow (default yes),
+    // and how a change of the definitions offers to redraw.
+    using YesNoQuestion = std::function<bool(const QString& text)>;
+    void SetRedrawQuestion(YesNoQuestion question) { askRedraw_ = std::move(question); }
+    void SetDefinitionsChangedQuestion(YesNoQuestion question)
+    {
+        askDefinitionsChanged_ = std::move(question);
+    }
+
     // cad::HostObserver
     void StartTool() override;
     void EndTool() override;
@@ -303,7 +353,22 @@ private:
         std::optional<FileStamp> stamp;
         QUndoStack* undo = nullptr;
         DrawingCanvas* canvas = nullptr;
+        // Selecting and editing its legend lines; made when first needed.
+        std::unique_ptr<cad::LegendEditor> legends;
     };
+    class LegendEditStep;
+    cad::LegendEditor* LegendsOf(Tab& tab);
+    // Runs `edit` on the tab's legends and pushes it as one step when it
+    // changed the drawing; reports the reasons of what it left.
+    bool PushLegendEdit(
+        Tab& tab, const QString& text,
+        const std::function<std::vector<cad::LegendEditor::Outcome>(cad::LegendEditor&)>& edit);
+    void ConnectLegendEditing(DrawingCanvas& canvas);
+    void ShowLegendSelection(Tab& tab);
+    // A step that draws every legend of the tab again, for a macro (the
+    // scale change).
+    QUndoCommand* RedrawStep(Tab& tab, QUndoCommand* parent);
+    void DefinitionsChanged();
     class AddedPrimitive;
     class ScaleChange;
     class UnitChange;
@@ -430,6 +495,13 @@ private:
     int previewBudget_ = kPreviewBudgetMilliseconds;
     OperationNaming naming_;
     bool toolRunning_ = false;
+    cad::LegendEditor::Redraw legendRedraw_;
+    KindList kinds_;
+    PropertiesQuestion askProperties_;
+    YesNoQuestion askRedraw_;
+    YesNoQuestion askDefinitionsChanged_;
+    QFileSystemWatcher* definitionsWatcher_ = nullptr;
+    bool definitionsOffered_ = false;
     // Set while the window itself re-adds a primitive (redo).
     bool replaying_ = false;
     // Set while a file's drawings are read in.

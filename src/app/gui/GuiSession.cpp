@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include "app/cli/LegendRedraw.h"
+
 namespace quillane::gui {
 
 GuiSession::GuiSession(GuiOptions options)
@@ -64,6 +66,12 @@ GuiSession::GuiSession(GuiOptions options)
         }
         return QString::fromStdString(operation);
     });
+    // Legend lines already drawn are drawn again from their sources by a
+    // window of their own, as the command line draws them.
+    drawing_->SetLegendRedraw(cli::ScratchRedraw(options_.files),
+                              [this] { return tool_->Model().CombinationEntries(); });
+    drawing_->WatchDefinitions({QString::fromStdString(options_.files.pattern),
+                                QString::fromStdString(options_.files.combination)});
     qApp->installEventFilter(this);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTabWidget>
 #include <QUndoStack>
@@ -47,8 +48,8 @@ double GridSpacingOf(const cad::BuiltinDocument& document, double paperMillimetr
 // choose is the scale's default, and follows it.
 class DrawingWindow::ScaleChange final : public QUndoCommand {
 public:
-    ScaleChange(DrawingWindow& window, Tab& tab, DrawingScale to)
-        : QUndoCommand(QStringLiteral("縮尺の変更 %1").arg(ScaleText(to))), window_(window),
+    ScaleChange(DrawingWindow& window, Tab& tab, DrawingScale to, QUndoCommand* parent = nullptr)
+        : QUndoCommand(QStringLiteral("縮尺の変更 %1").arg(ScaleText(to)), parent), window_(window),
           document_(tab.document), from_(ScaleOf(*tab.document)), to_(to)
     {
     }
@@ -115,7 +116,32 @@ bool DrawingWindow::ChangeScale(const DrawingScale& scale)
     if (ScaleOf(*tab->document) == scale) {
         return true;
     }
-    tab->undo->push(new ScaleChange(*this, *tab, scale));
+    // Legends that keep their source can follow the scale: asked, yes by
+    // default, and then one step with it.
+    bool anySource = false;
+    const auto& primitives = std::as_const(*tab->document).Primitives();
+    for (std::int32_t i = 0; i < primitives.Count() && !anySource; ++i) {
+        const auto group = std::dynamic_pointer_cast<const host::HostGroup>(primitives.Item(i));
+        anySource = group && group->Source();
+    }
+    const QString question =
+        QStringLiteral("凡例を新しい縮尺 %1 で描き直しますか?").arg(ScaleText(scale));
+    bool redraw = false;
+    if (anySource && legendRedraw_) {
+        redraw = askRedraw_ ? askRedraw_(question)
+                            : QMessageBox::question(this, windowTitle(), question,
+                                                    QMessageBox::Yes | QMessageBox::No,
+                                                    QMessageBox::Yes) == QMessageBox::Yes;
+    }
+    if (redraw) {
+        auto* step = new QUndoCommand(
+            QStringLiteral("縮尺の変更 %1 と凡例の描き直し").arg(ScaleText(scale)));
+        new ScaleChange(*this, *tab, scale, step);
+        RedrawStep(*tab, step);
+        tab->undo->push(step);
+    } else {
+        tab->undo->push(new ScaleChange(*this, *tab, scale));
+    }
     lastScale_ = scale;
     return true;
 }

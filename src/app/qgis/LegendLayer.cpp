@@ -67,6 +67,15 @@ QVariant ValueOf(const cad::LegendFeature& feature, std::string_view field)
     if (field == "kind") {
         return text(feature.kind);
     }
+    if (field == "curve") {
+        return feature.curve >= 0 ? QVariant(feature.curve) : QVariant();
+    }
+    if (field == "mag") {
+        return feature.mag > 0 ? QVariant(feature.mag) : QVariant();
+    }
+    if (field == "source") {
+        return feature.source.empty() ? QVariant() : text(feature.source);
+    }
     if (field == "part") {
         return text(feature.part);
     }

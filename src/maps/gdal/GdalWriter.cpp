@@ -40,7 +40,7 @@ enum class Role { Lines, Marks, Texts };
 
 // The fields of every layer, in order; size and text on those that hold them.
 struct FieldIndexes {
-    int legend, kind, part, pattern, style1, style2, layer, layerName;
+    int legend, kind, curve, mag, part, pattern, style1, style2, layer, layerName;
     int size = -1;
     int text = -1;
 };
@@ -81,6 +81,8 @@ public:
         const int text = format_ == GisFormat::Shapefile ? 254 : 0;
         fields.legend = add("legend", OFTInteger, 0);
         fields.kind = add("kind", OFTString, text);
+        fields.curve = add("curve", OFTInteger, 0);
+        fields.mag = add("mag", OFTInteger, 0);
         fields.part = add("part", OFTString, text);
         fields.pattern = add("pattern", OFTString, text);
         fields.style1 = add("style1", OFTInteger, 0);
@@ -93,8 +95,9 @@ public:
         if (withText) {
             fields.text = add("text", OFTString, text);
         }
-        for (const int index : {fields.legend, fields.kind, fields.part, fields.pattern,
-                                fields.style1, fields.style2, fields.layer, fields.layerName}) {
+        for (const int index :
+             {fields.legend, fields.kind, fields.curve, fields.mag, fields.part, fields.pattern,
+              fields.style1, fields.style2, fields.layer, fields.layerName}) {
             if (index < 0) {
                 return nullptr;
             }
@@ -174,6 +177,17 @@ void SetAttributes(OGRFeature& out, const FieldIndexes& fields, const FeatureAtt
 {
     out.SetField(fields.legend, a.legend);
     out.SetField(fields.kind, a.kind.c_str());
+    // Unknown for geometry that keeps no source: left null.
+    if (a.curve >= 0) {
+        out.SetField(fields.curve, a.curve);
+    } else {
+        out.SetFieldNull(fields.curve);
+    }
+    if (a.mag > 0) {
+        out.SetField(fields.mag, a.mag);
+    } else {
+        out.SetFieldNull(fields.mag);
+    }
     out.SetField(fields.part, a.part.c_str());
     out.SetField(fields.pattern, a.pattern.c_str());
     out.SetField(fields.style1, a.style1);
