@@ -79,6 +79,8 @@ struct LeafContext {
     std::string_view kind;
     std::string_view pattern;
     host::LegendPart part = host::LegendPart::None;
+    // Where the legend line came from, where it was drawn along a feature.
+    const host::LegendOrigin* origin = nullptr;
 };
 
 // One accompanying line: the consecutive lines of one part, each starting
@@ -156,6 +158,7 @@ void ForEachLegendPieceOf(const host::HostPrimitive& topLevel, std::int32_t lege
     if (topLevel.Kind() == host::PrimitiveKind::Group) {
         context.legend = legend;
         context.kind = static_cast<const host::HostGroup&>(topLevel).Name();
+        context.origin = static_cast<const host::HostGroup&>(topLevel).Origin();
     }
     walk(walk, topLevel, context);
     flush();

@@ -170,6 +170,11 @@ public:
     const std::shared_ptr<host::HostPrimitive>& Item(std::int32_t i) const override;
     const std::string& Name() const override { return name_; }
     void SetName(const std::string& name) override { name_ = name; }
+    const host::LegendOrigin* Origin() const override { return origin_.get(); }
+    void SetOrigin(std::shared_ptr<const host::LegendOrigin> origin) override
+    {
+        origin_ = std::move(origin);
+    }
     std::shared_ptr<host::HostPrimitive> CopyPrimitive() const override;
     void Move(double dx, double dy) override;
     void Rotate(const host::HostPoint& center, double angle) override;
@@ -179,6 +184,7 @@ public:
 private:
     std::vector<std::shared_ptr<host::HostPrimitive>> members_;
     std::string name_;
+    std::shared_ptr<const host::LegendOrigin> origin_;
 };
 
 } // namespace quillane::cad

@@ -24,6 +24,9 @@ struct BackendRequest {
     // every name that is a local file only.
     bool localOnly = true;
     MapCrs target;
+    // Lines: the attribute of every feature that LineSink::Value is told
+    // (empty: none is read). A layer without the field is refused.
+    std::string field;
 };
 
 struct BackendStatus {
@@ -46,6 +49,9 @@ public:
     // lines, points and texts; empty for none).
     virtual bool Feature(const std::string& layer, std::vector<MapPolyline>& lines,
                          const MapBounds& drawn) = 0;
+    // Just before Feature, where BackendRequest::field names an attribute:
+    // the feature's value of it as text (UTF-8), `null` when it has none.
+    virtual void Value(const std::string& /*value*/, bool /*null*/) {}
 };
 
 // A vector map held open for its lines: its system is known, and every
@@ -97,6 +103,11 @@ public:
     // yet) stating `crs`, for features that come in pieces.
     virtual BackendStatus OpenWriting(const std::string& path, GisFormat format, const MapCrs& crs,
                                       std::unique_ptr<LayerWriting>& writing) = 0;
+    // The union of `areas` as the polygons it makes, each with the areas
+    // that lie in it, in the order of their first member; a ring of a
+    // result ends on its first vertex, its orientation is not said.
+    virtual BackendStatus UnionAreas(const std::vector<MapArea>& areas,
+                                     std::vector<MergedArea>& merged) = 0;
 };
 
 // The backend the program was built with; none without GDAL.

@@ -58,6 +58,8 @@ std::string EnglishReason(MapProblem problem)
                "cannot be placed on the drawing";
     case MapProblem::CannotTransform:
         return "its reference system cannot be transformed into the drawing's";
+    case MapProblem::NoField:
+        return "has no such attribute field";
     }
     return "cannot be opened";
 }
@@ -99,6 +101,8 @@ std::string JapaneseReason(MapProblem problem)
         return "座標の情報（ワールドファイルなど）がないラスターのため、図面に配置できません";
     case MapProblem::CannotTransform:
         return "座標系を図面の座標系に変換できません";
+    case MapProblem::NoField:
+        return "その属性フィールドがありません";
     }
     return "開けません";
 }

@@ -25,6 +25,7 @@ enum class MapProblem {
     NoLayers,         // it holds nothing to draw
     NotGeoreferenced, // a raster that cannot be placed
     CannotTransform,  // its reference system cannot be turned into the drawing's
+    NoField,          // a layer without the attribute asked for (detail: the field)
 };
 
 class MapError : public std::runtime_error {

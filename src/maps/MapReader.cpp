@@ -81,6 +81,7 @@ MapLines OpenMapLines(const std::string& path, const OpenOptions& options)
     request.raster = false;
     request.localOnly = options.source == MapSource::LocalFile;
     request.target = options.target;
+    request.field = options.field;
     std::unique_ptr<LineReading> reading;
     const BackendStatus status = backend->OpenLines(request, reading);
     if (status.problem != MapProblem::None) {
@@ -101,6 +102,20 @@ MapCrs CrsFromText(const std::string& text)
         throw MapError(status.problem, text, status.detail);
     }
     return crs;
+}
+
+std::vector<MergedArea> UnionAreas(const std::vector<MapArea>& areas, const std::string& what)
+{
+    MapBackend* backend = LinkedMapBackend();
+    if (backend == nullptr) {
+        throw MapError(MapProblem::NotAvailable, what);
+    }
+    std::vector<MergedArea> merged;
+    const BackendStatus status = backend->UnionAreas(areas, merged);
+    if (status.problem != MapProblem::None) {
+        throw MapError(status.problem, what, status.detail);
+    }
+    return merged;
 }
 
 RasterImage RasterSource::ReadArea(const MapBounds& area, int outWidth, int outHeight) const

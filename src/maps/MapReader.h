@@ -23,6 +23,9 @@ struct OpenOptions {
     // coordinates; a raster through a warped view), or refused with
     // MapProblem::CannotTransform. A file without a system is taken as is.
     MapCrs target;
+    // Lines: the attribute whose value each feature's LineSink::Value is
+    // told; empty for none. A layer without it is refused (NoField).
+    std::string field;
 };
 
 // True when the build can read maps (it has GDAL).
@@ -65,5 +68,11 @@ MapLines OpenMapLines(const std::string& path, const OpenOptions& options);
 // string) with its name in the form MapCrs uses. Throws MapError
 // (Unreadable, with the text as path) when it names none.
 MapCrs CrsFromText(const std::string& text);
+
+// The union of `areas` (GEOS's, through the reader's library) as the
+// polygons it makes, each with the indexes of the areas inside it, in the
+// order of their first member. Throws MapError (NotAvailable without the
+// library, ReadFailed when the union fails; `what` names what was merged).
+std::vector<MergedArea> UnionAreas(const std::vector<MapArea>& areas, const std::string& what);
 
 } // namespace quillane::maps

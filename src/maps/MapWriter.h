@@ -30,6 +30,13 @@ struct FeatureAttributes {
     std::int32_t style2 = 0;
     std::int32_t layer = 0;
     std::string layerName; // empty when the layer has no name
+    // Where a legend drawn along a GIS feature came from: the file, its
+    // layer, the feature ids (comma-separated) and the value of the kind's
+    // attribute; empty for a legend picked by hand.
+    std::string sourceFile = {};
+    std::string sourceLayer = {};
+    std::string sourceFeatures = {};
+    std::string kindValue = {};
     friend bool operator==(const FeatureAttributes&, const FeatureAttributes&) = default;
 };
 

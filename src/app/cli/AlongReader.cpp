@@ -49,12 +49,17 @@ CommandError TooManyVertices(const LineToPick& line, const tool::PickCount& coun
 // The lines of the wanted layers, in the order of the whole file's
 // reading: layer by layer in the order each first appears. Where the
 // layers come mixed (a DXF's), the first one's lines pass straight on and
-// the others' wait for the end of the file.
+// the others' wait for the end of the file. The areas go through the
+// rules of along/AlongFeatures: merged areas come at the end of the file.
 class AlongSink final : public maps::LineSink {
 public:
     AlongSink(const std::string& path, const std::vector<std::string>& layers,
-              const std::function<bool(LineToPick&&)>& take)
-        : path_(path), layers_(layers), take_(take)
+              const AlongReading& reading, const std::function<bool(LineToPick&&)>& take)
+        : path_(path), layers_(layers), take_(take),
+          single_(along::KindRules::Single(-1)),
+          features_(along::AlongRules{reading.side, reading.merge, path, reading.kindNames},
+                    reading.kinds != nullptr ? *reading.kinds : single_,
+                    [this](along::AlongLine&& line) { return Take(std::move(line)); })
     {
     }
 
@@ -62,6 +67,12 @@ public:
     {
         together_ = layersTogether;
         return true;
+    }
+
+    void Value(const std::string& value, bool null) override
+    {
+        value_ = value;
+        null_ = null;
     }
 
     bool Feature(const std::string& layer, std::vector<maps::MapPolyline>& lines,
@@ -74,32 +85,35 @@ public:
         if (!together_ && first_.empty()) {
             first_ = layer;
         }
-        const bool waits = !together_ && layer != first_;
-        auto& waiting = waits ? Waiting(layer) : waitingNone_;
-        bool gaveLine = false;
+        waits_ = !together_ && layer != first_;
+        waitingLayer_ = waits_ ? &Waiting(layer) : nullptr;
+        // A line whose vertices are all one position is passed over, and
+        // so are the holes of an outer ring that is.
+        std::vector<maps::MapPolyline> kept;
+        bool outerKept = false;
         for (auto& polyline : lines) {
-            Checked line{{path_ + ": " + polyline.source, {}}, {}};
-            line.line.points.reserve(polyline.points.size());
-            for (const auto& p : polyline.points) {
-                line.line.points.push_back({p.x, p.y});
-            }
-            // A line whose vertices are all one position is passed over.
-            line.count = CountPicked(line.line);
-            if (line.count.Kept() < 2) {
+            if (polyline.ring == maps::MapRing::Hole && !outerKept) {
                 continue;
             }
-            gaveLine = true;
-            if (waits) {
-                waiting.push_back(std::move(line));
-            } else if (!Give(line)) {
-                return false;
+            tool::PickCount count;
+            for (const auto& p : polyline.points) {
+                count.Click(host::HostPoint(p.x, p.y));
+            }
+            const bool usable = count.Kept() >= 2;
+            if (polyline.ring == maps::MapRing::Outer) {
+                outerKept = usable;
+            }
+            if (usable) {
+                kept.push_back(std::move(polyline));
             }
         }
-        count_.passedOver += gaveLine ? 0 : 1;
-        return true;
+        const std::size_t unmatched = features_.Unmatched();
+        const bool go = features_.Feature(layer, kept, value_, null_);
+        count_.passedOver += kept.empty() || features_.Unmatched() > unmatched ? 1 : 0;
+        return go && !stopped_;
     }
 
-    // The lines that waited for the end of the file.
+    // The lines that waited for the end of the file, then the merged areas.
     void Finish()
     {
         for (auto& layer : waiting_) {
@@ -109,6 +123,8 @@ public:
                 }
             }
         }
+        waits_ = false;
+        features_.Finish();
     }
 
     const AlongCount& Count() const { return count_; }
@@ -120,6 +136,25 @@ private:
         LineToPick line;
         tool::PickCount count;
     };
+
+    bool Take(along::AlongLine&& found)
+    {
+        Checked line{{std::move(found.source), {}, found.kind, std::move(found.origin)}, {}};
+        line.line.points.reserve(found.points.size());
+        for (const auto& p : found.points) {
+            line.line.points.push_back({p.x, p.y});
+        }
+        line.count = CountPicked(line.line);
+        if (line.count.Kept() < 2) {
+            return true;
+        }
+        if (waits_) {
+            waitingLayer_->push_back(std::move(line));
+            return true;
+        }
+        stopped_ = !Give(line);
+        return !stopped_;
+    }
 
     std::vector<Checked>& Waiting(const std::string& layer)
     {
@@ -144,10 +179,16 @@ private:
     const std::string& path_;
     const std::vector<std::string>& layers_;
     const std::function<bool(LineToPick&&)>& take_;
+    along::KindRules single_;
+    along::AlongFeatures features_;
     bool together_ = true;
+    bool waits_ = false;
+    bool stopped_ = false;
+    std::vector<Checked>* waitingLayer_ = nullptr;
+    std::string value_;
+    bool null_ = true;
     std::string first_;
     std::vector<std::pair<std::string, std::vector<Checked>>> waiting_;
-    std::vector<Checked> waitingNone_;
     AlongCount count_;
     maps::MapBounds bounds_;
 };
@@ -158,19 +199,32 @@ CommandError HoldsNoLine(const std::string& path, const std::vector<std::string>
                         (layers.empty() ? std::string() : " on layer " + LayerList(layers)));
 }
 
+// The map reader's refusals as the command says them: a field that a
+// layer lacks is a bad --kind-field, the rest AlongError's.
+[[noreturn]] void Refuse(const maps::MapError& error)
+{
+    if (error.Problem() == maps::MapProblem::NoField) {
+        throw UsageError(error.Path() + ": has no field " + error.Detail() + " (--kind-field)");
+    }
+    throw AlongError(error);
+}
+
 } // namespace
 
-AlongFile::AlongFile(std::string path, maps::MapSource source, maps::MapCrs target)
-    : path_(std::move(path)), source_(source), target_(std::move(target))
+AlongFile::AlongFile(std::string path, maps::MapSource source, maps::MapCrs target,
+                     AlongReading reading)
+    : path_(std::move(path)), source_(source), target_(std::move(target)),
+      reading_(std::move(reading))
 {
     try {
         maps::OpenOptions options;
         options.raster = false;
         options.source = source_;
         options.target = target_;
+        options.field = reading_.field;
         lines_ = std::make_unique<maps::MapLines>(maps::OpenMapLines(path_, options));
     } catch (const maps::MapError& error) {
-        throw AlongError(error);
+        Refuse(error);
     }
     crs_ = lines_->Crs();
 }
@@ -187,13 +241,13 @@ void AlongFile::Release()
 void AlongFile::Read(maps::LineSink& sink)
 {
     if (!lines_) {
-        *this = AlongFile(path_, source_, target_);
+        *this = AlongFile(path_, source_, target_, reading_);
     }
     const std::unique_ptr<maps::MapLines> lines = std::move(lines_);
     try {
         lines->Read(sink);
     } catch (const maps::MapError& error) {
-        throw AlongError(error);
+        Refuse(error);
     }
 }
 
@@ -205,7 +259,7 @@ AlongCount AlongFile::Stream(const std::vector<std::string>& layers,
         stopped = !take(std::move(line));
         return !stopped;
     };
-    AlongSink sink(path_, layers, counted);
+    AlongSink sink(path_, layers, reading_, counted);
     Read(sink);
     if (!stopped) {
         sink.Finish();
@@ -224,7 +278,7 @@ AlongLines AlongFile::ReadWhole(const std::vector<std::string>& layers)
         result.lines.push_back(std::move(line));
         return true;
     };
-    AlongSink sink(path_, layers, keep);
+    AlongSink sink(path_, layers, reading_, keep);
     Read(sink);
     sink.Finish();
     if (result.lines.empty()) {

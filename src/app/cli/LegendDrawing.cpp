@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -205,9 +206,12 @@ void CheckPickable(const LineToPick& line)
     }
 }
 
-void DrawPickedLine(HeadlessRun& run, const LineToPick& line)
+bool DrawPickedLine(HeadlessRun& run, const LineToPick& line)
 {
     CheckPickable(line);
+    if (line.kind && run.Window().CombinationIndex() != *line.kind) {
+        run.Window().SelectCombination(*line.kind);
+    }
     auto* tool = run.Tool();
     auto& view = run.Host().ActiveDocument()->View();
     for (const auto& point : line.points) {
@@ -223,7 +227,12 @@ void DrawPickedLine(HeadlessRun& run, const LineToPick& line)
     tool->RaiseKeyDown(view, 13, 0);
     const auto& window = run.Window();
     if (window.LastDrawError().empty()) {
-        return;
+        double length = 0.0;
+        for (std::size_t i = 1; i < line.points.size(); ++i) {
+            length += std::hypot(line.points[i][0] - line.points[i - 1][0],
+                                 line.points[i][1] - line.points[i - 1][1]);
+        }
+        return length < window.LastCopyLength();
     }
     // A fault of the definitions names its file and entry; the points file
     // is only the line that was being drawn.

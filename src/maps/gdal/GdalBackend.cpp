@@ -78,7 +78,8 @@ public:
         // reading always, =own the module's or none (for comparing them).
         const char* const chosen = std::getenv("QUILLANE_MAPS_READER");
         const std::string_view mode = chosen != nullptr ? chosen : "";
-        if (mode != "gdal") {
+        // Only GDAL's reading gives a feature's attributes.
+        if (mode != "gdal" && request.field.empty()) {
             std::string why;
             BackendStatus status;
             switch (OpenGeoJsonLines(request, reading, status, why)) {
@@ -181,6 +182,13 @@ private:
             }
         }
         return OpenGdalLayerWriting(path, format, srs.IsEmpty() ? nullptr : &srs, writing);
+    }
+
+    BackendStatus UnionAreas(const std::vector<MapArea>& areas,
+                             std::vector<MergedArea>& merged) override
+    {
+        RegisterOnce();
+        return UnionGdalAreas(areas, merged);
     }
 };
 
