@@ -193,8 +193,20 @@ private:
     maps::MapBounds bounds_;
 };
 
-CommandError HoldsNoLine(const std::string& path, const std::vector<std::string>& layers)
+CommandError HoldsNoLine(const std::string& path, const std::vector<std::string>& layers,
+                         const AlongReading& reading)
 {
+    // Lines there were, but every one of a value that names no kind.
+    if (reading.kinds != nullptr && !reading.kinds->Unmatched().empty()) {
+        std::string values;
+        for (const auto& [value, count] : reading.kinds->Unmatched()) {
+            values += (values.empty() ? "" : ", ") +
+                      (value.empty() ? std::string("no value") : "'" + value + "'") + ": " +
+                      std::to_string(count) + (count == 1 ? " feature" : " features");
+        }
+        return CommandError(path + ": no value of --kind-field " + reading.field +
+                            " names a legend kind (" + values + ")");
+    }
     return CommandError(path + ": holds no line" +
                         (layers.empty() ? std::string() : " on layer " + LayerList(layers)));
 }
@@ -265,7 +277,7 @@ AlongCount AlongFile::Stream(const std::vector<std::string>& layers,
         sink.Finish();
     }
     if (!stopped && sink.Count().lines == 0) {
-        throw HoldsNoLine(path_, layers);
+        throw HoldsNoLine(path_, layers, reading_);
     }
     return sink.Count();
 }
@@ -282,7 +294,7 @@ AlongLines AlongFile::ReadWhole(const std::vector<std::string>& layers)
     Read(sink);
     sink.Finish();
     if (result.lines.empty()) {
-        throw HoldsNoLine(path_, layers);
+        throw HoldsNoLine(path_, layers, reading_);
     }
     result.passedOver = static_cast<int>(sink.Count().passedOver);
     result.bounds = sink.Bounds();

@@ -100,7 +100,7 @@ std::function<int()> SetUp(CLI::App& app)
                  "With --along: the names may be any source GDAL opens (URLs, /vsi... names, "
                  "data source names, folders), not only plain local files")
         ->needs(along);
-    app.add_option("--curve", args->curve, "0 polyline, 1 curve near, 2 curve through")
+    app.add_option("--curve", args->curve, "0 polyline, 1 curve near, 2 curve through (default: as last used; with --along, 0)")
         ->check(CLI::Range(0, 2));
     app.add_option("--mag", args->mag, "Magnification in percent, typed into the window")
         ->check(CLI::Range(1, 1000));
@@ -171,6 +171,10 @@ std::function<int()> SetUp(CLI::App& app)
         }
         if (args->curve >= 0) {
             options.curveType = args->curve;
+        } else if (!args->along.empty()) {
+            // A map's boundaries are followed as they are: a curve through
+            // their vertices would leave them.
+            options.curveType = 0;
         }
         if (args->mag >= 0) {
             options.magnification = args->mag;
@@ -239,7 +243,9 @@ std::function<int()> SetUp(CLI::App& app)
         // would come out a thousand times too small in a metre map.
         if (!chosenUnits && !target) {
             for (const auto& map : maps) {
-                if (map.crs.Empty()) {
+                // (A map whose system says degrees and whose coordinates
+                // are not is taken as one without a system, as noted above.)
+                if (map.crs.Empty() || map.crs.geographic) {
                     std::cerr << "warning: " << map.path
                               << ": has no reference system; drawn in millimetres; say --units "
                                  "or --crs\n";
