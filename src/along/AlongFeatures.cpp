@@ -2,6 +2,7 @@
 
 #include "maps/MapReader.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -45,14 +46,31 @@ bool AlongFeatures::GiveArea(maps::MapArea& area, const std::string& source, int
                              std::shared_ptr<const host::LegendOrigin> origin)
 {
     for (std::size_t r = 0; r < area.rings.size(); ++r) {
-        AlongLine line;
-        line.source = source + (area.rings.size() > 1 ? ", ring " + std::to_string(r + 1) : "");
-        line.points = std::move(area.rings[r]);
-        OrientRing(line.points, r > 0, rules_.side);
-        line.kind = kind < 0 ? std::nullopt : std::optional<int>(kind);
-        line.origin = origin;
-        if (!give_(std::move(line))) {
-            return false;
+        std::vector<maps::MapPoint>& ring = area.rings[r];
+        OrientRing(ring, r > 0, rules_.side);
+        const std::string ringSource =
+            source + (area.rings.size() > 1 ? ", ring " + std::to_string(r + 1) : "");
+        const std::size_t most = rules_.maxVertices;
+        const bool split = most >= 2 && ring.size() > most;
+        std::size_t piece = 0;
+        for (std::size_t first = 0; first + 1 < ring.size(); first += most - 1) {
+            AlongLine line;
+            line.source = ringSource + (split ? ", piece " + std::to_string(++piece) : "");
+            if (split) {
+                const std::size_t last = std::min(ring.size(), first + most);
+                line.points.assign(ring.begin() + static_cast<std::ptrdiff_t>(first),
+                                   ring.begin() + static_cast<std::ptrdiff_t>(last));
+            } else {
+                line.points = std::move(ring);
+            }
+            line.kind = kind < 0 ? std::nullopt : std::optional<int>(kind);
+            line.origin = origin;
+            if (!give_(std::move(line))) {
+                return false;
+            }
+            if (!split) {
+                break;
+            }
         }
     }
     return true;

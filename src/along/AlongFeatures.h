@@ -35,6 +35,11 @@ struct AlongRules {
     std::string file;
     // The kinds' names, for messages.
     std::vector<std::string> kinds;
+    // The most vertices one legend line takes: a longer boundary of an
+    // area (a merged forest's outline can have very many) is drawn as
+    // consecutive lines of at most this many, each starting where the one
+    // before it ended. 0: no limit.
+    std::size_t maxVertices = 0;
 };
 
 // Fed feature by feature (one file's); hands each line on as soon as it is

@@ -57,7 +57,8 @@ public:
               const AlongReading& reading, const std::function<bool(LineToPick&&)>& take)
         : path_(path), layers_(layers), take_(take),
           single_(along::KindRules::Single(-1)),
-          features_(along::AlongRules{reading.side, reading.merge, path, reading.kindNames},
+          features_(along::AlongRules{reading.side, reading.merge, path, reading.kindNames,
+                                      static_cast<std::size_t>(tool::kMaxPickPoints)},
                     reading.kinds != nullptr ? *reading.kinds : single_,
                     [this](along::AlongLine&& line) { return Take(std::move(line)); })
     {
