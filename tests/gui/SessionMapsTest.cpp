@@ -19,6 +19,7 @@
 #include <QUndoGroup>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <memory>
 
 using namespace quillane;
@@ -35,6 +36,7 @@ private slots:
     void badMapOnTheCommandLineEndsWithOneLine_data();
     void badMapOnTheCommandLineEndsWithOneLine();
     void legendAlongACompartmentBoundary();
+    void ctrlClickTakesAWholeFeatureAsThePick();
     void drawingWithAMissingMapOpensAndNamesIt();
 
 private:
@@ -172,6 +174,46 @@ void SessionMapsTest::legendAlongACompartmentBoundary()
     QCOMPARE(reopened.MapScale().denominator, 500);
     QCOMPARE(reopened.Units(), cad::DrawingUnit::Metre);
     QCOMPARE(again.Drawing().CrsShown(), QStringLiteral("座標系 EPSG:6677"));
+}
+
+// Ctrl+click on a compartment's edge: its whole ring is the pick, walked
+// counter-clockwise (the area on the legend's left) although the file
+// holds it clockwise, and Enter draws it; far from any line nothing is
+// picked and the window says so.
+void SessionMapsTest::ctrlClickTakesAWholeFeatureAsThePick()
+{
+    auto rings = TwoCompartments(-12000, -38000);
+    std::reverse(rings[0].begin(), rings[0].end());
+    WriteGeoJson(File("compartments.geojson"), rings);
+    options_.mapPaths = {File("compartments.geojson")};
+    GuiSession& session = Session();
+    QVERIFY(session.Open());
+    auto* start = qobject_cast<QPushButton*>(session.Tool().ControlWidget("cmdStart"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    DrawingWindow& drawing = session.Drawing();
+    QVERIFY(QTest::qWaitForWindowExposed(&drawing));
+    DrawingCanvas& canvas = *drawing.CurrentCanvas();
+    canvas.SetView(-11900, -37950, 2.5);
+
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ControlModifier,
+                      PixelOf(canvas, -11700, -37700));
+    QCOMPARE(failures_.size(), 1);
+    failures_.clear();
+    QCOMPARE(session.Tool().Model().PointCount(), 0);
+
+    // Near the left edge, which only the first compartment has.
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ControlModifier,
+                      PixelOf(canvas, -12000, -37950) + QPoint(2, 1));
+    const host::HostPointList* picked = session.Tool().Model().PickedPoints();
+    QVERIFY(picked != nullptr);
+    const host::HostPoint expected[] = {{-12000, -38000}, {-11900, -38000}, {-11900, -37900},
+                                        {-11950, -37900}, {-12000, -37900}, {-12000, -38000}};
+    QCOMPARE(picked->Count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(picked->Item(i), expected[i]);
+    }
+    QTest::keyClick(&canvas, Qt::Key_Return);
+    QCOMPARE(canvas.Document()->Primitives().Count(), 1);
 }
 
 void SessionMapsTest::drawingWithAMissingMapOpensAndNamesIt()

@@ -1,6 +1,7 @@
 // The drawing canvas of the built-in host: its view, and the mouse and keys
 // turned into tool events. What it paints is in CanvasPainting.cpp.
 #include "app/gui/DrawingCanvas.h"
+#include "along/FeaturePick.h"
 #include "tool/JapaneseReason.h"
 
 #include "cad/DrawingExtent.h"
@@ -238,12 +239,41 @@ void DrawingCanvas::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (event->button() == Qt::LeftButton) {
+        if ((event->modifiers() & Qt::ControlModifier) != 0) {
+            if (!PickFeatureAt(event->position())) {
+                emit failed(QStringLiteral("クリックした所の近くに参照地図の線がありません"));
+            }
+            emit clicked(this);
+            return;
+        }
         const host::HostPoint p = ToDrawing(event->position());
         RaiseToolEvent([&](cad::BuiltinTool& tool, cad::BuiltinView& view) {
             tool.RaiseLButtonDown(view, p.X(), p.Y());
         });
         emit clicked(this);
     }
+}
+
+bool DrawingCanvas::PickFeatureAt(const QPointF& pixel)
+{
+    cad::BuiltinTool* running = host_.Tool();
+    if (running == nullptr || !running->Started()) {
+        return true; // no legend tool: a click does nothing, as any click
+    }
+    // Within a few pixels of the line, whatever the zoom.
+    constexpr double kPixels = 6.0;
+    const host::HostPoint at = ToDrawing(pixel);
+    const auto feature = along::FeatureAt(document_->Maps(), {at.X(), at.Y()},
+                                          kPixels / view_.pixelsPerUnit);
+    if (!feature) {
+        return false;
+    }
+    RaiseToolEvent([&](cad::BuiltinTool& tool, cad::BuiltinView& view) {
+        for (const auto& p : feature->points) {
+            tool.RaiseLButtonDown(view, p.x, p.y);
+        }
+    });
+    return true;
 }
 
 void DrawingCanvas::mouseDoubleClickEvent(QMouseEvent* event)

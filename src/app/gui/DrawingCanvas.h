@@ -103,6 +103,11 @@ protected:
 private:
     // Raises one tool event; nothing happens before the tool is started.
     template <typename Raise> void RaiseToolEvent(Raise&& raise);
+    // Ctrl+click: the reference map's line or area edge under the pointer
+    // becomes the pick, its vertices clicked in order (an area's ring
+    // walked so that the area lies on the legend's left, as `draw --along`
+    // walks it); Enter then draws it. False when no line is near.
+    bool PickFeatureAt(const QPointF& pixel);
     void StepBack();
     void PaintGrid(QPainter& painter) const;
     void PaintPick(QPainter& painter) const;
