@@ -41,6 +41,8 @@ private slots:
 
 private:
     GuiSession& Session();
+    // Opens the session and presses Start: the canvas of the drawing.
+    void StartTool(DrawingCanvas*& canvas);
     QString File(const QString& name) const { return folder_->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> folder_;
@@ -64,6 +66,16 @@ void SessionMapsTest::cleanup()
 {
     session_.reset();
     QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+}
+
+void SessionMapsTest::StartTool(DrawingCanvas*& canvas)
+{
+    GuiSession& session = Session();
+    QVERIFY(session.Open());
+    auto* start = qobject_cast<QPushButton*>(session.Tool().ControlWidget("cmdStart"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(&session.Drawing()));
+    canvas = session.Drawing().CurrentCanvas();
 }
 
 GuiSession& SessionMapsTest::Session()
@@ -114,12 +126,11 @@ void SessionMapsTest::legendAlongACompartmentBoundary()
     options_.drawingPath = File("legend.json");
     options_.mapPaths = {File("compartments.geojson"), File("roads.dxf")};
     GuiSession& session = Session();
-    QVERIFY(session.Open());
-    auto* start = qobject_cast<QPushButton*>(session.Tool().ControlWidget("cmdStart"));
-    QTest::mouseClick(start, Qt::LeftButton);
+    DrawingCanvas* started = nullptr;
+    StartTool(started);
+    QVERIFY(started != nullptr);
+    DrawingCanvas& canvas = *started;
     DrawingWindow& drawing = session.Drawing();
-    QVERIFY(QTest::qWaitForWindowExposed(&drawing));
-    DrawingCanvas& canvas = *drawing.CurrentCanvas();
     QCOMPARE(drawing.TabCount(), 1);
     QCOMPARE(std::as_const(*canvas.Document()).Maps().Count(), std::size_t{2});
     QCOMPARE(drawing.CrsShown(), QStringLiteral("座標系 EPSG:6677"));
@@ -187,12 +198,10 @@ void SessionMapsTest::ctrlClickTakesAWholeFeatureAsThePick()
     WriteGeoJson(File("compartments.geojson"), rings);
     options_.mapPaths = {File("compartments.geojson")};
     GuiSession& session = Session();
-    QVERIFY(session.Open());
-    auto* start = qobject_cast<QPushButton*>(session.Tool().ControlWidget("cmdStart"));
-    QTest::mouseClick(start, Qt::LeftButton);
-    DrawingWindow& drawing = session.Drawing();
-    QVERIFY(QTest::qWaitForWindowExposed(&drawing));
-    DrawingCanvas& canvas = *drawing.CurrentCanvas();
+    DrawingCanvas* started = nullptr;
+    StartTool(started);
+    QVERIFY(started != nullptr);
+    DrawingCanvas& canvas = *started;
     canvas.SetView(-11900, -37950, 2.5);
 
     QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ControlModifier,
