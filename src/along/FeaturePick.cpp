@@ -34,7 +34,11 @@ std::optional<PickedFeature> FeatureAt(const cad::ReferenceMaps& maps, const map
     double best = tolerance * tolerance;
     const maps::MapPolyline* found = nullptr;
     std::string foundSource;
-    for (const auto& map : maps.Items()) {
+    std::size_t foundMap = 0;
+    std::string foundLayerName;
+    const cad::ReferenceMapLayer* foundLayer = nullptr;
+    for (std::size_t m = 0; m < maps.Items().size(); ++m) {
+        const auto& map = maps.Items()[m];
         if (!map.visible || !map.data || map.data->kind != maps::MapKind::Vector) {
             continue;
         }
@@ -48,6 +52,12 @@ std::optional<PickedFeature> FeatureAt(const cad::ReferenceMaps& maps, const map
                     if (d <= best) {
                         best = d;
                         found = &line;
+                        foundMap = m;
+                        foundLayerName = layer.name;
+                        foundLayer = nullptr;
+                        for (const auto& shown : map.layers) {
+                            foundLayer = shown.name == layer.name ? &shown : foundLayer;
+                        }
                         foundSource = std::filesystem::path(map.path).filename().string() +
                                       ": layer " + layer.name + ", " + line.source;
                     }
@@ -58,7 +68,11 @@ std::optional<PickedFeature> FeatureAt(const cad::ReferenceMaps& maps, const map
     if (found == nullptr) {
         return std::nullopt;
     }
-    PickedFeature picked{found->points, foundSource, found->ring};
+    PickedFeature picked{found->points, foundSource,   found->ring,
+                         foundMap,      foundLayerName, found->fid, {}};
+    if (foundLayer != nullptr) {
+        picked.kindField = foundLayer->kindField;
+    }
     if (found->ring != maps::MapRing::None) {
         OrientRing(picked.points, found->ring == maps::MapRing::Hole, side);
     }

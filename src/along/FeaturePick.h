@@ -19,6 +19,12 @@ struct PickedFeature {
     // "MAP: layer L, feature 3, ring 2", for the prompt and messages.
     std::string source;
     maps::MapRing ring = maps::MapRing::None;
+    // Where it is: the map (its place in the list), the layer, the
+    // feature's FID, and the layer's kind attribute (empty: none set).
+    std::size_t map = 0;
+    std::string layer;
+    std::int64_t fid = 0;
+    std::string kindField;
 };
 
 // The line (a line string, or a ring of an area) of the visible layers of

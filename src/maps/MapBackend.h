@@ -108,6 +108,15 @@ public:
     // result ends on its first vertex, its orientation is not said.
     virtual BackendStatus UnionAreas(const std::vector<MapArea>& areas,
                                      std::vector<MergedArea>& merged) = 0;
+    // The attribute fields of the GIS layer `layer` of the map at
+    // `request.path`, in order.
+    virtual BackendStatus ReadFieldNames(const BackendRequest& request, const std::string& layer,
+                                         std::vector<std::string>& names) = 0;
+    // The value of `field` (as text, UTF-8) of the feature `fid` of that
+    // layer; `null` when the feature has none.
+    virtual BackendStatus ReadFieldValue(const BackendRequest& request, const std::string& layer,
+                                         std::int64_t fid, const std::string& field,
+                                         std::string& value, bool& null) = 0;
 };
 
 // The backend the program was built with; none without GDAL.

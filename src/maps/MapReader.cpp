@@ -118,6 +118,32 @@ std::vector<MergedArea> UnionAreas(const std::vector<MapArea>& areas, const std:
     return merged;
 }
 
+std::vector<std::string> FieldNamesOf(const std::string& path, const std::string& layer)
+{
+    BackendRequest request;
+    MapBackend* backend = BackendFor(path, OpenOptions{}, request);
+    std::vector<std::string> names;
+    const BackendStatus status = backend->ReadFieldNames(request, layer, names);
+    if (status.problem != MapProblem::None) {
+        throw MapError(status.problem, path, status.detail);
+    }
+    return names;
+}
+
+std::optional<std::string> FieldValueOf(const std::string& path, const std::string& layer,
+                                        std::int64_t fid, const std::string& field)
+{
+    BackendRequest request;
+    MapBackend* backend = BackendFor(path, OpenOptions{}, request);
+    std::string value;
+    bool null = true;
+    const BackendStatus status = backend->ReadFieldValue(request, layer, fid, field, value, null);
+    if (status.problem != MapProblem::None) {
+        throw MapError(status.problem, path, status.detail);
+    }
+    return null ? std::nullopt : std::optional<std::string>(std::move(value));
+}
+
 RasterImage RasterSource::ReadArea(const MapBounds& area, int outWidth, int outHeight) const
 {
     const RasterInfo& info = Info();

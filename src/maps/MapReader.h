@@ -9,7 +9,9 @@
 #include "maps/MapError.h"
 #include "maps/MapSource.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quillane::maps {
@@ -74,5 +76,14 @@ MapCrs CrsFromText(const std::string& text);
 // order of their first member. Throws MapError (NotAvailable without the
 // library, ReadFailed when the union fails; `what` names what was merged).
 std::vector<MergedArea> UnionAreas(const std::vector<MapArea>& areas, const std::string& what);
+
+// The attribute fields of the GIS layer `layer` of the map at `path` (a
+// plain local file), in order. Throws MapError.
+std::vector<std::string> FieldNamesOf(const std::string& path, const std::string& layer);
+// The value of `field` of feature `fid` (its FID) of that layer, as text;
+// none when the feature has no value. Throws MapError (NoField for a
+// field or feature the layer lacks).
+std::optional<std::string> FieldValueOf(const std::string& path, const std::string& layer,
+                                        std::int64_t fid, const std::string& field);
 
 } // namespace quillane::maps

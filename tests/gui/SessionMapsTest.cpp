@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,12 +38,15 @@ private slots:
     void badMapOnTheCommandLineEndsWithOneLine();
     void legendAlongACompartmentBoundary();
     void ctrlClickTakesAWholeFeatureAsThePick();
+    void aLayersKindFieldGivesThePickedFeaturesKind();
     void drawingWithAMissingMapOpensAndNamesIt();
 
 private:
     GuiSession& Session();
     // Opens the session and presses Start: the canvas of the drawing.
-    void StartTool(DrawingCanvas*& canvas);
+    // With `compartments` (a file of the fixtures' two compartments at
+    // -12000, -38000), that map is opened with the program and shown.
+    void StartTool(DrawingCanvas*& canvas, const QString& compartments = {});
     QString File(const QString& name) const { return folder_->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> folder_;
@@ -68,14 +72,20 @@ void SessionMapsTest::cleanup()
     QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
 }
 
-void SessionMapsTest::StartTool(DrawingCanvas*& canvas)
+void SessionMapsTest::StartTool(DrawingCanvas*& canvas, const QString& compartments)
 {
+    if (!compartments.isEmpty()) {
+        options_.mapPaths = {compartments};
+    }
     GuiSession& session = Session();
     QVERIFY(session.Open());
     auto* start = qobject_cast<QPushButton*>(session.Tool().ControlWidget("cmdStart"));
     QTest::mouseClick(start, Qt::LeftButton);
     QVERIFY(QTest::qWaitForWindowExposed(&session.Drawing()));
     canvas = session.Drawing().CurrentCanvas();
+    if (!compartments.isEmpty() && canvas != nullptr) {
+        canvas->SetView(-11900, -37950, 2.5);
+    }
 }
 
 GuiSession& SessionMapsTest::Session()
@@ -196,13 +206,11 @@ void SessionMapsTest::ctrlClickTakesAWholeFeatureAsThePick()
     auto rings = TwoCompartments(-12000, -38000);
     std::reverse(rings[0].begin(), rings[0].end());
     WriteGeoJson(File("compartments.geojson"), rings);
-    options_.mapPaths = {File("compartments.geojson")};
-    GuiSession& session = Session();
     DrawingCanvas* started = nullptr;
-    StartTool(started);
+    StartTool(started, File("compartments.geojson"));
+    GuiSession& session = Session();
     QVERIFY(started != nullptr);
     DrawingCanvas& canvas = *started;
-    canvas.SetView(-11900, -37950, 2.5);
 
     QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ControlModifier,
                       PixelOf(canvas, -11700, -37700));
@@ -223,6 +231,59 @@ void SessionMapsTest::ctrlClickTakesAWholeFeatureAsThePick()
     }
     QTest::keyClick(&canvas, Qt::Key_Return);
     QCOMPARE(canvas.Document()->Primitives().Count(), 1);
+}
+
+// With a kind attribute set for the map's layer (the layers panel's menu),
+// a feature picked whole is drawn in the kind its value names, selected
+// in the tool window; a value that names no kind picks nothing and says so.
+void SessionMapsTest::aLayersKindFieldGivesThePickedFeaturesKind()
+{
+    QFile file(File("compartments.geojson"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"type": "FeatureCollection",
+ "crs": {"type": "name", "properties": {"name": "EPSG:6677"}}, "features": [
+ {"type": "Feature", "properties": {"kind": "土砂流出防備保安林"}, "geometry": {"type": "Polygon",
+  "coordinates": [[[-12000, -38000], [-11900, -38000], [-11900, -37900], [-12000, -37900],
+  [-12000, -38000]]]}},
+ {"type": "Feature", "properties": {"kind": "松林"}, "geometry": {"type": "Polygon",
+  "coordinates": [[[-11900, -38000], [-11800, -38000], [-11800, -37900], [-11900, -37900],
+  [-11900, -38000]]]}}]})");
+    file.close();
+    DrawingCanvas* started = nullptr;
+    StartTool(started, File("compartments.geojson"));
+    GuiSession& session = Session();
+    QVERIFY(started != nullptr);
+    DrawingCanvas& canvas = *started;
+    // The layers panel offers it in the menu of the map's layer.
+    QCoreApplication::processEvents();
+    const auto menu = session.Drawing().Layers().MenuFor(
+        session.Drawing().Layers().MapLayerItem(0, QStringLiteral("compartments")));
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->actions().size(), 1);
+    QVERIFY(menu->actions().front()->text().startsWith(QStringLiteral("凡例の種類の属性")));
+    QVERIFY(session.Drawing().SetMapLayerKindField(0, QStringLiteral("compartments"),
+                                                   QStringLiteral("kind")));
+    QCOMPARE(QString::fromStdString(
+                 std::as_const(*canvas.Document()).Maps().At(0).layers.at(0).kindField),
+             QStringLiteral("kind"));
+    session.Tool().Model().SelectCombination(0);
+
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ControlModifier,
+                      PixelOf(canvas, -12000, -37950) + QPoint(2, 1));
+    QCOMPARE(session.Tool().Model().CombinationIndex(), 1);
+    QCOMPARE(session.Tool().Model().PointCount(), 5);
+    QTest::keyClick(&canvas, Qt::Key_Return);
+    QCOMPARE(canvas.Document()->Primitives().Count(), 1);
+    const auto& legend =
+        static_cast<const host::HostGroup&>(*canvas.Document()->Primitives().Item(0));
+    QCOMPARE(QString::fromStdString(legend.Name()), QStringLiteral("土砂流出防備保安林"));
+
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ControlModifier,
+                      PixelOf(canvas, -11800, -37950) + QPoint(-2, 1));
+    QCOMPARE(failures_.size(), 1);
+    QVERIFY2(failures_.front().contains(QStringLiteral("松林")), qPrintable(failures_.front()));
+    failures_.clear();
+    QCOMPARE(session.Tool().Model().PointCount(), 0);
 }
 
 void SessionMapsTest::drawingWithAMissingMapOpensAndNamesIt()

@@ -2,6 +2,7 @@
 // turned into tool events. What it paints is in CanvasPainting.cpp.
 #include "app/gui/DrawingCanvas.h"
 #include "along/FeaturePick.h"
+#include "maps/MapReader.h"
 #include "tool/JapaneseReason.h"
 
 #include "cad/DrawingExtent.h"
@@ -267,6 +268,31 @@ bool DrawingCanvas::PickFeatureAt(const QPointF& pixel)
                                           kPixels / view_.pixelsPerUnit);
     if (!feature) {
         return false;
+    }
+    // The layer's attribute names the kind: the tool window selects it
+    // before the points are picked, so that the preview and the legend are
+    // of that kind.
+    if (!feature->kindField.empty()) {
+        const QString field = QString::fromStdString(feature->kindField);
+        std::optional<std::string> value;
+        try {
+            value = maps::FieldValueOf(document_->Maps().At(feature->map).path, feature->layer,
+                                       feature->fid, feature->kindField);
+        } catch (const maps::MapError& error) {
+            emit failed(QString::fromStdString(error.JapaneseText()));
+            return true;
+        }
+        if (!value) {
+            emit failed(QStringLiteral("この地物には属性「%1」の値がありません").arg(field));
+            return true;
+        }
+        bool taken = false;
+        emit featureKindWanted(QString::fromStdString(*value), &taken);
+        if (!taken) {
+            emit failed(QStringLiteral("属性「%1」の値「%2」は凡例の種類の一覧にありません")
+                            .arg(field, QString::fromStdString(*value)));
+            return true;
+        }
     }
     RaiseToolEvent([&](cad::BuiltinTool& tool, cad::BuiltinView& view) {
         for (const auto& p : feature->points) {

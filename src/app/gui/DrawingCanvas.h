@@ -87,6 +87,9 @@ signals:
     void pointerMoved(double x, double y);
     // A tool event failed; the message names what went wrong.
     void failed(const QString& message);
+    // A feature picked whole whose layer has a kind attribute: the kind it
+    // names, for the tool window to select; `taken` set when it did.
+    void featureKindWanted(const QString& kind, bool* taken);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

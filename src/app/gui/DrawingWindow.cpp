@@ -268,6 +268,7 @@ DrawingCanvas* DrawingWindow::AddTab(std::shared_ptr<cad::BuiltinDocument> docum
         position_->setText(QStringLiteral("X %1  Y %2").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3));
     });
     connect(canvas, &DrawingCanvas::failed, this, [this](const QString& m) { Report(m); });
+    connect(canvas, &DrawingCanvas::featureKindWanted, this, &DrawingWindow::featureKindWanted);
     canvas->SetGrid(GridOf(*document), host_.Snapping().mode == cad::SnapMode::Grid);
     tabs_.push_back(std::move(tab));
     tabWidget_->addTab(canvas, document->Name().c_str());

@@ -333,7 +333,7 @@ BackendStatus ReadVector(GDALDataset& dataset, const BackendRequest& request, Ma
             if (layerField) {
                 style.text = DecodeDxfEscapes(style.text);
             }
-            FeatureCollector collector(target, style, featureOrdinal, transform.get());
+            FeatureCollector collector(target, style, featureOrdinal, transform.get(), id);
             if (!collector.Add(*geometry, prefix + std::to_string(id))) {
                 ++result.passedOver;
             }
