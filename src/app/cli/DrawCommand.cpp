@@ -83,8 +83,9 @@ std::function<int()> SetUp(CLI::App& app)
                    "mapping the attribute's values to legend kinds")
         ->needs(kindField);
     app.add_option("--side", args->side,
-                   "With --along: inside (default) draws an area's legend with its offset lines "
-                   "inside the area, outside outside it, whatever the file's ring order")
+                   "With --along: inside (default) walks each area so that its legend's offset "
+                   "lines run inside it (the patterns stand on the other side), outside the "
+                   "other way round, whatever the file's ring order")
         ->needs(along)
         ->check(CLI::IsMember({"inside", "outside"}));
     app.add_flag("--no-merge", args->noMerge,
