@@ -231,6 +231,15 @@ void SessionMapsTest::ctrlClickTakesAWholeFeatureAsThePick()
     }
     QTest::keyClick(&canvas, Qt::Key_Return);
     QCOMPARE(canvas.Document()->Primitives().Count(), 1);
+
+    // ツール → 地物に沿って: a plain click does the same.
+    auto* along = session.Drawing().findChild<QAction*>("alongFeature");
+    QVERIFY(along != nullptr);
+    along->setChecked(true);
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier,
+                      PixelOf(canvas, -11800, -37950) + QPoint(-2, 1));
+    QCOMPARE(session.Tool().Model().PointCount(), 6);
+    along->setChecked(false);
 }
 
 // With a kind attribute set for the map's layer (the layers panel's menu),

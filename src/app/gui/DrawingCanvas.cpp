@@ -240,7 +240,7 @@ void DrawingCanvas::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (event->button() == Qt::LeftButton) {
-        if ((event->modifiers() & Qt::ControlModifier) != 0) {
+        if ((event->modifiers() & Qt::ControlModifier) != 0 || pickingFeatures_) {
             if (!PickFeatureAt(event->position())) {
                 emit failed(QStringLiteral("クリックした所の近くに参照地図の線がありません"));
             }

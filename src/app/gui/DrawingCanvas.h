@@ -42,6 +42,9 @@ public:
     // finishes the line, Escape (27) ends the tool, Backspace (8) steps
     // back one point.
     void ToolKey(int code);
+    // While on (ツール → 地物に沿って), every click takes a whole feature as
+    // Ctrl+click does.
+    void SetPickingFeatures(bool on) { pickingFeatures_ = on; }
 
     // The grid shown; with `snapping` it is the grid that picks snap to.
     void SetGrid(double spacing, bool snapping);
@@ -111,6 +114,7 @@ private:
     // walked so that the area lies on the legend's left, as `draw --along`
     // walks it); Enter then draws it. False when no line is near.
     bool PickFeatureAt(const QPointF& pixel);
+    bool pickingFeatures_ = false;
     void StepBack();
     void PaintGrid(QPainter& painter) const;
     void PaintPick(QPainter& painter) const;

@@ -377,6 +377,7 @@ private:
     PreviewSource previewSource_;
     QTimer* previewTimer_ = nullptr;
     QAction* previewAction_ = nullptr;
+    QAction* alongFeatureAction_ = nullptr; // ツール → 地物に沿って
     QAction* undoAction_ = nullptr;
     qint64 previewCost_ = 0;
     int previewBudget_ = kPreviewBudgetMilliseconds;
