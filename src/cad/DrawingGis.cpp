@@ -50,6 +50,12 @@ public:
         a.style1 = primitive.Style1();
         a.style2 = primitive.Style2();
         a.layer = primitive.Layer();
+        if (context.origin != nullptr) {
+            a.sourceFile = context.origin->file;
+            a.sourceLayer = context.origin->layer;
+            a.sourceFeatures = context.origin->features;
+            a.kindValue = context.origin->value;
+        }
         if (!set_.attributes.empty() && set_.attributes.back() == a) {
             return set_.attributes.size() - 1;
         }
@@ -57,7 +63,8 @@ public:
                                 std::to_string(a.curve) + '\x1f' + std::to_string(a.mag) + '\x1f' +
                                 a.part + '\x1f' + a.pattern + '\x1f' + std::to_string(a.style1) +
                                 '\x1f' + std::to_string(a.style2) + '\x1f' +
-                                std::to_string(a.layer);
+                                std::to_string(a.layer) + '\x1f' + a.sourceFile + '\x1f' +
+                                a.sourceLayer + '\x1f' + a.sourceFeatures + '\x1f' + a.kindValue;
         const auto [entry, added] = indexes_.try_emplace(key, set_.attributes.size());
         if (added) {
             set_.attributes.push_back(std::move(a));

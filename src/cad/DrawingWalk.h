@@ -82,6 +82,8 @@ struct LeafContext {
     std::int32_t mag = 0;
     std::string_view pattern;
     host::LegendPart part = host::LegendPart::None;
+    // Where the legend line came from, where it was drawn along a feature.
+    const host::LegendOrigin* origin = nullptr;
 };
 
 // One accompanying line: the consecutive lines of one part, each starting
@@ -164,6 +166,7 @@ void ForEachLegendPieceOf(const host::HostPrimitive& topLevel, std::int32_t lege
             context.curve = source->curve;
             context.mag = source->mag;
         }
+        context.origin = group.Origin();
     }
     walk(walk, topLevel, context);
     flush();

@@ -158,6 +158,7 @@ std::shared_ptr<host::HostPrimitive> Group::CopyPrimitive() const
     auto copy = std::make_shared<Group>();
     copy->name_ = name_;
     copy->source_ = source_;
+    copy->origin_ = origin_;
     copy->members_.reserve(members_.size());
     for (const auto& member : members_) {
         copy->members_.push_back(member->CopyPrimitive());

@@ -176,6 +176,11 @@ public:
     {
         source_ = std::move(source);
     }
+    const host::LegendOrigin* Origin() const override { return origin_.get(); }
+    void SetOrigin(std::shared_ptr<const host::LegendOrigin> origin) override
+    {
+        origin_ = std::move(origin);
+    }
     std::shared_ptr<host::HostPrimitive> CopyPrimitive() const override;
     void Move(double dx, double dy) override;
     void Rotate(const host::HostPoint& center, double angle) override;
@@ -186,6 +191,7 @@ private:
     std::vector<std::shared_ptr<host::HostPrimitive>> members_;
     std::string name_;
     std::shared_ptr<const host::LegendSource> source_;
+    std::shared_ptr<const host::LegendOrigin> origin_;
 };
 
 } // namespace quillane::cad

@@ -124,14 +124,26 @@ void ReferenceMaps::SetVisible(std::size_t i, bool visible)
 
 void ReferenceMaps::SetLayerVisible(std::size_t i, const std::string& layer, bool visible)
 {
+    LayerOf(i, layer).visible = visible;
+    ++revision_;
+}
+
+void ReferenceMaps::SetLayerKindField(std::size_t i, const std::string& layer,
+                                      const std::string& field)
+{
+    LayerOf(i, layer).kindField = field;
+    ++revision_;
+}
+
+ReferenceMapLayer& ReferenceMaps::LayerOf(std::size_t i, const std::string& layer)
+{
     auto& layers = Entry(i).layers;
     const auto found = std::find_if(layers.begin(), layers.end(),
                                     [&](const ReferenceMapLayer& l) { return l.name == layer; });
     if (found == layers.end()) {
         throw std::out_of_range("reference map " + std::to_string(i) + " has no layer " + layer);
     }
-    found->visible = visible;
-    ++revision_;
+    return *found;
 }
 
 void ReferenceMaps::SetOpacity(std::size_t i, double opacity)

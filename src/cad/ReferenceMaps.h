@@ -25,6 +25,9 @@ class SnapIndex;
 struct ReferenceMapLayer {
     std::string name;
     bool visible = true;
+    // The attribute that says a feature's legend kind, where the user set
+    // one (a feature picked whole is then drawn in that kind); empty: none.
+    std::string kindField = {};
 };
 
 struct ReferenceMap {
@@ -85,6 +88,9 @@ public:
     void SetVisible(std::size_t i, bool visible);
     void SetLayerVisible(std::size_t i, const std::string& layer, bool visible);
     void SetOpacity(std::size_t i, double opacity);
+    // The attribute of layer `layer` of map `i` that gives its features'
+    // legend kind; empty for none.
+    void SetLayerKindField(std::size_t i, const std::string& layer, const std::string& field);
     // Takes entry `i` out of the drawing and gives it back as it was (its
     // map as read, its visibility and opacity), so that Insert can put it
     // back. The drawing keeps its reference system.
@@ -108,6 +114,8 @@ public:
 
 private:
     ReferenceMap& Entry(std::size_t i);
+    // Layer `layer` of map `i` (std::out_of_range when it has none).
+    ReferenceMapLayer& LayerOf(std::size_t i, const std::string& layer);
 
     std::vector<ReferenceMap> items_;
     maps::MapCrs crs_;

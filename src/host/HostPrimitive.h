@@ -118,6 +118,17 @@ public:
     QUILLANE_HOST_TYPED_COPY(HostPolyline)
 };
 
+// Where a legend line drawn along a feature of a GIS layer came from, as
+// the legend layers carry it: the file, the layer, the feature ids (several,
+// comma-separated, for a boundary of merged areas) and the value of the
+// attribute that gave its kind (empty where none did).
+struct LegendOrigin {
+    std::string file;
+    std::string layer;
+    std::string features;
+    std::string value;
+};
+
 class HostGroup : public HostPrimitive {
 public:
     virtual void Add(std::shared_ptr<HostPrimitive> primitive) = 0;
@@ -138,6 +149,10 @@ public:
     // that does not keep sources ignores the setting.
     virtual std::shared_ptr<const LegendSource> Source() const { return nullptr; }
     virtual void SetSource(std::shared_ptr<const LegendSource>) {}
+    // Where the legend line came from; none for one picked by hand. A host
+    // that cannot keep it keeps none.
+    virtual const LegendOrigin* Origin() const { return nullptr; }
+    virtual void SetOrigin(std::shared_ptr<const LegendOrigin>) {}
     QUILLANE_HOST_TYPED_COPY(HostGroup)
 };
 

@@ -264,6 +264,15 @@ void GeoJsonStream::Append(const FeatureSet& piece)
         } else {
             utf8 = AppendString(text, a.layerName) && utf8;
         }
+        // Where a legend drawn along a GIS feature came from.
+        for (const auto& [name, value] :
+             {std::pair{", \"src_file\": ", &a.sourceFile},
+              std::pair{", \"src_layer\": ", &a.sourceLayer},
+              std::pair{", \"src_fids\": ", &a.sourceFeatures},
+              std::pair{", \"kind_value\": ", &a.kindValue}}) {
+            text += name;
+            utf8 = AppendString(text, *value) && utf8;
+        }
         if (!utf8) {
             throw std::runtime_error(path_ + " holds text that is not valid UTF-8");
         }

@@ -31,6 +31,9 @@ struct BackendRequest {
     MapBudget budget;
     // Told the features read so far at every kProgressStep of them.
     std::function<void(std::uint64_t features)> progress;
+    // Lines: the attribute of every feature that LineSink::Value is told
+    // (empty: none is read). A layer without the field is refused.
+    std::string field;
 };
 
 inline constexpr std::uint64_t kProgressStep = 10000;
@@ -55,6 +58,9 @@ public:
     // lines, points and texts; empty for none).
     virtual bool Feature(const std::string& layer, std::vector<MapPolyline>& lines,
                          const MapBounds& drawn) = 0;
+    // Just before Feature, where BackendRequest::field names an attribute:
+    // the feature's value of it as text (UTF-8), `null` when it has none.
+    virtual void Value(const std::string& /*value*/, bool /*null*/) {}
 };
 
 // A vector map held open for its lines: its system is known, and every
@@ -114,6 +120,20 @@ public:
     // yet) stating `crs`, for features that come in pieces.
     virtual BackendStatus OpenWriting(const std::string& path, GisFormat format, const MapCrs& crs,
                                       std::unique_ptr<LayerWriting>& writing) = 0;
+    // The union of `areas` as the polygons it makes, each with the areas
+    // that lie in it, in the order of their first member; a ring of a
+    // result ends on its first vertex, its orientation is not said.
+    virtual BackendStatus UnionAreas(const std::vector<MapArea>& areas,
+                                     std::vector<MergedArea>& merged) = 0;
+    // The attribute fields of the GIS layer `layer` of the map at
+    // `request.path`, in order.
+    virtual BackendStatus ReadFieldNames(const BackendRequest& request, const std::string& layer,
+                                         std::vector<std::string>& names) = 0;
+    // The value of `field` (as text, UTF-8) of the feature `fid` of that
+    // layer; `null` when the feature has none.
+    virtual BackendStatus ReadFieldValue(const BackendRequest& request, const std::string& layer,
+                                         std::int64_t fid, const std::string& field,
+                                         std::string& value, bool& null) = 0;
 };
 
 // The backend the program was built with; none without GDAL.

@@ -47,6 +47,14 @@ struct MapBounds {
 // front end then draws the layer in a pen of its choice).
 using MapColour = std::optional<std::uint32_t>;
 
+// What a line is of a polygon: an area's boundary is walked by the side
+// the area lies on, a line string as it is.
+enum class MapRing : std::uint8_t {
+    None,  // a line string, or a part of a collection that is one
+    Outer, // the outer ring of a polygon; its holes follow it
+    Hole,  // a hole of the polygon whose outer ring came last
+};
+
 // One line string, ring of a polygon or part of a collection, flattened to
 // straight pieces (arcs and circles included). A ring ends on its first
 // vertex again.
@@ -58,6 +66,21 @@ struct MapPolyline {
     std::string source;
     // Which feature of the file gave it: 0, 1, 2, ... in reading order.
     std::int64_t feature = 0;
+    // The feature's own id in its file (its FID).
+    std::int64_t fid = 0;
+    MapRing ring = MapRing::None;
+};
+
+// An area: an outer ring and its holes, each ending on its first vertex.
+struct MapArea {
+    std::vector<std::vector<MapPoint>> rings;
+};
+
+// One polygon of a union of areas, with the areas (their indexes in what
+// was merged) that lie in it.
+struct MergedArea {
+    MapArea area;
+    std::vector<std::size_t> members;
 };
 
 struct MapMarker {

@@ -83,6 +83,8 @@ std::string EnglishReason(MapProblem problem)
         return "its reference system cannot be transformed into the drawing's";
     case MapProblem::TooLarge:
         return "holds more than one map is read to; a real map sheet holds far less";
+    case MapProblem::NoField:
+        return "has no such attribute field";
     }
     return "cannot be opened";
 }
@@ -126,6 +128,8 @@ std::string JapaneseReason(MapProblem problem)
         return "座標系を図面の座標系に変換できません";
     case MapProblem::TooLarge:
         return "一つの地図として読める上限を超えています。実際の図葉ははるかに小さいものです";
+    case MapProblem::NoField:
+        return "その属性フィールドがありません";
     }
     return "開けません";
 }

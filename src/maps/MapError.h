@@ -26,6 +26,7 @@ enum class MapProblem {
     NotGeoreferenced, // a raster that cannot be placed
     CannotTransform,  // its reference system cannot be turned into the drawing's
     TooLarge,         // it holds more than a map is read to (maps/MapBudget.h)
+    NoField,          // a layer without the attribute asked for (detail: the field)
 };
 
 class MapError : public std::runtime_error {

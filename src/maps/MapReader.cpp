@@ -83,6 +83,7 @@ MapLines OpenMapLines(const std::string& path, const OpenOptions& options)
     request.raster = false;
     request.localOnly = options.source == MapSource::LocalFile;
     request.target = options.target;
+    request.field = options.field;
     std::unique_ptr<LineReading> reading;
     const BackendStatus status = backend->OpenLines(request, reading);
     if (status.problem != MapProblem::None) {
@@ -114,6 +115,46 @@ std::optional<double> TrueNorthAngle(const MapCrs& crs, double x, double y)
         return std::nullopt;
     }
     return degrees;
+}
+
+std::vector<MergedArea> UnionAreas(const std::vector<MapArea>& areas, const std::string& what)
+{
+    MapBackend* backend = LinkedMapBackend();
+    if (backend == nullptr) {
+        throw MapError(MapProblem::NotAvailable, what);
+    }
+    std::vector<MergedArea> merged;
+    const BackendStatus status = backend->UnionAreas(areas, merged);
+    if (status.problem != MapProblem::None) {
+        throw MapError(status.problem, what, status.detail);
+    }
+    return merged;
+}
+
+std::vector<std::string> FieldNamesOf(const std::string& path, const std::string& layer)
+{
+    BackendRequest request;
+    MapBackend* backend = BackendFor(path, OpenOptions{}, request);
+    std::vector<std::string> names;
+    const BackendStatus status = backend->ReadFieldNames(request, layer, names);
+    if (status.problem != MapProblem::None) {
+        throw MapError(status.problem, path, status.detail);
+    }
+    return names;
+}
+
+std::optional<std::string> FieldValueOf(const std::string& path, const std::string& layer,
+                                        std::int64_t fid, const std::string& field)
+{
+    BackendRequest request;
+    MapBackend* backend = BackendFor(path, OpenOptions{}, request);
+    std::string value;
+    bool null = true;
+    const BackendStatus status = backend->ReadFieldValue(request, layer, fid, field, value, null);
+    if (status.problem != MapProblem::None) {
+        throw MapError(status.problem, path, status.detail);
+    }
+    return null ? std::nullopt : std::optional<std::string>(std::move(value));
 }
 
 RasterImage RasterSource::ReadArea(const MapBounds& area, int outWidth, int outHeight) const

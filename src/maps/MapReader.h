@@ -29,6 +29,9 @@ struct OpenOptions {
     // Told the features of a vector map read so far, at every
     // kProgressStep of them, while it is read whole (OpenMap).
     std::function<void(std::uint64_t features)> progress;
+    // Lines: the attribute whose value each feature's LineSink::Value is
+    // told; empty for none. A layer without it is refused (NoField).
+    std::string field;
 };
 
 // True when the build can read maps (it has GDAL).
@@ -76,5 +79,20 @@ MapCrs CrsFromText(const std::string& text);
 // `crs`, degrees clockwise; none without map reading, for a system that is
 // not projected, or where the point cannot be transformed.
 std::optional<double> TrueNorthAngle(const MapCrs& crs, double x, double y);
+
+// The union of `areas` (GEOS's, through the reader's library) as the
+// polygons it makes, each with the indexes of the areas inside it, in the
+// order of their first member. Throws MapError (NotAvailable without the
+// library, ReadFailed when the union fails; `what` names what was merged).
+std::vector<MergedArea> UnionAreas(const std::vector<MapArea>& areas, const std::string& what);
+
+// The attribute fields of the GIS layer `layer` of the map at `path` (a
+// plain local file), in order. Throws MapError.
+std::vector<std::string> FieldNamesOf(const std::string& path, const std::string& layer);
+// The value of `field` of feature `fid` (its FID) of that layer, as text;
+// none when the feature has no value. Throws MapError (NoField for a
+// field or feature the layer lacks).
+std::optional<std::string> FieldValueOf(const std::string& path, const std::string& layer,
+                                        std::int64_t fid, const std::string& field);
 
 } // namespace quillane::maps

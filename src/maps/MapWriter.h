@@ -32,6 +32,13 @@ struct FeatureAttributes {
     std::string layerName; // empty when the layer has no name
     std::int32_t curve = -1; // the curve type the legend was drawn with; -1 where not known
     std::int32_t mag = 0;    // its magnification in percent; 0 where not known
+    // Where a legend drawn along a GIS feature came from: the file, its
+    // layer, the feature ids (comma-separated) and the value of the kind's
+    // attribute; empty for a legend picked by hand.
+    std::string sourceFile = {};
+    std::string sourceLayer = {};
+    std::string sourceFeatures = {};
+    std::string kindValue = {};
     friend bool operator==(const FeatureAttributes&, const FeatureAttributes&) = default;
 };
 

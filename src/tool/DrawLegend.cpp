@@ -104,6 +104,17 @@ std::int32_t F_Main::LegendLayer(host::HostDocument& document, bool& nameLayer) 
     return layer;
 }
 
+double F_Main::LastCopyLength() const
+{
+    double length = 0.0;
+    if (composedKind_) {
+        for (const double width : composedKind_->colWidth) {
+            length += width;
+        }
+    }
+    return length;
+}
+
 const F_Main::ComposedKind& F_Main::ComposeKind(const LegendRecipe& recipe, double dMag,
                                                 double dScale)
 {

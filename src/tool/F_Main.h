@@ -98,6 +98,9 @@ public:
     const Control& ControlFor(ControlAction action) const;
     const std::vector<std::string>& CombinationEntries() const { return entries_; }
     int CombinationIndex() const { return listIndex_; }
+    // The length of one copy of the legend sequence of the kind drawn
+    // last (its blanks and patterns), in drawing units; 0 before the first.
+    double LastCopyLength() const;
     int CurveOption() const { return curveOption_; }
     int DirOption() const { return dirOption_; }
     const std::string& MagText() const { return magText_; }

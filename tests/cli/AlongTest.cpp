@@ -78,7 +78,9 @@ constexpr const char* kGeoJson = R"({"type": "FeatureCollection", "features": [
 const std::vector<std::pair<std::string, std::string>> kGeoJsonLines = {
     {"g1.txt", "0 0\n100 0\n100 0\n100 100\n"},
     {"g2.txt", "0 200\n300 200\n300 500\n0 500\n0 200\n"},
-    {"g3.txt", "100 300\n200 300\n200 400\n100 300\n"},
+    // The polygon's hole, walked clockwise so that its area (outside the
+    // hole) is on the legend's left.
+    {"g3.txt", "100 300\n200 400\n200 300\n100 300\n"},
     {"g4.txt", "0 600\n100 600\n"},
     {"g5.txt", "0 700\n50 750\n100 700\n"},
 };
@@ -214,7 +216,7 @@ TEST_F(Along, DxfArcsAndBulgesBecomeStraightPieces)
 TEST_F(Along, GeoJsonLinesRingsAndPartsGiveTheLegendsOfTheirPickedPoints)
 {
     Write("shapes.geojson", kGeoJson);
-    const auto result = Draw("--along shapes.geojson --out -");
+    const auto result = Draw("--along shapes.geojson --no-merge --out -");
     const auto legends = Legends(result);
     ASSERT_EQ(legends.size(), 5u);
     EXPECT_EQ(legends, PickedLegends(kGeoJsonLines));
@@ -228,7 +230,8 @@ TEST_F(Along, PointsFilesComeFirstThenTheFilesLines)
     Write("shapes.geojson", kGeoJson);
     Write("extra.txt", "0 -100\n50 -100\n");
     const auto legends =
-        Legends(Draw("--along map.dxf --points extra.txt --along shapes.geojson --out -"));
+        Legends(Draw("--along map.dxf --points extra.txt --along shapes.geojson --no-merge "
+                     "--out -"));
     auto lines = kDxfLines;
     lines.insert(lines.begin(), {"extra.txt", "0 -100\n50 -100\n"});
     lines.insert(lines.end(), kGeoJsonLines.begin(), kGeoJsonLines.end());
@@ -257,7 +260,7 @@ doc.saveas(sys.argv[1])
         {"--along map.dxf --layer Roads", {kDxfLines[0], kDxfLines[1]}},
         {"--along map.dxf --layer Ridges --layer Roads", kDxfLines},
         // A GeoJSON file is one layer, named after the file.
-        {"--along shapes.geojson --layer shapes", kGeoJsonLines},
+        {"--along shapes.geojson --layer shapes --no-merge", kGeoJsonLines},
         {"--along japanese.dxf --layer 保安林", {{"jp.txt", "0 0\n100 0\n"}}},
     };
     for (const auto& c : cases) {
@@ -466,7 +469,10 @@ TEST_F(Along, ALongRunShowsHowFarItHasGot)
     // Not a terminal: the lines are drawn while the file is read, so the
     // total is known only once it is read; from then on a line at every
     // tenth, counting up to the whole, then the summary.
-    EXPECT_TRUE(result.err.ends_with("150 of 150 lines drawn (100 %)\n150 lines drawn, 0 "
+    // The lines are shorter than one copy of the test legend, which a
+    // warning between the progress and the summary says.
+    EXPECT_TRUE(result.err.ends_with("150 of 150 lines drawn (100 %)\nwarning: 150 lines are "
+                                     "shorter than one copy of the legend\n150 lines drawn, 0 "
                                      "features passed over\n"))
         << result.err;
     std::istringstream shown(result.err);

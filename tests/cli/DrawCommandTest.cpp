@@ -104,7 +104,7 @@ TEST_F(DrawCommand, RefusesBadInputWithAMessageThatNamesIt)
         {"--kind 無い凡例 --points line.txt --out a.json", 2,
          "--kind 無い凡例: no such legend kind"},
         {"--kind-index 2 --points line.txt --out a.json", 2, "--kind-index 2: the list holds 2"},
-        {"--points line.txt --out a.json", 2, "draw needs --kind NAME or --kind-index N"},
+        {"--points line.txt --out a.json", 2, "draw needs --kind NAME, --kind-index N or --kind-field FIELD"},
         {"--kind-index 0 --scale 1-500 --points line.txt --out a.json", 2, "--scale 1-500"},
         {"--kind-index 0 --mag 0 --points line.txt --out a.json", 2, "--mag"},
         {"--kind-index 0 --points line.txt --out a.txt", 2, "--out a.txt"},

@@ -52,8 +52,8 @@ TEST_P(SettingsNotSaved, IsSaidOnceAndTheLegendsAreDrawn)
     // user's).
     fs::permissions(folder, fs::perms::all);
     quillane::testing::CopyDefinitions(quillane::testing::kTestDefinitions, folder / "defs");
-    std::ofstream(folder / "a.txt") << "0 0\n100 0\n";
-    std::ofstream(folder / "b.txt") << "0 50\n100 50\n";
+    std::ofstream(folder / "a.txt") << "0 0\n10000 0\n";
+    std::ofstream(folder / "b.txt") << "0 50\n10000 50\n";
     std::string prefix;
     std::string program;
     c.prepare(folder, prefix, program);

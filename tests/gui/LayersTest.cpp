@@ -376,7 +376,10 @@ void LayersTest::mapIsRemovedAsOneStepToUndo()
     LayersPanel& panel = Panel();
     // Only maps have the commands.
     QVERIFY(panel.MenuFor(panel.DrawingLayerItem(300)) == nullptr);
-    QVERIFY(panel.MenuFor(panel.MapLayerItem(2, QStringLiteral("区画"))) == nullptr);
+    // A map's layer has a menu of its own (its kind attribute), without them.
+    const auto layerMenu = panel.MenuFor(panel.MapLayerItem(2, QStringLiteral("区画")));
+    QVERIFY(layerMenu != nullptr);
+    QVERIFY(!layerMenu->actions().contains(&panel.RemoveAction()));
     panel.Tree().setCurrentItem(panel.DrawingLayerItem(300));
     QVERIFY(!panel.RemoveAction().isEnabled());
     panel.SetCurrentMap(2);

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFile>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include <QUndoGroup>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <memory>
 
 using namespace quillane;
@@ -37,12 +39,18 @@ private slots:
     void badMapOnTheCommandLineEndsWithOneLine_data();
     void badMapOnTheCommandLineEndsWithOneLine();
     void legendAlongACompartmentBoundary();
+    void ctrlClickTakesAWholeFeatureAsThePick();
+    void aLayersKindFieldGivesThePickedFeaturesKind();
     void drawingWithAMissingMapOpensAndNamesIt();
     void mapsReachNoNetwork_data();
     void mapsReachNoNetwork();
 
 private:
     GuiSession& Session();
+    // Opens the session and presses Start: the canvas of the drawing.
+    // With `compartments` (a file of the fixtures' two compartments at
+    // -12000, -38000), that map is opened with the program and shown.
+    void StartTool(DrawingCanvas*& canvas, const QString& compartments = {});
     QString File(const QString& name) const { return folder_->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> folder_;
@@ -66,6 +74,22 @@ void SessionMapsTest::cleanup()
 {
     session_.reset();
     QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+}
+
+void SessionMapsTest::StartTool(DrawingCanvas*& canvas, const QString& compartments)
+{
+    if (!compartments.isEmpty()) {
+        options_.mapPaths = {compartments};
+    }
+    GuiSession& session = Session();
+    QVERIFY(session.Open());
+    auto* start = qobject_cast<QPushButton*>(session.Tool().ControlWidget("cmdStart"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(&session.Drawing()));
+    canvas = session.Drawing().CurrentCanvas();
+    if (!compartments.isEmpty() && canvas != nullptr) {
+        canvas->SetView(-11900, -37950, 2.5);
+    }
 }
 
 GuiSession& SessionMapsTest::Session()
@@ -116,12 +140,11 @@ void SessionMapsTest::legendAlongACompartmentBoundary()
     options_.drawingPath = File("legend.json");
     options_.mapPaths = {File("compartments.geojson"), File("roads.dxf")};
     GuiSession& session = Session();
-    QVERIFY(session.Open());
-    auto* start = qobject_cast<QPushButton*>(session.Tool().ControlWidget("cmdStart"));
-    QTest::mouseClick(start, Qt::LeftButton);
+    DrawingCanvas* started = nullptr;
+    StartTool(started);
+    QVERIFY(started != nullptr);
+    DrawingCanvas& canvas = *started;
     DrawingWindow& drawing = session.Drawing();
-    QVERIFY(QTest::qWaitForWindowExposed(&drawing));
-    DrawingCanvas& canvas = *drawing.CurrentCanvas();
     QCOMPARE(drawing.TabCount(), 1);
     QCOMPARE(std::as_const(*canvas.Document()).Maps().Count(), std::size_t{2});
     QCOMPARE(drawing.CrsShown(), QStringLiteral("座標系 EPSG:6677"));
@@ -176,6 +199,104 @@ void SessionMapsTest::legendAlongACompartmentBoundary()
     QCOMPARE(reopened.MapScale().denominator, 500);
     QCOMPARE(reopened.Units(), cad::DrawingUnit::Metre);
     QCOMPARE(again.Drawing().CrsShown(), QStringLiteral("座標系 EPSG:6677"));
+}
+
+// Ctrl+click on a compartment's edge: its whole ring is the pick, walked
+// counter-clockwise (the area on the legend's left) although the file
+// holds it clockwise, and Enter draws it; far from any line nothing is
+// picked and the window says so.
+void SessionMapsTest::ctrlClickTakesAWholeFeatureAsThePick()
+{
+    auto rings = TwoCompartments(-12000, -38000);
+    std::reverse(rings[0].begin(), rings[0].end());
+    WriteGeoJson(File("compartments.geojson"), rings);
+    DrawingCanvas* started = nullptr;
+    StartTool(started, File("compartments.geojson"));
+    GuiSession& session = Session();
+    QVERIFY(started != nullptr);
+    DrawingCanvas& canvas = *started;
+
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ControlModifier,
+                      PixelOf(canvas, -11700, -37700));
+    QCOMPARE(failures_.size(), 1);
+    failures_.clear();
+    QCOMPARE(session.Tool().Model().PointCount(), 0);
+
+    // Near the left edge, which only the first compartment has.
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ControlModifier,
+                      PixelOf(canvas, -12000, -37950) + QPoint(2, 1));
+    const host::HostPointList* picked = session.Tool().Model().PickedPoints();
+    QVERIFY(picked != nullptr);
+    const host::HostPoint expected[] = {{-12000, -38000}, {-11900, -38000}, {-11900, -37900},
+                                        {-11950, -37900}, {-12000, -37900}, {-12000, -38000}};
+    QCOMPARE(picked->Count(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(picked->Item(i), expected[i]);
+    }
+    QTest::keyClick(&canvas, Qt::Key_Return);
+    QCOMPARE(canvas.Document()->Primitives().Count(), 1);
+
+    // ツール → 地物に沿って: a plain click does the same.
+    auto* along = session.Drawing().findChild<QAction*>("alongFeature");
+    QVERIFY(along != nullptr);
+    along->setChecked(true);
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier,
+                      PixelOf(canvas, -11800, -37950) + QPoint(-2, 1));
+    QCOMPARE(session.Tool().Model().PointCount(), 6);
+    along->setChecked(false);
+}
+
+// With a kind attribute set for the map's layer (the layers panel's menu),
+// a feature picked whole is drawn in the kind its value names, selected
+// in the tool window; a value that names no kind picks nothing and says so.
+void SessionMapsTest::aLayersKindFieldGivesThePickedFeaturesKind()
+{
+    QFile file(File("compartments.geojson"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"type": "FeatureCollection",
+ "crs": {"type": "name", "properties": {"name": "EPSG:6677"}}, "features": [
+ {"type": "Feature", "properties": {"kind": "土砂流出防備保安林"}, "geometry": {"type": "Polygon",
+  "coordinates": [[[-12000, -38000], [-11900, -38000], [-11900, -37900], [-12000, -37900],
+  [-12000, -38000]]]}},
+ {"type": "Feature", "properties": {"kind": "松林"}, "geometry": {"type": "Polygon",
+  "coordinates": [[[-11900, -38000], [-11800, -38000], [-11800, -37900], [-11900, -37900],
+  [-11900, -38000]]]}}]})");
+    file.close();
+    DrawingCanvas* started = nullptr;
+    StartTool(started, File("compartments.geojson"));
+    GuiSession& session = Session();
+    QVERIFY(started != nullptr);
+    DrawingCanvas& canvas = *started;
+    // The layers panel offers it in the menu of the map's layer.
+    QCoreApplication::processEvents();
+    const auto menu = session.Drawing().Layers().MenuFor(
+        session.Drawing().Layers().MapLayerItem(0, QStringLiteral("compartments")));
+    QVERIFY(menu != nullptr);
+    QCOMPARE(menu->actions().size(), 1);
+    QVERIFY(menu->actions().front()->text().startsWith(QStringLiteral("凡例の種類の属性")));
+    QVERIFY(session.Drawing().SetMapLayerKindField(0, QStringLiteral("compartments"),
+                                                   QStringLiteral("kind")));
+    QCOMPARE(QString::fromStdString(
+                 std::as_const(*canvas.Document()).Maps().At(0).layers.at(0).kindField),
+             QStringLiteral("kind"));
+    session.Tool().Model().SelectCombination(0);
+
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ControlModifier,
+                      PixelOf(canvas, -12000, -37950) + QPoint(2, 1));
+    QCOMPARE(session.Tool().Model().CombinationIndex(), 1);
+    QCOMPARE(session.Tool().Model().PointCount(), 5);
+    QTest::keyClick(&canvas, Qt::Key_Return);
+    QCOMPARE(canvas.Document()->Primitives().Count(), 1);
+    const auto& legend =
+        static_cast<const host::HostGroup&>(*canvas.Document()->Primitives().Item(0));
+    QCOMPARE(QString::fromStdString(legend.Name()), QStringLiteral("土砂流出防備保安林"));
+
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ControlModifier,
+                      PixelOf(canvas, -11800, -37950) + QPoint(-2, 1));
+    QCOMPARE(failures_.size(), 1);
+    QVERIFY2(failures_.front().contains(QStringLiteral("松林")), qPrintable(failures_.front()));
+    failures_.clear();
+    QCOMPARE(session.Tool().Model().PointCount(), 0);
 }
 
 void SessionMapsTest::drawingWithAMissingMapOpensAndNamesIt()

@@ -53,12 +53,19 @@ CommandError TooManyVertices(const LineToPick& line, const tool::PickCount& coun
 // The lines of the wanted layers, in the order of the whole file's
 // reading: layer by layer in the order each first appears. Where the
 // layers come mixed (a DXF's), the first one's lines pass straight on and
-// the others' wait for the end of the file.
+// the others' wait for the end of the file. The areas go through the
+// rules of along/AlongFeatures: merged areas come at the end of the file.
 class AlongSink final : public maps::LineSink {
 public:
     AlongSink(const std::string& path, const std::vector<std::string>& layers,
-              const std::function<bool(LineToPick&&)>& take, LineProgress* read = nullptr)
-        : path_(path), layers_(layers), take_(take), read_(read)
+              const AlongReading& reading, const std::function<bool(LineToPick&&)>& take,
+              LineProgress* read = nullptr)
+        : path_(path), layers_(layers), take_(take), read_(read),
+          single_(along::KindRules::Single(-1)),
+          features_(along::AlongRules{reading.side, reading.merge, path, reading.kindNames,
+                                      static_cast<std::size_t>(tool::kMaxPickPoints)},
+                    reading.kinds != nullptr ? *reading.kinds : single_,
+                    [this](along::AlongLine&& line) { return Take(std::move(line)); })
     {
     }
 
@@ -66,6 +73,12 @@ public:
     {
         together_ = layersTogether;
         return true;
+    }
+
+    void Value(const std::string& value, bool null) override
+    {
+        value_ = value;
+        null_ = null;
     }
 
     bool Feature(const std::string& layer, std::vector<maps::MapPolyline>& lines,
@@ -81,32 +94,35 @@ public:
         if (!together_ && first_.empty()) {
             first_ = layer;
         }
-        const bool waits = !together_ && layer != first_;
-        auto& waiting = waits ? Waiting(layer) : waitingNone_;
-        bool gaveLine = false;
+        waits_ = !together_ && layer != first_;
+        waitingLayer_ = waits_ ? &Waiting(layer) : nullptr;
+        // A line whose vertices are all one position is passed over, and
+        // so are the holes of an outer ring that is.
+        std::vector<maps::MapPolyline> kept;
+        bool outerKept = false;
         for (auto& polyline : lines) {
-            Checked line{{path_ + ": " + polyline.source, {}}, {}};
-            line.line.points.reserve(polyline.points.size());
-            for (const auto& p : polyline.points) {
-                line.line.points.push_back({p.x, p.y});
-            }
-            // A line whose vertices are all one position is passed over.
-            line.count = CountPicked(line.line);
-            if (line.count.Kept() < 2) {
+            if (polyline.ring == maps::MapRing::Hole && !outerKept) {
                 continue;
             }
-            gaveLine = true;
-            if (waits) {
-                waiting.push_back(std::move(line));
-            } else if (!Give(line)) {
-                return false;
+            tool::PickCount count;
+            for (const auto& p : polyline.points) {
+                count.Click(host::HostPoint(p.x, p.y));
+            }
+            const bool usable = count.Kept() >= 2;
+            if (polyline.ring == maps::MapRing::Outer) {
+                outerKept = usable;
+            }
+            if (usable) {
+                kept.push_back(std::move(polyline));
             }
         }
-        count_.passedOver += gaveLine ? 0 : 1;
-        return true;
+        const std::size_t unmatched = features_.Unmatched();
+        const bool go = features_.Feature(layer, kept, value_, null_);
+        count_.passedOver += kept.empty() || features_.Unmatched() > unmatched ? 1 : 0;
+        return go && !stopped_;
     }
 
-    // The lines that waited for the end of the file.
+    // The lines that waited for the end of the file, then the merged areas.
     void Finish()
     {
         for (auto& layer : waiting_) {
@@ -116,6 +132,8 @@ public:
                 }
             }
         }
+        waits_ = false;
+        features_.Finish();
     }
 
     const AlongCount& Count() const { return count_; }
@@ -127,6 +145,25 @@ private:
         LineToPick line;
         tool::PickCount count;
     };
+
+    bool Take(along::AlongLine&& found)
+    {
+        Checked line{{std::move(found.source), {}, found.kind, std::move(found.origin)}, {}};
+        line.line.points.reserve(found.points.size());
+        for (const auto& p : found.points) {
+            line.line.points.push_back({p.x, p.y});
+        }
+        line.count = CountPicked(line.line);
+        if (line.count.Kept() < 2) {
+            return true;
+        }
+        if (waits_) {
+            waitingLayer_->push_back(std::move(line));
+            return true;
+        }
+        stopped_ = !Give(line);
+        return !stopped_;
+    }
 
     std::vector<Checked>& Waiting(const std::string& layer)
     {
@@ -152,33 +189,64 @@ private:
     const std::vector<std::string>& layers_;
     const std::function<bool(LineToPick&&)>& take_;
     LineProgress* read_;
+    along::KindRules single_;
+    along::AlongFeatures features_;
     bool together_ = true;
+    bool waits_ = false;
+    bool stopped_ = false;
+    std::vector<Checked>* waitingLayer_ = nullptr;
+    std::string value_;
+    bool null_ = true;
     std::string first_;
     std::vector<std::pair<std::string, std::vector<Checked>>> waiting_;
-    std::vector<Checked> waitingNone_;
     AlongCount count_;
     maps::MapBounds bounds_;
 };
 
-CommandError HoldsNoLine(const std::string& path, const std::vector<std::string>& layers)
+CommandError HoldsNoLine(const std::string& path, const std::vector<std::string>& layers,
+                         const AlongReading& reading)
 {
+    // Lines there were, but every one of a value that names no kind.
+    if (reading.kinds != nullptr && !reading.kinds->Unmatched().empty()) {
+        std::string values;
+        for (const auto& [value, count] : reading.kinds->Unmatched()) {
+            values += (values.empty() ? "" : ", ") +
+                      (value.empty() ? std::string("no value") : "'" + value + "'") + ": " +
+                      std::to_string(count) + (count == 1 ? " feature" : " features");
+        }
+        return CommandError(path + ": no value of --kind-field " + reading.field +
+                            " names a legend kind (" + values + ")");
+    }
     return CommandError(path + ": holds no line" +
                         (layers.empty() ? std::string() : " on layer " + LayerList(layers)));
 }
 
+// The map reader's refusals as the command says them: a field that a
+// layer lacks is a bad --kind-field, the rest AlongError's.
+[[noreturn]] void Refuse(const maps::MapError& error)
+{
+    if (error.Problem() == maps::MapProblem::NoField) {
+        throw UsageError(error.Path() + ": has no field " + error.Detail() + " (--kind-field)");
+    }
+    throw AlongError(error);
+}
+
 } // namespace
 
-AlongFile::AlongFile(std::string path, maps::MapSource source, maps::MapCrs target)
-    : path_(std::move(path)), source_(source), target_(std::move(target))
+AlongFile::AlongFile(std::string path, maps::MapSource source, maps::MapCrs target,
+                     AlongReading reading)
+    : path_(std::move(path)), source_(source), target_(std::move(target)),
+      reading_(std::move(reading))
 {
     try {
         maps::OpenOptions options;
         options.raster = false;
         options.source = source_;
         options.target = target_;
+        options.field = reading_.field;
         lines_ = std::make_unique<maps::MapLines>(maps::OpenMapLines(path_, options));
     } catch (const maps::MapError& error) {
-        throw AlongError(error);
+        Refuse(error);
     }
     crs_ = lines_->Crs();
 }
@@ -195,13 +263,13 @@ void AlongFile::Release()
 void AlongFile::Read(maps::LineSink& sink)
 {
     if (!lines_) {
-        *this = AlongFile(path_, source_, target_);
+        *this = AlongFile(path_, source_, target_, reading_);
     }
     const std::unique_ptr<maps::MapLines> lines = std::move(lines_);
     try {
         lines->Read(sink);
     } catch (const maps::MapError& error) {
-        throw AlongError(error);
+        Refuse(error);
     }
 }
 
@@ -213,13 +281,13 @@ AlongCount AlongFile::Stream(const std::vector<std::string>& layers,
         stopped = !take(std::move(line));
         return !stopped;
     };
-    AlongSink sink(path_, layers, counted);
+    AlongSink sink(path_, layers, reading_, counted);
     Read(sink);
     if (!stopped) {
         sink.Finish();
     }
     if (!stopped && sink.Count().lines == 0) {
-        throw HoldsNoLine(path_, layers);
+        throw HoldsNoLine(path_, layers, reading_);
     }
     return sink.Count();
 }
@@ -236,7 +304,7 @@ AlongLines AlongFile::ReadWhole(const std::vector<std::string>& layers)
     // far it has got.
     LineProgress read(0, std::cerr, ::isatty(STDERR_FILENO) == 1,
                       {"features read", 10000, 100000, path_ + ": "});
-    AlongSink sink(path_, layers, keep, &read);
+    AlongSink sink(path_, layers, reading_, keep, &read);
     try {
         Read(sink);
     } catch (...) {
@@ -246,7 +314,7 @@ AlongLines AlongFile::ReadWhole(const std::vector<std::string>& layers)
     read.Finish();
     sink.Finish();
     if (result.lines.empty()) {
-        throw HoldsNoLine(path_, layers);
+        throw HoldsNoLine(path_, layers, reading_);
     }
     result.passedOver = static_cast<int>(sink.Count().passedOver);
     result.bounds = sink.Bounds();

@@ -3,6 +3,8 @@
 // that a legend can be drawn along boundaries that are already drawn.
 #pragma once
 
+#include "along/AlongFeatures.h"
+#include "along/KindRules.h"
 #include "app/cli/LegendDrawing.h"
 #include "maps/MapData.h"
 #include "maps/MapSource.h"
@@ -56,10 +58,23 @@ struct AlongCount {
 // transformed, or when the build has no GDAL; reading its lines throws
 // when it holds no line (on those layers) or a line with more vertices
 // than one legend line takes.
+// What a run does with a file's features before they become lines: the
+// kind of each (from `kinds`, whose attribute `field` is read), the side
+// of its areas, and whether the areas of one kind are merged. Without
+// `kinds`, every feature is drawn in the run's kind, its areas on the
+// inside, merged.
+struct AlongReading {
+    std::string field;
+    along::KindRules* kinds = nullptr;
+    along::Side side = along::Side::Inside;
+    bool merge = true;
+    std::vector<std::string> kindNames;
+};
+
 class AlongFile {
 public:
     AlongFile(std::string path, maps::MapSource source = maps::MapSource::LocalFile,
-              maps::MapCrs target = {});
+              maps::MapCrs target = {}, AlongReading reading = {});
     ~AlongFile();
     AlongFile(AlongFile&&) noexcept;
     AlongFile& operator=(AlongFile&&) noexcept;
@@ -91,6 +106,7 @@ private:
     std::string path_;
     maps::MapSource source_;
     maps::MapCrs target_;
+    AlongReading reading_;
     maps::MapCrs crs_;
     std::unique_ptr<maps::MapLines> lines_;
 };

@@ -1,5 +1,6 @@
 // `quillane draw`: one legend line per points file, drawn into a new
 // drawing of the built-in host through the tool's own event path.
+#include "along/SheetClip.h"
 #include "app/cli/AlongReader.h"
 #include "app/cli/Commands.h"
 #include "app/cli/LegendDrawing.h"
@@ -10,8 +11,11 @@
 #include "app/cli/ProgramFolder.h"
 #include "cad/DrawingOutput.h"
 #include "cad/DrawingStream.h"
+#include "cad/DrawingUnits.h"
+#include "definitions/clsCombination.h"
 
 #include <algorithm>
+#include <map>
 #include <iostream>
 #include <memory>
 
@@ -23,10 +27,20 @@ namespace {
 // run of more opens the others again (file descriptors are few).
 constexpr std::size_t kMapsHeldOpen = 64;
 
+// With --clip, a line is drawn only when its legend can reach the sheet:
+// when it passes within this much paper of it (a legend's patterns and
+// offset lines stand some millimetres off its line).
+constexpr double kSheetReachMillimetres = 100.0;
+
 struct DrawArguments {
     std::string definitions;
     std::string kind;
     int kindIndex = -1;
+    std::string kindField;
+    std::string kindMap;
+    std::string side = "inside";
+    bool noMerge = false;
+    std::string clip;
     std::vector<std::string> points;
     std::vector<std::string> along;
     std::vector<std::string> layers;
@@ -51,10 +65,36 @@ std::function<int()> SetUp(CLI::App& app)
     auto* kindIndex = app.add_option("--kind-index", args->kindIndex,
                                      "The legend kind, by its 0-based list position");
     kind->excludes(kindIndex);
-    app.add_option("--points", args->points, "A points file: one legend line");
+    auto* points = app.add_option("--points", args->points, "A points file: one legend line");
     auto* along = app.add_option("--along", args->along,
                                  "A DXF, GeoJSON, GeoPackage or Shapefile: a legend line "
-                                 "along each of its lines");
+                                 "along each of its lines and area boundaries");
+    auto* kindField =
+        app.add_option("--kind-field", args->kindField,
+                       "With --along: each feature's legend kind is the value of this attribute "
+                       "(a kind's name, or a code of --kind-map); features whose value names "
+                       "no kind are passed over")
+            ->needs(along)
+            ->excludes(kind)
+            ->excludes(kindIndex)
+            ->excludes(points);
+    app.add_option("--kind-map", args->kindMap,
+                   "With --kind-field: a CSV file (UTF-8 or CP932) with the header code,kind "
+                   "mapping the attribute's values to legend kinds")
+        ->needs(kindField);
+    app.add_option("--side", args->side,
+                   "With --along: inside (default) walks each area so that its legend's offset "
+                   "lines run inside it (the patterns stand on the other side), outside the "
+                   "other way round, whatever the file's ring order")
+        ->needs(along)
+        ->check(CLI::IsMember({"inside", "outside"}));
+    app.add_flag("--no-merge", args->noMerge,
+                 "With --along: draw every ring of every area as it is; without it the touching "
+                 "areas of one kind are merged and only their outer boundary is drawn")
+        ->needs(along);
+    app.add_option("--clip", args->clip,
+                   "XMIN,YMIN,XMAX,YMAX in drawing units: write only what falls on this sheet; "
+                   "legends follow the whole boundaries and are cut at the sheet's border");
     app.add_option("--layer", args->layers, "With --along: only the lines of this layer")
         ->needs(along);
     app.add_flag("--any-map-source", args->anySource,
@@ -82,18 +122,54 @@ std::function<int()> SetUp(CLI::App& app)
     // --crs is the drawing's own system here (above), which GIS outputs state.
     AddOutputOptions(app, args->output, false);
     return [args, kind, kindIndex]() {
-        if (kind->count() == 0 && kindIndex->count() == 0) {
-            throw UsageError("draw needs --kind NAME or --kind-index N");
+        if (kind->count() == 0 && kindIndex->count() == 0 && args->kindField.empty()) {
+            throw UsageError("draw needs --kind NAME, --kind-index N or --kind-field FIELD");
         }
         if (args->points.empty() && args->along.empty()) {
             throw UsageError("draw needs --points FILE or --along FILE");
         }
         const auto files = FindProgramFiles(args->definitions).files;
         CheckDefinitionFiles(files, true);
+        std::optional<along::Sheet> sheet;
+        if (!args->clip.empty()) {
+            sheet = along::ParseSheet(args->clip);
+            if (!sheet) {
+                throw UsageError("--clip " + args->clip +
+                                 ": write XMIN,YMIN,XMAX,YMAX in decimal numbers, each minimum "
+                                 "below its maximum");
+            }
+        }
+        // The kinds by an attribute: the table of codes is checked against
+        // the list before anything is read or drawn.
+        AlongReading reading;
+        reading.side = *along::ParseSide(args->side);
+        reading.merge = !args->noMerge;
+        {
+            cad::BuiltinHost host;
+            definitions::clsCombination combination(host);
+            combination.SetCombinationFilePath(files.combination);
+            for (std::int32_t i = 1; i <= combination.Count(); ++i) {
+                reading.kindNames.push_back(combination.Item(i));
+            }
+        }
+        std::optional<along::KindRules> kindRules;
+        if (!args->kindField.empty()) {
+            std::map<std::string, std::string> codes;
+            if (!args->kindMap.empty()) {
+                try {
+                    codes = along::ReadKindMap(args->kindMap, reading.kindNames);
+                } catch (const along::AlongUsageError& error) {
+                    throw UsageError(error.what());
+                }
+            }
+            kindRules = along::KindRules::FromField(reading.kindNames, std::move(codes));
+            reading.field = args->kindField;
+            reading.kinds = &*kindRules;
+        }
         LegendOptions options;
         if (kind->count() > 0) {
             options.kindName = args->kind;
-        } else {
+        } else if (kindIndex->count() > 0) {
             options.kindIndex = args->kindIndex;
         }
         if (args->curve >= 0) {
@@ -149,7 +225,7 @@ std::function<int()> SetUp(CLI::App& app)
         std::vector<AlongFile> alongFiles;
         std::vector<MapOfRun> maps;
         for (const auto& path : args->along) {
-            alongFiles.emplace_back(path, source, target.value_or(maps::MapCrs{}));
+            alongFiles.emplace_back(path, source, target.value_or(maps::MapCrs{}), reading);
             maps.push_back({path, alongFiles.back().Crs(), {}});
             // A run of very many files holds only the first ones open: the
             // others are opened again when their turn comes.
@@ -175,6 +251,19 @@ std::function<int()> SetUp(CLI::App& app)
         const auto unitOfMaps = UnitOfRun(chosenUnits, target, maps);
         for (const auto& note : unitOfMaps.notes) {
             std::cerr << note << '\n';
+        }
+        // A map without a system gives no unit: at a map's scale its legends
+        // would come out a thousand times too small in a metre map.
+        if (!chosenUnits && !target) {
+            for (const auto& map : maps) {
+                // (A map whose system says degrees and whose coordinates
+                // are not is taken as one without a system, as noted above.)
+                if (map.crs.Empty() || map.crs.geographic) {
+                    std::cerr << "warning: " << map.path
+                              << ": has no reference system; drawn in millimetres; say --units "
+                                 "or --crs\n";
+                }
+            }
         }
         options.units = unitOfMaps.unit;
         CheckScaleInUnits(options);
@@ -203,10 +292,32 @@ std::function<int()> SetUp(CLI::App& app)
             outputs.push_back(std::make_unique<cad::DrawingFileStream>(output, name, options.units,
                                                                        outputOptions));
         }
+        // With a sheet, a line whose legend cannot reach it is not drawn.
+        const double reach =
+            kSheetReachMillimetres /
+            cad::PaperMillimetresPerUnit({options.scaleNumerator, options.scaleDenominator},
+                                         options.units);
+        std::size_t offSheet = 0;
+        const auto onSheet = [&](const LineToPick& line) {
+            if (!sheet) {
+                return true;
+            }
+            maps::MapBounds bounds;
+            for (const auto& p : line.points) {
+                bounds.Add(maps::MapPoint{p[0], p[1]});
+            }
+            const bool meets =
+                sheet->Meets(bounds.minX, bounds.minY, bounds.maxX, bounds.maxY, reach);
+            offSheet += meets ? 0 : 1;
+            return meets;
+        };
         // The points files' lines, then those of each map as it is read.
         std::size_t drawn = 0;
         const LineProducer produce = [&](LineQueue& queue) {
             for (const auto& line : lines) {
+                if (!onSheet(line)) {
+                    continue;
+                }
                 if (!queue.Push(line)) {
                     return;
                 }
@@ -218,6 +329,9 @@ std::function<int()> SetUp(CLI::App& app)
             for (auto& file : alongFiles) {
                 bool stopped = false;
                 const auto count = file.Stream(args->layers, [&](LineToPick&& line) {
+                    if (!onSheet(line)) {
+                        return true;
+                    }
                     stopped = !queue.Push(std::move(line));
                     return !stopped;
                 });
@@ -246,8 +360,9 @@ std::function<int()> SetUp(CLI::App& app)
         };
         const auto drawing = DrawLineStream(
             files, options, produce,
-            readWhole || args->along.empty() ? std::optional<std::size_t>(lines.size())
-                                             : std::nullopt,
+            (readWhole || args->along.empty()) && !sheet
+                ? std::optional<std::size_t>(lines.size())
+                : std::nullopt,
             args->jobs,
             [&](std::size_t index, std::vector<DrawnPrimitive>& drawn,
                 const BatchDrawing& sofar) {
@@ -266,8 +381,20 @@ std::function<int()> SetUp(CLI::App& app)
                     }
                 }
             },
-            // Each line is formatted by the window that drew it.
+            // Each line is cut to the sheet and formatted by the window
+            // that drew it.
             [&](std::vector<DrawnPrimitive>& drawn) {
+                if (sheet) {
+                    cad::BuiltinHost factory;
+                    std::vector<DrawnPrimitive> cut;
+                    for (auto& primitive : drawn) {
+                        if (auto kept = along::CutToSheet(*primitive.primitive, *sheet, factory)) {
+                            primitive.primitive = std::move(kept);
+                            cut.push_back(std::move(primitive));
+                        }
+                    }
+                    drawn = std::move(cut);
+                }
                 for (auto& primitive : drawn) {
                     primitive.pieces.resize(outputs.size());
                     for (std::size_t k = 0; k < outputs.size(); ++k) {
@@ -288,6 +415,19 @@ std::function<int()> SetUp(CLI::App& app)
             if (!output->MayRefuse()) {
                 output->Finish(head);
             }
+        }
+        if (kindRules) {
+            for (const auto& [value, count] : kindRules->Unmatched()) {
+                std::cerr << "warning: --kind-field " << args->kindField << ": "
+                          << (value.empty() ? std::string("no value") : "'" + value + "'")
+                          << " names no legend kind: " << count
+                          << (count == 1 ? " feature" : " features") << " passed over\n";
+            }
+        }
+        if (drawing.shorterThanCopy > 0) {
+            std::cerr << "warning: " << drawing.shorterThanCopy
+                      << (drawing.shorterThanCopy == 1 ? " line is" : " lines are")
+                      << " shorter than one copy of the legend\n";
         }
         if (!args->along.empty()) {
             std::cerr << DrawSummary(drawn, passedOver) << '\n';

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -205,10 +206,21 @@ void CheckPickable(const LineToPick& line)
     }
 }
 
-void DrawPickedLine(HeadlessRun& run, const LineToPick& line)
+bool DrawPickedLine(HeadlessRun& run, const LineToPick& line)
 {
     CheckPickable(line);
+    if (line.kind && run.Window().CombinationIndex() != *line.kind) {
+        run.Window().SelectCombination(*line.kind);
+    }
     headless::PickLine(run, line.points, line.source);
+    // Whether the line is shorter than one copy of the legend (a warning
+    // counts such lines).
+    double length = 0.0;
+    for (std::size_t i = 1; i < line.points.size(); ++i) {
+        length += std::hypot(line.points[i][0] - line.points[i - 1][0],
+                             line.points[i][1] - line.points[i - 1][1]);
+    }
+    return length < run.Window().LastCopyLength();
 }
 
 void EndLegendTool(HeadlessRun& run)

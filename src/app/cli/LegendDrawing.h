@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ namespace quillane::cli {
 struct LineToPick {
     std::string source;
     std::vector<std::array<double, 2>> points;
+    // The legend kind of this line (its list position); none: the run's.
+    std::optional<int> kind = std::nullopt;
+    // Where it came from, for the legend layers; none for a points file.
+    std::shared_ptr<const host::LegendOrigin> origin = nullptr;
 };
 
 struct LegendOptions {
@@ -80,9 +85,11 @@ tool::PickCount CountPicked(const LineToPick& line);
 // one line takes, so that a run can check every line before it draws any.
 void CheckPickable(const LineToPick& line);
 
-// Picks one line and finishes it with Enter. Throws when it gives fewer
-// than two accepted points or the legend could not be drawn.
-void DrawPickedLine(HeadlessRun& run, const LineToPick& line);
+// Picks one line and finishes it with Enter, in its own kind where it
+// has one (selected in the list as a user would). Throws when it gives
+// fewer than two accepted points or the legend could not be drawn. Returns
+// whether the line is shorter than one copy of its legend sequence.
+bool DrawPickedLine(HeadlessRun& run, const LineToPick& line);
 
 // Ends the tool (End), closing the window.
 void EndLegendTool(HeadlessRun& run);

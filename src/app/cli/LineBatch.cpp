@@ -39,6 +39,7 @@ struct Slot {
     std::vector<DrawnPrimitive> drawn;
     std::exception_ptr error;
     BatchDrawing drawing; // the window's after the line
+    bool shorter = false; // than one copy of its legend sequence
 };
 
 // A piece emptied for the next line, keeping the room its texts took.
@@ -179,8 +180,16 @@ public:
                     std::rethrow_exception(item->error);
                 }
                 const auto before = run.Host().ActiveDocument()->Primitives().Count();
-                DrawPickedLine(run, item->line);
+                result.shorter = DrawPickedLine(run, item->line);
                 result.drawn = TakeDrawn(run, before);
+                if (item->line.origin) {
+                    for (auto& primitive : result.drawn) {
+                        if (primitive.primitive->Kind() == host::PrimitiveKind::Group) {
+                            static_cast<host::HostGroup&>(*primitive.primitive)
+                                .SetOrigin(item->line.origin);
+                        }
+                    }
+                }
                 const auto& document = *run.Host().ActiveDocument();
                 result.drawing.namedLayers = document.NamedLayers();
                 result.drawing.currentLayer = document.CurrentAttributes().CurrentLayer();
@@ -396,6 +405,7 @@ BatchDrawing DrawLines(const tool::ProgramFiles& files, const LegendOptions& opt
     }
 
     LineProgress progress(total.value_or(0), std::cerr, ::isatty(STDERR_FILENO) == 1);
+    std::size_t shorter = 0;
     {
         // A few lines per window may wait to be drawn or handed over; no
         // more, so that memory grows neither with a fast reader nor with a
@@ -439,6 +449,7 @@ BatchDrawing DrawLines(const tool::ProgramFiles& files, const LegendOptions& opt
                 if (named) {
                     sofar.namedLayers.assign(namedSoFar.begin(), namedSoFar.end());
                 }
+                shorter += slot->shorter ? 1 : 0;
                 receive(i, slot->drawn, sofar);
                 batch.GiveBack(slot->window, std::move(slot->drawn));
                 if (!total) {
@@ -475,6 +486,7 @@ BatchDrawing DrawLines(const tool::ProgramFiles& files, const LegendOptions& opt
     drawing.namedLayers.assign(named.begin(), named.end());
     drawing.currentLayer =
         runs.front()->Host().Documents().front()->CurrentAttributes().CurrentLayer();
+    drawing.shorterThanCopy = shorter;
     return drawing;
 }
 

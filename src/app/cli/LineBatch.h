@@ -44,6 +44,8 @@ using LinePreparer = std::function<void(std::vector<DrawnPrimitive>& drawn)>;
 struct BatchDrawing {
     std::vector<std::pair<std::int32_t, std::string>> namedLayers;
     std::int32_t currentLayer = 0;
+    // Lines shorter than one copy of their legend sequence (once all are drawn).
+    std::size_t shorterThanCopy = 0;
 };
 
 // Called on the calling thread for each line in input order with what it

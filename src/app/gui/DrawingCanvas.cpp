@@ -1,6 +1,8 @@
 // The drawing canvas of the built-in host: its view, and the mouse and keys
 // turned into tool events. What it paints is in CanvasPainting.cpp.
 #include "app/gui/DrawingCanvas.h"
+#include "along/FeaturePick.h"
+#include "maps/MapReader.h"
 #include "tool/JapaneseReason.h"
 
 #include "cad/DrawingExtent.h"
@@ -246,12 +248,66 @@ void DrawingCanvas::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (event->button() == Qt::LeftButton) {
+        if ((event->modifiers() & Qt::ControlModifier) != 0 || pickingFeatures_) {
+            if (!PickFeatureAt(event->position())) {
+                emit failed(QStringLiteral("クリックした所の近くに参照地図の線がありません"));
+            }
+            emit clicked(this);
+            return;
+        }
         const host::HostPoint p = ToDrawing(event->position());
         RaiseToolEvent([&](cad::BuiltinTool& tool, cad::BuiltinView& view) {
             tool.RaiseLButtonDown(view, p.X(), p.Y());
         });
         emit clicked(this);
     }
+}
+
+bool DrawingCanvas::PickFeatureAt(const QPointF& pixel)
+{
+    cad::BuiltinTool* running = host_.Tool();
+    if (running == nullptr || !running->Started()) {
+        return true; // no legend tool: a click does nothing, as any click
+    }
+    // Within a few pixels of the line, whatever the zoom.
+    constexpr double kPixels = 6.0;
+    const host::HostPoint at = ToDrawing(pixel);
+    const auto feature = along::FeatureAt(document_->Maps(), {at.X(), at.Y()},
+                                          kPixels / view_.pixelsPerUnit);
+    if (!feature) {
+        return false;
+    }
+    // The layer's attribute names the kind: the tool window selects it
+    // before the points are picked, so that the preview and the legend are
+    // of that kind.
+    if (!feature->kindField.empty()) {
+        const QString field = QString::fromStdString(feature->kindField);
+        std::optional<std::string> value;
+        try {
+            value = maps::FieldValueOf(document_->Maps().At(feature->map).path, feature->layer,
+                                       feature->fid, feature->kindField);
+        } catch (const maps::MapError& error) {
+            emit failed(QString::fromStdString(error.JapaneseText()));
+            return true;
+        }
+        if (!value) {
+            emit failed(QStringLiteral("この地物には属性「%1」の値がありません").arg(field));
+            return true;
+        }
+        bool taken = false;
+        emit featureKindWanted(QString::fromStdString(*value), &taken);
+        if (!taken) {
+            emit failed(QStringLiteral("属性「%1」の値「%2」は凡例の種類の一覧にありません")
+                            .arg(field, QString::fromStdString(*value)));
+            return true;
+        }
+    }
+    RaiseToolEvent([&](cad::BuiltinTool& tool, cad::BuiltinView& view) {
+        for (const auto& p : feature->points) {
+            tool.RaiseLButtonDown(view, p.x, p.y);
+        }
+    });
+    return true;
 }
 
 void DrawingCanvas::mouseDoubleClickEvent(QMouseEvent* event)

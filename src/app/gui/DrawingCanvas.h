@@ -46,6 +46,9 @@ public:
     // finishes the line, Escape (27) ends the tool, Backspace (8) steps
     // back one point.
     void ToolKey(int code);
+    // While on (ツール → 地物に沿って), every click takes a whole feature as
+    // Ctrl+click does.
+    void SetPickingFeatures(bool on) { pickingFeatures_ = on; }
 
     // The grid shown; with `snapping` it is the grid that picks snap to.
     void SetGrid(double spacing, bool snapping);
@@ -130,6 +133,9 @@ signals:
     void failed(const QString& message);
     // A print area was dragged on this canvas.
     void printAreaChosen(quillane::gui::DrawingCanvas* canvas);
+    // A feature picked whole whose layer has a kind attribute: the kind it
+    // names, for the tool window to select; `taken` set when it did.
+    void featureKindWanted(const QString& kind, bool* taken);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -146,6 +152,12 @@ protected:
 private:
     // Raises one tool event; nothing happens before the tool is started.
     template <typename Raise> void RaiseToolEvent(Raise&& raise);
+    // Ctrl+click: the reference map's line or area edge under the pointer
+    // becomes the pick, its vertices clicked in order (an area's ring
+    // walked so that the area lies on the legend's left, as `draw --along`
+    // walks it); Enter then draws it. False when no line is near.
+    bool PickFeatureAt(const QPointF& pixel);
+    bool pickingFeatures_ = false;
     void StepBack();
     void PaintGrid(QPainter& painter) const;
     void PaintPick(QPainter& painter) const;

@@ -216,9 +216,22 @@ void DrawingWindow::BuildMenus()
     legendTool->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     legendTool->setToolTip(QStringLiteral("保安林凡例のツールウィンドウを開きます"));
     connect(legendTool, &QAction::triggered, this, [this] { emit legendToolRequested(); });
+    // A click takes a whole feature of the reference maps as the pick, as
+    // Ctrl+click does.
+    alongFeatureAction_ = tools->addAction(QStringLiteral("地物に沿って(&F)"));
+    alongFeatureAction_->setObjectName("alongFeature");
+    alongFeatureAction_->setCheckable(true);
+    alongFeatureAction_->setToolTip(
+        QStringLiteral("参照図の線やポリゴンの辺を押すと、その地物の頂点を全部指示します"));
+    connect(alongFeatureAction_, &QAction::toggled, this, [this](bool on) {
+        for (const auto& tab : tabs_) {
+            tab->canvas->SetPickingFeatures(on);
+        }
+    });
     QToolBar* toolBar = addToolBar(QStringLiteral("ツール"));
     toolBar->setObjectName("toolBar");
     toolBar->addAction(legendTool);
+    toolBar->addAction(alongFeatureAction_);
     RefreshUndo();
 }
 
@@ -278,7 +291,9 @@ DrawingCanvas* DrawingWindow::AddTab(std::shared_ptr<cad::BuiltinDocument> docum
     });
     connect(canvas, &DrawingCanvas::failed, this, [this](const QString& m) { Report(m); });
     ConnectLegendEditing(*canvas);
+    connect(canvas, &DrawingCanvas::featureKindWanted, this, &DrawingWindow::featureKindWanted);
     canvas->SetGrid(GridOf(*document), host_.Snapping().mode == cad::SnapMode::Grid);
+    canvas->SetPickingFeatures(alongFeatureAction_ != nullptr && alongFeatureAction_->isChecked());
     tabs_.push_back(std::move(tab));
     tabWidget_->addTab(canvas, document->Name().c_str());
     RefreshTitles();

@@ -138,6 +138,13 @@ public:
     // The opacity (0..1) of a raster map of the current drawing, a step to
     // undo; false when there is no such map or the value is outside 0..1.
     bool SetMapOpacity(std::size_t map, double opacity);
+    // The attribute of a layer of a vector map of the current drawing that
+    // gives the legend kind of a feature picked whole (Ctrl+click); empty
+    // for none. A step to undo; false when there is no such map or layer.
+    bool SetMapLayerKindField(std::size_t map, const QString& layer, const QString& field);
+    // Asks for that attribute among the layer's fields (the layers panel's
+    // menu of a map layer).
+    void AskForKindField(std::size_t map, const QString& layer);
     // The status bar's reference system of the current drawing
     // ("座標系 EPSG:6677"), empty while it has none.
     QString CrsShown() const;
@@ -330,6 +337,9 @@ signals:
     void windowClosed();
     // A drawing's reference maps changed (added, removed, shown, hidden).
     void mapsChanged();
+    // A feature picked whole asks for the legend kind its attribute names:
+    // `taken` is set when the tool window has that kind and selected it.
+    void featureKindWanted(const QString& kind, bool* taken);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -490,6 +500,7 @@ private:
     PreviewSource previewSource_;
     QTimer* previewTimer_ = nullptr;
     QAction* previewAction_ = nullptr;
+    QAction* alongFeatureAction_ = nullptr; // ツール → 地物に沿って
     QAction* undoAction_ = nullptr;
     qint64 previewCost_ = 0;
     int previewBudget_ = kPreviewBudgetMilliseconds;

@@ -49,6 +49,18 @@ GuiSession::GuiSession(GuiOptions options)
     });
     connect(drawing_.get(), &DrawingWindow::legendToolRequested, this,
             [this] { StartLegendTool(); });
+    // A feature picked whole in the kind its attribute names: selected in
+    // the tool window's list as a user would select it.
+    connect(drawing_.get(), &DrawingWindow::featureKindWanted, this,
+            [this](const QString& kind, bool* taken) {
+                const auto& entries = tool_->Model().CombinationEntries();
+                const auto found = std::find(entries.begin(), entries.end(), kind.toStdString());
+                if (found == entries.end()) {
+                    return;
+                }
+                tool_->Model().SelectCombination(static_cast<int>(found - entries.begin()));
+                *taken = true;
+            });
     drawing_->SetPreviewSource([this](std::int64_t maxPrimitives) {
         auto made = tool_->Model().PreviewLegend(maxPrimitives);
         return DrawingWindow::LegendPreview{std::move(made.legend), made.tooLarge};

@@ -7,8 +7,10 @@
 #include "app/gui/GuiText.h"
 #include "app/gui/LayersPanel.h"
 #include "cad/ReferenceMaps.h"
+#include "maps/MapReader.h"
 
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMenu>
 #include <QUndoStack>
 
@@ -135,6 +137,8 @@ void DrawingWindow::BuildLayersPanel(QMenu& view)
     connect(layers_, &LayersPanel::mapMoved, this,
             [this](std::size_t from, std::size_t to) { MoveMap(from, to); });
     connect(layers_, &LayersPanel::mapRemoved, this, [this](std::size_t map) { RemoveMap(map); });
+    connect(layers_, &LayersPanel::mapLayerKindFieldRequested, this,
+            [this](std::size_t map, const QString& layer) { AskForKindField(map, layer); });
     // Once the drop is over, as a drop on the window itself.
     connect(layers_, &LayersPanel::filesDropped, this,
             [this](const QStringList& paths) { OpenDroppedFiles(paths); }, Qt::QueuedConnection);
@@ -190,6 +194,57 @@ bool DrawingWindow::SetMapOpacity(std::size_t map, double opacity)
         [=](cad::ReferenceMaps& maps) { maps.SetOpacity(map, old); }, static_cast<int>(map));
 }
 
+bool DrawingWindow::SetMapLayerKindField(std::size_t map, const QString& layer,
+                                         const QString& field)
+{
+    Tab* tab = CurrentTab();
+    if (tab == nullptr || map >= tab->document->Maps().Count()) {
+        return false;
+    }
+    const std::string name = layer.toStdString();
+    const auto& layers = tab->document->Maps().At(map).layers;
+    const auto found = std::find_if(layers.begin(), layers.end(),
+                                    [&](const cad::ReferenceMapLayer& l) { return l.name == name; });
+    if (found == layers.end()) {
+        return false;
+    }
+    const std::string old = found->kindField;
+    const std::string chosen = field.toStdString();
+    if (old == chosen) {
+        return true;
+    }
+    return ChangeMap(
+        QStringLiteral("凡例の種類の属性"),
+        [=](cad::ReferenceMaps& maps) { maps.SetLayerKindField(map, name, chosen); },
+        [=](cad::ReferenceMaps& maps) { maps.SetLayerKindField(map, name, old); },
+        static_cast<int>(map));
+}
+
+void DrawingWindow::AskForKindField(std::size_t map, const QString& layer)
+{
+    Tab* tab = CurrentTab();
+    if (tab == nullptr || map >= tab->document->Maps().Count()) {
+        return;
+    }
+    QStringList fields{QStringLiteral("(なし)")};
+    try {
+        for (const auto& name :
+             maps::FieldNamesOf(tab->document->Maps().At(map).path, layer.toStdString())) {
+            fields << QString::fromStdString(name);
+        }
+    } catch (const maps::MapError& error) {
+        Report(QString::fromStdString(error.JapaneseText()));
+        return;
+    }
+    bool chosen = false;
+    const QString field = QInputDialog::getItem(
+        this, QStringLiteral("凡例の種類の属性"),
+        QStringLiteral("レイヤー「%1」の地物の凡例の種類を表す属性:").arg(layer), fields, 0,
+        false, &chosen);
+    if (chosen) {
+        SetMapLayerKindField(map, layer, field == fields.front() ? QString() : field);
+    }
+}
 
 bool DrawingWindow::MoveMap(std::size_t from, std::size_t to)
 {

@@ -486,6 +486,15 @@ void LayersPanel::Move(std::size_t from, std::size_t to)
 std::unique_ptr<QMenu> LayersPanel::MenuFor(QTreeWidgetItem* item)
 {
     const auto choice = ChoiceOf(item);
+    if (choice && choice->kind == kMapLayer) {
+        auto menu = std::make_unique<QMenu>(tree_);
+        const std::size_t map = choice->map;
+        const QString layer = choice->key.toString();
+        QAction* kind = menu->addAction(QStringLiteral("凡例の種類の属性(&K)…"));
+        connect(kind, &QAction::triggered, this,
+                [this, map, layer] { emit mapLayerKindFieldRequested(map, layer); });
+        return menu;
+    }
     if (!choice || choice->kind != kMap) {
         return nullptr;
     }

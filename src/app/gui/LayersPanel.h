@@ -70,6 +70,8 @@ signals:
     void mapOpacityChosen(std::size_t map, double opacity);
     void mapMoved(std::size_t from, std::size_t to);
     void mapRemoved(std::size_t map);
+    // The user asks to choose the attribute that gives a map layer's kinds.
+    void mapLayerKindFieldRequested(std::size_t map, const QString& layer);
     // Files dropped on the panel while it floats as a window of its own
     // (docked, the drawing window takes them).
     void filesDropped(const QStringList& paths);

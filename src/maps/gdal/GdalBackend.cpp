@@ -9,6 +9,8 @@
 #include "maps/gdal/GdalWriter.h"
 #include "maps/gdal/GeoJsonLines.h"
 
+#include <ogrsf_frmts.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -82,7 +84,8 @@ public:
         // reading always, =own the module's or none (for comparing them).
         const char* const chosen = std::getenv("QUILLANE_MAPS_READER");
         const std::string_view mode = chosen != nullptr ? chosen : "";
-        if (mode != "gdal") {
+        // Only GDAL's reading gives a feature's attributes.
+        if (mode != "gdal" && request.field.empty()) {
             std::string why;
             BackendStatus status;
             switch (OpenGeoJsonLines(request, reading, status, why)) {
@@ -112,6 +115,26 @@ public:
     }
 
 private:
+    // The GIS layer of that name of a vector map.
+    BackendStatus OpenLayer(const BackendRequest& request, const std::string& layerName,
+                            DatasetPtr& dataset, OGRLayer*& layer)
+    {
+        RegisterOnce();
+        const QuietGdal quiet;
+        BackendRequest vectorOnly = request;
+        vectorOnly.vector = true;
+        vectorOnly.raster = false;
+        if (const BackendStatus opened = OpenDataset(vectorOnly, dataset);
+            opened.problem != MapProblem::None) {
+            return opened;
+        }
+        layer = dataset->GetLayerByName(layerName.c_str());
+        if (layer == nullptr) {
+            return {MapProblem::NoLayers, "no layer " + layerName};
+        }
+        return {};
+    }
+
     static BackendStatus OpenDataset(const BackendRequest& request, DatasetPtr& opened)
     {
         unsigned flags = GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR;
@@ -234,6 +257,53 @@ private:
             }
         }
         return OpenGdalLayerWriting(path, format, srs.IsEmpty() ? nullptr : &srs, writing);
+    }
+
+    BackendStatus UnionAreas(const std::vector<MapArea>& areas,
+                             std::vector<MergedArea>& merged) override
+    {
+        RegisterOnce();
+        return UnionGdalAreas(areas, merged);
+    }
+
+    BackendStatus ReadFieldNames(const BackendRequest& request, const std::string& layerName,
+                                 std::vector<std::string>& names) override
+    {
+        OGRLayer* layer = nullptr;
+        DatasetPtr dataset;
+        if (const BackendStatus status = OpenLayer(request, layerName, dataset, layer);
+            status.problem != MapProblem::None) {
+            return status;
+        }
+        const OGRFeatureDefn* defn = layer->GetLayerDefn();
+        names.clear();
+        for (int i = 0; i < defn->GetFieldCount(); ++i) {
+            names.emplace_back(defn->GetFieldDefn(i)->GetNameRef());
+        }
+        return {};
+    }
+
+    BackendStatus ReadFieldValue(const BackendRequest& request, const std::string& layerName,
+                                 std::int64_t fid, const std::string& field, std::string& value,
+                                 bool& null) override
+    {
+        OGRLayer* layer = nullptr;
+        DatasetPtr dataset;
+        if (const BackendStatus status = OpenLayer(request, layerName, dataset, layer);
+            status.problem != MapProblem::None) {
+            return status;
+        }
+        const int index = layer->GetLayerDefn()->GetFieldIndex(field.c_str());
+        if (index < 0) {
+            return {MapProblem::NoField, field + " on layer " + layerName};
+        }
+        const std::unique_ptr<OGRFeature> feature(layer->GetFeature(fid));
+        if (!feature) {
+            return {MapProblem::NoField, "feature " + std::to_string(fid) + " on layer " + layerName};
+        }
+        null = !feature->IsFieldSetAndNotNull(index);
+        value = null ? std::string() : feature->GetFieldAsString(index);
+        return {};
     }
 };
 

@@ -22,4 +22,7 @@ BackendStatus OpenLineReading(DatasetPtr dataset, const BackendRequest& request,
 // where it has another system; the dataset is kept by the map.
 BackendStatus ReadRaster(DatasetPtr dataset, const BackendRequest& request, MapFile& map);
 
+// MapBackend::UnionAreas.
+BackendStatus UnionGdalAreas(const std::vector<MapArea>& areas, std::vector<MergedArea>& merged);
+
 } // namespace quillane::maps::gdal

@@ -150,8 +150,8 @@ private:
 class FeatureCollector {
 public:
     FeatureCollector(MapLayer& layer, const FeatureStyle& style, std::int64_t feature,
-                     OGRCoordinateTransformation* transform)
-        : layer_(layer), style_(style), feature_(feature), transform_(transform)
+                     OGRCoordinateTransformation* transform, std::int64_t fid = 0)
+        : layer_(layer), style_(style), feature_(feature), fid_(fid), transform_(transform)
     {
     }
 
@@ -195,14 +195,16 @@ private:
         }
         case wkbLineString:
         case wkbLinearRing:
-            AddLine(*geometry.toSimpleCurve(), source);
+            AddLine(*geometry.toSimpleCurve(), source, MapRing::None);
             break;
         case wkbPolygon:
         case wkbTriangle: {
             const auto& polygon = *geometry.toPolygon();
             int ring = 0;
             for (const OGRLinearRing* part : polygon) {
-                AddLine(*part, source + ", ring " + std::to_string(++ring));
+                ++ring;
+                AddLine(*part, source + ", ring " + std::to_string(ring),
+                        ring == 1 ? MapRing::Outer : MapRing::Hole);
             }
             break;
         }
@@ -243,7 +245,7 @@ private:
 
     // The vertices in order, Z and M left out. A closed ring keeps its last
     // vertex.
-    void AddLine(const OGRSimpleCurve& curve, const std::string& source)
+    void AddLine(const OGRSimpleCurve& curve, const std::string& source, MapRing ring)
     {
         const int count = curve.getNumPoints();
         if (count == 0) {
@@ -256,6 +258,8 @@ private:
         line.colour = style_.colour;
         line.source = source;
         line.feature = feature_;
+        line.fid = fid_;
+        line.ring = ring;
         for (const auto& p : line.points) {
             layer_.bounds.Add(p);
         }
@@ -265,6 +269,7 @@ private:
     MapLayer& layer_;
     const FeatureStyle& style_;
     std::int64_t feature_;
+    std::int64_t fid_;
     OGRCoordinateTransformation* transform_;
     std::uint64_t vertices_ = 0;
 };
@@ -338,7 +343,7 @@ BackendStatus ReadVector(GDALDataset& dataset, const BackendRequest& request, Ma
             if (layerField) {
                 style.text = DecodeDxfEscapes(style.text);
             }
-            FeatureCollector collector(target, style, featureOrdinal, transform.get());
+            FeatureCollector collector(target, style, featureOrdinal, transform.get(), id);
             if (!collector.Add(*geometry, prefix + std::to_string(id))) {
                 ++result.passedOver;
             }
@@ -374,8 +379,23 @@ public:
     {
     }
 
-    BackendStatus Prepare(const MapCrs& target)
+    BackendStatus Prepare(const MapCrs& target, const std::string& field)
     {
+        field_ = field;
+        // Every layer has the field asked for, or the file is refused before
+        // anything is read: a misspelt name would pass every feature over.
+        for (OGRLayer* layer : dataset_->GetLayers()) {
+            if (!field_.empty() && layer->GetLayerDefn()->GetFieldIndex(field_.c_str()) < 0) {
+                std::string fields;
+                const OGRFeatureDefn* defn = layer->GetLayerDefn();
+                for (int i = 0; i < defn->GetFieldCount(); ++i) {
+                    fields += std::string(i == 0 ? "" : ", ") + defn->GetFieldDefn(i)->GetNameRef();
+                }
+                return {MapProblem::NoField,
+                        field_ + " on layer " + layer->GetName() + "; its fields: " +
+                            (fields.empty() ? std::string("none") : fields)};
+            }
+        }
         for (OGRLayer* layer : dataset_->GetLayers()) {
             if (const OGRSpatialReference* srs = layer->GetSpatialRef(); srs != nullptr) {
                 crs_ = ToMapCrs(srs);
@@ -422,6 +442,8 @@ public:
                 layerField_ ? layer->GetLayerDefn()->GetFieldIndex("Layer") : -1;
             const std::string prefix =
                 (nameLayers ? "layer " + layerName + ", " : std::string()) + "feature ";
+            const int valueField =
+                field_.empty() ? -1 : layer->GetLayerDefn()->GetFieldIndex(field_.c_str());
             GIntBig number = 0;
             layer->ResetReading();
             for (const auto& feature : *layer) {
@@ -439,7 +461,7 @@ public:
                 std::uint64_t vertices = 0;
                 if (OGRGeometry* geometry = feature->GetGeometryRef(); geometry != nullptr) {
                     const FeatureStyle style = ReadStyle(*feature);
-                    FeatureCollector collector(scratch, style, featureOrdinal, transform);
+                    FeatureCollector collector(scratch, style, featureOrdinal, transform, id);
                     collector.Add(*geometry, prefix + std::to_string(id));
                     vertices = collector.Vertices();
                 }
@@ -451,6 +473,10 @@ public:
                 // lines come) is no failure of the map's.
                 if (!failure && CPLGetLastErrorType() >= CE_Failure) {
                     failure = QuietGdal::LastMessage();
+                }
+                if (valueField >= 0) {
+                    const bool null = !feature->IsFieldSetAndNotNull(valueField);
+                    sink.Value(null ? std::string() : feature->GetFieldAsString(valueField), null);
                 }
                 if (!sink.Feature(name, scratch.lines, scratch.bounds)) {
                     return {};
@@ -471,6 +497,7 @@ private:
     DatasetPtr dataset_;
     bool utf8Dxf_;
     bool layerField_;
+    std::string field_;
     MapCrs crs_;
     MapCrs transformedTo_;
     std::vector<TransformPtr> transforms_;
@@ -483,7 +510,7 @@ BackendStatus OpenLineReading(DatasetPtr dataset, const BackendRequest& request,
                               std::unique_ptr<LineReading>& reading)
 {
     auto opened = std::make_unique<GdalLineReading>(std::move(dataset), utf8Dxf, request.budget);
-    if (const BackendStatus status = opened->Prepare(request.target);
+    if (const BackendStatus status = opened->Prepare(request.target, request.field);
         status.problem != MapProblem::None) {
         return status;
     }

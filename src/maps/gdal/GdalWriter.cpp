@@ -41,6 +41,7 @@ enum class Role { Lines, Marks, Texts };
 // The fields of every layer, in order; size and text on those that hold them.
 struct FieldIndexes {
     int legend, kind, curve, mag, part, pattern, style1, style2, layer, layerName;
+    int sourceFile, sourceLayer, sourceFeatures, kindValue;
     int size = -1;
     int text = -1;
 };
@@ -89,6 +90,10 @@ public:
         fields.style2 = add("style2", OFTInteger, 0);
         fields.layer = add("layer", OFTInteger, 0);
         fields.layerName = add("layer_name", OFTString, text);
+        fields.sourceFile = add("src_file", OFTString, text);
+        fields.sourceLayer = add("src_layer", OFTString, text);
+        fields.sourceFeatures = add("src_fids", OFTString, text);
+        fields.kindValue = add("kind_value", OFTString, text);
         if (withSize) {
             fields.size = add("size", OFTReal, 0);
         }
@@ -97,7 +102,8 @@ public:
         }
         for (const int index :
              {fields.legend, fields.kind, fields.curve, fields.mag, fields.part, fields.pattern,
-              fields.style1, fields.style2, fields.layer, fields.layerName}) {
+              fields.style1, fields.style2, fields.layer, fields.layerName, fields.sourceFile,
+              fields.sourceLayer, fields.sourceFeatures, fields.kindValue}) {
             if (index < 0) {
                 return nullptr;
             }
@@ -194,6 +200,10 @@ void SetAttributes(OGRFeature& out, const FieldIndexes& fields, const FeatureAtt
     out.SetField(fields.style2, a.style2);
     out.SetField(fields.layer, a.layer);
     out.SetField(fields.layerName, a.layerName.c_str());
+    out.SetField(fields.sourceFile, a.sourceFile.c_str());
+    out.SetField(fields.sourceLayer, a.sourceLayer.c_str());
+    out.SetField(fields.sourceFeatures, a.sourceFeatures.c_str());
+    out.SetField(fields.kindValue, a.kindValue.c_str());
 }
 
 // QGIS reads a layer's default style from this table (the columns QGIS

@@ -226,6 +226,8 @@ private:
             }
             line.source = source + piece.suffix;
             line.feature = ordinal;
+            line.fid = fid;
+            line.ring = piece.ring;
             lines.push_back(std::move(line));
         }
         return true;

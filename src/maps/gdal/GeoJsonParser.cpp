@@ -664,8 +664,9 @@ private:
             return std::pair(begin, end);
         };
         const auto add = [&](bool point, std::uint32_t begin, std::uint32_t end,
-                             std::string&& tail) {
-            pieces_.push_back({point, begin, end, convert_ ? std::move(tail) : std::string()});
+                             std::string&& tail, MapRing ring = MapRing::None) {
+            pieces_.push_back(
+                {point, begin, end, convert_ ? std::move(tail) : std::string(), ring});
         };
         const bool names = convert_;
         switch (type) {
@@ -688,7 +689,10 @@ private:
             for (std::size_t i = starts[0]; i < ends_[0].size(); ++i) {
                 const auto [begin, end] = line(i);
                 const std::string n = names ? std::to_string(i - starts[0] + 1) : std::string();
-                add(false, begin, end, names ? suffix + (rings ? ", ring " : ", part ") + n : "");
+                add(false, begin, end, names ? suffix + (rings ? ", ring " : ", part ") + n : "",
+                    !rings                 ? MapRing::None
+                    : i == starts[0]       ? MapRing::Outer
+                                           : MapRing::Hole);
             }
             break;
         }
@@ -701,7 +705,8 @@ private:
                     add(false, begin, end,
                         names ? suffix + ", part " + std::to_string(polygon) + ", ring " +
                                     std::to_string(r)
-                              : std::string());
+                              : std::string(),
+                        r == 1 ? MapRing::Outer : MapRing::Hole);
                 }
             }
             break;

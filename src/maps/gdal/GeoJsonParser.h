@@ -2,6 +2,8 @@
 // file read in bounded pieces, checked whole or read feature by feature.
 #pragma once
 
+#include "maps/MapData.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +55,7 @@ struct Piece {
     std::uint32_t begin = 0;
     std::uint32_t end = 0;
     std::string suffix;
+    MapRing ring = MapRing::None;
 };
 
 // The parser of both passes: the check (`convert` false) goes through the
