@@ -24,7 +24,13 @@
 using namespace quillane::gui;
 using namespace quillane::gui::testing;
 
-Q_DECLARE_METATYPE(std::function<void(const QString&)>)
+namespace {
+// What a row does to the user's folder before the lock is taken, given its
+// path. Named, so that Qt registers it under a name of its normal form.
+using PrepareFolder = std::function<void(const QString& folder)>;
+} // namespace
+
+Q_DECLARE_METATYPE(PrepareFolder)
 
 class LockFolderTest : public QObject {
     Q_OBJECT
@@ -74,7 +80,7 @@ void LockFolderTest::cleanup()
 
 void LockFolderTest::lockFolderIsTheUsersAlone_data()
 {
-    using Prepare = std::function<void(const QString& folder)>;
+    using Prepare = PrepareFolder;
     QTest::addColumn<Prepare>("prepare"); // given the user's folder's path
     QTest::addColumn<QString>("refused"); // what the reason says; empty: taken
     const auto makeFolder = [](mode_t mode) {
@@ -117,7 +123,7 @@ void LockFolderTest::lockFolderIsTheUsersAlone_data()
 
 void LockFolderTest::lockFolderIsTheUsersAlone()
 {
-    QFETCH(std::function<void(const QString&)>, prepare);
+    QFETCH(PrepareFolder, prepare);
     QFETCH(QString, refused);
     prepare(UserFolder());
     SingleInstance first({});
