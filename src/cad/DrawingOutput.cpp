@@ -393,11 +393,7 @@ void DrawingFileStream::Format(const host::HostPrimitive& primitive, const std::
     if (!stream_) {
         return; // GIS features are taken at Append
     }
-    try {
-        stream_->Format(primitive, operation, piece);
-    } catch (const std::runtime_error&) {
-        piece.failed = true;
-    }
+    stream_->FormatOrMark(primitive, operation, piece);
 }
 
 void DrawingFileStream::Append(StreamPiece& piece, const host::HostPrimitive& primitive,

@@ -162,10 +162,7 @@ public:
     void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
                 const std::string& operation) override
     {
-        if (piece.failed) {
-            piece = StreamPiece{};
-            Format(primitive, operation, piece);
-        }
+        FormatAgainIfFailed(piece, primitive, operation);
         MergeExtent(extent_, piece);
         PdfResources used;
         used.Load(piece.parts[1]);

@@ -2,6 +2,7 @@
 #include "cad/DrawingStream.h"
 
 #include "base/FileOutput.h"
+#include "base/FileRules.h"
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingExtent.h"
 #include "cad/DrawingWalk.h"
@@ -38,10 +39,7 @@ template <typename Take> void ReadBack(int fd, std::uint64_t length, Take take)
     std::uint64_t offset = 0;
     while (offset < length) {
         chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length - offset, 1u << 20)));
-        const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = ReadAt(fd, chunk.data(), chunk.size(), offset);
         if (n <= 0) {
             ScratchFailed("reading it back failed");
         }
@@ -252,17 +250,8 @@ void BodyText::Read(std::uint64_t begin, std::uint64_t end, std::string& into) c
         throw std::logic_error("a piece cut by the scratch file's end");
     }
     into.resize(static_cast<std::size_t>(end - begin));
-    std::size_t done = 0;
-    while (done < into.size()) {
-        const ssize_t n = ::pread(fd_, into.data() + done, into.size() - done,
-                                  static_cast<off_t>(begin + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ScratchFailed("reading it back failed");
-        }
-        done += static_cast<std::size_t>(n);
+    if (!ReadAllAt(fd_, into.data(), into.size(), begin)) {
+        ScratchFailed("reading it back failed");
     }
 }
 

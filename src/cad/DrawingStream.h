@@ -221,12 +221,18 @@ public:
     void Add(const host::HostPrimitive& primitive, const std::string& operation)
     {
         StreamPiece piece;
+        FormatOrMark(primitive, operation, piece);
+        Append(piece, primitive, operation);
+    }
+    // Format, a piece whose formatting throws marked failed for Append.
+    void FormatOrMark(const host::HostPrimitive& primitive, const std::string& operation,
+                      StreamPiece& piece) const
+    {
         try {
             Format(primitive, operation, piece);
         } catch (const std::runtime_error&) {
             piece.failed = true;
         }
-        Append(piece, primitive, operation);
     }
     // Add in two steps: Format may run on any thread, side by side with
     // others; Append takes the pieces in drawing order. A piece whose
@@ -249,6 +255,18 @@ public:
     // Writes the whole file to `out` (the same as Begin's), its head from
     // `head`.
     virtual void Finish(const DrawingHead& head, SinkBuffer& out) = 0;
+
+protected:
+    // For Append: a piece whose formatting threw formatted again, in drawing
+    // order, so that it throws there.
+    void FormatAgainIfFailed(StreamPiece& piece, const host::HostPrimitive& primitive,
+                             const std::string& operation) const
+    {
+        if (piece.failed) {
+            piece = StreamPiece{};
+            Format(primitive, operation, piece);
+        }
+    }
 };
 
 // Every top-level primitive of `document` in turn, then Finish with its head.
