@@ -424,6 +424,28 @@ void AtomicFileWriter::AppendFrom(int fd, std::uint64_t length)
     AppendRange(fd, 0, length);
 }
 
+void AtomicFileWriter::Overwrite(std::uint64_t offset, std::string_view bytes)
+{
+    if (fd_ < 0) {
+        throw std::logic_error("write to a file that is closed");
+    }
+    if (offset > written_ || bytes.size() > written_ - offset) {
+        throw std::logic_error("overwriting past what was written");
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            Fail("write failed", n < 0 ? errno : EIO);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 void AtomicFileWriter::ReplaceStart(std::uint64_t length, std::string_view bytes)
 {
     if (fd_ < 0) {

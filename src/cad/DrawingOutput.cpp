@@ -117,6 +117,10 @@ public:
     {
         file_.ReplaceStart(length, bytes);
     }
+    void Overwrite(std::uint64_t offset, std::string_view bytes) override
+    {
+        file_.Overwrite(offset, bytes);
+    }
 
 private:
     AtomicFileWriter& file_;
@@ -426,7 +430,7 @@ void DrawingFileStream::Expect(const DrawingHead& head)
 void DrawingFileStream::Finish(const DrawingHead& head)
 {
     if (out_) {
-        NamingTheFile(path_, [&] { stream_->Finish(head, *out_); });
+        NamingThePdf(path_, [&] { NamingTheFile(path_, [&] { stream_->Finish(head, *out_); }); });
         out_->Flush();
         file_->Commit();
         out_.reset();

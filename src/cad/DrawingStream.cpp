@@ -23,9 +23,6 @@ namespace {
 constexpr char kPlace = '\x01';
 constexpr std::size_t kPlaceSize = 1 + sizeof(Deferred);
 
-// A body longer than this goes on to its scratch file.
-constexpr std::size_t kBodyInMemory = 4u << 20;
-
 [[noreturn]] void ScratchFailed(const char* what)
 {
     throw ScratchError(std::string("cannot keep the drawing aside while it is written: ") +
@@ -117,7 +114,7 @@ void BodyText::Place(const Deferred& value)
 
 void BodyText::Checkpoint()
 {
-    if (scratchFolder_ && text_.size() >= kBodyInMemory) {
+    if (scratchFolder_ && text_.size() >= kInMemory) {
         Spill();
     }
 }
@@ -285,6 +282,11 @@ void ByteSink::WriteFile(int fd, std::uint64_t length)
 }
 
 void ByteSink::ReplaceStart(std::uint64_t, std::string_view)
+{
+    throw std::logic_error("what was written cannot be changed here");
+}
+
+void ByteSink::Overwrite(std::uint64_t, std::string_view)
 {
     throw std::logic_error("what was written cannot be changed here");
 }

@@ -64,6 +64,9 @@ public:
     virtual bool CanReplaceStart() const { return false; }
     // Puts `bytes` in place of the first `length` bytes written so far.
     virtual void ReplaceStart(std::uint64_t length, std::string_view bytes);
+    // Puts `bytes` in place of as many written from `offset` (where
+    // CanReplaceStart).
+    virtual void Overwrite(std::uint64_t offset, std::string_view bytes);
 };
 
 class StringSink final : public ByteSink {
@@ -73,6 +76,10 @@ public:
     void ReplaceStart(std::uint64_t length, std::string_view bytes) override
     {
         text.replace(0, static_cast<std::size_t>(length), bytes);
+    }
+    void Overwrite(std::uint64_t offset, std::string_view bytes) override
+    {
+        text.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
     }
     std::string text;
 };
@@ -110,6 +117,12 @@ public:
     {
         Flush();
         sink_.ReplaceStart(length, bytes);
+    }
+    // The text so far, then `bytes` in place of as many from `offset`.
+    void Overwrite(std::uint64_t offset, std::string_view bytes)
+    {
+        Flush();
+        sink_.Overwrite(offset, bytes);
     }
 
 private:
@@ -159,6 +172,9 @@ void MergeExtent(ExtentBuilder& extent, const StreamPiece& piece);
 // kernel can copy it there), or, without one, stays in memory.
 class BodyText {
 public:
+    // What stays in memory before the text goes on to the scratch file.
+    static constexpr std::size_t kInMemory = 4u << 20;
+
     explicit BodyText(std::optional<std::string> scratchFolder);
     ~BodyText();
     BodyText(const BodyText&) = delete;
@@ -180,6 +196,9 @@ public:
     // there is enough of it.
     void Checkpoint();
     bool Empty() const { return text_.empty() && spilled_ == 0; }
+    // Whether the text goes on to a scratch file once it grows (else it
+    // stays in memory whatever its size).
+    bool HasScratch() const { return scratchFolder_.has_value(); }
 
     // Writes everything to `out` in order, each place filled by `fill`.
     void CopyTo(SinkBuffer& out, const std::function<void(std::string&, const Deferred&)>& fill);
