@@ -134,8 +134,8 @@ std::int32_t Rewrite(const std::string& path, bool create, Change change, Holds 
     // A value the file holds as this piece of work saw it is not written
     // again; one to write goes over the file as it is now, so that an edit
     // made since is kept.
-    if (result != ProfileText::LoadResult::Loaded ||
-        current->Encoding() != SavedEncoding::Cp932 || !holds(*current)) {
+    if (result != ProfileText::LoadResult::Loaded || current->Encoding() != SavedEncoding::Cp932 ||
+        !holds(*current)) {
         current = ProfileText::SharedNow(path, result);
     }
     switch (result) {

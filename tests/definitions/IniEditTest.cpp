@@ -1,6 +1,6 @@
 // clsIniEdit: the private-profile reading and writing of INI files in CP932.
-#include "definitions/clsIniEdit.h"
 #include "definitions/ProfileText.h"
+#include "definitions/clsIniEdit.h"
 
 #include "TestFiles.h"
 
