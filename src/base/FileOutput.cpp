@@ -1,13 +1,15 @@
 // Atomic file output through a temporary file and rename(2).
 #include "base/FileOutput.h"
 
+#include "base/FileRules.h"
+#include "base/TextRules.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -24,21 +26,6 @@ namespace {
 [[noreturn]] void Fail(const std::string& path, const char* what, int error)
 {
     throw std::runtime_error("cannot write " + path + ": " + what + ": " + std::strerror(error));
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
@@ -79,7 +66,6 @@ void RemoveAbandonedTemporaries(const std::string& folder, const std::string& pr
     if (dir == nullptr) {
         return;
     }
-    const auto now = std::time(nullptr);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name.size() != prefix.size() + 20 || name.substr(0, prefix.size()) != prefix ||
@@ -92,8 +78,7 @@ void RemoveAbandonedTemporaries(const std::string& folder, const std::string& pr
             continue;
         }
         struct stat status {};
-        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && now - status.st_mtime > 10 &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && IsAbandoned(fd)) {
             ::unlink(temporary.c_str());
         }
         ::close(fd);
@@ -240,10 +225,8 @@ bool CopyFileBytes(int from, int to, std::uint64_t length, std::uint64_t start)
     std::string buffer;
     while (left > 0) {
         buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 20)));
-        const ssize_t n = ::pread(from, buffer.data(), buffer.size(), offset);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n =
+            ReadAt(from, buffer.data(), buffer.size(), static_cast<std::uint64_t>(offset));
         if (n <= 0) {
             errno = n == 0 ? EIO : errno;
             return false;
@@ -274,14 +257,9 @@ void SyncFolder(const std::string& folder)
 
 std::string TemporaryPrefixFor(std::string_view fileName)
 {
-    // FNV-1a: short, stable between runs and machines.
-    std::uint64_t digest = 14695981039346656037ULL;
-    for (const char c : fileName) {
-        digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    }
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, ".quillane-%016llx-",
-                  static_cast<unsigned long long>(digest));
+                  static_cast<unsigned long long>(Fnv1a(fileName)));
     return prefix;
 }
 
@@ -298,13 +276,12 @@ AtomicFileWriter::AtomicFileWriter(std::string requested) : requested_(std::move
         throw std::runtime_error("cannot write a file with an empty name");
     }
     path_ = FollowLinks(requested_);
-    struct stat existing {};
-    const bool exists = ::stat(path_.c_str(), &existing) == 0;
-    if (exists && S_ISREG(existing.st_mode) &&
-        (::access(path_.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0)) {
+    if (IsWriteProtected(path_)) {
         quillane::Fail(requested_, "the file is write-protected and is not replaced", EACCES);
     }
     RemoveAbandonedTemporaries(FolderOf(path_), TemporaryPrefixFor(NameOf(path_)));
+    struct stat existing {};
+    const bool exists = ::stat(path_.c_str(), &existing) == 0;
     Open();
     if (exists && S_ISREG(existing.st_mode) && ::fchmod(fd_, existing.st_mode & 07777) != 0) {
         Fail("cannot copy the permissions of the existing file", errno);
@@ -445,6 +422,28 @@ void AtomicFileWriter::AppendFrom(int fd, std::uint64_t length)
         throw std::logic_error("write to a file that is closed");
     }
     AppendRange(fd, 0, length);
+}
+
+void AtomicFileWriter::Overwrite(std::uint64_t offset, std::string_view bytes)
+{
+    if (fd_ < 0) {
+        throw std::logic_error("write to a file that is closed");
+    }
+    if (offset > written_ || bytes.size() > written_ - offset) {
+        throw std::logic_error("overwriting past what was written");
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                   static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            Fail("write failed", n < 0 ? errno : EIO);
+        }
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 void AtomicFileWriter::ReplaceStart(std::uint64_t length, std::string_view bytes)

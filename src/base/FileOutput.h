@@ -56,6 +56,10 @@ public:
     // new temporary file gets `bytes` and the rest of the old one, copied by
     // the kernel, and the old one is dropped.
     void ReplaceStart(std::uint64_t length, std::string_view bytes);
+    // Puts `bytes` in place of as many bytes written so far from `offset`
+    // (a value held a place for that is known only at the end); the file
+    // does not grow.
+    void Overwrite(std::uint64_t offset, std::string_view bytes);
     // Bytes written so far.
     std::uint64_t Size() const { return written_; }
     // Flushes the file to the disk and renames it into place.

@@ -621,10 +621,7 @@ public:
     void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
                 const std::string& operation) override
     {
-        if (piece.failed) {
-            piece = StreamPiece{};
-            Format(primitive, operation, piece);
-        }
+        FormatAgainIfFailed(piece, primitive, operation);
         const std::size_t known = used_.size();
         used_.insert(piece.layers.begin(), piece.layers.end());
         appended_ = true;

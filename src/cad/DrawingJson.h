@@ -17,6 +17,11 @@
 
 namespace quillane::cad {
 
+// The format's name and version, as a drawing file's "format" and
+// "version" say them: written as they are, and the only ones read.
+inline constexpr std::string_view kDrawingFormatName = "quillane-drawing";
+inline constexpr int kDrawingFormatVersion = 1;
+
 // JSON that is not a drawing this program can load. The message names the
 // source, where in the drawing the fault lies (such as
 // "documents[0].primitives[2].members[1].start") and what is wrong.

@@ -34,9 +34,6 @@ namespace quillane::cad {
 
 namespace {
 
-constexpr std::string_view kFormat = "quillane-drawing";
-constexpr int kVersion = 1;
-
 // ------------------------------------------------------------------ loading
 
 using Json = DrawingJsonValue;
@@ -473,14 +470,14 @@ std::vector<LoadedDocument> ReadDrawing(StreamedDrawing& drawing, std::string_vi
     const Node top(drawing.top, source);
     top.Object();
     const auto format = top.Field("format");
-    if (format.String() != kFormat) {
+    if (format.String() != kDrawingFormatName) {
         format.Fail("\"" + format.String() + "\" is not a drawing of this program (expected \"" +
-                    std::string(kFormat) + "\")");
+                    std::string(kDrawingFormatName) + "\")");
     }
     const auto version = top.Field("version");
-    if (version.Int32() != kVersion) {
+    if (version.Int32() != kDrawingFormatVersion) {
         version.Fail("version " + version.Value().dump() + " cannot be read; this program reads " +
-                     std::to_string(kVersion));
+                     std::to_string(kDrawingFormatVersion));
     }
     const auto documents = top.Field("documents");
     std::vector<LoadedDocument> loaded;

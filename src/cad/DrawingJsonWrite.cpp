@@ -35,9 +35,6 @@ namespace quillane::cad {
 
 namespace {
 
-constexpr std::string_view kFormat = "quillane-drawing";
-constexpr int kVersion = 1;
-
 // ------------------------------------------------------------------ writing
 
 // Appends to a text (a file's buffer or a body kept aside).
@@ -447,7 +444,10 @@ void WriteDocumentEnd(JsonWriter& w, std::int64_t count)
 
 void WriteFileStart(JsonWriter& w)
 {
-    w.Raw("{\"format\": \"").Raw(kFormat).Raw("\", \"version\": ").Integer(kVersion);
+    w.Raw("{\"format\": \"")
+        .Raw(kDrawingFormatName)
+        .Raw("\", \"version\": ")
+        .Integer(kDrawingFormatVersion);
     w.Raw(",\n \"documents\": [");
 }
 

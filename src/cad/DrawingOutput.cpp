@@ -120,6 +120,10 @@ public:
     {
         file_.ReplaceStart(length, bytes);
     }
+    void Overwrite(std::uint64_t offset, std::string_view bytes) override
+    {
+        file_.Overwrite(offset, bytes);
+    }
 
 private:
     AtomicFileWriter& file_;
@@ -399,11 +403,7 @@ void DrawingFileStream::Format(const host::HostPrimitive& primitive, const std::
     if (!stream_) {
         return; // GIS features are taken at Append
     }
-    try {
-        stream_->Format(primitive, operation, piece);
-    } catch (const std::runtime_error&) {
-        piece.failed = true;
-    }
+    stream_->FormatOrMark(primitive, operation, piece);
 }
 
 void DrawingFileStream::Append(StreamPiece& piece, const host::HostPrimitive& primitive,
@@ -436,7 +436,7 @@ void DrawingFileStream::Expect(const DrawingHead& head)
 void DrawingFileStream::Finish(const DrawingHead& head)
 {
     if (out_) {
-        NamingTheFile(path_, [&] { stream_->Finish(head, *out_); });
+        NamingThePdf(path_, [&] { NamingTheFile(path_, [&] { stream_->Finish(head, *out_); }); });
         out_->Flush();
         file_->Commit();
         out_.reset();

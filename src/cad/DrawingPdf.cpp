@@ -24,6 +24,9 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace quillane::cad {
@@ -162,10 +165,8 @@ public:
     void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
                 const std::string& operation) override
     {
-        if (piece.failed) {
-            piece = StreamPiece{};
-            Format(primitive, operation, piece);
-        }
+        FormatAgainIfFailed(piece, primitive, operation);
+        appended_ = true;
         MergeExtent(extent_, piece);
         PdfResources used;
         used.Load(piece.parts[1]);
@@ -174,26 +175,52 @@ public:
     }
 
     // The page is laid out from the head at Finish; nothing of it goes into
-    // the content.
-    void Begin(const DrawingHead&, SinkBuffer&) override {}
+    // the content. A content too large to keep in memory goes straight into
+    // the file (where `out` can have a value filled in afterwards): it is
+    // the file's first object, and only its length, a number of fixed
+    // width, is written at Finish.
+    void Begin(const DrawingHead&, SinkBuffer& out) override
+    {
+        if (!appended_ && out.CanReplaceStart()) {
+            straightOut_ = &out;
+            body_.StraightOnceLarge(out, [this, &out] {
+                file_.emplace(out);
+                objects_ = Reserve(*file_);
+                file_->Put(kFileStart);
+                file_->Begin(objects_.content);
+                file_->Put(kContentStart);
+                file_->Put(" /Length ");
+                lengthAt_ = file_->Written();
+                file_->Put(std::string(kLengthWidth, ' ') + " >>\nstream\n");
+            });
+        }
+    }
+    bool WritesAhead() const override { return true; }
 
     void Finish(const DrawingHead& head, SinkBuffer& sink) override
     {
-        // Refused before anything is written.
+        // Refused before anything is put in place.
         const PageLayout layout =
             LayOutPage(extent_.Result(), {head.numerator, head.denominator}, head.unit, page_);
         const std::uint64_t bodyLength = body_.End();
 
-        ObjectWriter file(sink);
-        const int catalog = file.Reserve();
-        const int pages = file.Reserve();
-        const int pageObject = file.Reserve();
-        const int before = file.Reserve();
-        const int content = file.Reserve();
-        const int after = file.Reserve();
-        const int info = file.Reserve();
-        file.Put("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
-        file.Stream(content, "<< /Filter /FlateDecode", body_, bodyLength);
+        if (body_.Straight() && &sink != straightOut_) {
+            throw std::logic_error("a PDF finished elsewhere than it was begun");
+        }
+        std::optional<ObjectWriter> kept;
+        ObjectWriter& file = body_.Straight() ? *file_ : kept.emplace(sink);
+        if (body_.Straight()) {
+            file.Wrote(bodyLength);
+            file.Put("\nendstream\nendobj\n");
+            std::string length = std::to_string(bodyLength);
+            length.insert(0, kLengthWidth - length.size(), ' ');
+            sink.Overwrite(lengthAt_, length);
+        } else {
+            objects_ = Reserve(file);
+            file.Put(kFileStart);
+            file.Stream(objects_.content, std::string(kContentStart), body_, bodyLength);
+        }
+        const auto [catalog, pages, pageObject, before, content, after, info] = objects_;
 
         // The drawing's extent, centred on the page, a drawing unit taking
         // its paper millimetres.
@@ -239,8 +266,32 @@ public:
     }
 
 private:
+    // The file's objects, numbered in the order of the page's tree.
+    struct Objects {
+        int catalog, pages, page, before, content, after, info;
+    };
+    static Objects Reserve(ObjectWriter& file)
+    {
+        Objects o{};
+        for (int* number :
+             {&o.catalog, &o.pages, &o.page, &o.before, &o.content, &o.after, &o.info}) {
+            *number = file.Reserve();
+        }
+        return o;
+    }
+    static constexpr std::string_view kFileStart = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    static constexpr std::string_view kContentStart = "<< /Filter /FlateDecode";
+    // Wide enough for any length: its digits stand right-aligned after
+    // spaces, which a reader passes over as it does one.
+    static constexpr std::size_t kLengthWidth = 20;
+
     PageOptions page_;
     DeflatedBody body_;
+    bool appended_ = false;
+    SinkBuffer* straightOut_ = nullptr;
+    std::optional<ObjectWriter> file_; // begun when the content went straight
+    Objects objects_{};
+    std::uint64_t lengthAt_ = 0;
     ExtentBuilder extent_;
     PdfResources used_;
 };

@@ -2,6 +2,7 @@
 #include "cad/DrawingStream.h"
 
 #include "base/FileOutput.h"
+#include "base/FileRules.h"
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingExtent.h"
 #include "cad/DrawingWalk.h"
@@ -22,9 +23,6 @@ namespace {
 constexpr char kPlace = '\x01';
 constexpr std::size_t kPlaceSize = 1 + sizeof(Deferred);
 
-// A body longer than this goes on to its scratch file.
-constexpr std::size_t kBodyInMemory = 4u << 20;
-
 [[noreturn]] void ScratchFailed(const char* what)
 {
     throw ScratchError(std::string("cannot keep the drawing aside while it is written: ") +
@@ -38,10 +36,7 @@ template <typename Take> void ReadBack(int fd, std::uint64_t length, Take take)
     std::uint64_t offset = 0;
     while (offset < length) {
         chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(length - offset, 1u << 20)));
-        const ssize_t n = ::pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t n = ReadAt(fd, chunk.data(), chunk.size(), offset);
         if (n <= 0) {
             ScratchFailed("reading it back failed");
         }
@@ -119,7 +114,7 @@ void BodyText::Place(const Deferred& value)
 
 void BodyText::Checkpoint()
 {
-    if (scratchFolder_ && text_.size() >= kBodyInMemory) {
+    if (scratchFolder_ && text_.size() >= kInMemory) {
         Spill();
     }
 }
@@ -252,17 +247,8 @@ void BodyText::Read(std::uint64_t begin, std::uint64_t end, std::string& into) c
         throw std::logic_error("a piece cut by the scratch file's end");
     }
     into.resize(static_cast<std::size_t>(end - begin));
-    std::size_t done = 0;
-    while (done < into.size()) {
-        const ssize_t n = ::pread(fd_, into.data() + done, into.size() - done,
-                                  static_cast<off_t>(begin + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ScratchFailed("reading it back failed");
-        }
-        done += static_cast<std::size_t>(n);
+    if (!ReadAllAt(fd_, into.data(), into.size(), begin)) {
+        ScratchFailed("reading it back failed");
     }
 }
 
@@ -296,6 +282,11 @@ void ByteSink::WriteFile(int fd, std::uint64_t length)
 }
 
 void ByteSink::ReplaceStart(std::uint64_t, std::string_view)
+{
+    throw std::logic_error("what was written cannot be changed here");
+}
+
+void ByteSink::Overwrite(std::uint64_t, std::string_view)
 {
     throw std::logic_error("what was written cannot be changed here");
 }

@@ -64,6 +64,9 @@ public:
     virtual bool CanReplaceStart() const { return false; }
     // Puts `bytes` in place of the first `length` bytes written so far.
     virtual void ReplaceStart(std::uint64_t length, std::string_view bytes);
+    // Puts `bytes` in place of as many written from `offset` (where
+    // CanReplaceStart).
+    virtual void Overwrite(std::uint64_t offset, std::string_view bytes);
 };
 
 class StringSink final : public ByteSink {
@@ -73,6 +76,10 @@ public:
     void ReplaceStart(std::uint64_t length, std::string_view bytes) override
     {
         text.replace(0, static_cast<std::size_t>(length), bytes);
+    }
+    void Overwrite(std::uint64_t offset, std::string_view bytes) override
+    {
+        text.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
     }
     std::string text;
 };
@@ -110,6 +117,12 @@ public:
     {
         Flush();
         sink_.ReplaceStart(length, bytes);
+    }
+    // The text so far, then `bytes` in place of as many from `offset`.
+    void Overwrite(std::uint64_t offset, std::string_view bytes)
+    {
+        Flush();
+        sink_.Overwrite(offset, bytes);
     }
 
 private:
@@ -159,6 +172,9 @@ void MergeExtent(ExtentBuilder& extent, const StreamPiece& piece);
 // kernel can copy it there), or, without one, stays in memory.
 class BodyText {
 public:
+    // What stays in memory before the text goes on to the scratch file.
+    static constexpr std::size_t kInMemory = 4u << 20;
+
     explicit BodyText(std::optional<std::string> scratchFolder);
     ~BodyText();
     BodyText(const BodyText&) = delete;
@@ -180,6 +196,9 @@ public:
     // there is enough of it.
     void Checkpoint();
     bool Empty() const { return text_.empty() && spilled_ == 0; }
+    // Whether the text goes on to a scratch file once it grows (else it
+    // stays in memory whatever its size).
+    bool HasScratch() const { return scratchFolder_.has_value(); }
 
     // Writes everything to `out` in order, each place filled by `fill`.
     void CopyTo(SinkBuffer& out, const std::function<void(std::string&, const Deferred&)>& fill);
@@ -221,12 +240,18 @@ public:
     void Add(const host::HostPrimitive& primitive, const std::string& operation)
     {
         StreamPiece piece;
+        FormatOrMark(primitive, operation, piece);
+        Append(piece, primitive, operation);
+    }
+    // Format, a piece whose formatting throws marked failed for Append.
+    void FormatOrMark(const host::HostPrimitive& primitive, const std::string& operation,
+                      StreamPiece& piece) const
+    {
         try {
             Format(primitive, operation, piece);
         } catch (const std::runtime_error&) {
             piece.failed = true;
         }
-        Append(piece, primitive, operation);
     }
     // Add in two steps: Format may run on any thread, side by side with
     // others; Append takes the pieces in drawing order. A piece whose
@@ -249,6 +274,18 @@ public:
     // Writes the whole file to `out` (the same as Begin's), its head from
     // `head`.
     virtual void Finish(const DrawingHead& head, SinkBuffer& out) = 0;
+
+protected:
+    // For Append: a piece whose formatting threw formatted again, in drawing
+    // order, so that it throws there.
+    void FormatAgainIfFailed(StreamPiece& piece, const host::HostPrimitive& primitive,
+                             const std::string& operation) const
+    {
+        if (piece.failed) {
+            piece = StreamPiece{};
+            Format(primitive, operation, piece);
+        }
+    }
 };
 
 // Every top-level primitive of `document` in turn, then Finish with its head.

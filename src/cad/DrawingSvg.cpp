@@ -388,10 +388,7 @@ public:
     void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
                 const std::string& operation) override
     {
-        if (piece.failed) {
-            piece = StreamPiece{};
-            Format(primitive, operation, piece);
-        }
+        FormatAgainIfFailed(piece, primitive, operation);
         appended_ = true;
         MergeExtent(extent_, piece);
         // The lengths from the scale, the layers' values as the head

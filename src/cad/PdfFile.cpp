@@ -67,14 +67,27 @@ void DeflatedBody::Run(std::string_view bytes, int flush)
             throw std::runtime_error("cannot compress the PDF");
         }
         const std::size_t made = chunk.size() - stream_.avail_out;
-        body_.Text().append(reinterpret_cast<const char*>(chunk.data()), made);
+        (straight_ ? out_->Text() : body_.Text())
+            .append(reinterpret_cast<const char*>(chunk.data()), made);
         length_ += made;
+        if (straight_) {
+            out_->Checkpoint();
+        }
         if (flush == Z_FINISH ? result == Z_STREAM_END
                               : stream_.avail_in == 0 && stream_.avail_out != 0) {
             break;
         }
     }
-    body_.Checkpoint();
+    if (!straight_ && out_ != nullptr && body_.Text().size() >= BodyText::kInMemory) {
+        start_();
+        out_->Text() += body_.Text();
+        std::string().swap(body_.Text());
+        straight_ = true;
+        out_->Checkpoint();
+    }
+    if (!straight_) {
+        body_.Checkpoint();
+    }
 }
 
 void ObjectWriter::Put(std::string_view bytes)

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,11 +46,27 @@ public:
         return length_;
     }
     void CopyTo(SinkBuffer& out) { body_.CopyTo(out); }
+    // From the moment the deflated text would go on to the scratch file it
+    // goes straight to `out` instead, `start` first writing to `out` what
+    // stands before it in the file: a large body is written once, not kept
+    // aside and copied in. A body without a scratch file stays in memory.
+    void StraightOnceLarge(SinkBuffer& out, std::function<void()> start)
+    {
+        if (body_.HasScratch()) {
+            out_ = &out;
+            start_ = std::move(start);
+        }
+    }
+    // Whether the body went straight to its file (all of it after End).
+    bool Straight() const { return straight_; }
 
 private:
     void Run(std::string_view bytes, int flush);
 
     BodyText body_;
+    SinkBuffer* out_ = nullptr;
+    std::function<void()> start_;
+    bool straight_ = false;
     z_stream stream_{};
     std::uint64_t length_ = 0;
 };
@@ -67,6 +84,10 @@ public:
     void Stream(int number, std::string dictionary, std::string_view data);
     // The body copied in, as the stream of object `number`.
     void Stream(int number, std::string dictionary, DeflatedBody& body, std::uint64_t length);
+    // Bytes written so far; `bytes` more written to the file past the
+    // writer (a body that went straight to it).
+    std::uint64_t Written() const { return written_; }
+    void Wrote(std::uint64_t bytes) { written_ += bytes; }
     // The cross-reference table and the trailer.
     void Finish(int root, int info);
 

@@ -6,6 +6,8 @@
 
 #include "cad/PdfSyntax.h"
 
+#include "base/TextRules.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
@@ -429,13 +431,14 @@ std::string GlyphWidths(const PdfFontFile& font, const std::set<std::uint16_t>& 
 
 std::string SubsetTag(const std::set<std::uint16_t>& used)
 {
-    std::uint64_t hash = 1469598103934665603ull; // FNV-1a
+    std::string bytes;
     for (const std::uint16_t g : used) {
-        for (const std::uint16_t byte : {static_cast<std::uint16_t>(g >> 8),
-                                         static_cast<std::uint16_t>(g & 0xFF)}) {
-            hash = (hash ^ byte) * 1099511628211ull;
-        }
+        bytes += static_cast<char>(g >> 8);
+        bytes += static_cast<char>(g & 0xFF);
     }
+    // FNV-1a from a basis of its own (a digit short of the usual one), kept
+    // so that a font's tag stays what the files written before carry.
+    std::uint64_t hash = Fnv1a(bytes, 1469598103934665603ULL);
     std::string tag;
     for (int i = 0; i < 6; ++i) {
         tag += static_cast<char>('A' + hash % 26);

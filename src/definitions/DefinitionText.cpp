@@ -3,6 +3,8 @@
 
 #include "definitions/DefinitionError.h"
 
+#include "base/FileRules.h"
+
 #include "base/NumberFormat.h"
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include <stdexcept>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillane::definitions {
@@ -227,8 +228,7 @@ void CheckDefinitionFile(const std::string& path)
         throw DefinitionError(
             path + ": " + (error == ENOENT ? std::string("no such file") : std::strerror(error)));
     }
-    struct stat status {};
-    const bool folder = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    const bool folder = IsFolder(fd);
     ::close(fd);
     if (folder) {
         throw DefinitionError(path + ": is a folder, not a definition file");

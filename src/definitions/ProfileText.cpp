@@ -359,9 +359,62 @@ ProfileText::LoadResult ProfileText::Load(const std::string& path, ProfileText& 
     return LoadResult::Loaded;
 }
 
+namespace {
+
+// The files looked at in the LookOnce alive on this thread (a few: the
+// definitions and the settings).
+struct LookedAt {
+    std::string path;
+    std::shared_ptr<const ProfileText> text;
+    ProfileText::LoadResult result;
+};
+thread_local std::vector<LookedAt>* tLookedAt = nullptr;
+
+} // namespace
+
+ProfileText::LookOnce::LookOnce() : outermost_(tLookedAt == nullptr)
+{
+    if (outermost_) {
+        tLookedAt = new std::vector<LookedAt>();
+    }
+}
+
+ProfileText::LookOnce::~LookOnce()
+{
+    if (outermost_) {
+        delete tLookedAt;
+        tLookedAt = nullptr;
+    }
+}
+
 std::shared_ptr<const ProfileText> ProfileText::Shared(const std::string& path, LoadResult& result)
 {
-    return FileCache::Instance().Get(path, result);
+    if (tLookedAt == nullptr) {
+        return FileCache::Instance().Get(path, result);
+    }
+    for (const LookedAt& seen : *tLookedAt) {
+        if (seen.path == path) {
+            result = seen.result;
+            return seen.text;
+        }
+    }
+    auto text = FileCache::Instance().Get(path, result);
+    tLookedAt->push_back(LookedAt{path, text, result});
+    return text;
+}
+
+std::shared_ptr<const ProfileText> ProfileText::SharedNow(const std::string& path,
+                                                          LoadResult& result)
+{
+    Written(path);
+    return Shared(path, result);
+}
+
+void ProfileText::Written(const std::string& path)
+{
+    if (tLookedAt != nullptr) {
+        std::erase_if(*tLookedAt, [&](const LookedAt& seen) { return seen.path == path; });
+    }
 }
 
 void ProfileText::Reindex()

@@ -69,6 +69,28 @@ public:
     // loaded. Safe to call from several threads.
     static std::shared_ptr<const ProfileText> Shared(const std::string& path, LoadResult& result);
 
+    // While one is alive on a thread, Shared there hands out again what it
+    // handed out for the same path since the first began, without looking
+    // at the file again: one piece of work (a legend line's drawing) sees
+    // each file as one, looked at once. A file this program writes in the
+    // meantime (clsIniEdit) is looked at afresh. Between two of them, every
+    // read looks at the file as above.
+    class LookOnce {
+    public:
+        LookOnce();
+        ~LookOnce();
+        LookOnce(const LookOnce&) = delete;
+        LookOnce& operator=(const LookOnce&) = delete;
+
+    private:
+        bool outermost_;
+    };
+    // Shared as the file is now, past any LookOnce: what a write goes over.
+    static std::shared_ptr<const ProfileText> SharedNow(const std::string& path,
+                                                        LoadResult& result);
+    // The file at `path` was written: a LookOnce looks at it again.
+    static void Written(const std::string& path);
+
     std::vector<std::string_view> SectionNames() const;
     // None when the file has no section of that name.
     std::optional<std::vector<std::string_view>> KeyNames(std::string_view section) const;

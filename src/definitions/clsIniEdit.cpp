@@ -130,7 +130,14 @@ std::int32_t Rewrite(const std::string& path, bool create, Change change, Holds 
     // The file as it is now, from the parse kept while it is unchanged: a
     // setting written again with the value it has costs no read.
     ProfileText::LoadResult result{};
-    const auto current = ProfileText::Shared(path, result);
+    auto current = ProfileText::Shared(path, result);
+    // A value the file holds as this piece of work saw it is not written
+    // again; one to write goes over the file as it is now, so that an edit
+    // made since is kept.
+    if (result != ProfileText::LoadResult::Loaded || current->Encoding() != SavedEncoding::Cp932 ||
+        !holds(*current)) {
+        current = ProfileText::SharedNow(path, result);
+    }
     switch (result) {
     case ProfileText::LoadResult::Unreadable:
         problem = path + ": cannot be read";
@@ -161,8 +168,10 @@ std::int32_t Rewrite(const std::string& path, bool create, Change change, Holds 
         WriteFileAtomically(path, after);
     } catch (const std::exception& error) {
         problem = error.what();
+        ProfileText::Written(path);
         return 0;
     }
+    ProfileText::Written(path);
     return 1;
 }
 

@@ -8,6 +8,7 @@
 #include "maps/GeoJsonWriter.h"
 
 #include "base/FileOutput.h"
+#include "base/FileRules.h"
 #include "base/NumberFormat.h"
 #include "base/Utf8.h"
 
@@ -31,15 +32,6 @@ constexpr std::size_t kArcPlaceSize = 1 + 5 * sizeof(double);
 // The text goes to the scratch file, and on to the output, in pieces of
 // about this size.
 constexpr std::size_t kChunk = 1 << 20;
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 template <typename T> void PutRaw(std::string& out, T value)
 {
@@ -368,18 +360,8 @@ void GeoJsonStream::Finish(const std::vector<std::pair<std::int32_t, std::string
         const auto wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, scratchBytes_ - offset));
         in.resize(kept + wanted);
-        std::size_t read = 0;
-        while (read < wanted) {
-            const ssize_t n = ::pread(scratch_, in.data() + kept + read, wanted - read,
-                                      static_cast<off_t>(offset + read));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                errno = n == 0 ? EIO : errno;
-                Fail("cannot read back the features kept aside");
-            }
-            read += static_cast<std::size_t>(n);
+        if (!ReadAllAt(scratch_, in.data() + kept, wanted, offset)) {
+            Fail("cannot read back the features kept aside");
         }
         offset += wanted;
         const bool last = offset == scratchBytes_;

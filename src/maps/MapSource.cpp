@@ -1,5 +1,7 @@
 #include "maps/MapSource.h"
 
+#include "base/TextRules.h"
+
 #include <sys/stat.h>
 
 #include <cctype>
@@ -7,19 +9,6 @@
 namespace quillane::maps {
 
 namespace {
-
-bool StartsWithNoCase(const std::string& text, std::string_view prefix)
-{
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // "http://", "file://", "s3://": a scheme and "://".
 bool IsUrl(const std::string& path)

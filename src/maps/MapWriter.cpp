@@ -4,6 +4,7 @@
 #include "maps/MapBackend.h"
 
 #include "base/FileOutput.h"
+#include "base/FileRules.h"
 #include "base/Interruption.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,16 +27,6 @@ namespace quillane::maps {
 
 namespace {
 
-// The folder a file at `path` goes into, "." for a bare name.
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The file that an output asked for as `path` replaces, its symbolic links
 // followed as every output's are (base/FileOutput.h); refused, as theirs
 // are, when it or a companion exists and may not be written.
@@ -44,9 +34,7 @@ std::string OutputTarget(const std::string& path, GisFormat format)
 {
     std::string target = FollowLinks(path);
     for (const std::string& file : GisFilesOf(target, format)) {
-        struct stat status {};
-        if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-            (::access(file.c_str(), W_OK) != 0 || (status.st_mode & 0222) == 0)) {
+        if (IsWriteProtected(file)) {
             throw MapError(MapProblem::WriteFailed, path,
                            (file == target ? std::string("the file") : file) +
                                " is write-protected and is not replaced");
@@ -65,7 +53,6 @@ constexpr std::string_view kScratchPrefix = ".quillane-gis-";
 void RemoveAbandonedScratchFolders(const std::string& folder)
 {
     std::error_code error;
-    const std::time_t now = std::time(nullptr);
     std::vector<std::string> abandoned;
     for (auto entry = std::filesystem::directory_iterator(folder, error);
          !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
@@ -75,15 +62,14 @@ void RemoveAbandonedScratchFolders(const std::string& folder)
         }
         const std::string path = entry->path().string();
         struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-            now - status.st_mtime <= 10) {
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
             continue;
         }
         const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
             continue;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (IsAbandoned(fd)) {
             abandoned.push_back(path);
         }
         ::close(fd);

@@ -228,6 +228,8 @@ F_Main::LegendRecipe F_Main::CurrentRecipe(std::int32_t layer) const
 
 void F_Main::DrawLegendSteps(host::HostView& vw)
 {
+    // The line's drawing looks at the settings and the definitions once.
+    const definitions::ProfileText::LookOnce lookOnce;
     definitions::clsIniEdit settings;
     settings.SetIniFilePath(SettingsPath());
     SyncMagnification();

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <string_view>
@@ -103,6 +104,30 @@ void PrintTo(const StreamCase& c, std::ostream* out)
 
 class StreamedDrawing : public ::testing::TestWithParam<StreamCase> {};
 
+// A PDF as a file gets it when its content went straight into the file:
+// the content's length right-aligned in 20 places, so that it could be
+// filled in at the end, and the offsets after it moved by the spaces added.
+std::string WithContentLengthPadded(std::string pdf)
+{
+    const std::string key = "5 0 obj\n<< /Filter /FlateDecode /Length ";
+    const std::size_t at = pdf.find(key) + key.size();
+    const std::size_t digits = pdf.find(' ', at) - at;
+    const std::size_t pad = 20 - digits;
+    pdf.insert(at, pad, ' ');
+    const std::size_t xref = pdf.rfind("\nxref\n") + 1;
+    std::size_t line = pdf.find('\n', pdf.find('\n', xref + 5) + 1) + 1; // past "0 65535 f"
+    for (; pdf.compare(line, 7, "trailer") != 0; line += 20) {
+        const unsigned long long offset = std::stoull(pdf.substr(line, 10));
+        char moved[11];
+        std::snprintf(moved, sizeof moved, "%010llu", offset > at ? offset + pad : offset);
+        pdf.replace(line, 10, moved);
+    }
+    const std::size_t start = pdf.rfind("startxref\n") + 10;
+    const std::size_t end = pdf.find('\n', start);
+    pdf.replace(start, end - start, std::to_string(xref));
+    return pdf;
+}
+
 TEST_P(StreamedDrawing, WritesTheBytesOfTheWholeDrawing)
 {
     const StreamCase& c = GetParam();
@@ -133,6 +158,9 @@ TEST_P(StreamedDrawing, WritesTheBytesOfTheWholeDrawing)
     const std::string extension = c.extension;
     const std::string expected = extension == ".json"  ? DrawingToJson({document})
                                  : extension == ".dxf" ? DrawingToDxf(*document)
+                                 : extension == ".pdf" && c.expected == Expected::TheHead &&
+                                           c.count > 1000
+                                     ? WithContentLengthPadded(DrawingToPdf(*document, {}))
                                  : extension == ".pdf" ? DrawingToPdf(*document, {})
                                                        : DrawingToSvg(*document);
     const std::string written = testing::ReadText(path);
@@ -166,6 +194,7 @@ const StreamCase kStreamCases[] = {
     {"SmallPdf", ".pdf", 40, Expected::Nothing},
     {"LargePdf", ".pdf", 120000, Expected::Nothing},
     {"SmallPdfHeadTold", ".pdf", 40, Expected::TheHead},
+    {"LargePdfHeadTold", ".pdf", 120000, Expected::TheHead},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, StreamedDrawing, ::testing::ValuesIn(kStreamCases),

@@ -1,4 +1,5 @@
 // clsIniEdit: the private-profile reading and writing of INI files in CP932.
+#include "definitions/ProfileText.h"
 #include "definitions/clsIniEdit.h"
 
 #include "TestFiles.h"
@@ -450,6 +451,27 @@ TEST_F(IniFile, HeldReadsSeeTheFileAsItWasHeld)
     ini_.Hold();
     EXPECT_NE(ini_.WriteString("S", "K", "333"), 0);
     EXPECT_EQ(ini_.GetInt("S", "K", 0), 333);
+}
+
+// A legend line's drawing looks at each file once; what it writes goes
+// over the file as it is, and between two lines every read looks again.
+TEST_F(IniFile, ALookOnceSeesEachFileAsItWasFirstLookedAt)
+{
+    Given("[S]\nK=1\nL=1\n");
+    {
+        const quillane::definitions::ProfileText::LookOnce look;
+        EXPECT_EQ(ini_.GetInt("S", "K", 0), 1);
+        WriteBytes(path_, Cp932("[S]\nK=22\nL=1\nM=5\n")); // another program's edit
+        EXPECT_EQ(ini_.GetInt("S", "K", 0), 1) << "looked at once";
+        EXPECT_NE(ini_.WriteString("S", "L", "1"), 0);
+        EXPECT_EQ(Bytes(), "[S]\nK=22\nL=1\nM=5\n") << "a value it holds is not written";
+        EXPECT_NE(ini_.WriteString("S", "L", "7"), 0);
+        EXPECT_EQ(Bytes(), "[S]\nK=22\nL=7\nM=5\n") << "written over the edit, keeping it";
+        EXPECT_EQ(ini_.GetInt("S", "L", 0), 7) << "what it wrote is seen";
+        EXPECT_EQ(ini_.GetInt("S", "K", 0), 22);
+    }
+    WriteBytes(path_, Cp932("[S]\nK=333\n"));
+    EXPECT_EQ(ini_.GetInt("S", "K", 0), 333) << "after it, every read looks at the file";
 }
 
 TEST_F(IniFile, WritingTheSameValueAgainKeepsTheFile)

@@ -2,13 +2,14 @@
 
 #include "app/cli/Commands.h"
 
+#include "base/FileRules.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillane::cli {
@@ -125,8 +126,7 @@ void CheckInputFile(const std::string& path, std::string_view what)
         throw CommandError(path + ": cannot open the " + std::string(what) + ": " +
                            std::strerror(errno));
     }
-    struct stat status {};
-    const bool folder = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    const bool folder = IsFolder(fd);
     ::close(fd);
     if (folder) {
         throw CommandError(path + ": is a folder, not a " + std::string(what));

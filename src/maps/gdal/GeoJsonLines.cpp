@@ -16,6 +16,8 @@
 #include "maps/gdal/FileCursor.h"
 #include "maps/gdal/GeoJsonParser.h"
 
+#include "base/FileRules.h"
+
 #include <ogrsf_frmts.h>
 
 #include <fcntl.h>
@@ -257,7 +259,7 @@ GeoJsonOutcome OpenGeoJsonLines(const BackendRequest& request,
     // A JSON object at all (a DXF, a GeoPackage or a Shapefile is not
     // looked at further).
     char start[256];
-    const ssize_t got = ::pread(file.fd, start, sizeof start, 0);
+    const ssize_t got = ReadAt(file.fd, start, sizeof start, 0);
     const char* first = start;
     while (first < start + std::max<ssize_t>(got, 0) && std::strchr(" \t\r\n", *first) != nullptr) {
         ++first;

@@ -4,6 +4,8 @@
 #include "maps/gdal/GeoJsonParser.h"
 #include "maps/gdal/FileCursor.h"
 
+#include "base/TextRules.h"
+
 #include <locale.h>
 #include <unistd.h>
 
@@ -507,19 +509,6 @@ private:
             in_.Expect(':');
             SkipValue(1);
         } while (!EndOf('}'));
-    }
-
-    static bool EqualNoCase(std::string_view a, std::string_view b)
-    {
-        if (a.size() != b.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) {
-                return false;
-            }
-        }
-        return true;
     }
 
     // The nested arrays of a geometry's "coordinates": positions of two or
