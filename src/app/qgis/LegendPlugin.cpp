@@ -2,6 +2,7 @@
 
 #include "app/gui/ToolWindow.h"
 #include "app/qgis/LegendLayer.h"
+#include "app/qgis/LegendSymbolLayer.h"
 #include "app/qgis/QgisTool.h"
 #include "cad/DrawingUnits.h"
 
@@ -77,6 +78,9 @@ gui::ToolWindow* LegendPlugin::Window() const
 
 void LegendPlugin::initGui()
 {
+    // The symbol layer type first: a project opened next can use it.
+    SetLegendDefinitions(PluginProgramFiles());
+    RegisterLegendSymbolLayer();
     host_ = std::make_unique<QgisHost>(*iface_->mapCanvas(), *QgsProject::instance());
     // The prompt in QGIS's own message area of the status bar.
     host_->SetMessageSink([this](const QString& text) {
@@ -115,6 +119,7 @@ void LegendPlugin::unload()
     delete scale_;
     open_ = chooseLayer_ = scale_ = nullptr;
     host_.reset();
+    UnregisterLegendSymbolLayer();
 }
 
 void LegendPlugin::OpenToolWindow()
