@@ -61,6 +61,12 @@ public:
         legends_.insert(key, strokes);
     }
 
+    void Clear()
+    {
+        QMutexLocker lock(&mutex_);
+        legends_.clear();
+    }
+
 private:
     static constexpr int kMaxLegends = 20000;
     QMutex mutex_;
@@ -109,6 +115,11 @@ QPen StrokePen(const QPen& base, std::int32_t style2, double pixelsPerMillimetre
 }
 
 } // namespace
+
+void ForgetComposedLegends()
+{
+    Cache().Clear();
+}
 
 void SetLegendDefinitions(const tool::ProgramFiles& files)
 {

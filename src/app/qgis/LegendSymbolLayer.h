@@ -23,6 +23,10 @@ inline const char* const kLegendSymbolLayerType = "QuillaneLegend";
 // them when it loads (the tests set their own).
 void SetLegendDefinitions(const tool::ProgramFiles& files);
 
+// Forgets every legend composed so far (they are kept for the next paint of
+// the same line, kind and scale): for measuring a first paint.
+void ForgetComposedLegends();
+
 class LegendSymbolLayer final : public QgsLineSymbolLayer {
 public:
     LegendSymbolLayer();
