@@ -3,6 +3,7 @@
 // and scale (drawn in metres at that scale, an independent path through
 // the units and the screen transform), its saved properties, and what QGIS
 // makes of a project that uses it when the type is not registered.
+#include "app/qgis/KindRenderer.h"
 #include "app/qgis/LegendSymbolLayer.h"
 #include "cad/BuiltinHost.h"
 #include "headless/HeadlessRun.h"
@@ -12,7 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <qgsapplication.h>
+#include <qgscategorizedsymbolrenderer.h>
 #include <qgsfeature.h>
+#include <qgsgeometry.h>
+#include <qgslinestring.h>
+#include <qgsmaprenderersequentialjob.h>
+#include <qgsmapsettings.h>
+#include <qgsvectorlayer.h>
 #include <qgsfields.h>
 #include <qgsmaptopixel.h>
 #include <qgsrendercontext.h>
@@ -28,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace quillane::qgis {
@@ -142,6 +150,18 @@ void ExpectSameStrokes(const Render& render, const std::vector<headless::LegendS
     }
 }
 
+// Ink of a picture: pixels that are not white.
+int Ink(const QImage& image)
+{
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ink += image.pixel(x, y) != QColor(Qt::white).rgb() ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
 const Points kBend{{-120.0, -40.0}, {10.0, -20.0}, {90.0, 60.0}, {150.0, 70.0}};
 
 TEST(LegendSymbolLayer, PaintsTheBuiltInHostsLegendAtTheMapsOrTheLegendsScale)
@@ -252,13 +272,7 @@ TEST(LegendSymbolLayer, TakesEachFeaturesKindFromItsFieldAndSaysWhichKindIsUnkno
             EXPECT_NE(layer->LastFailure().indexOf(QStringLiteral("no such kind")), -1)
                 << layer->LastFailure().toStdString();
             // The line itself is still drawn.
-            int ink = 0;
-            for (int y = 0; y < render.image.height(); ++y) {
-                for (int x = 0; x < render.image.width(); ++x) {
-                    ink += render.image.pixel(x, y) != QColor(Qt::white).rgb() ? 1 : 0;
-                }
-            }
-            EXPECT_GT(ink, 100);
+            EXPECT_GT(Ink(render.image), 100);
         }
         delete layer;
     }
@@ -300,6 +314,68 @@ TEST(LegendSymbolLayer, SavedPropertiesReadBackAndWithoutTheTypeTheSymbolKeepsIt
     EXPECT_EQ(QgsSymbolLayerUtils::loadSymbol(aloneElement, QgsReadWriteContext()), nullptr);
     RegisterLegendSymbolLayer();
     EXPECT_NE(QgsApplication::symbolLayerRegistry()->symbolLayerMetadata(QStringLiteral("QuillaneLegend")), nullptr);
+}
+
+TEST(KindRenderer, ListsTheLayersKindsInListOrderEachDrawnByItsLegend)
+{
+    const auto kinds = Kinds();
+    QgsVectorLayer layer(QStringLiteral("LineString?crs=EPSG:6677&field=kind:string&field=note:string"),
+                         QStringLiteral("compartments"), QStringLiteral("memory"));
+    ASSERT_TRUE(layer.isValid());
+    EXPECT_EQ(KindFieldOf(layer), QStringLiteral("kind"));
+    QgsFeatureList features;
+    // The later kind first, a value that is no kind, the first kind.
+    const QString values[] = {QString::fromStdString(kinds[2]), QStringLiteral("雑木"),
+                              QString::fromStdString(kinds[0])};
+    for (int n = 0; n < 3; ++n) {
+        QgsFeature feature(layer.fields());
+        feature.setAttribute(0, values[n]);
+        QVector<double> xs{-150.0 + n * 100.0, -70.0 + n * 100.0};
+        QVector<double> ys{-50.0 + n * 40.0, -30.0 + n * 40.0};
+        feature.setGeometry(QgsGeometry(new QgsLineString(xs, ys)));
+        features << feature;
+    }
+    layer.dataProvider()->addFeatures(features);
+    layer.updateExtents();
+
+    auto renderer = KindRenderer(layer, QStringLiteral("kind"), kinds);
+    ASSERT_EQ(renderer->categories().size(), 2);
+    EXPECT_EQ(renderer->classAttribute(), QStringLiteral("kind"));
+    for (int i = 0; i < 2; ++i) {
+        const auto& category = renderer->categories()[i];
+        const QString kind = QString::fromStdString(kinds[i == 0 ? 0 : 2]);
+        EXPECT_EQ(category.label(), kind);
+        EXPECT_EQ(category.value().toString(), kind);
+        ASSERT_EQ(category.symbol()->symbolLayer(0)->layerType(), QStringLiteral("QuillaneLegend"));
+        EXPECT_EQ(static_cast<LegendSymbolLayer*>(category.symbol()->symbolLayer(0))->kind, kind);
+    }
+    EXPECT_THROW(KindRenderer(layer, QStringLiteral("no field"), kinds), std::runtime_error);
+
+    // Through QGIS's renderer, at 1:2500: the two kinds' legends are drawn,
+    // the feature of no kind is not.
+    layer.setRenderer(renderer.release());
+    QgsMapSettings settings;
+    settings.setDestinationCrs(layer.crs());
+    settings.setLayers({&layer});
+    settings.setOutputDpi(96);
+    settings.setOutputSize(QSize(800, 500));
+    settings.setExtent(QgsRectangle(-200, -100, 200, 150));
+    QgsMapRendererSequentialJob job(settings);
+    job.start();
+    job.waitForFinished();
+    const QImage image = job.renderedImage();
+    if (const char* picture = std::getenv("QUILLANE_TEST_PICTURE")) {
+        image.save(QString::fromLocal8Bit(picture));
+    }
+    const QgsMapToPixel& toPixel = settings.mapToPixel();
+    const auto inkNear = [&](int n) {
+        const QPointF a = toPixel.transform(-150.0 + n * 100.0, -50.0 + n * 40.0).toQPointF();
+        const QPointF b = toPixel.transform(-70.0 + n * 100.0, -30.0 + n * 40.0).toQPointF();
+        return Ink(image.copy(QRectF(a, b).normalized().adjusted(-30, -30, 30, 30).toRect()));
+    };
+    EXPECT_GT(inkNear(0), 200);
+    EXPECT_EQ(inkNear(1), 0);
+    EXPECT_GT(inkNear(2), 200);
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 #include "app/qgis/LegendPlugin.h"
 
 #include "app/gui/ToolWindow.h"
+#include "app/qgis/KindRenderer.h"
 #include "app/qgis/LegendLayer.h"
 #include "app/qgis/LegendSymbolLayer.h"
 #include "app/qgis/QgisTool.h"
 #include "cad/DrawingUnits.h"
 
 #include <qgisinterface.h>
+#include <qgscategorizedsymbolrenderer.h>
+#include <qgslayertreeview.h>
 #include <qgsmapcanvas.h>
 #include <qgsmessagebar.h>
 #include <qgsproject.h>
@@ -19,6 +22,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -96,17 +100,20 @@ void LegendPlugin::initGui()
     connect(chooseLayer_, &QAction::triggered, this, &LegendPlugin::ChooseActiveLayer);
     scale_ = new QAction(QStringLiteral("凡例の縮尺..."), this);
     connect(scale_, &QAction::triggered, this, &LegendPlugin::AskLegendScale);
+    classify_ = new QAction(QStringLiteral("保安林凡例で分類"), this);
+    connect(classify_, &QAction::triggered, this, &LegendPlugin::ClassifyByKind);
 
     iface_->addToolBarIcon(open_);
     iface_->addPluginToMenu(kMenu, open_);
     iface_->addPluginToMenu(kMenu, chooseLayer_);
     iface_->addPluginToMenu(kMenu, scale_);
+    iface_->addPluginToMenu(kMenu, classify_);
 }
 
 void LegendPlugin::unload()
 {
     delete window_.data();
-    for (QAction* action : {open_, chooseLayer_, scale_}) {
+    for (QAction* action : {open_, chooseLayer_, scale_, classify_}) {
         if (action != nullptr) {
             iface_->removePluginMenu(kMenu, action);
         }
@@ -117,7 +124,8 @@ void LegendPlugin::unload()
     delete open_;
     delete chooseLayer_;
     delete scale_;
-    open_ = chooseLayer_ = scale_ = nullptr;
+    delete classify_;
+    open_ = chooseLayer_ = scale_ = classify_ = nullptr;
     host_.reset();
     UnregisterLegendSymbolLayer();
 }
@@ -203,6 +211,35 @@ void LegendPlugin::AskLegendScale()
     }
     host_->SetLegendScale({1, denominator});
     QgsProject::instance()->writeEntry(kScope, kScaleKey, denominator);
+}
+
+void LegendPlugin::ClassifyByKind()
+{
+    auto* layer = qobject_cast<QgsVectorLayer*>(iface_->activeLayer());
+    if (layer == nullptr || layer->geometryType() == QgsWkbTypes::PointGeometry) {
+        iface_->messageBar()->pushWarning(kMenu, QStringLiteral("線かポリゴンのベクタレイヤを選んでください。"));
+        return;
+    }
+    QStringList fields;
+    for (const QgsField& field : layer->fields()) {
+        fields << field.name();
+    }
+    const QString suggested = KindFieldOf(*layer);
+    bool ok = false;
+    const QString field = QInputDialog::getItem(iface_->mainWindow(), kMenu, QStringLiteral("凡例の種類の属性"),
+                                                fields, std::max(0, fields.indexOf(suggested)), false, &ok);
+    if (!ok || field.isEmpty()) {
+        return;
+    }
+    try {
+        headless::LegendComposer composer(PluginProgramFiles());
+        layer->setRenderer(KindRenderer(*layer, field, composer.Kinds()).release());
+    } catch (const std::exception& e) {
+        iface_->messageBar()->pushWarning(kMenu, QString::fromStdString(e.what()));
+        return;
+    }
+    layer->triggerRepaint();
+    iface_->layerTreeView()->refreshLayerSymbology(layer->id());
 }
 
 } // namespace quillane::qgis

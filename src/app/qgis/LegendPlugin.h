@@ -36,6 +36,8 @@ public:
     void OpenToolWindow();
     void ChooseActiveLayer();
     void AskLegendScale();
+    // 保安林凡例で分類: the active layer styled by the kind in a field.
+    void ClassifyByKind();
 
     gui::ToolWindow* Window() const;
     QgisHost* Host() const { return host_.get(); }
@@ -47,6 +49,7 @@ private:
     QAction* open_ = nullptr;
     QAction* chooseLayer_ = nullptr;
     QAction* scale_ = nullptr;
+    QAction* classify_ = nullptr;
 };
 
 // The definition and settings files of the plugin: beside the plugin's own
