@@ -3,15 +3,18 @@
 #include "app/gui/ToolWindow.h"
 #include "app/qgis/KindRenderer.h"
 #include "app/qgis/LegendLayer.h"
+#include "app/qgis/LegendProcessing.h"
 #include "app/qgis/LegendSymbolLayer.h"
 #include "app/qgis/QgisTool.h"
 #include "cad/DrawingUnits.h"
 
 #include <qgisinterface.h>
+#include <qgsapplication.h>
 #include <qgscategorizedsymbolrenderer.h>
 #include <qgslayertreeview.h>
 #include <qgsmapcanvas.h>
 #include <qgsmessagebar.h>
+#include <qgsprocessingregistry.h>
 #include <qgsproject.h>
 #include <qgsstatusbar.h>
 #include <qgsvectorlayer.h>
@@ -42,6 +45,25 @@ std::string PluginFolder()
         return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath().toStdString();
     }
     return {};
+}
+
+// The quillane command the Processing algorithms run: QUILLANE_COMMAND,
+// else the build's beside the plugin's folder, else the one on the PATH
+// (the installed /usr/bin/quillane). The definitions are the command's own
+// unless QUILLANE_DEFINITIONS names a folder, as for the plugin.
+LegendCommand PluginCommand()
+{
+    LegendCommand command{QStringLiteral("quillane"), {}};
+    if (const char* given = std::getenv("QUILLANE_COMMAND"); given != nullptr && *given != '\0') {
+        command.program = QString::fromLocal8Bit(given);
+    } else if (const QFileInfo built(QString::fromStdString(PluginFolder()) + QStringLiteral("/../quillane"));
+               !PluginFolder().empty() && built.isExecutable()) {
+        command.program = built.absoluteFilePath();
+    }
+    if (const char* given = std::getenv("QUILLANE_DEFINITIONS"); given != nullptr && *given != '\0') {
+        command.definitions = QString::fromLocal8Bit(given);
+    }
+    return command;
 }
 
 } // namespace
@@ -85,6 +107,10 @@ void LegendPlugin::initGui()
     // The symbol layer type first: a project opened next can use it.
     SetLegendDefinitions(PluginProgramFiles());
     RegisterLegendSymbolLayer();
+    provider_ = new LegendProvider(PluginCommand());
+    if (!QgsApplication::processingRegistry()->addProvider(provider_)) {
+        provider_ = nullptr;
+    }
     host_ = std::make_unique<QgisHost>(*iface_->mapCanvas(), *QgsProject::instance());
     // The prompt in QGIS's own message area of the status bar.
     host_->SetMessageSink([this](const QString& text) {
@@ -128,6 +154,11 @@ void LegendPlugin::unload()
     open_ = chooseLayer_ = scale_ = classify_ = nullptr;
     host_.reset();
     UnregisterLegendSymbolLayer();
+    if (provider_ != nullptr) {
+        // The registry deletes the provider it removes.
+        QgsApplication::processingRegistry()->removeProvider(provider_);
+        provider_ = nullptr;
+    }
 }
 
 void LegendPlugin::OpenToolWindow()

@@ -22,6 +22,8 @@ class ToolWindow;
 
 namespace quillane::qgis {
 
+class LegendProvider;
+
 class LegendPlugin final : public QObject, public QgisPlugin {
     Q_OBJECT
 
@@ -50,6 +52,8 @@ private:
     QAction* chooseLayer_ = nullptr;
     QAction* scale_ = nullptr;
     QAction* classify_ = nullptr;
+    // Owned by QGIS's processing registry while registered.
+    LegendProvider* provider_ = nullptr;
 };
 
 // The definition and settings files of the plugin: beside the plugin's own
