@@ -87,7 +87,7 @@ tool::ProgramFiles PluginProgramFiles()
 
 LegendPlugin::LegendPlugin(QgisInterface* iface)
     : QgisPlugin(kMenu, QStringLiteral("保安林凡例を地図に描く"), QStringLiteral("Vector"),
-                 QStringLiteral("1.0"), QgisPlugin::UI),
+                 QStringLiteral(QUILLANE_VERSION), QgisPlugin::UI),
       iface_(iface)
 {
 }
@@ -118,7 +118,8 @@ void LegendPlugin::initGui()
             bar->showMessage(text);
         }
     });
-    open_ = new QAction(QIcon::fromTheme(QStringLiteral("draw-path")), kMenu, this);
+    // The program's own icon, built into the plugin (packaging/icons).
+    open_ = new QAction(QIcon(QStringLiteral(":/quillane/quillane.svg")), kMenu, this);
     open_->setObjectName(QStringLiteral("quillaneOpenToolWindow"));
     open_->setToolTip(QStringLiteral("保安林凡例のツールウィンドウを開く"));
     connect(open_, &QAction::triggered, this, &LegendPlugin::OpenToolWindow);
@@ -130,10 +131,10 @@ void LegendPlugin::initGui()
     connect(classify_, &QAction::triggered, this, &LegendPlugin::ClassifyByKind);
 
     iface_->addToolBarIcon(open_);
-    iface_->addPluginToMenu(kMenu, open_);
-    iface_->addPluginToMenu(kMenu, chooseLayer_);
-    iface_->addPluginToMenu(kMenu, scale_);
-    iface_->addPluginToMenu(kMenu, classify_);
+    iface_->addPluginToVectorMenu(kMenu, open_);
+    iface_->addPluginToVectorMenu(kMenu, chooseLayer_);
+    iface_->addPluginToVectorMenu(kMenu, scale_);
+    iface_->addPluginToVectorMenu(kMenu, classify_);
 }
 
 void LegendPlugin::unload()
@@ -141,7 +142,7 @@ void LegendPlugin::unload()
     delete window_.data();
     for (QAction* action : {open_, chooseLayer_, scale_, classify_}) {
         if (action != nullptr) {
-            iface_->removePluginMenu(kMenu, action);
+            iface_->removePluginVectorMenu(kMenu, action);
         }
     }
     if (open_ != nullptr) {
