@@ -553,6 +553,42 @@ TEST(QgisLegendLayer, EachLegendLineIsOneUndoStepWithItsOwnNumber)
     EXPECT_GT(layer->featureCount(), 0);
 }
 
+// Two QGIS on one project: the second draws after the first has saved a
+// legend line, and takes the next number, not the one it saw at start.
+TEST(QgisLegendLayer, TheNumberIsTakenWhenTheLineIsAddedCountingLinesSavedMeanwhile)
+{
+    const fs::path definitions = ShippedDefinitions("numbers");
+    const fs::path folder = testing::FreshFolder("numbers-project");
+    Canvas canvas;
+    canvas.project.setFileName(QString::fromStdString((folder / "forest.qgz").string()));
+    QgisRun run(canvas, definitions);
+    run.Start(0, 0);
+    run.Pick(kBoundary);
+    ASSERT_EQ(run.model->LastDrawError(), "");
+    auto* layer = qobject_cast<QgsVectorLayer*>(canvas.project.mapLayersByName(kLegendLayerName).front());
+    ASSERT_TRUE(layer->commitChanges());
+
+    // The other QGIS adds legend line 7 to the same file and saves it.
+    const QString source = QString::fromStdString((folder / "保安林凡例.gpkg").string()) + "|layername=保安林凡例";
+    {
+        QgsVectorLayer other(source, QStringLiteral("other"), QStringLiteral("ogr"));
+        ASSERT_TRUE(other.isValid());
+        ASSERT_TRUE(other.startEditing());
+        QgsFeature feature(other.fields());
+        feature.setAttribute(QStringLiteral("legend"), 7);
+        feature.setGeometry(QgsGeometry::fromWkt(QStringLiteral("LineString (-7000 -34000, -6990 -34000)")));
+        ASSERT_TRUE(other.addFeature(feature));
+        ASSERT_TRUE(other.commitChanges());
+    }
+    run.Pick(kBoundary);
+    ASSERT_EQ(run.model->LastDrawError(), "");
+    std::set<int> numbers;
+    for (const QgsFeature& f : Features(*layer)) {
+        numbers.insert(f.attribute("legend").toInt());
+    }
+    EXPECT_EQ(numbers, (std::set<int>{1, 7, 8}));
+}
+
 TEST(QgisLegendLayer, MadeAsAGeoPackageNextToTheProject)
 {
     const fs::path definitions = ShippedDefinitions("gpkg");

@@ -253,7 +253,7 @@ int NextLegendNumber(QgsVectorLayer& layer)
     return ok && value >= 1 ? value + 1 : 1;
 }
 
-void AddLegendFeatures(QgsVectorLayer& layer, const std::vector<cad::LegendFeature>& features)
+int AddLegendFeatures(QgsVectorLayer& layer, const std::vector<cad::LegendFeature>& features)
 {
     const bool wasEditing = layer.isEditable();
     if (!wasEditing && !layer.startEditing()) {
@@ -275,6 +275,10 @@ void AddLegendFeatures(QgsVectorLayer& layer, const std::vector<cad::LegendFeatu
         }
     }
     const QgsFields fields = layer.fields();
+    // Taken inside the command, from the layer as it is now: a legend line
+    // saved meanwhile by another QGIS on the same file is counted.
+    const int number = NextLegendNumber(layer);
+    const int numberIndex = fields.indexFromName(QStringLiteral("legend"));
     QgsFeatureList list;
     list.reserve(static_cast<int>(features.size()));
     for (const cad::LegendFeature& feature : features) {
@@ -285,6 +289,7 @@ void AddLegendFeatures(QgsVectorLayer& layer, const std::vector<cad::LegendFeatu
                 fields.indexFromName(QString::fromUtf8(field.name.data(), static_cast<int>(field.name.size())));
             f.setAttribute(index, ValueOf(feature, field.name));
         }
+        f.setAttribute(numberIndex, number);
         list.push_back(f);
     }
     if (!layer.addFeatures(list)) {
@@ -292,6 +297,7 @@ void AddLegendFeatures(QgsVectorLayer& layer, const std::vector<cad::LegendFeatu
     }
     layer.endEditCommand();
     layer.triggerRepaint();
+    return number;
 }
 
 } // namespace quillane::qgis
