@@ -16,6 +16,7 @@
 #include <qgsmessagebar.h>
 #include <qgsprocessingregistry.h>
 #include <qgsproject.h>
+#include <qgssettings.h>
 #include <qgsstatusbar.h>
 #include <qgsvectorlayer.h>
 
@@ -36,6 +37,8 @@ namespace {
 const QString kMenu = QStringLiteral("保安林凡例");
 // Where the legend scale is kept in the project file.
 const QString kScope = QStringLiteral("quillane");
+// The kind last chosen in the tool window, by name, kept between openings.
+const QString kKindSetting = QStringLiteral("quillane/kind");
 const QString kScaleKey = QStringLiteral("legendScale");
 
 std::string PluginFolder()
@@ -212,6 +215,18 @@ void LegendPlugin::OpenToolWindow()
         delete window;
         return;
     }
+    // The kind of the last opening, found by name: the list may have changed.
+    const std::string keptKind = QgsSettings().value(kKindSetting).toString().toStdString();
+    const auto& entries = window->Model().CombinationEntries();
+    if (const auto kept = std::find(entries.begin(), entries.end(), keptKind);
+        !keptKind.empty() && kept != entries.end()) {
+        window->Model().SelectCombination(static_cast<int>(kept - entries.begin()));
+    }
+    connect(window, &gui::ToolWindow::controlsChanged, this, [this] {
+        if (const std::string kind = host_ ? host_->KindName() : std::string(); !kind.empty()) {
+            QgsSettings().setValue(kKindSetting, QString::fromStdString(kind));
+        }
+    });
     window->show();
 }
 
