@@ -712,6 +712,24 @@ TEST(QgisLegendLayer, ALayerInAnotherSystemIsRefused)
     }
 }
 
+// Drawn into it, the prompt gives the host's own reason, not an unexpected
+// failure.
+TEST(QgisLegendLayer, ARefusalOfTheLayerIsSaidInThePromptAsTheHostSaysIt)
+{
+    const fs::path definitions = ShippedDefinitions("refused");
+    Canvas canvas;
+    auto* layer = static_cast<QgsVectorLayer*>(canvas.project.addMapLayer(
+        MemoryLayer("LineString", kLegendLayerName, QStringLiteral("EPSG:4326")).release()));
+    QgisRun run(canvas, definitions);
+    run.Start(0, 0);
+    run.Pick(kBoundary);
+    const std::string prompt = run.Tool().Prompt();
+    EXPECT_EQ(prompt.rfind("凡例を描けませんでした: 凡例レイヤ「保安林凡例」の座標系 (EPSG:4326)", 0), 0u) << prompt;
+    EXPECT_EQ(prompt.find("思いがけない"), std::string::npos) << prompt;
+    EXPECT_EQ(prompt.find("。。"), std::string::npos) << prompt;
+    EXPECT_EQ(layer->featureCount(), 0);
+}
+
 // ---------------------------------------------------------------- the window
 
 TEST(QgisToolWindow, TheDesktopWindowRunsOverTheQgisHost)

@@ -146,7 +146,7 @@ bool StyleLegendLayer(const QgsProject& project, QgsVectorLayer& layer, double p
     }
     QString error;
     if (!layer.importNamedStyle(style, error, QgsMapLayer::Symbology)) {
-        Fail(QStringLiteral("凡例レイヤ「%1」に表示スタイルを設定できません: %2").arg(Name(layer), error));
+        Fail(QStringLiteral("凡例レイヤ「%1」に表示スタイルを設定できません。%2").arg(Name(layer), error));
     }
     layer.setCustomProperty(kStyleProperty, paperMillimetresPerUnit);
     if (InOwnFile(project, layer)) {
@@ -160,14 +160,14 @@ bool StyleLegendLayer(const QgsProject& project, QgsVectorLayer& layer, double p
         layer.listStylesInDatabase(ids, names, descriptions, error);
         for (int i = 0; i < ids.size() && i < names.size(); ++i) {
             if (names[i] == name && !layer.deleteStyleFromDatabase(ids[i], error)) {
-                Fail(QStringLiteral("凡例レイヤのファイル %1 の表示スタイルを置き換えられません: %2")
+                Fail(QStringLiteral("凡例レイヤのファイル %1 の表示スタイルを置き換えられません。%2")
                          .arg(LegendFilePath(project), error));
             }
         }
         error.clear();
         layer.saveStyleToDatabase(name, QString(), true, QString(), error);
         if (!error.isEmpty()) {
-            Fail(QStringLiteral("凡例レイヤのファイル %1 に表示スタイルを書けません: %2")
+            Fail(QStringLiteral("凡例レイヤのファイル %1 に表示スタイルを書けません。%2")
                      .arg(LegendFilePath(project), error));
         }
     }
@@ -229,7 +229,7 @@ QgsVectorLayer& MakeLegendLayer(QgsProject& project, double paperMillimetresPerU
             path, LegendFields(), QgsWkbTypes::LineString, project.crs(), project.transformContext(),
             options));
         if (writer->hasError() != QgsVectorFileWriter::NoError) {
-            Fail(QStringLiteral("凡例レイヤのファイル %1 を作れません: %2").arg(path, writer->errorMessage()));
+            Fail(QStringLiteral("凡例レイヤのファイル %1 を作れません。%2").arg(path, writer->errorMessage()));
         }
         writer.reset(); // closes the file
         opened = std::make_unique<QgsVectorLayer>(source, layerName, QStringLiteral("ogr"));

@@ -7,6 +7,7 @@
 #include "app/qgis/LegendSymbolLayer.h"
 #include "app/qgis/QgisTool.h"
 #include "cad/DrawingUnits.h"
+#include "tool/F_Main.h"
 
 #include <qgisinterface.h>
 #include <qgsapplication.h>
@@ -119,6 +120,12 @@ void LegendPlugin::initGui()
     host_->SetMessageSink([this](const QString& text) {
         if (QgsStatusBar* bar = iface_->statusBarIface()) {
             bar->showMessage(text);
+        }
+        // A refusal is said whole in the message bar too: the status bar
+        // cuts a long reason off.
+        if (text.startsWith(QString::fromUtf8(tool::F_Main::kFailedPrompt.data(),
+                                              static_cast<int>(tool::F_Main::kFailedPrompt.size())))) {
+            iface_->messageBar()->pushWarning(kMenu, text);
         }
     });
     // The program's own icon, built into the plugin (packaging/icons).
