@@ -11,6 +11,7 @@
 
 #include <qgisinterface.h>
 #include <qgsapplication.h>
+#include <qgsdockwidget.h>
 #include <qgscategorizedsymbolrenderer.h>
 #include <qgslayertreeview.h>
 #include <qgsmapcanvas.h>
@@ -150,6 +151,7 @@ void LegendPlugin::initGui()
 void LegendPlugin::unload()
 {
     delete window_.data();
+    delete dock_.data();
     for (QAction* action : {open_, chooseLayer_, scale_, classify_}) {
         if (action != nullptr) {
             iface_->removePluginVectorMenu(kMenu, action);
@@ -190,8 +192,12 @@ void LegendPlugin::OpenToolWindow()
         if (host_->Tool() != nullptr) {
             host_->Tool()->Resume();
         }
+        ShowScale();
+        if (dock_) {
+            dock_->show();
+            dock_->raise();
+        }
         window_->show();
-        window_->raise();
         window_->activateWindow();
         return;
     }
@@ -234,7 +240,31 @@ void LegendPlugin::OpenToolWindow()
             QgsSettings().setValue(kKindSetting, QString::fromStdString(kind));
         }
     });
+    // A panel of QGIS's main window, docked at the right (it can be
+    // floated or docked elsewhere), in place of a window kept on top.
+    window->setWindowFlags(Qt::Widget);
+    auto* dock = new QgsDockWidget(iface_->mainWindow());
+    dock->setObjectName(QStringLiteral("quillaneToolPanel"));
+    dock->setWidget(window);
+    dock_ = dock;
+    ShowScale();
+    // The panel's close button works as 終了, as the window's did; the panel
+    // goes when the window closes (終了 before Start, or the tool ended).
+    connect(dock, &QgsDockWidget::closed, window, [window] { window->close(); });
+    connect(window, &gui::ToolWindow::windowClosed, dock, [dock] { dock->deleteLater(); });
+    iface_->addDockWidget(Qt::RightDockWidgetArea, dock);
     window->show();
+    dock->show();
+    dock->raise();
+}
+
+void LegendPlugin::ShowScale()
+{
+    if (!dock_) {
+        return;
+    }
+    const cad::ScaleRatio scale = host_->LegendScale();
+    dock_->setWindowTitle(QStringLiteral("%1 (凡例の縮尺 %2:%3)").arg(kMenu).arg(scale.numerator).arg(scale.denominator));
 }
 
 void LegendPlugin::ChooseActiveLayer()
@@ -265,6 +295,7 @@ void LegendPlugin::AskLegendScale()
     }
     host_->SetLegendScale({1, denominator});
     QgsProject::instance()->writeEntry(kScope, kScaleKey, denominator);
+    ShowScale();
 }
 
 void LegendPlugin::ClassifyByKind()

@@ -15,6 +15,7 @@
 
 class QAction;
 class QgisInterface;
+class QgsDockWidget;
 
 namespace quillane::gui {
 class ToolWindow;
@@ -45,9 +46,14 @@ public:
     QgisHost* Host() const { return host_.get(); }
 
 private:
+    // The legend scale in force, in the panel's title.
+    void ShowScale();
+
     QgisInterface* iface_;
     std::unique_ptr<QgisHost> host_;
     QPointer<gui::ToolWindow> window_;
+    // The panel that holds the window.
+    QPointer<QgsDockWidget> dock_;
     QAction* open_ = nullptr;
     QAction* chooseLayer_ = nullptr;
     QAction* scale_ = nullptr;
