@@ -4,6 +4,7 @@
 // must leave the layer as it was.
 #include "app/gui/ToolWindow.h"
 #include "app/qgis/LegendLayer.h"
+#include "app/qgis/PanelKeys.h"
 #include "app/qgis/QgisHost.h"
 #include "app/qgis/QgisTool.h"
 #include "cad/BuiltinHost.h"
@@ -731,6 +732,40 @@ TEST(QgisLegendLayer, ARefusalOfTheLayerIsSaidInThePromptAsTheHostSaysIt)
 }
 
 // ---------------------------------------------------------------- the window
+
+// Mid-pick the user clicks the panel's list: Backspace and Enter pressed
+// there go to the pick; Backspace in the magnification box edits it.
+TEST(QgisToolWindow, KeysInThePanelReachThePick)
+{
+    const fs::path definitions = ShippedDefinitions("panel-keys");
+    Canvas canvas;
+    QgsVectorLayer* layer = canvas.AddLegendLayer("LineString");
+    QgisHost host(canvas.canvas, canvas.project);
+    gui::ToolWindow window(host, tool::ProgramFiles::InFolder(definitions.string()), [] { return false; });
+    ASSERT_TRUE(window.Load());
+    PassPickKeysToTool(window, host);
+    qobject_cast<QAbstractButton*>(window.ControlWidget("cmdStart"))->click();
+    ASSERT_TRUE(host.Tool() && host.Tool()->Started());
+    for (const Click& c : kBoundary) {
+        host.Tool()->RaiseLButtonDown(c.x, c.y);
+    }
+    host.Tool()->RaiseLButtonDown(-6400.0, -33700.0);
+    QWidget* list = window.ControlWidget("lstCombination");
+    ASSERT_NE(list, nullptr);
+    const auto press = [](QWidget* target, int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &down);
+    };
+    press(list, Qt::Key_Backspace);
+    EXPECT_EQ(host.Tool()->Marks().size(), kBoundary.size()) << "the last point is taken back";
+    if (QWidget* mag = window.ControlWidget("txtMag")) {
+        press(mag, Qt::Key_Backspace);
+        EXPECT_EQ(host.Tool()->Marks().size(), kBoundary.size()) << "the box keeps its Backspace";
+    }
+    press(list, Qt::Key_Return);
+    EXPECT_GT(layer->featureCount(), 0);
+    window.close();
+}
 
 TEST(QgisToolWindow, TheDesktopWindowRunsOverTheQgisHost)
 {

@@ -4,6 +4,7 @@
 #include "app/qgis/KindRenderer.h"
 #include "app/qgis/LegendLayer.h"
 #include "app/qgis/LegendProcessing.h"
+#include "app/qgis/PanelKeys.h"
 #include "app/qgis/LegendSymbolLayer.h"
 #include "app/qgis/QgisTool.h"
 #include "cad/DrawingUnits.h"
@@ -243,6 +244,7 @@ void LegendPlugin::OpenToolWindow()
     // A panel of QGIS's main window, docked at the right (it can be
     // floated or docked elsewhere), in place of a window kept on top.
     window->setWindowFlags(Qt::Widget);
+    PassPickKeysToTool(*window, *host_);
     auto* dock = new QgsDockWidget(iface_->mainWindow());
     dock->setObjectName(QStringLiteral("quillaneToolPanel"));
     dock->setWidget(window);
