@@ -26,6 +26,13 @@ echo "wrote $out/kinds-catalogue.png"
 cp "$root/docs/qgis/qgis-legend.png" "$out/qgis-legend.png"
 echo "wrote $out/qgis-legend.png"
 
+# The QuillaneLegend symbol layer through QGIS's renderer, a layer styled
+# by 保安林凡例で分類 (the offscreen test of the categorised renderer).
+cmake --build "$build" --target qgis_host_test
+QT_QPA_PLATFORM=offscreen QUILLANE_TEST_PICTURE="$out/qgis-kinds.png" \
+    "$build/tests/qgis_host_test" --gtest_filter='KindRenderer.*' >/dev/null
+echo "wrote $out/qgis-kinds.png"
+
 python3 "$root/scripts/guide.py" pictures --source "$root" --build "$build" --out "$out"
 
 # The finished map sheet of the printing page (09-print.md): the sample

@@ -29,7 +29,6 @@ namespace quillane::tool {
 namespace {
 
 constexpr std::string_view kLegendLayerName = "保安林凡例";
-constexpr std::string_view kFailedPrompt = "凡例を描けませんでした: ";
 // What the user can do next: the pick stays, so Enter draws it again.
 constexpr std::string_view kFixDefinitions =
     "。定義を直すか別の種類を選んで、Enter で描き直してください";
@@ -70,7 +69,13 @@ void F_Main::DrawFailed(std::string reason, bool inDefinitions)
 {
     lastDrawError_ = std::move(reason);
     lastDrawErrorInDefinitions_ = inDefinitions;
-    rapidTool_->SetPrompt(std::string(kFailedPrompt) + JapaneseReason(lastDrawError_) +
+    std::string said = JapaneseReason(lastDrawError_);
+    // A reason that is a whole sentence already has its full stop.
+    if (const std::string_view stop = "。"; said.size() >= stop.size() &&
+                                            said.compare(said.size() - stop.size(), stop.size(), stop) == 0) {
+        said.resize(said.size() - stop.size());
+    }
+    rapidTool_->SetPrompt(std::string(kFailedPrompt) + said +
                           std::string(inDefinitions ? kFixDefinitions : kFixLine));
 }
 

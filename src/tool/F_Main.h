@@ -35,6 +35,9 @@ public:
     static constexpr int kMagMax = host::kLegendMagMax;
     // The drawing that Start opens when the host has none.
     static constexpr std::string_view kNewDrawingName = "保安林凡例図面";
+    // How the prompt starts when a legend line could not be drawn, before
+    // the reason (a host may show such prompts where they stay in view).
+    static constexpr std::string_view kFailedPrompt = "凡例を描けませんでした: ";
 
     // `programFolder` holds Pattern.ini, Combination.ini and ZudeVava.ini.
     F_Main(host::HostFactory& factory, WindowServices& services, const std::string& programFolder);

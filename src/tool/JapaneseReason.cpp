@@ -486,6 +486,11 @@ const std::vector<Row>& Rows()
 std::string JapaneseReason(std::string_view english)
 {
     const std::string text(english);
+    // A host that says its failures in Japanese already (the QGIS host's
+    // sentences end in a Japanese full stop) is shown as it said them.
+    if (text.find("。") != std::string::npos) {
+        return text;
+    }
     for (const auto& row : Rows()) {
         Match match;
         if (std::regex_match(text, match, row.pattern)) {

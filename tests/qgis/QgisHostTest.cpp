@@ -4,6 +4,7 @@
 // must leave the layer as it was.
 #include "app/gui/ToolWindow.h"
 #include "app/qgis/LegendLayer.h"
+#include "app/qgis/PanelKeys.h"
 #include "app/qgis/QgisHost.h"
 #include "app/qgis/QgisTool.h"
 #include "cad/BuiltinHost.h"
@@ -558,6 +559,42 @@ TEST(QgisLegendLayer, EachLegendLineIsOneUndoStepWithItsOwnNumber)
     EXPECT_GT(layer->featureCount(), 0);
 }
 
+// Two QGIS on one project: the second draws after the first has saved a
+// legend line, and takes the next number, not the one it saw at start.
+TEST(QgisLegendLayer, TheNumberIsTakenWhenTheLineIsAddedCountingLinesSavedMeanwhile)
+{
+    const fs::path definitions = ShippedDefinitions("numbers");
+    const fs::path folder = testing::FreshFolder("numbers-project");
+    Canvas canvas;
+    canvas.project.setFileName(QString::fromStdString((folder / "forest.qgz").string()));
+    QgisRun run(canvas, definitions);
+    run.Start(0, 0);
+    run.Pick(kBoundary);
+    ASSERT_EQ(run.model->LastDrawError(), "");
+    auto* layer = qobject_cast<QgsVectorLayer*>(canvas.project.mapLayersByName(kLegendLayerName).front());
+    ASSERT_TRUE(layer->commitChanges());
+
+    // The other QGIS adds legend line 7 to the same file and saves it.
+    const QString source = QString::fromStdString((folder / "保安林凡例.gpkg").string()) + "|layername=保安林凡例";
+    {
+        QgsVectorLayer other(source, QStringLiteral("other"), QStringLiteral("ogr"));
+        ASSERT_TRUE(other.isValid());
+        ASSERT_TRUE(other.startEditing());
+        QgsFeature feature(other.fields());
+        feature.setAttribute(QStringLiteral("legend"), 7);
+        feature.setGeometry(QgsGeometry::fromWkt(QStringLiteral("LineString (-7000 -34000, -6990 -34000)")));
+        ASSERT_TRUE(other.addFeature(feature));
+        ASSERT_TRUE(other.commitChanges());
+    }
+    run.Pick(kBoundary);
+    ASSERT_EQ(run.model->LastDrawError(), "");
+    std::set<int> numbers;
+    for (const QgsFeature& f : Features(*layer)) {
+        numbers.insert(f.attribute("legend").toInt());
+    }
+    EXPECT_EQ(numbers, (std::set<int>{1, 7, 8}));
+}
+
 TEST(QgisLegendLayer, MadeAsAGeoPackageNextToTheProject)
 {
     const fs::path definitions = ShippedDefinitions("gpkg");
@@ -681,7 +718,59 @@ TEST(QgisLegendLayer, ALayerInAnotherSystemIsRefused)
     }
 }
 
+// Drawn into it, the prompt gives the host's own reason, not an unexpected
+// failure.
+TEST(QgisLegendLayer, ARefusalOfTheLayerIsSaidInThePromptAsTheHostSaysIt)
+{
+    const fs::path definitions = ShippedDefinitions("refused");
+    Canvas canvas;
+    auto* layer = static_cast<QgsVectorLayer*>(canvas.project.addMapLayer(
+        MemoryLayer("LineString", kLegendLayerName, QStringLiteral("EPSG:4326")).release()));
+    QgisRun run(canvas, definitions);
+    run.Start(0, 0);
+    run.Pick(kBoundary);
+    const std::string prompt = run.Tool().Prompt();
+    EXPECT_EQ(prompt.rfind("凡例を描けませんでした: 凡例レイヤ「保安林凡例」の座標系 (EPSG:4326)", 0), 0u) << prompt;
+    EXPECT_EQ(prompt.find("思いがけない"), std::string::npos) << prompt;
+    EXPECT_EQ(prompt.find("。。"), std::string::npos) << prompt;
+    EXPECT_EQ(layer->featureCount(), 0);
+}
+
 // ---------------------------------------------------------------- the window
+
+// Mid-pick the user clicks the panel's list: Backspace and Enter pressed
+// there go to the pick; Backspace in the magnification box edits it.
+TEST(QgisToolWindow, KeysInThePanelReachThePick)
+{
+    const fs::path definitions = ShippedDefinitions("panel-keys");
+    Canvas canvas;
+    QgsVectorLayer* layer = canvas.AddLegendLayer("LineString");
+    QgisHost host(canvas.canvas, canvas.project);
+    gui::ToolWindow window(host, tool::ProgramFiles::InFolder(definitions.string()), [] { return false; });
+    ASSERT_TRUE(window.Load());
+    PassPickKeysToTool(window, host);
+    qobject_cast<QAbstractButton*>(window.ControlWidget("cmdStart"))->click();
+    ASSERT_TRUE(host.Tool() && host.Tool()->Started());
+    for (const Click& c : kBoundary) {
+        host.Tool()->RaiseLButtonDown(c.x, c.y);
+    }
+    host.Tool()->RaiseLButtonDown(-6400.0, -33700.0);
+    QWidget* list = window.ControlWidget("lstCombination");
+    ASSERT_NE(list, nullptr);
+    const auto press = [](QWidget* target, int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &down);
+    };
+    press(list, Qt::Key_Backspace);
+    EXPECT_EQ(host.Tool()->Marks().size(), kBoundary.size()) << "the last point is taken back";
+    if (QWidget* mag = window.ControlWidget("txtMag")) {
+        press(mag, Qt::Key_Backspace);
+        EXPECT_EQ(host.Tool()->Marks().size(), kBoundary.size()) << "the box keeps its Backspace";
+    }
+    press(list, Qt::Key_Return);
+    EXPECT_GT(layer->featureCount(), 0);
+    window.close();
+}
 
 TEST(QgisToolWindow, TheDesktopWindowRunsOverTheQgisHost)
 {

@@ -27,7 +27,8 @@ def messages(iface):
 
 
 def window():
-    return next((w for w in QApplication.topLevelWidgets()
+    # In a panel of QGIS's main window, not a window of its own.
+    return next((w for w in QApplication.allWidgets()
                  if w.objectName() == "F_Main" and w.isVisible()), None)
 
 

@@ -127,6 +127,11 @@ TEST(JapaneseReason, SaysEachKindOfMessageInJapaneseWithItsFacts)
     }
     // What the table does not know is still said in a Japanese sentence.
     EXPECT_EQ(JapaneseReason("frobnication failed"), "思いがけない失敗です (frobnication failed)");
+    // A host's own Japanese sentence is the reason as it stands; an English
+    // message that names a kind in Japanese is still translated.
+    EXPECT_EQ(JapaneseReason("凡例レイヤ「林班界」は書き込めません (読み取り専用)。"),
+              "凡例レイヤ「林班界」は書き込めません (読み取り専用)。");
+    EXPECT_EQ(JapaneseReason("水源かん養保安林 failed").rfind("思いがけない失敗です", 0), 0u);
 }
 
 // The messages that the program's own parts raise, caught as the windows

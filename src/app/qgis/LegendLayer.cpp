@@ -155,7 +155,7 @@ bool StyleLegendLayer(const QgsProject& project, QgsVectorLayer& layer, double p
     }
     QString error;
     if (!layer.importNamedStyle(style, error, QgsMapLayer::Symbology)) {
-        Fail(QStringLiteral("凡例レイヤ「%1」に表示スタイルを設定できません: %2").arg(Name(layer), error));
+        Fail(QStringLiteral("凡例レイヤ「%1」に表示スタイルを設定できません。%2").arg(Name(layer), error));
     }
     layer.setCustomProperty(kStyleProperty, paperMillimetresPerUnit);
     if (InOwnFile(project, layer)) {
@@ -169,14 +169,14 @@ bool StyleLegendLayer(const QgsProject& project, QgsVectorLayer& layer, double p
         layer.listStylesInDatabase(ids, names, descriptions, error);
         for (int i = 0; i < ids.size() && i < names.size(); ++i) {
             if (names[i] == name && !layer.deleteStyleFromDatabase(ids[i], error)) {
-                Fail(QStringLiteral("凡例レイヤのファイル %1 の表示スタイルを置き換えられません: %2")
+                Fail(QStringLiteral("凡例レイヤのファイル %1 の表示スタイルを置き換えられません。%2")
                          .arg(LegendFilePath(project), error));
             }
         }
         error.clear();
         layer.saveStyleToDatabase(name, QString(), true, QString(), error);
         if (!error.isEmpty()) {
-            Fail(QStringLiteral("凡例レイヤのファイル %1 に表示スタイルを書けません: %2")
+            Fail(QStringLiteral("凡例レイヤのファイル %1 に表示スタイルを書けません。%2")
                      .arg(LegendFilePath(project), error));
         }
     }
@@ -238,7 +238,7 @@ QgsVectorLayer& MakeLegendLayer(QgsProject& project, double paperMillimetresPerU
             path, LegendFields(), QgsWkbTypes::LineString, project.crs(), project.transformContext(),
             options));
         if (writer->hasError() != QgsVectorFileWriter::NoError) {
-            Fail(QStringLiteral("凡例レイヤのファイル %1 を作れません: %2").arg(path, writer->errorMessage()));
+            Fail(QStringLiteral("凡例レイヤのファイル %1 を作れません。%2").arg(path, writer->errorMessage()));
         }
         writer.reset(); // closes the file
         opened = std::make_unique<QgsVectorLayer>(source, layerName, QStringLiteral("ogr"));
@@ -262,7 +262,7 @@ int NextLegendNumber(QgsVectorLayer& layer)
     return ok && value >= 1 ? value + 1 : 1;
 }
 
-void AddLegendFeatures(QgsVectorLayer& layer, const std::vector<cad::LegendFeature>& features)
+int AddLegendFeatures(QgsVectorLayer& layer, const std::vector<cad::LegendFeature>& features)
 {
     const bool wasEditing = layer.isEditable();
     if (!wasEditing && !layer.startEditing()) {
@@ -284,6 +284,10 @@ void AddLegendFeatures(QgsVectorLayer& layer, const std::vector<cad::LegendFeatu
         }
     }
     const QgsFields fields = layer.fields();
+    // Taken inside the command, from the layer as it is now: a legend line
+    // saved meanwhile by another QGIS on the same file is counted.
+    const int number = NextLegendNumber(layer);
+    const int numberIndex = fields.indexFromName(QStringLiteral("legend"));
     QgsFeatureList list;
     list.reserve(static_cast<int>(features.size()));
     for (const cad::LegendFeature& feature : features) {
@@ -294,6 +298,7 @@ void AddLegendFeatures(QgsVectorLayer& layer, const std::vector<cad::LegendFeatu
                 fields.indexFromName(QString::fromUtf8(field.name.data(), static_cast<int>(field.name.size())));
             f.setAttribute(index, ValueOf(feature, field.name));
         }
+        f.setAttribute(numberIndex, number);
         list.push_back(f);
     }
     if (!layer.addFeatures(list)) {
@@ -301,6 +306,7 @@ void AddLegendFeatures(QgsVectorLayer& layer, const std::vector<cad::LegendFeatu
     }
     layer.endEditCommand();
     layer.triggerRepaint();
+    return number;
 }
 
 } // namespace quillane::qgis

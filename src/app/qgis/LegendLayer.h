@@ -45,8 +45,10 @@ int NextLegendNumber(QgsVectorLayer& layer);
 
 // Adds the features as one edit command on the layer's undo stack (the
 // layer is put into editing when it is not), with the legend fields the
-// layer lacks added in that command too. Nothing stays of a command that
-// fails (host::HostError in Japanese).
-void AddLegendFeatures(QgsVectorLayer& layer, const std::vector<cad::LegendFeature>& features);
+// layer lacks added in that command too. The legend line's number is taken
+// inside the command (NextLegendNumber as the layer then is) and given to
+// every feature; it is returned. Nothing stays of a command that fails
+// (host::HostError in Japanese).
+int AddLegendFeatures(QgsVectorLayer& layer, const std::vector<cad::LegendFeature>& features);
 
 } // namespace quillane::qgis

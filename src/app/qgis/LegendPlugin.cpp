@@ -1,14 +1,25 @@
 #include "app/qgis/LegendPlugin.h"
 
 #include "app/gui/ToolWindow.h"
+#include "app/qgis/KindRenderer.h"
 #include "app/qgis/LegendLayer.h"
+#include "app/qgis/LegendProcessing.h"
+#include "app/qgis/PanelKeys.h"
+#include "app/qgis/LegendSymbolLayer.h"
 #include "app/qgis/QgisTool.h"
 #include "cad/DrawingUnits.h"
+#include "tool/F_Main.h"
 
 #include <qgisinterface.h>
+#include <qgsapplication.h>
+#include <qgsdockwidget.h>
+#include <qgscategorizedsymbolrenderer.h>
+#include <qgslayertreeview.h>
 #include <qgsmapcanvas.h>
 #include <qgsmessagebar.h>
+#include <qgsprocessingregistry.h>
 #include <qgsproject.h>
+#include <qgssettings.h>
 #include <qgsstatusbar.h>
 #include <qgsvectorlayer.h>
 
@@ -18,6 +29,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -28,6 +40,8 @@ namespace {
 const QString kMenu = QStringLiteral("保安林凡例");
 // Where the legend scale is kept in the project file.
 const QString kScope = QStringLiteral("quillane");
+// The kind last chosen in the tool window, by name, kept between openings.
+const QString kKindSetting = QStringLiteral("quillane/kind");
 const QString kScaleKey = QStringLiteral("legendScale");
 
 std::string PluginFolder()
@@ -37,6 +51,25 @@ std::string PluginFolder()
         return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath().toStdString();
     }
     return {};
+}
+
+// The quillane command the Processing algorithms run: QUILLANE_COMMAND,
+// else the build's beside the plugin's folder, else the one on the PATH
+// (the installed /usr/bin/quillane). The definitions are the command's own
+// unless QUILLANE_DEFINITIONS names a folder, as for the plugin.
+LegendCommand PluginCommand()
+{
+    LegendCommand command{QStringLiteral("quillane"), {}};
+    if (const char* given = std::getenv("QUILLANE_COMMAND"); given != nullptr && *given != '\0') {
+        command.program = QString::fromLocal8Bit(given);
+    } else if (const QFileInfo built(QString::fromStdString(PluginFolder()) + QStringLiteral("/../quillane"));
+               !PluginFolder().empty() && built.isExecutable()) {
+        command.program = built.absoluteFilePath();
+    }
+    if (const char* given = std::getenv("QUILLANE_DEFINITIONS"); given != nullptr && *given != '\0') {
+        command.definitions = QString::fromLocal8Bit(given);
+    }
+    return command;
 }
 
 } // namespace
@@ -60,7 +93,7 @@ tool::ProgramFiles PluginProgramFiles()
 
 LegendPlugin::LegendPlugin(QgisInterface* iface)
     : QgisPlugin(kMenu, QStringLiteral("保安林凡例を地図に描く"), QStringLiteral("Vector"),
-                 QStringLiteral("1.0"), QgisPlugin::UI),
+                 QStringLiteral(QUILLANE_VERSION), QgisPlugin::UI),
       iface_(iface)
 {
 }
@@ -77,14 +110,28 @@ gui::ToolWindow* LegendPlugin::Window() const
 
 void LegendPlugin::initGui()
 {
+    // The symbol layer type first: a project opened next can use it.
+    SetLegendDefinitions(PluginProgramFiles());
+    RegisterLegendSymbolLayer();
+    provider_ = new LegendProvider(PluginCommand());
+    if (!QgsApplication::processingRegistry()->addProvider(provider_)) {
+        provider_ = nullptr;
+    }
     host_ = std::make_unique<QgisHost>(*iface_->mapCanvas(), *QgsProject::instance());
     // The prompt in QGIS's own message area of the status bar.
     host_->SetMessageSink([this](const QString& text) {
         if (QgsStatusBar* bar = iface_->statusBarIface()) {
             bar->showMessage(text);
         }
+        // A refusal is said whole in the message bar too: the status bar
+        // cuts a long reason off.
+        if (text.startsWith(QString::fromUtf8(tool::F_Main::kFailedPrompt.data(),
+                                              static_cast<int>(tool::F_Main::kFailedPrompt.size())))) {
+            iface_->messageBar()->pushWarning(kMenu, text);
+        }
     });
-    open_ = new QAction(QIcon::fromTheme(QStringLiteral("draw-path")), kMenu, this);
+    // The program's own icon, built into the plugin (packaging/icons).
+    open_ = new QAction(QIcon(QStringLiteral(":/quillane/quillane.svg")), kMenu, this);
     open_->setObjectName(QStringLiteral("quillaneOpenToolWindow"));
     open_->setToolTip(QStringLiteral("保安林凡例のツールウィンドウを開く"));
     connect(open_, &QAction::triggered, this, &LegendPlugin::OpenToolWindow);
@@ -92,19 +139,23 @@ void LegendPlugin::initGui()
     connect(chooseLayer_, &QAction::triggered, this, &LegendPlugin::ChooseActiveLayer);
     scale_ = new QAction(QStringLiteral("凡例の縮尺..."), this);
     connect(scale_, &QAction::triggered, this, &LegendPlugin::AskLegendScale);
+    classify_ = new QAction(QStringLiteral("保安林凡例で分類"), this);
+    connect(classify_, &QAction::triggered, this, &LegendPlugin::ClassifyByKind);
 
     iface_->addToolBarIcon(open_);
-    iface_->addPluginToMenu(kMenu, open_);
-    iface_->addPluginToMenu(kMenu, chooseLayer_);
-    iface_->addPluginToMenu(kMenu, scale_);
+    iface_->addPluginToVectorMenu(kMenu, open_);
+    iface_->addPluginToVectorMenu(kMenu, chooseLayer_);
+    iface_->addPluginToVectorMenu(kMenu, scale_);
+    iface_->addPluginToVectorMenu(kMenu, classify_);
 }
 
 void LegendPlugin::unload()
 {
     delete window_.data();
-    for (QAction* action : {open_, chooseLayer_, scale_}) {
+    delete dock_.data();
+    for (QAction* action : {open_, chooseLayer_, scale_, classify_}) {
         if (action != nullptr) {
-            iface_->removePluginMenu(kMenu, action);
+            iface_->removePluginVectorMenu(kMenu, action);
         }
     }
     if (open_ != nullptr) {
@@ -113,8 +164,15 @@ void LegendPlugin::unload()
     delete open_;
     delete chooseLayer_;
     delete scale_;
-    open_ = chooseLayer_ = scale_ = nullptr;
+    delete classify_;
+    open_ = chooseLayer_ = scale_ = classify_ = nullptr;
     host_.reset();
+    UnregisterLegendSymbolLayer();
+    if (provider_ != nullptr) {
+        // The registry deletes the provider it removes.
+        QgsApplication::processingRegistry()->removeProvider(provider_);
+        provider_ = nullptr;
+    }
 }
 
 void LegendPlugin::OpenToolWindow()
@@ -135,8 +193,12 @@ void LegendPlugin::OpenToolWindow()
         if (host_->Tool() != nullptr) {
             host_->Tool()->Resume();
         }
+        ShowScale();
+        if (dock_) {
+            dock_->show();
+            dock_->raise();
+        }
         window_->show();
-        window_->raise();
         window_->activateWindow();
         return;
     }
@@ -167,7 +229,44 @@ void LegendPlugin::OpenToolWindow()
         delete window;
         return;
     }
+    // The kind of the last opening, found by name: the list may have changed.
+    const std::string keptKind = QgsSettings().value(kKindSetting).toString().toStdString();
+    const auto& entries = window->Model().CombinationEntries();
+    if (const auto kept = std::find(entries.begin(), entries.end(), keptKind);
+        !keptKind.empty() && kept != entries.end()) {
+        window->Model().SelectCombination(static_cast<int>(kept - entries.begin()));
+    }
+    connect(window, &gui::ToolWindow::controlsChanged, this, [this] {
+        if (const std::string kind = host_ ? host_->KindName() : std::string(); !kind.empty()) {
+            QgsSettings().setValue(kKindSetting, QString::fromStdString(kind));
+        }
+    });
+    // A panel of QGIS's main window, docked at the right (it can be
+    // floated or docked elsewhere), in place of a window kept on top.
+    window->setWindowFlags(Qt::Widget);
+    PassPickKeysToTool(*window, *host_);
+    auto* dock = new QgsDockWidget(iface_->mainWindow());
+    dock->setObjectName(QStringLiteral("quillaneToolPanel"));
+    dock->setWidget(window);
+    dock_ = dock;
+    ShowScale();
+    // The panel's close button works as 終了, as the window's did; the panel
+    // goes when the window closes (終了 before Start, or the tool ended).
+    connect(dock, &QgsDockWidget::closed, window, [window] { window->close(); });
+    connect(window, &gui::ToolWindow::windowClosed, dock, [dock] { dock->deleteLater(); });
+    iface_->addDockWidget(Qt::RightDockWidgetArea, dock);
     window->show();
+    dock->show();
+    dock->raise();
+}
+
+void LegendPlugin::ShowScale()
+{
+    if (!dock_) {
+        return;
+    }
+    const cad::ScaleRatio scale = host_->LegendScale();
+    dock_->setWindowTitle(QStringLiteral("%1 (凡例の縮尺 %2:%3)").arg(kMenu).arg(scale.numerator).arg(scale.denominator));
 }
 
 void LegendPlugin::ChooseActiveLayer()
@@ -198,6 +297,36 @@ void LegendPlugin::AskLegendScale()
     }
     host_->SetLegendScale({1, denominator});
     QgsProject::instance()->writeEntry(kScope, kScaleKey, denominator);
+    ShowScale();
+}
+
+void LegendPlugin::ClassifyByKind()
+{
+    auto* layer = qobject_cast<QgsVectorLayer*>(iface_->activeLayer());
+    if (layer == nullptr || layer->geometryType() == QgsWkbTypes::PointGeometry) {
+        iface_->messageBar()->pushWarning(kMenu, QStringLiteral("線かポリゴンのベクタレイヤを選んでください。"));
+        return;
+    }
+    QStringList fields;
+    for (const QgsField& field : layer->fields()) {
+        fields << field.name();
+    }
+    const QString suggested = KindFieldOf(*layer);
+    bool ok = false;
+    const QString field = QInputDialog::getItem(iface_->mainWindow(), kMenu, QStringLiteral("凡例の種類の属性"),
+                                                fields, std::max(0, fields.indexOf(suggested)), false, &ok);
+    if (!ok || field.isEmpty()) {
+        return;
+    }
+    try {
+        headless::LegendComposer composer(PluginProgramFiles());
+        layer->setRenderer(KindRenderer(*layer, field, composer.Kinds()).release());
+    } catch (const std::exception& e) {
+        iface_->messageBar()->pushWarning(kMenu, QString::fromStdString(e.what()));
+        return;
+    }
+    layer->triggerRepaint();
+    iface_->layerTreeView()->refreshLayerSymbology(layer->id());
 }
 
 } // namespace quillane::qgis

@@ -15,12 +15,15 @@
 
 class QAction;
 class QgisInterface;
+class QgsDockWidget;
 
 namespace quillane::gui {
 class ToolWindow;
 }
 
 namespace quillane::qgis {
+
+class LegendProvider;
 
 class LegendPlugin final : public QObject, public QgisPlugin {
     Q_OBJECT
@@ -36,17 +39,27 @@ public:
     void OpenToolWindow();
     void ChooseActiveLayer();
     void AskLegendScale();
+    // 保安林凡例で分類: the active layer styled by the kind in a field.
+    void ClassifyByKind();
 
     gui::ToolWindow* Window() const;
     QgisHost* Host() const { return host_.get(); }
 
 private:
+    // The legend scale in force, in the panel's title.
+    void ShowScale();
+
     QgisInterface* iface_;
     std::unique_ptr<QgisHost> host_;
     QPointer<gui::ToolWindow> window_;
+    // The panel that holds the window.
+    QPointer<QgsDockWidget> dock_;
     QAction* open_ = nullptr;
     QAction* chooseLayer_ = nullptr;
     QAction* scale_ = nullptr;
+    QAction* classify_ = nullptr;
+    // Owned by QGIS's processing registry while registered.
+    LegendProvider* provider_ = nullptr;
 };
 
 // The definition and settings files of the plugin: beside the plugin's own

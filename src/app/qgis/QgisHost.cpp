@@ -121,6 +121,8 @@ void QgisDocument::Add(std::shared_ptr<host::HostPrimitive> primitive)
     QgsVectorLayer& layer = host_.TargetLayer(true);
     CheckLegendLayer(host_.Project(), layer);
     cad::LegendFeatureOptions options;
+    // A legend line's features need a number; AddLegendFeatures gives the
+    // final one inside its edit command.
     options.legend = NextLegendNumber(layer);
     options.kind = host_.KindName();
     options.layerName = [this](std::int32_t n) { return LayerName(n); };
