@@ -166,6 +166,81 @@ TEST(LegendProcessing, LegendAlongWritesWhatDrawAlongWritesFromAFileOrALayerOfTh
     }
 }
 
+// Two touching compartments of one kind and one of another, the kind in an
+// attribute as a register's code, in zone IX.
+void WriteRegister(const fs::path& path)
+{
+    std::ofstream out(path);
+    out << R"({"type": "FeatureCollection",
+"crs": {"type": "name", "properties": {"name": "urn:ogc:def:crs:EPSG::6677"}},
+"features": [
+{"type": "Feature", "properties": {"code": 1}, "geometry": {"type": "Polygon",
+ "coordinates": [[[-7000, -34000], [-6800, -34000], [-6800, -33800], [-7000, -33800], [-7000, -34000]]]}},
+{"type": "Feature", "properties": {"code": 1}, "geometry": {"type": "Polygon",
+ "coordinates": [[[-6800, -34000], [-6600, -34000], [-6600, -33800], [-6800, -33800], [-6800, -34000]]]}},
+{"type": "Feature", "properties": {"code": 2}, "geometry": {"type": "Polygon",
+ "coordinates": [[[-6600, -34000], [-6400, -34000], [-6400, -33800], [-6600, -33800], [-6600, -34000]]]}}
+]}
+)";
+}
+
+// The register's parameters (KIND_FIELD with KIND_MAP, SIDE, MERGE, CLIP)
+// reach the command as its options do: the algorithm writes what
+// `draw --along --kind-field --kind-map ...` writes, for each row.
+TEST(LegendProcessing, TheRegistersParametersAreTheCommandsOptions)
+{
+    const fs::path definitions = Definitions("qgis_processing_register");
+    const fs::path folder = testing::FreshFolder("qgis_processing_register_out");
+    WriteRegister(folder / "register.geojson");
+    std::ofstream(folder / "kinds.csv") << "code,kind\n1,水源かん養保安林\n2,保健保安林\n";
+    const QString input = QString::fromStdString((folder / "register.geojson").string());
+    const QString map = QString::fromStdString((folder / "kinds.csv").string());
+    struct Case {
+        const char* name;
+        QStringList options; // of the command
+        QVariantMap parameters; // of the algorithm, besides the common ones
+    } const cases[] = {
+        {"merged inside", {}, {}},
+        {"outside, not merged",
+         {QStringLiteral("--side"), QStringLiteral("outside"), QStringLiteral("--no-merge")},
+         {{QStringLiteral("SIDE"), 1}, {QStringLiteral("MERGE"), false}}},
+        {"clipped", {QStringLiteral("--clip"), QStringLiteral("-6900,-34100,-6500,-33700")},
+         {{QStringLiteral("CLIP"), QStringLiteral("-6900,-6500,-34100,-33700 [EPSG:6677]")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) == "merged inside" ? "merged"
+                                 : std::string(c.name) == "clipped"     ? "clipped"
+                                                                        : "outside";
+        const QString command = QString::fromStdString((folder / (name + "-command.gpkg")).string());
+        QStringList arguments{QStringLiteral("draw"), QStringLiteral("--definitions"),
+                              QString::fromStdString(definitions.string()), QStringLiteral("--along"),
+                              input, QStringLiteral("--kind-field"), QStringLiteral("code"),
+                              QStringLiteral("--kind-map"), map, QStringLiteral("--scale"),
+                              QStringLiteral("1:2500"), QStringLiteral("--out"), command};
+        arguments << c.options;
+        Quillane(arguments);
+        const QStringList expected = Contents(command.toStdString());
+        ASSERT_GT(expected.size(), 3);
+
+        LegendAlongAlgorithm algorithm({kQuillane, QString::fromStdString(definitions.string())});
+        QgsProcessingContext context;
+        QgsProject project;
+        context.setProject(&project);
+        const QString output = QString::fromStdString((folder / (name + ".gpkg")).string());
+        QVariantMap parameters{{QStringLiteral("INPUT"), input},
+                               {QStringLiteral("KIND_FIELD"), QStringLiteral("code")},
+                               {QStringLiteral("KIND_MAP"), map},
+                               {QStringLiteral("SCALE"), 2500},
+                               {QStringLiteral("OUTPUT"), output}};
+        for (auto it = c.parameters.begin(); it != c.parameters.end(); ++it) {
+            parameters.insert(it.key(), it.value());
+        }
+        RunAlgorithm(algorithm, parameters, context);
+        EXPECT_EQ(Contents(output.toStdString()), expected);
+    }
+}
+
 TEST(LegendProcessing, LegendAlongWithoutAKindSaysSoAndACommandFailureIsTheAlgorithms)
 {
     const fs::path definitions = Definitions("qgis_processing_refusals");
