@@ -76,6 +76,28 @@ configure_and_build() {
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
+# start_pdf_printer: as root, a CUPS server with its PDF printer for the
+# desktop program's printing test, when none runs yet; its pid is left in
+# STARTED_CUPSD for stop_pdf_printer. Elsewhere that test skips itself.
+STARTED_CUPSD=
+start_pdf_printer() {
+  [ "$(id -u)" -eq 0 ] && command -v cupsd >/dev/null || return 0
+  if ! pgrep -x cupsd >/dev/null; then
+    cupsd || return 0
+    STARTED_CUPSD=$(pgrep -n -x cupsd || true)
+    for _ in $(seq 50); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
+  fi
+  if ! lpstat -p Quillane-PDF >/dev/null 2>&1; then
+    lpadmin -p Quillane-PDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd \
+      >/dev/null 2>&1 || echo "dev.sh: no CUPS PDF printer: the printing test skips itself" >&2
+  fi
+}
+stop_pdf_printer() {
+  if [ -n "$STARTED_CUPSD" ]; then
+    kill "$STARTED_CUPSD" 2>/dev/null || true
+  fi
+}
+
 case "${1:-}" in
   demo)
     install_packages
@@ -93,6 +115,8 @@ case "${1:-}" in
   test)
     install_packages
     configure_and_build build -DQUILLANE_WERROR=ON
+    start_pdf_printer
+    trap stop_pdf_printer EXIT
     ctest --test-dir build --output-on-failure -j "$(jobs)"
     ;;
   sanitize)
