@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -36,6 +37,8 @@ private slots:
     void badMapOnTheCommandLineEndsWithOneLine();
     void legendAlongACompartmentBoundary();
     void drawingWithAMissingMapOpensAndNamesIt();
+    void secondStartHandsItsFilesToTheRunningCopy_data();
+    void secondStartHandsItsFilesToTheRunningCopy();
 
 private:
     GuiSession& Session();
@@ -215,6 +218,79 @@ void SessionMapsTest::drawingWithAMissingMapOpensAndNamesIt()
     QCOMPARE(opened.Maps().Count(), std::size_t{2});
     QCOMPARE(opened.Maps().At(1).given, std::string("roads.dxf"));
     QVERIFY(opened.Maps().At(1).problem.has_value());
+}
+
+void SessionMapsTest::secondStartHandsItsFilesToTheRunningCopy_data()
+{
+    QTest::addColumn<QString>("drawing");
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("a drawing and a map") << "other.json" << "roads.dxf" << QString();
+    QTest::newRow("a map alone, beneath a new drawing") << QString() << "roads.dxf" << QString();
+    QTest::newRow("a drawing that does not exist") << "gone.json" << "roads.dxf" << "gone.json";
+    QTest::newRow("a map that does not exist") << "other.json" << "gone.dxf" << "gone.dxf";
+}
+
+void SessionMapsTest::secondStartHandsItsFilesToTheRunningCopy()
+{
+    QFETCH(QString, drawing);
+    QFETCH(QString, map);
+    QFETCH(QString, missing);
+    WriteDxf(File("roads.dxf"), 0, 0);
+    // The running copy: the tool window open, a drawing saved and closed.
+    GuiSession& running = Session();
+    QVERIFY(running.Open());
+    DrawingWindow& window = running.Drawing();
+    window.NewDrawing(DrawingSetup{QStringLiteral("other"), {1, 500}, cad::DrawingUnit::Metre});
+    QVERIFY(window.SaveCurrentAs(File("other.json")));
+    QVERIFY(window.CloseTab(0));
+    QCOMPARE(window.TabCount(), 0);
+    QVERIFY(!window.isVisible());
+
+    // The second start, from another folder, with relative paths.
+    GuiOptions second = options_;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder_->path());
+    second.drawingPath = drawing;
+    second.mapPaths = {map};
+    QString failure;
+    {
+        GuiSession copy(second);
+        QVERIFY(!copy.Open());
+        QVERIFY(copy.Tool().Model().Closed());
+        failure = copy.Instance().HandOverFailure();
+    }
+    QDir::setCurrent(before);
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+
+    if (!missing.isEmpty()) {
+        // One line naming the file, and the same in Japanese in the running
+        // copy, which opened nothing.
+        QVERIFY2(failure.contains(File(missing)) && failure.contains("no such file") &&
+                     !failure.contains('\n'),
+                 qPrintable(failure));
+        QTRY_COMPARE(failures_.size(), 1);
+        QVERIFY2(failures_.front().contains(File(missing)) &&
+                     failures_.front().contains(QStringLiteral("ファイルがありません")),
+                 qPrintable(failures_.front()));
+        failures_.clear();
+        QCOMPARE(window.TabCount(), 0);
+        return;
+    }
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QTRY_COMPARE(window.TabCount(), 1);
+    QTRY_VERIFY(window.isVisible());
+    const cad::BuiltinDocument& shown = *window.CurrentCanvas()->Document();
+    QCOMPARE(window.PathOf(window.CurrentCanvas()).isEmpty(), drawing.isEmpty());
+    if (!drawing.isEmpty()) {
+        QCOMPARE(window.PathOf(window.CurrentCanvas()), File(drawing));
+    }
+    QCOMPARE(shown.Maps().Count(), std::size_t{1});
+    QVERIFY(shown.Maps().At(0).data != nullptr);
+    // The tool window is as it was.
+    QVERIFY(running.Tool().isVisible());
+    QVERIFY(!running.Tool().Model().Closed());
 }
 
 namespace {

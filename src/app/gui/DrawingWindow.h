@@ -113,6 +113,9 @@ public:
     // ファイル → 開く opens them, every other file is added to the drawing
     // shown as a reference map (all of them one step to undo).
     void OpenDroppedFiles(const QStringList& paths);
+    // Adds maps beneath the drawing shown, or beneath a new drawing when
+    // none is open (all of them one step to undo).
+    void AddMapsToShownDrawing(const QStringList& maps);
     // Whether a dropped file is a drawing of this program rather than a map
     // (a GeoJSON file may be named .json too).
     static bool IsDrawingFile(const QString& path);
@@ -216,6 +219,8 @@ public:
     // How failures reach the user (tests collect them).
     using FailureReport = std::function<void(const QString& message)>;
     void SetFailureReport(FailureReport report) { report_ = std::move(report); }
+    // Tells the user of a failure (a message box unless tests collect it).
+    void Report(const QString& message);
     // How the window asks for a drawing's setup: none when cancelled (tests
     // answer without a dialog).
     using SetupQuestion = std::function<std::optional<DrawingSetup>(
@@ -323,7 +328,6 @@ private:
     void UpdatePreview();
     void MakePreview();
     void ApplySnapping();
-    void Report(const QString& message);
     // A passing note beside the prompt line, gone after `milliseconds`.
     void ShowMessage(const QString& message, int milliseconds);
     QString DisplayName(const Tab& tab) const;

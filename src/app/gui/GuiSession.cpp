@@ -24,6 +24,22 @@ GuiSession::GuiSession(GuiOptions options)
     instance_ = new SingleInstance(
         options_.lockPath.isEmpty() ? DefaultLockPath() : options_.lockPath, this);
     connect(instance_, &SingleInstance::activationRequested, this, [this] { BringToFront(); });
+    {
+        // A second start hands its files to the copy that runs.
+        QStringList drawings;
+        if (!options_.drawingPath.isEmpty()) {
+            drawings << QFileInfo(options_.drawingPath).absoluteFilePath();
+        }
+        QStringList maps;
+        for (const QString& map : options_.mapPaths) {
+            maps << QFileInfo(map).absoluteFilePath();
+        }
+        instance_->SetHandOver(drawings, maps);
+        instance_->SetOpener([this](const QStringList& handedDrawings,
+                                    const QStringList& handedMaps) {
+            return TakeHandedFiles(handedDrawings, handedMaps);
+        });
+    }
     MakeToolWindow();
     // The drawing window's own settings lie beside the tool's.
     drawing_->UseKeptSettings(QFileInfo(QString::fromStdString(options_.files.settings))

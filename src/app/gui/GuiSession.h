@@ -70,6 +70,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The files a second copy of the program was started with, opened here
+    // (SecondStart.cpp): the reason when one does not exist.
+    QString TakeHandedFiles(const QStringList& drawings, const QStringList& maps);
     void CheckFinished();
     void MakeToolWindow();
     void BringToFront();
