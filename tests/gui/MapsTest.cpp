@@ -109,7 +109,8 @@ void MapsTest::addedMapLiesBeneathTheDrawing()
     QVERIFY(window_->IsModified(&canvas));
     // The empty drawing is drawn in the map's metres from now on.
     QCOMPARE(canvas.Document()->Units(), cad::DrawingUnit::Metre);
-    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:500  m"));
+    // Its scale asked, the proposal taken.
+    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:5000  m"));
 
     // The view goes to the map, and its lines are on screen.
     const QImage shown = Grab(canvas);
@@ -126,12 +127,15 @@ void MapsTest::addedMapLiesBeneathTheDrawing()
     stack->undo();
     QCOMPARE(maps.Count(), std::size_t{0});
     QCOMPARE(canvas.Document()->Units(), cad::DrawingUnit::Millimetre);
+    // The scale asked goes with the map.
+    QCOMPARE(canvas.Document()->MapScale().denominator, 500);
     QVERIFY(!window_->IsModified(&canvas));
     QCOMPARE(InkNear(Grab(canvas), canvas.ToScreen(-12000, -38000).toPoint(), 2), 0);
     stack->redo();
     QCOMPARE(maps.Count(), std::size_t{1});
     QVERIFY(maps.At(0).data != nullptr);
     QCOMPARE(canvas.Document()->Units(), cad::DrawingUnit::Metre);
+    QCOMPARE(canvas.Document()->MapScale().denominator, 5000);
 
     // A map without a system leaves the unit; the first one with a system
     // brings its own.

@@ -10,6 +10,7 @@
 #include "cad/ReferenceMaps.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,8 @@ private slots:
     void legendAlongACompartmentBoundary();
     void drawingWithAMissingMapOpensAndNamesIt();
     void secondStartHandsItsFilesToTheRunningCopy_data();
+    void mapInMetresAsksTheNewDrawingsScale_data();
+    void mapInMetresAsksTheNewDrawingsScale();
     void secondStartHandsItsFilesToTheRunningCopy();
 
 private:
@@ -291,6 +294,61 @@ void SessionMapsTest::secondStartHandsItsFilesToTheRunningCopy()
     // The tool window is as it was.
     QVERIFY(running.Tool().isVisible());
     QVERIFY(!running.Tool().Model().Closed());
+}
+
+void SessionMapsTest::mapInMetresAsksTheNewDrawingsScale_data()
+{
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("denominator");
+    QTest::newRow("the proposal taken") << "compartments.geojson" << "1:5000" << true << 5000;
+    QTest::newRow("another from the list") << "compartments.geojson" << "1:25000" << true << 25000;
+    QTest::newRow("a typed one") << "compartments.geojson" << "1:2000" << true << 2000;
+    QTest::newRow("cancelled: left as it was") << "compartments.geojson" << "" << true << 1;
+    QTest::newRow("a CAD sheet without a system: not asked") << "roads.dxf" << "" << false << 1;
+}
+
+void SessionMapsTest::mapInMetresAsksTheNewDrawingsScale()
+{
+    QFETCH(QString, map);
+    QFETCH(QString, answer);
+    QFETCH(bool, asked);
+    QFETCH(int, denominator);
+    WriteGeoJson(File("compartments.geojson"), TwoCompartments(-12000, -38000));
+    WriteDxf(File("roads.dxf"), 0, 0);
+    // As `quillane gui --map FILE` starts it.
+    options_.mapPaths = {File(map)};
+    GuiSession& session = Session();
+    QStringList questions;
+    session.Drawing().SetSetupQuestion(
+        [&](DrawingSetupDialog::Purpose purpose,
+            const DrawingSetup& proposal) -> std::optional<DrawingSetup> {
+            // The dialog the user sees offers the map scales, the proposal
+            // first.
+            DrawingSetupDialog dialog(purpose, proposal);
+            QStringList offered;
+            for (int i = 0; i < dialog.ScaleBox().count(); ++i) {
+                offered << dialog.ScaleBox().itemText(i);
+            }
+            questions << QStringLiteral("%1 %2 [%3]")
+                             .arg(purpose == DrawingSetupDialog::Purpose::MapScale ? "map" : "other")
+                             .arg(dialog.ScaleBox().currentText(), offered.join(' '));
+            if (answer.isEmpty()) {
+                return std::nullopt;
+            }
+            dialog.ScaleBox().setCurrentText(answer);
+            return dialog.Setup();
+        });
+    QVERIFY(session.Open());
+    const cad::BuiltinDocument& document = *session.Drawing().CurrentCanvas()->Document();
+    if (asked) {
+        QCOMPARE(questions, QStringList{"map 1:5000 [1:5000 1:10000 1:20000 1:25000]"});
+        QCOMPARE(document.Units(), cad::DrawingUnit::Metre);
+    } else {
+        QCOMPARE(questions, QStringList{});
+    }
+    QCOMPARE(document.MapScale().denominator, denominator);
 }
 
 namespace {

@@ -303,6 +303,9 @@ private:
     }
     // Shows what changed in a drawing besides its primitives.
     void DrawingChanged(const cad::BuiltinDocument& document);
+    // Asks the scale of a drawing that took metres from a map; the change
+    // (if any) becomes a child of the maps' `step`.
+    void AskMapScale(Tab& tab, QUndoCommand& step);
     // The edit menu's 単位 entries.
     void BuildUnitMenu(QMenu& menu);
     void MapsChanged(const cad::BuiltinDocument& document);
@@ -359,6 +362,9 @@ private:
     QString keptSettingsPath_;
     double gridPaperMillimetres_ = 1.0;
     int newDrawings_ = 0;
+    // Set when a drawing took metres from a map being added: its scale is
+    // asked once the maps are in.
+    bool askMapScale_ = false;
 
     // The drawing from which the current tool event came, and the drawings
     // that hold the pick marks and the rubber band.

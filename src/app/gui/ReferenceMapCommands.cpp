@@ -112,6 +112,8 @@ std::optional<maps::MapError> DrawingWindow::AddMapTo(Tab& tab, const QString& p
         if (unit && *unit != unitBefore) {
             if (!hadCrs && !maps.Crs().Empty() && document.Primitives().Count() == 0) {
                 document.SetUnits(*unit);
+                // In metres its scale is asked once the maps are in.
+                askMapScale_ = *unit == cad::DrawingUnit::Metre;
             } else {
                 const std::string_view own = cad::UnitName(unitBefore);
                 const std::string_view its = cad::UnitName(*unit);
@@ -161,7 +163,12 @@ std::vector<maps::MapError> DrawingWindow::AddMapsAsOneStep(const QStringList& p
     } else {
         step->setText(QStringLiteral("参照図の追加 (%1 件)").arg(added));
     }
-    // Pushed after the maps went in: its first redo does nothing.
+    if (askMapScale_) {
+        askMapScale_ = false;
+        AskMapScale(*tab, *step);
+    }
+    // Pushed after the maps went in: its first redo does nothing for them
+    // (and sets the scale asked).
     tab->undo->push(step.release());
     MapsChanged(document);
     DrawingChanged(document);

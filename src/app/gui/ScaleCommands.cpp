@@ -47,8 +47,9 @@ double GridSpacingOf(const cad::BuiltinDocument& document, double paperMillimetr
 // choose is the scale's default, and follows it.
 class DrawingWindow::ScaleChange final : public QUndoCommand {
 public:
-    ScaleChange(DrawingWindow& window, Tab& tab, DrawingScale to)
-        : QUndoCommand(QStringLiteral("縮尺の変更 %1").arg(ScaleText(to))), window_(window),
+    ScaleChange(DrawingWindow& window, Tab& tab, DrawingScale to, QUndoCommand* together = nullptr)
+        : QUndoCommand(QStringLiteral("縮尺の変更 %1").arg(ScaleText(to)), together),
+          window_(window),
           document_(tab.document), from_(ScaleOf(*tab.document)), to_(to)
     {
     }
@@ -118,6 +119,22 @@ bool DrawingWindow::ChangeScale(const DrawingScale& scale)
     tab->undo->push(new ScaleChange(*this, *tab, scale));
     lastScale_ = scale;
     return true;
+}
+
+void DrawingWindow::AskMapScale(Tab& tab, QUndoCommand& step)
+{
+    DrawingSetup proposal;
+    proposal.scale = kMapScales[0];
+    proposal.unit = tab.document->Units();
+    const auto setup = AskSetup(DrawingSetupDialog::Purpose::MapScale, proposal);
+    if (!setup || ScaleOf(*tab.document) == setup->scale ||
+        !cad::ReportedScale({setup->scale.numerator, setup->scale.denominator},
+                            tab.document->Units())) {
+        return;
+    }
+    // Applied when the step is pushed, undone with the maps.
+    new ScaleChange(*this, tab, setup->scale, &step);
+    lastScale_ = setup->scale;
 }
 
 void DrawingWindow::AskScaleChange()
