@@ -342,7 +342,7 @@ void MapsTest::markerShowsWhereAClickSnaps()
     MoveTo(canvas, -11952, -37902);
     QVERIFY(canvas.SnapMarker());
     QCOMPARE(*canvas.SnapMarker(), host::HostPoint(-11950, -37900));
-    QCOMPARE(position->text(), QStringLiteral("X -11950.000  Y -37900.000"));
+    QCOMPARE(position->text(), QStringLiteral("X(北) -37900.000  Y(東) -11950.000"));
     // Far from every vertex: nothing to snap to, no marker.
     MoveTo(canvas, -11925, -37950);
     QVERIFY(!canvas.SnapMarker());

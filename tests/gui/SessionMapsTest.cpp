@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -21,6 +23,7 @@
 #include <QUndoGroup>
 #include <QUndoStack>
 
+#include <cmath>
 #include <memory>
 
 using namespace quillane;
@@ -41,6 +44,7 @@ private slots:
     void secondStartHandsItsFilesToTheRunningCopy_data();
     void mapInMetresAsksTheNewDrawingsScale_data();
     void mapInMetresAsksTheNewDrawingsScale();
+    void typedPointsAreTakenAsClicks();
     void secondStartHandsItsFilesToTheRunningCopy();
 
 private:
@@ -349,6 +353,64 @@ void SessionMapsTest::mapInMetresAsksTheNewDrawingsScale()
         QCOMPARE(questions, QStringList{});
     }
     QCOMPARE(document.MapScale().denominator, denominator);
+}
+
+void SessionMapsTest::typedPointsAreTakenAsClicks()
+{
+    // A plane rectangular zone: X is the northing, Y the easting.
+    WriteGeoJson(File("compartments.geojson"), TwoCompartments(-12000, -38000));
+    options_.mapPaths = {File("compartments.geojson")};
+    GuiSession& session = Session();
+    QVERIFY(session.Open());
+    QTest::mouseClick(qobject_cast<QPushButton*>(session.Tool().ControlWidget("cmdStart")),
+                      Qt::LeftButton);
+    DrawingWindow& drawing = session.Drawing();
+    QVERIFY(QTest::qWaitForWindowExposed(&drawing));
+    DrawingCanvas& canvas = *drawing.CurrentCanvas();
+    // Vertex snapping on, with a vertex 1 unit from the first typed point:
+    // typed points are taken as they are.
+    drawing.SetSnapping(cad::SnapMode::Vertex, 1.0);
+    canvas.SetView(-11950, -37950, 2.0);
+    CoordinateBox& box = drawing.Coordinates();
+    QCOMPARE(box.Order(), cad::AxisOrder::NorthEast);
+    MoveTo(canvas, -11950, -37900);
+    QCOMPARE(drawing.findChild<QLabel*>("position")->text(),
+             QStringLiteral("X(北) -37900.000  Y(東) -11950.000"));
+
+    // Typing on the drawing goes into the box; Enter takes the point.
+    canvas.setFocus();
+    QTest::keyClick(&canvas, '-');
+    QVERIFY(box.Edit().hasFocus());
+    QTest::keyClicks(&box.Edit(), QStringLiteral("37901,-11999"));
+    QTest::keyClick(&box.Edit(), Qt::Key_Return);
+    QVERIFY(box.Edit().text().isEmpty());
+    // Relative and polar (the direction angle, clockwise from north), in
+    // full-width digits as an input method types them.
+    for (const QString& text :
+         {QStringLiteral("@0,49"), QStringLiteral("＠５０＜９０"), QStringLiteral("@-99<0")}) {
+        box.Edit().insert(text);
+        QTest::keyClick(&box.Edit(), Qt::Key_Return);
+        QVERIFY2(box.Edit().text().isEmpty(), qPrintable(text + drawing.StatusMessage()));
+    }
+    // Not a point: said, and nothing picked.
+    QTest::keyClicks(&box.Edit(), QStringLiteral("12;34"));
+    QTest::keyClick(&box.Edit(), Qt::Key_Return);
+    QVERIFY2(drawing.StatusMessage().contains(QStringLiteral("座標ではありません")),
+             qPrintable(drawing.StatusMessage()));
+    box.Edit().clear();
+
+    const host::HostPointList* picked = session.Tool().Model().PickedPoints();
+    QVERIFY(picked != nullptr);
+    const host::HostPoint expected[] = {
+        {-11999, -37901}, {-11950, -37901}, {-11900, -37901}, {-11900, -38000}};
+    QCOMPARE(picked->Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(picked->Item(i).X(), expected[i].X());
+        QVERIFY(std::abs(picked->Item(i).Y() - expected[i].Y()) < 1e-9);
+    }
+    // Enter in the empty box finishes the line, as on the drawing.
+    QTest::keyClick(&box.Edit(), Qt::Key_Return);
+    QCOMPARE(canvas.Document()->Primitives().Count(), 1);
 }
 
 namespace {

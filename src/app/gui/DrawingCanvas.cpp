@@ -324,9 +324,42 @@ void DrawingCanvas::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Backspace:
         ToolKey(8);
         break;
-    default:
+    default: {
+        // Digits (full-width ones too), a sign or '@' start a typed point.
+        const QString text = event->text().normalized(QString::NormalizationForm_KC);
+        cad::BuiltinTool* tool = host_.Tool();
+        if (tool != nullptr && tool->Started() && text.size() == 1 &&
+            (text[0].isDigit() || text[0] == '@' || text[0] == '-' || text[0] == '+' ||
+             text[0] == '.') &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            emit typingStarted(event->text());
+            return;
+        }
         QWidget::keyPressEvent(event);
     }
+    }
+}
+
+void DrawingCanvas::ClickAt(const host::HostPoint& point)
+{
+    RaiseToolEvent([&](cad::BuiltinTool& tool, cad::BuiltinView& view) {
+        // Set after the window has set the snapping for this event.
+        struct Exact {
+            cad::BuiltinHost& host;
+            cad::SnapSettings kept = host.Snapping();
+            explicit Exact(cad::BuiltinHost& h) : host(h)
+            {
+                cad::SnapSettings free = kept;
+                free.mode = cad::SnapMode::Free;
+                host.SetSnapping(free);
+            }
+            ~Exact() { host.SetSnapping(kept); }
+            Exact(const Exact&) = delete;
+            Exact& operator=(const Exact&) = delete;
+        } exact(host_);
+        tool.RaiseLButtonDown(view, point.X(), point.Y());
+    });
+    emit clicked(this);
 }
 
 void DrawingCanvas::contextMenuEvent(QContextMenuEvent* event)

@@ -42,6 +42,9 @@ public:
     // finishes the line, Escape (27) ends the tool, Backspace (8) steps
     // back one point.
     void ToolKey(int code);
+    // A click at exactly `point` (a typed point): not snapped, whatever the
+    // snapping bar says.
+    void ClickAt(const host::HostPoint& point);
 
     // The grid shown; with `snapping` it is the grid that picks snap to.
     void SetGrid(double spacing, bool snapping);
@@ -83,6 +86,9 @@ signals:
     void aboutToSnap(quillane::gui::DrawingCanvas* canvas);
     // A left click went to the tool from this canvas.
     void clicked(quillane::gui::DrawingCanvas* canvas);
+    // A digit, sign or '@' typed on the canvas while the tool runs: the
+    // start of a typed point.
+    void typingStarted(const QString& text);
     // The mouse is over this drawing point.
     void pointerMoved(double x, double y);
     // A tool event failed; the message names what went wrong.

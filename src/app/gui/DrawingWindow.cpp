@@ -106,10 +106,25 @@ DrawingWindow::DrawingWindow(cad::BuiltinHost& host, QWidget* parent)
     crs_->setObjectName("crs");
     statusBar()->addPermanentWidget(crs_);
     statusBar()->addPermanentWidget(position_);
+    coordinates_ = new CoordinateBox(this);
+    connect(coordinates_, &CoordinateBox::pointEntered, this,
+            [this](const QString& text) { TakeTypedPoint(text); });
+    connect(coordinates_, &CoordinateBox::toolKey, this, [this](int code) { ToolKey(code); });
+    connect(coordinates_, &CoordinateBox::left, this, [this] {
+        if (DrawingCanvas* canvas = CurrentCanvas()) {
+            canvas->setFocus(Qt::OtherFocusReason);
+        }
+    });
 
     BuildMenus();
     snapBar_ = new SnapBar(host_.Snapping(), this);
     addToolBar(snapBar_);
+    // The coordinate box beside the snapping bar, where the eye is while
+    // picking.
+    auto* coordinateBar = new QToolBar(QStringLiteral("座標入力"), this);
+    coordinateBar->setObjectName("coordinateBar");
+    coordinateBar->addWidget(coordinates_);
+    addToolBar(coordinateBar);
     connect(snapBar_, &SnapBar::changed, this, [this] {
         SetGridSpacing(snapBar_->GridSpacing());
         ApplySnapping();
@@ -265,8 +280,9 @@ DrawingCanvas* DrawingWindow::AddTab(std::shared_ptr<cad::BuiltinDocument> docum
         }
     });
     connect(canvas, &DrawingCanvas::pointerMoved, this, [this](double x, double y) {
-        position_->setText(QStringLiteral("X %1  Y %2").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3));
+        position_->setText(PositionText(x, y, AxisOrderShown()));
     });
+    connect(canvas, &DrawingCanvas::typingStarted, coordinates_, &CoordinateBox::Begin);
     connect(canvas, &DrawingCanvas::failed, this, [this](const QString& m) { Report(m); });
     canvas->SetGrid(GridOf(*document), host_.Snapping().mode == cad::SnapMode::Grid);
     tabs_.push_back(std::move(tab));

@@ -3,6 +3,7 @@
 // FileCommands.cpp, the snapping bar in SnapBar, the canvas in DrawingCanvas.
 #pragma once
 
+#include "app/gui/CoordinateBox.h"
 #include "app/gui/DrawingCanvas.h"
 #include "app/gui/DrawingSetupDialog.h"
 #include "app/gui/SnapBar.h"
@@ -129,6 +130,17 @@ public:
     // The opacity (0..1) of a raster map of the current drawing, a step to
     // undo; false when there is no such map or the value is outside 0..1.
     bool SetMapOpacity(std::size_t map, double opacity);
+    // The coordinate box (a point typed while picking).
+    CoordinateBox& Coordinates() const { return *coordinates_; }
+    // Takes a typed point as a click in the current drawing (TypedPoints.cpp);
+    // false, with a passing note saying why, when the text is no point.
+    bool TakeTypedPoint(const QString& text);
+    // The last point of the pick, as the tool took it (snapped); none
+    // before the first. Relative typed points count from it.
+    using LastPicked = std::function<std::optional<host::HostPoint>()>;
+    void SetLastPicked(LastPicked source) { lastPicked_ = std::move(source); }
+    // How the current drawing's users write X and Y.
+    cad::AxisOrder AxisOrderShown() const;
     // The status bar's reference system of the current drawing
     // ("座標系 EPSG:6677"), empty while it has none.
     QString CrsShown() const;
@@ -341,6 +353,8 @@ private:
     QUndoGroup* undoGroup_ = nullptr;
     QLabel* prompt_ = nullptr;
     QLabel* position_ = nullptr;
+    CoordinateBox* coordinates_ = nullptr;
+    LastPicked lastPicked_;
     QLabel* scale_ = nullptr;
     QLabel* crs_ = nullptr;
     QLabel* message_ = nullptr;

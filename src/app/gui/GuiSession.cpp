@@ -64,6 +64,13 @@ GuiSession::GuiSession(GuiOptions options)
         auto made = tool_->Model().PreviewLegend(maxPrimitives);
         return DrawingWindow::LegendPreview{std::move(made.legend), made.tooLarge};
     });
+    drawing_->SetLastPicked([this]() -> std::optional<host::HostPoint> {
+        const host::HostPointList* picked = tool_->Model().PickedPoints();
+        if (picked == nullptr || picked->Count() == 0) {
+            return std::nullopt;
+        }
+        return picked->Item(picked->Count() - 1);
+    });
     drawing_->SetOperationNaming([this](const std::string& operation) {
         // The tool's legend line, named by its kind: the one drawn is the
         // one selected while it is added.

@@ -230,6 +230,7 @@ void DrawingWindow::RefreshCrs()
     const std::string& name =
         tab != nullptr ? std::as_const(*tab->document).Maps().Crs().name : std::string();
     crs_->setText(name.empty() ? QString() : QStringLiteral("座標系 %1").arg(Utf8Text(name)));
+    coordinates_->SetOrder(AxisOrderShown());
 }
 
 QString DrawingWindow::CrsShown() const
