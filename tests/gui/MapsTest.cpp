@@ -6,6 +6,7 @@
 #include "WindowTests.h"
 
 #include "app/gui/DrawingWindow.h"
+#include "app/gui/SnapBar.h"
 #include "cad/BuiltinHost.h"
 #include "cad/ReferenceMaps.h"
 #include "maps/MapError.h"
@@ -68,6 +69,7 @@ private slots:
     void rasterIsDrawnWithItsOpacity();
     void pictureIsPaintedAgainOnlyWhenTheViewSettles();
     void markerShowsWhereAClickSnaps();
+    void apertureIsSetInPixelsAndF3TurnsSnappingOff();
 
 private:
     DrawingCanvas& NewDrawing();
@@ -321,6 +323,40 @@ void MapsTest::pictureIsPaintedAgainOnlyWhenTheViewSettles()
     canvas.MapsChanged();
     QCOMPARE(InkNear(Grab(canvas), canvas.ToScreen(500, 500).toPoint(), 2), 0);
     QCOMPARE(canvas.MapRenders(), first + 2);
+}
+
+void MapsTest::apertureIsSetInPixelsAndF3TurnsSnappingOff()
+{
+    DrawingCanvas& canvas = NewDrawing();
+    WriteGeoJson(File("compartments.geojson"), TwoCompartments(-12000, -38000));
+    QVERIFY(window_->AddMaps({File("compartments.geojson")}));
+    canvas.SetView(-11900, -37950, 2.0);
+    window_->SetSnapping(cad::SnapMode::Vertex, 1.0);
+    auto* bar = window_->findChild<SnapBar*>("snapBar");
+    QVERIFY(bar != nullptr);
+    QCOMPARE(bar->AperturePixels(), SnapBar::kDefaultAperturePixels);
+    // 8 pixels (4 units) from the middle vertex of the top edge.
+    const auto markerAt = [&] {
+        MoveTo(canvas, -11954, -37900);
+        return canvas.SnapMarker().has_value();
+    };
+    QVERIFY(!markerAt());
+    bar->SetAperturePixels(10);
+    QVERIFY(markerAt());
+    QCOMPARE(*canvas.SnapMarker(), host::HostPoint(-11950, -37900));
+    bar->SetAperturePixels(7);
+    QVERIFY(!markerAt());
+
+    // F3: off, then back to 頂点.
+    bar->SetAperturePixels(10);
+    window_->activateWindow();
+    canvas.setFocus();
+    QTest::keyClick(&canvas, Qt::Key_F3);
+    QCOMPARE(bar->Mode(), cad::SnapMode::Free);
+    QVERIFY(!markerAt());
+    QTest::keyClick(&canvas, Qt::Key_F3);
+    QCOMPARE(bar->Mode(), cad::SnapMode::Vertex);
+    QVERIFY(markerAt());
 }
 
 void MapsTest::markerShowsWhereAClickSnaps()

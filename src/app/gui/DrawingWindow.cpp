@@ -22,13 +22,6 @@
 
 namespace quillane::gui {
 
-namespace {
-
-// End points within this many pixels of a click snap to it.
-constexpr double kSnapPixels = 6.0;
-
-} // namespace
-
 // A primitive that joined a drawing (a legend line): undo takes it out of
 // the drawing again, redo puts the same primitive back.
 class DrawingWindow::AddedPrimitive final : public QUndoCommand {
@@ -243,7 +236,7 @@ void DrawingWindow::ApplySnapping()
     const Tab* tab = eventDocument_ != nullptr ? TabOf(eventDocument_) : CurrentTab();
     if (tab != nullptr) {
         settings.grid = GridOf(*tab->document);
-        settings.tolerance = kSnapPixels / tab->canvas->View().pixelsPerUnit;
+        settings.tolerance = snapBar_->AperturePixels() / tab->canvas->View().pixelsPerUnit;
     }
     host_.SetSnapping(settings);
     for (const auto& each : tabs_) {

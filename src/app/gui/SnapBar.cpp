@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QSpinBox>
 
 #include <utility>
 
@@ -37,6 +38,26 @@ SnapBar::SnapBar(const cad::SnapSettings& initial, QWidget* parent)
     gridSpacing_->setRange(0.001, 1e7);
     gridSpacing_->setValue(initial.grid > 0.0 ? initial.grid : 1.0);
     addWidget(gridSpacing_);
+    addSeparator();
+    addWidget(new QLabel(QStringLiteral(" 範囲: "), this));
+    aperture_ = new QSpinBox(this);
+    aperture_->setObjectName("snapAperture");
+    aperture_->setRange(1, 100);
+    aperture_->setSuffix(QStringLiteral(" px"));
+    aperture_->setValue(kDefaultAperturePixels);
+    aperture_->setToolTip(QStringLiteral("マウスの位置からこの画面上の距離 (ピクセル) までにある点や線に吸い付けます。"));
+    addWidget(aperture_);
+    toggle_ = new QAction(QStringLiteral("スナップの切り替え"), this);
+    toggle_->setObjectName("toggleSnapping");
+    toggle_->setShortcut(Qt::Key_F3);
+    toggle_->setShortcutContext(Qt::WindowShortcut);
+    connect(toggle_, &QAction::triggered, this, &SnapBar::ToggleSnapping);
+    // Not shown as a button: the key works while the bar is in the window.
+    QToolBar::addAction(toggle_);
+    if (QWidget* button = widgetForAction(toggle_)) {
+        button->hide();
+    }
+    connect(aperture_, &QSpinBox::valueChanged, this, &SnapBar::changed);
     connect(modes_, &QActionGroup::triggered, this, &SnapBar::changed);
     connect(gridSpacing_, &QDoubleSpinBox::valueChanged, this, &SnapBar::changed);
 }
@@ -47,6 +68,27 @@ cad::SnapMode SnapBar::Mode() const
         return static_cast<cad::SnapMode>(checked->data().toInt());
     }
     return cad::SnapMode::Free;
+}
+
+int SnapBar::AperturePixels() const
+{
+    return aperture_->value();
+}
+
+void SnapBar::SetAperturePixels(int pixels)
+{
+    aperture_->setValue(pixels);
+}
+
+void SnapBar::ToggleSnapping()
+{
+    const cad::SnapMode mode = Mode();
+    if (mode != cad::SnapMode::Free) {
+        beforeOff_ = mode;
+        Set(cad::SnapMode::Free, GridSpacing());
+    } else {
+        Set(beforeOff_, GridSpacing());
+    }
 }
 
 double SnapBar::GridSpacing() const

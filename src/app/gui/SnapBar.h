@@ -1,5 +1,6 @@
 // The snapping bar of the drawing window: how a pick snaps (free, grid,
-// end points) and the grid's spacing.
+// end points) and the grid's spacing, the aperture in pixels within which
+// a pick snaps, and F3 to turn snapping off and on again.
 #pragma once
 
 #include "cad/BuiltinHost.h"
@@ -8,6 +9,7 @@
 
 class QActionGroup;
 class QDoubleSpinBox;
+class QSpinBox;
 
 namespace quillane::gui {
 
@@ -21,6 +23,14 @@ public:
     double GridSpacing() const;
     // Shows `mode` and `grid` without asking the user; sends changed().
     void Set(cad::SnapMode mode, double grid);
+    // How near (screen pixels) the pointer must be to what it snaps to.
+    int AperturePixels() const;
+    void SetAperturePixels(int pixels);
+    static constexpr int kDefaultAperturePixels = 6;
+    // F3: snapping off (自由), or back to the mode it had; to 頂点 when it
+    // was off from the start.
+    void ToggleSnapping();
+    QAction& ToggleAction() const { return *toggle_; }
 
 signals:
     // The user (or Set) chose another mode or spacing.
@@ -29,6 +39,9 @@ signals:
 private:
     QActionGroup* modes_ = nullptr;
     QDoubleSpinBox* gridSpacing_ = nullptr;
+    QSpinBox* aperture_ = nullptr;
+    QAction* toggle_ = nullptr;
+    cad::SnapMode beforeOff_ = cad::SnapMode::Vertex;
 };
 
 } // namespace quillane::gui
