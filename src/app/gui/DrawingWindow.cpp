@@ -121,6 +121,7 @@ DrawingWindow::DrawingWindow(cad::BuiltinHost& host, QWidget* parent)
     connect(snapBar_, &SnapBar::changed, this, [this] {
         SetGridSpacing(snapBar_->GridSpacing());
         ApplySnapping();
+        KeepSnapping();
     });
 
     connect(tabWidget_, &QTabWidget::currentChanged, this, [this](int) {
@@ -451,6 +452,7 @@ void DrawingWindow::closeEvent(QCloseEvent* event)
             Report(QString::fromStdString(tool::JapaneseReason(e.what())));
         }
     }
+    KeepWindow();
     event->accept();
     emit windowClosed();
 }

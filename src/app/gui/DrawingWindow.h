@@ -318,6 +318,12 @@ private:
     // Asks the scale of a drawing that took metres from a map; the change
     // (if any) becomes a child of the maps' `step`.
     void AskMapScale(Tab& tab, QUndoCommand& step);
+    // The window's size, panels and snapping as kept between runs
+    // (KeptWindow.cpp): read with the kept settings, written as the window
+    // closes (snapping as it changes).
+    void RestoreKeptWindow();
+    void KeepWindow() const;
+    void KeepSnapping() const;
     // The edit menu's 単位 entries.
     void BuildUnitMenu(QMenu& menu);
     void MapsChanged(const cad::BuiltinDocument& document);

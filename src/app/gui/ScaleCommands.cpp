@@ -194,6 +194,7 @@ void DrawingWindow::UseKeptSettings(const QString& path)
     for (const auto& tab : tabs_) {
         ShowGrid(*tab);
     }
+    RestoreKeptWindow();
 }
 
 void DrawingWindow::ShowGrid(Tab& tab)
