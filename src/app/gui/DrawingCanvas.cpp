@@ -362,20 +362,26 @@ void DrawingCanvas::ClickAt(const host::HostPoint& point)
     emit clicked(this);
 }
 
+void DrawingCanvas::FillContextMenu(QMenu& menu)
+{
+    cad::BuiltinTool* tool = host_.Tool();
+    const bool started = tool != nullptr && tool->Started();
+    // 確定 finishes the line as Enter does, while points are picked.
+    QAction* finish = menu.addAction(QStringLiteral("確定"), this, [this] { ToolKey(13); });
+    finish->setObjectName("finishLine");
+    finish->setEnabled(started && (!marks_.empty() || rubber_ != nullptr));
+    QAction* back = menu.addAction(QStringLiteral("一つ戻る"), this, [this] { StepBack(); });
+    back->setObjectName("stepBack");
+    back->setEnabled(started);
+    menu.addAction(QStringLiteral("全体表示"), this, [this] { FitToDrawing(); })
+        ->setObjectName("fitToDrawing");
+}
+
 void DrawingCanvas::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    QAction* back = menu.addAction(QStringLiteral("一つ戻る"));
-    back->setObjectName("stepBack");
-    cad::BuiltinTool* tool = host_.Tool();
-    back->setEnabled(tool != nullptr && tool->Started());
-    QAction* fit = menu.addAction(QStringLiteral("全体表示"));
-    QAction* chosen = menu.exec(event->globalPos());
-    if (chosen == back) {
-        StepBack();
-    } else if (chosen == fit) {
-        FitToDrawing();
-    }
+    FillContextMenu(menu);
+    menu.exec(event->globalPos());
 }
 
 } // namespace quillane::gui

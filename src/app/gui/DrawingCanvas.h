@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QMenu;
 class QTimer;
 
 namespace quillane::gui {
@@ -42,6 +43,8 @@ public:
     // finishes the line, Escape (27) ends the tool, Backspace (8) steps
     // back one point.
     void ToolKey(int code);
+    // The right-click menu: 確定 (while points are picked), 一つ戻る, 全体表示.
+    void FillContextMenu(QMenu& menu);
     // A click at exactly `point` (a typed point): not snapped, whatever the
     // snapping bar says.
     void ClickAt(const host::HostPoint& point);

@@ -219,6 +219,7 @@ void DrawingWindow::BuildMenus()
     QToolBar* toolBar = addToolBar(QStringLiteral("ツール"));
     toolBar->setObjectName("toolBar");
     toolBar->addAction(legendTool);
+    BuildHelpMenu(*menuBar()->addMenu(QStringLiteral("ヘルプ(&H)")));
     RefreshUndo();
 }
 

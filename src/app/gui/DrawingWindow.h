@@ -32,6 +32,7 @@ class QTimer;
 class QUndoCommand;
 class QUndoGroup;
 class QUndoStack;
+class QUrl;
 
 namespace quillane::cad {
 class ReferenceMaps;
@@ -228,6 +229,14 @@ public:
     using PaperQuestion = std::function<std::optional<QString>(const QStringList& papers)>;
     void SetPaperQuestion(PaperQuestion question) { askPaper_ = std::move(question); }
 
+    // Opens the Japanese guide in the system's viewer (ヘルプ → ガイド, F1);
+    // false, with the folders looked in reported, when it is not there.
+    bool OpenGuide();
+    // How the guide is opened (tests take the address without a viewer).
+    using UrlOpener = std::function<bool(const QUrl& url)>;
+    void SetUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
+    // "Quillane 0.1.0": the version the program was built as.
+    static QString VersionText();
     // How failures reach the user (tests collect them).
     using FailureReport = std::function<void(const QString& message)>;
     void SetFailureReport(FailureReport report) { report_ = std::move(report); }
@@ -318,6 +327,8 @@ private:
     // Asks the scale of a drawing that took metres from a map; the change
     // (if any) becomes a child of the maps' `step`.
     void AskMapScale(Tab& tab, QUndoCommand& step);
+    // The ヘルプ menu (HelpMenu.cpp): the guide (F1) and the version.
+    void BuildHelpMenu(QMenu& help);
     // The window's size, panels and snapping as kept between runs
     // (KeptWindow.cpp): read with the kept settings, written as the window
     // closes (snapping as it changes).
@@ -361,6 +372,7 @@ private:
     QLabel* position_ = nullptr;
     CoordinateBox* coordinates_ = nullptr;
     LastPicked lastPicked_;
+    UrlOpener openUrl_;
     QLabel* scale_ = nullptr;
     QLabel* crs_ = nullptr;
     QLabel* message_ = nullptr;

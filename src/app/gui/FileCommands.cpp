@@ -39,7 +39,8 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
     file.addSeparator();
     file.addAction(QStringLiteral("上書き保存(&S)"), QKeySequence::Save, this,
                    [this] { SaveCurrent(); });
-    file.addAction(QStringLiteral("名前を付けて保存(&A)..."), QKeySequence::SaveAs, this, [this] {
+    // Ctrl+Shift+S on every desktop (Qt's SaveAs has no key on some).
+    file.addAction(QStringLiteral("名前を付けて保存(&A)..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this, [this] {
         const QString path =
             QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"),
                                          PathOf(CurrentCanvas()), QStringLiteral("図面 (*.json)"));
@@ -108,6 +109,12 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
     file.addSeparator();
     file.addAction(QStringLiteral("図面を閉じる(&C)"), QKeySequence::Close, this,
                    [this] { CloseTab(tabWidget_->currentIndex()); });
+    file.addSeparator();
+    // The program ends with its drawing window (each changed drawing asked
+    // for first); the tool window goes with the tool.
+    file.addAction(QStringLiteral("終了(&X)"), QKeySequence(Qt::CTRL | Qt::Key_Q), this,
+                   [this] { close(); })
+        ->setObjectName("quit");
     file.addAction(QStringLiteral("ウィンドウを閉じる(&X)"), this, [this] { close(); });
 }
 
