@@ -8,6 +8,7 @@
 #include "app/gui/SnapBar.h"
 #include "cad/BuiltinHost.h"
 
+#include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,7 @@ class KeptWindowTest : public QObject {
 private slots:
     void windowAndSnappingAreKeptBetweenRuns();
     void damagedKeptValuesAreNotUsed();
+    void recentFilesAreKeptNewestFirst();
 };
 
 namespace {
@@ -74,6 +76,42 @@ void KeptWindowTest::damagedKeptValuesAreNotUsed()
     Run run(settings);
     QCOMPARE(run.Bar().Mode(), cad::SnapMode::Free);
     QCOMPARE(run.Bar().AperturePixels(), SnapBar::kDefaultAperturePixels);
+}
+
+void KeptWindowTest::recentFilesAreKeptNewestFirst()
+{
+    QTemporaryDir folder;
+    const QString settings = folder.filePath("DrawingWindow.ini");
+    const auto file = [&](int i) { return folder.filePath(QStringLiteral("d%1.json").arg(i)); };
+    {
+        Run first(settings);
+        first.window.SetFailureReport([](const QString& m) { QFAIL(qPrintable(m)); });
+        for (int i = 0; i < DrawingWindow::kRecentFiles + 2; ++i) {
+            first.window.NewDrawing(DrawingSetup{QStringLiteral("d%1").arg(i), {1, 500}});
+            QVERIFY(first.window.SaveCurrentAs(file(i)));
+        }
+        // Opened again: to the top, not twice.
+        while (first.window.TabCount() > 0) {
+            QVERIFY(first.window.CloseTab(0));
+        }
+        QVERIFY(first.window.OpenFile(file(5)));
+        QCOMPARE(first.window.RecentFiles().size(), DrawingWindow::kRecentFiles);
+        QCOMPARE(first.window.RecentFiles().front(), file(5));
+        QCOMPARE(first.window.RecentFiles().count(file(5)), 1);
+        QVERIFY(!first.window.RecentFiles().contains(file(0)));
+    }
+    Run second(settings);
+    QCOMPARE(second.window.RecentFiles().front(), file(5));
+    QCOMPARE(second.window.RecentFiles().at(1), file(DrawingWindow::kRecentFiles + 1));
+    // ファイル → 最近使ったファイル opens it.
+    auto* menu = second.window.findChild<QMenu*>("recentFiles");
+    QVERIFY(menu != nullptr);
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().size(), DrawingWindow::kRecentFiles);
+    menu->actions().at(1)->trigger();
+    QCOMPARE(second.window.TabCount(), 1);
+    QCOMPARE(second.window.PathOf(second.window.CurrentCanvas()),
+             file(DrawingWindow::kRecentFiles + 1));
 }
 
 namespace {

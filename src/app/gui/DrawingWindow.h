@@ -229,6 +229,9 @@ public:
     using PaperQuestion = std::function<std::optional<QString>(const QStringList& papers)>;
     void SetPaperQuestion(PaperQuestion question) { askPaper_ = std::move(question); }
 
+    // The drawings last opened or saved (RecentFiles.cpp), newest first.
+    const QStringList& RecentFiles() const { return recent_; }
+    static constexpr int kRecentFiles = 8;
     // Opens the Japanese guide in the system's viewer (ヘルプ → ガイド, F1);
     // false, with the folders looked in reported, when it is not there.
     bool OpenGuide();
@@ -335,6 +338,9 @@ private:
     void RestoreKeptWindow();
     void KeepWindow() const;
     void KeepSnapping() const;
+    void ReadRecentFiles();
+    void NoteRecentFile(const QString& path);
+    void BuildRecentMenu(QMenu& menu);
     // The edit menu's 単位 entries.
     void BuildUnitMenu(QMenu& menu);
     void MapsChanged(const cad::BuiltinDocument& document);
@@ -373,6 +379,7 @@ private:
     CoordinateBox* coordinates_ = nullptr;
     LastPicked lastPicked_;
     UrlOpener openUrl_;
+    QStringList recent_;
     QLabel* scale_ = nullptr;
     QLabel* crs_ = nullptr;
     QLabel* message_ = nullptr;

@@ -34,6 +34,7 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
             OpenFile(path);
         }
     });
+    BuildRecentMenu(*file.addMenu(QStringLiteral("最近使ったファイル(&R)")));
     file.addAction(QStringLiteral("参照図を開く(&M)..."), this, [this] { AskForMaps(); })
         ->setObjectName("openMaps");
     file.addSeparator();
@@ -163,6 +164,7 @@ bool DrawingWindow::OpenFile(const QString& path)
         tabWidget_->setCurrentWidget(last);
     }
     RefreshTitles();
+    NoteRecentFile(path);
     return true;
 }
 
@@ -188,6 +190,7 @@ bool DrawingWindow::WriteJson(const QString& path, const std::vector<Tab*>& tabs
         tab->undo->setClean();
     }
     RefreshTitles();
+    NoteRecentFile(path);
     return true;
 }
 

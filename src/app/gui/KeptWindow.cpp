@@ -50,6 +50,7 @@ void DrawingWindow::RestoreKeptWindow()
         }
     }
     ApplySnapping();
+    ReadRecentFiles();
 }
 
 void DrawingWindow::KeepWindow() const
