@@ -399,6 +399,9 @@ void LayersPanel::Refresh()
                 opacity->setSingleStep(10);
                 opacity->setSuffix(QStringLiteral(" %"));
                 opacity->setValue(static_cast<int>(std::lround(map.opacity * 100.0)));
+                // Taken as typed once the user is done (Enter, leaving the
+                // box, or a step of the arrows): typing 40 gives 40 %, not 4.
+                opacity->setKeyboardTracking(false);
                 connect(opacity, &QSpinBox::valueChanged, this,
                         [this, i](int value) { emit mapOpacityChosen(i, value / 100.0); });
                 tree_->setItemWidget(item, kOpacity, opacity);
