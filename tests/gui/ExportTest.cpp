@@ -1,4 +1,4 @@
-// The drawing window's exports through its menu: ファイル → PDF 出力… and GIS
+// The drawing window's exports through its menu: ファイル → PDF 形式で書き出し… and GIS
 // レイヤーで書き出し…, with the dialogs answered by the test, and the files
 // read back by poppler and the map reader.
 #include "GuiFixture.h"

@@ -134,9 +134,11 @@ void LayersTest::panelListsTheDrawingsLayersAndItsMaps()
     QVERIFY(compartments != nullptr);
     QCOMPARE(compartments->text(0), QString("compartments.geojson"));
     QCOMPARE(compartments->toolTip(0), File("compartments.geojson"));
-    QVERIFY2(compartments->text(4).contains("GeoJSON") &&
-                 compartments->text(4).contains("EPSG:6677"),
-             qPrintable(compartments->text(4)));
+    // 出典 is the file; its format and system are in the tip.
+    QCOMPARE(compartments->text(4), File("compartments.geojson"));
+    QVERIFY2(compartments->toolTip(4).contains("GeoJSON") &&
+                 compartments->toolTip(4).contains("EPSG:6677"),
+             qPrintable(compartments->toolTip(4)));
     QCOMPARE(compartments->text(2), QString("2"));
     QVERIFY(panel.MapLayerItem(2, QStringLiteral("区画")) != nullptr);
     QVERIFY(panel.MapLayerItem(2, QStringLiteral("道路")) != nullptr);

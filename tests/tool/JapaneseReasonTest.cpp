@@ -86,7 +86,7 @@ TEST(JapaneseReason, SaysEachKindOfMessageInJapaneseWithItsFacts)
         EXPECT_EQ(JapaneseReason(c.english), c.japanese);
     }
     // What the table does not know is still said in a Japanese sentence.
-    EXPECT_EQ(JapaneseReason("frobnication failed"), "思いがけない失敗です (frobnication failed)");
+    EXPECT_EQ(JapaneseReason("frobnication failed"), "予期しないエラーです (frobnication failed)");
 }
 
 // The messages that the program's own parts raise, caught as the windows
@@ -152,7 +152,7 @@ TEST(JapaneseReason, KnowsTheFailuresThatTheWindowsReport)
             ADD_FAILURE() << "no failure";
         } catch (const std::exception& e) {
             const std::string japanese = JapaneseReason(e.what());
-            EXPECT_EQ(japanese.rfind("思いがけない失敗です", 0), std::string::npos) << e.what();
+            EXPECT_EQ(japanese.rfind("予期しないエラーです", 0), std::string::npos) << e.what();
             EXPECT_FALSE(HasEnglishProse(japanese)) << e.what() << "\n" << japanese;
         }
     }

@@ -224,7 +224,7 @@ public:
     {
         askExportPath_ = std::move(question);
     }
-    // How ファイル → PDF 出力 asks for the paper: one of `papers` (the first
+    // How ファイル → PDF 形式で書き出し asks for the paper: one of `papers` (the first
     // is the drawing's own size), none when cancelled.
     using PaperQuestion = std::function<std::optional<QString>(const QStringList& papers)>;
     void SetPaperQuestion(PaperQuestion question) { askPaper_ = std::move(question); }

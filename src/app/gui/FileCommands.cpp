@@ -66,7 +66,7 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
     file.addAction(QStringLiteral("SVG 形式で書き出し(&V)..."), this, [=] {
             exportAs(QStringLiteral("SVG 形式で書き出し"), QStringLiteral("SVG (*.svg)"), ".svg");
         })->setObjectName("exportSvg");
-    file.addAction(QStringLiteral("PDF 出力(&P)..."), this, [this, exportAs] {
+    file.addAction(QStringLiteral("PDF 形式で書き出し(&P)..."), this, [this, exportAs] {
             if (CurrentCanvas() == nullptr) {
                 return;
             }
@@ -84,7 +84,7 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
             } else {
                 bool ok = false;
                 const QString item =
-                    QInputDialog::getItem(this, QStringLiteral("PDF 出力"),
+                    QInputDialog::getItem(this, QStringLiteral("PDF 形式で書き出し"),
                                           QStringLiteral("用紙:"), papers, 0, false, &ok);
                 if (ok) {
                     chosen = item;
@@ -100,11 +100,11 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
                                                ? cad::PaperOrientation::Landscape
                                                : cad::PaperOrientation::Portrait;
             }
-            exportAs(QStringLiteral("PDF 出力"), QStringLiteral("PDF (*.pdf)"), ".pdf", options);
+            exportAs(QStringLiteral("PDF 形式で書き出し"), QStringLiteral("PDF (*.pdf)"), ".pdf", options);
         })->setObjectName("exportPdf");
     file.addAction(QStringLiteral("GIS レイヤーで書き出し(&G)..."), this, [=] {
             exportAs(QStringLiteral("GIS レイヤーで書き出し"),
-                     QStringLiteral("GeoPackage (*.gpkg);;Shapefile (*.shp);;GeoJSON (*.geojson)"),
+                     QStringLiteral("GeoPackage (*.gpkg);;シェープファイル (*.shp);;GeoJSON (*.geojson)"),
                      ".gpkg");
         })->setObjectName("exportGis");
     file.addSeparator();
