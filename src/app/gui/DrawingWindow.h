@@ -229,6 +229,8 @@ public:
     using PaperQuestion = std::function<std::optional<QString>(const QStringList& papers)>;
     void SetPaperQuestion(PaperQuestion question) { askPaper_ = std::move(question); }
 
+    // Whether the window took its size and place from the last run.
+    bool HasKeptGeometry() const { return keptGeometry_; }
     // The drawings last opened or saved (RecentFiles.cpp), newest first.
     const QStringList& RecentFiles() const { return recent_; }
     static constexpr int kRecentFiles = 8;
@@ -380,6 +382,7 @@ private:
     LastPicked lastPicked_;
     UrlOpener openUrl_;
     QStringList recent_;
+    bool keptGeometry_ = false;
     QLabel* scale_ = nullptr;
     QLabel* crs_ = nullptr;
     QLabel* message_ = nullptr;

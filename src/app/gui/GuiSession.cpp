@@ -48,8 +48,9 @@ GuiSession::GuiSession(GuiOptions options)
     connect(drawing_.get(), &DrawingWindow::toolStarted, this, [this] {
         const bool first = !drawingShown_;
         drawingShown_ = true;
-        if (first) {
-            // Side by side: the drawing window right of the tool window.
+        if (first && !drawing_->HasKeptGeometry()) {
+            // Side by side: the drawing window right of the tool window,
+            // unless it is where the user left it in the last run.
             const QRect tool = tool_->frameGeometry();
             drawing_->move(tool.right() + 16, std::max(0, tool.top() - 120));
         }

@@ -31,7 +31,7 @@ void DrawingWindow::RestoreKeptWindow()
 {
     const QSettings kept(keptSettingsPath_, QSettings::IniFormat);
     if (kept.contains(kGeometryKey)) {
-        restoreGeometry(kept.value(kGeometryKey).toByteArray());
+        keptGeometry_ = restoreGeometry(kept.value(kGeometryKey).toByteArray());
     }
     if (kept.contains(kStateKey)) {
         restoreState(kept.value(kStateKey).toByteArray());
