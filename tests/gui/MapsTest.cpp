@@ -278,11 +278,24 @@ void MapsTest::rasterIsDrawnWithItsOpacity()
     }
     QVERIFY2(qBlue(edge) < 200, qPrintable(QString::number(edge, 16)));
 
-    canvas.Document()->Maps().SetOpacity(1, 0.5);
+    // The picture was put in beneath the line map.
+    const cad::ReferenceMaps& maps = std::as_const(*canvas.Document()).Maps();
+    QCOMPARE(QFileInfo(QString::fromStdString(maps.At(0).path)).fileName(), QString("photo.png"));
+    canvas.Document()->Maps().SetOpacity(0, 0.5);
     canvas.MapsChanged();
     const QRgb half = Grab(canvas).pixel(middle);
     QVERIFY2(qRed(half) > 100 && qRed(half) < 155 && qBlue(half) > 200,
              qPrintable(QString::number(half, 16)));
+
+    // Moved to the top, opaque, it covers the compartment's edge like any
+    // map would.
+    canvas.Document()->Maps().SetOpacity(0, 1.0);
+    QVERIFY(window_->MoveMap(0, 1));
+    const QImage covered = Grab(canvas);
+    for (int dx = -1; dx <= 1; ++dx) {
+        const QRgb near = covered.pixel(onEdge + QPoint(dx, 0));
+        QVERIFY2(qBlue(near) > 200 && qRed(near) < 40, qPrintable(QString::number(near, 16)));
+    }
 }
 
 void MapsTest::pictureIsPaintedAgainOnlyWhenTheViewSettles()

@@ -129,7 +129,18 @@ std::optional<maps::MapError> DrawingWindow::AddMapTo(Tab& tab, const QString& p
         // the unit does not change.
         ShowMessage(Utf8Text(error.what()), 8000);
     }
-    new AddedMap(*this, tab.document, maps.Count() - 1, unitBefore, &step);
+    // A picture goes in beneath the line maps (above the other pictures);
+    // the user may move it up.
+    std::size_t at = maps.Count() - 1;
+    const cad::ReferenceMap& added = maps.At(at);
+    if (added.data && added.data->kind == maps::MapKind::Raster) {
+        while (at > 0 && maps.At(at - 1).data &&
+               maps.At(at - 1).data->kind != maps::MapKind::Raster) {
+            --at;
+        }
+        maps.Move(maps.Count() - 1, at);
+    }
+    new AddedMap(*this, tab.document, at, unitBefore, &step);
     return std::nullopt;
 }
 
