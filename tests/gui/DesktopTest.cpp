@@ -128,6 +128,7 @@ private slots:
 
     void secondCopyBringsTheRunningOneToTheFront();
     void keysAndMenusOfADesktopProgram();
+    void chosenKindIsKeptAfterCtrlLAndBetweenRuns();
     void savingOverAFileChangedOnDiskAsks_data();
     void savingOverAFileChangedOnDiskAsks();
 
@@ -303,6 +304,32 @@ void DesktopTest::keysAndMenusOfADesktopProgram()
     QVERIFY(!drawing.isVisible());
     QVERIFY(!Session().Tool().isVisible());
     QVERIFY(Session().Finished());
+}
+
+void DesktopTest::chosenKindIsKeptAfterCtrlLAndBetweenRuns()
+{
+    DrawingCanvas& canvas = Start();
+    auto* list = qobject_cast<QListWidget*>(Session().Tool().ControlWidget("lstCombination"));
+    QVERIFY(list != nullptr && list->count() > 1);
+    const int before = Session().Tool().Model().CombinationIndex();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(1)).center());
+    QCOMPARE(Session().Tool().Model().CombinationIndex(), 1);
+    QVERIFY(before != 1);
+    // The tool ended without a line drawn, then opened again with Ctrl+L.
+    QTest::keyClick(&canvas, Qt::Key_Escape);
+    QVERIFY(Session().Tool().Model().Closed());
+    Session().Drawing().findChild<QAction*>("legendTool")->trigger();
+    QVERIFY(Session().Tool().isVisible());
+    QCOMPARE(Session().Tool().Model().CombinationIndex(), 1);
+
+    // The next run starts with it too.
+    Session().Tool().close();
+    Session().Drawing().close();
+    QVERIFY(Session().Finished());
+    session_.reset();
+    QVERIFY(Session().Open());
+    QCOMPARE(Session().Tool().Model().CombinationIndex(), 1);
 }
 
 void DesktopTest::savingOverAFileChangedOnDiskAsks_data()

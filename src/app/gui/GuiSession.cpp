@@ -42,9 +42,7 @@ GuiSession::GuiSession(GuiOptions options)
     }
     MakeToolWindow();
     // The drawing window's own settings lie beside the tool's.
-    drawing_->UseKeptSettings(QFileInfo(QString::fromStdString(options_.files.settings))
-                                  .absoluteDir()
-                                  .filePath(QStringLiteral("DrawingWindow.ini")));
+    drawing_->UseKeptSettings(KeptSettingsPath());
     connect(drawing_.get(), &DrawingWindow::toolStarted, this, [this] {
         const bool first = !drawingShown_;
         drawingShown_ = true;
@@ -99,6 +97,7 @@ void GuiSession::MakeToolWindow()
                                          [this] { return !instance_->Acquire(); });
     toolClosed_ = false;
     connect(tool_.get(), &ToolWindow::windowClosed, this, [this] {
+        KeepKind();
         toolClosed_ = true;
         CheckFinished();
     });
@@ -119,6 +118,7 @@ void GuiSession::StartLegendTool()
     }
     MakeToolWindow();
     if (tool_->Load()) {
+        ChooseKeptKind();
         tool_->show();
         tool_->raise();
         tool_->activateWindow();
@@ -239,6 +239,7 @@ bool GuiSession::Open()
             }
         }
     }
+    ChooseKeptKind();
     tool_->show();
     return true;
 }
