@@ -8,6 +8,7 @@
 #include "app/gui/DrawingWindow.h"
 #include "app/gui/SnapBar.h"
 #include "cad/BuiltinHost.h"
+#include "cad/DrawingSnap.h"
 #include "cad/ReferenceMaps.h"
 #include "maps/MapError.h"
 
@@ -70,6 +71,7 @@ private slots:
     void pictureIsPaintedAgainOnlyWhenTheViewSettles();
     void markerShowsWhereAClickSnaps();
     void apertureIsSetInPixelsAndF3TurnsSnappingOff();
+    void combinedSnapsShowWhichSnapItIs();
 
 private:
     DrawingCanvas& NewDrawing();
@@ -370,6 +372,37 @@ void MapsTest::apertureIsSetInPixelsAndF3TurnsSnappingOff()
     QTest::keyClick(&canvas, Qt::Key_F3);
     QCOMPARE(bar->Mode(), cad::SnapMode::Vertex);
     QVERIFY(markerAt());
+}
+
+void MapsTest::combinedSnapsShowWhichSnapItIs()
+{
+    DrawingCanvas& canvas = NewDrawing();
+    WriteGeoJson(File("compartments.geojson"), TwoCompartments(-12000, -38000));
+    QVERIFY(window_->AddMaps({File("compartments.geojson")}));
+    canvas.SetView(-11900, -37950, 2.0);
+    window_->SetSnapping(cad::SnapMode::Objects, 1.0);
+    auto* bar = window_->findChild<SnapBar*>("snapBar");
+    const unsigned all = cad::kSnapEnd | cad::kSnapIntersection | cad::kSnapMidpoint |
+                         cad::kSnapVertex | cad::kSnapNearest;
+    QCOMPARE(bar->Objects(), all);
+    // The top edge at y -37900 has vertices at -12000, -11950 and -11900.
+    struct Case {
+        double x, y;
+        host::HostPoint snapped;
+        unsigned kind;
+    };
+    const auto check = [&](const Case& c) {
+        MoveTo(canvas, c.x, c.y);
+        QVERIFY(canvas.SnapMarker());
+        QCOMPARE(*canvas.SnapMarker(), c.snapped);
+        QCOMPARE(canvas.SnapMarkerKind(), c.kind);
+    };
+    check({-11974.5, -37900.5, {-11975, -37900}, cad::kSnapMidpoint});
+    check({-11950.5, -37900.5, {-11950, -37900}, cad::kSnapVertex});
+    check({-11965, -37901, {-11965, -37900}, cad::kSnapNearest});
+    // 中点 off: the same place is on the line.
+    bar->SetObjects(all & ~cad::kSnapMidpoint);
+    check({-11974.5, -37900.5, {-11974.5, -37900}, cad::kSnapNearest});
 }
 
 void MapsTest::markerShowsWhereAClickSnaps()

@@ -4,6 +4,7 @@
 #include "tool/JapaneseReason.h"
 
 #include "cad/DrawingExtent.h"
+#include "cad/DrawingSnap.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -189,8 +190,17 @@ host::HostPoint DrawingCanvas::SnappedAt(const QPointF& pixel)
             snapped = raw;
         }
     }
-    if (marker != snapMarker_) {
+    unsigned kind = 0;
+    if (marker && mode == cad::SnapMode::Objects) {
+        const cad::SnapSettings& settings = host_.Snapping();
+        if (const auto hit =
+                cad::SnapToObjects(*document_, settings.objects, raw, settings.tolerance)) {
+            kind = hit->kind;
+        }
+    }
+    if (marker != snapMarker_ || kind != snapKind_) {
         snapMarker_ = marker;
+        snapKind_ = kind;
         update();
     }
     return snapped;

@@ -72,6 +72,9 @@ public:
     // with a marker while it is not the raw pointer position; none while
     // the pointer is outside.
     const std::optional<host::HostPoint>& SnapMarker() const { return snapMarker_; }
+    // In 複合, which object snap the marker shows (0 otherwise): its shape
+    // says it.
+    unsigned SnapMarkerKind() const { return snapKind_; }
     // The pointer's position in the drawing, snapped as a click would be.
     host::HostPoint SnappedAt(const QPointF& pixel);
     // True while the maps are drawn from the last picture of them, moved
@@ -136,6 +139,7 @@ private:
     QTimer* settle_ = nullptr;
     bool mapsMoving_ = false;
     std::optional<host::HostPoint> snapMarker_;
+    unsigned snapKind_ = 0;
 
     bool autoFit_ = true;
     bool panning_ = false;

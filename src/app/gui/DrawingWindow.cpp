@@ -233,6 +233,7 @@ void DrawingWindow::ApplySnapping()
     cad::SnapSettings settings;
     settings.mode = snapBar_->Mode();
     settings.grid = snapBar_->GridSpacing();
+    settings.objects = snapBar_->Objects();
     // The grid and the end point tolerance are those of the drawing the
     // click comes from: its own spacing, and a few pixels at its zoom.
     const Tab* tab = eventDocument_ != nullptr ? TabOf(eventDocument_) : CurrentTab();

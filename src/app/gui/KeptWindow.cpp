@@ -12,12 +12,13 @@ const char* const kGeometryKey = "Window/Geometry";
 const char* const kStateKey = "Window/State";
 const char* const kSnapModeKey = "Snap/Mode";
 const char* const kApertureKey = "Snap/AperturePixels";
+const char* const kObjectsKey = "Snap/Objects";
 
 // The modes the snapping bar offers; anything else kept is passed over.
 bool Offered(int mode)
 {
     using M = cad::SnapMode;
-    for (const M offered : {M::Free, M::Grid, M::Endpoints, M::Vertex, M::Line}) {
+    for (const M offered : {M::Free, M::Grid, M::Endpoints, M::Vertex, M::Line, M::Objects}) {
         if (mode == static_cast<int>(offered)) {
             return true;
         }
@@ -48,6 +49,11 @@ void DrawingWindow::RestoreKeptWindow()
         if (read && aperture >= 1 && aperture <= 100) {
             snapBar_->SetAperturePixels(aperture);
         }
+        bool objectsRead = false;
+        const unsigned objects = kept.value(kObjectsKey).toUInt(&objectsRead);
+        if (objectsRead && objects != 0 && objects < 32) {
+            snapBar_->SetObjects(objects);
+        }
     }
     ApplySnapping();
     ReadRecentFiles();
@@ -72,6 +78,7 @@ void DrawingWindow::KeepSnapping() const
     QSettings kept(keptSettingsPath_, QSettings::IniFormat);
     kept.setValue(kSnapModeKey, static_cast<int>(snapBar_->Mode()));
     kept.setValue(kApertureKey, snapBar_->AperturePixels());
+    kept.setValue(kObjectsKey, snapBar_->Objects());
 }
 
 } // namespace quillane::gui

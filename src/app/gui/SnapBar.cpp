@@ -1,11 +1,15 @@
 // The snapping bar of the drawing window.
 #include "app/gui/SnapBar.h"
 
+#include "cad/DrawingSnap.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QMenu>
 #include <QSpinBox>
+#include <QToolButton>
 
 #include <utility>
 
@@ -21,7 +25,7 @@ SnapBar::SnapBar(const cad::SnapSettings& initial, QWidget* parent)
     const std::pair<const char*, cad::SnapMode> modes[] = {
         {"自由", cad::SnapMode::Free},      {"グリッド", cad::SnapMode::Grid},
         {"端点", cad::SnapMode::Endpoints}, {"頂点", cad::SnapMode::Vertex},
-        {"線上", cad::SnapMode::Line},
+        {"線上", cad::SnapMode::Line},      {"複合", cad::SnapMode::Objects},
     };
     for (const auto& [caption, mode] : modes) {
         QAction* action = addAction(QString::fromUtf8(caption));
@@ -30,6 +34,29 @@ SnapBar::SnapBar(const cad::SnapSettings& initial, QWidget* parent)
         action->setChecked(mode == initial.mode);
         modes_->addAction(action);
     }
+    // What 複合 snaps to, in the order it prefers them.
+    auto* objects = new QMenu(this);
+    const std::pair<const char*, unsigned> kinds[] = {
+        {"端点", cad::kSnapEnd},    {"交点", cad::kSnapIntersection}, {"中点", cad::kSnapMidpoint},
+        {"頂点", cad::kSnapVertex}, {"線上", cad::kSnapNearest},
+    };
+    for (const auto& [caption, bit] : kinds) {
+        QAction* action = objects->addAction(QString::fromUtf8(caption));
+        action->setCheckable(true);
+        action->setChecked(initial.objects == 0 || (initial.objects & bit) != 0);
+        action->setData(bit);
+        objects_.push_back(action);
+        connect(action, &QAction::toggled, this, &SnapBar::changed);
+    }
+    auto* chooser = new QToolButton(this);
+    chooser->setObjectName("objectSnaps");
+    chooser->setText(QStringLiteral("複合の対象"));
+    chooser->setToolTip(QStringLiteral(
+        "複合で吸い付く先。近いものが先で、同じ近さなら 端点・交点・中点・頂点 の順。"
+        "線上は、ほかに吸い付く先がないときだけです。"));
+    chooser->setMenu(objects);
+    chooser->setPopupMode(QToolButton::InstantPopup);
+    addWidget(chooser);
     addSeparator();
     addWidget(new QLabel(QStringLiteral(" グリッド間隔: "), this));
     gridSpacing_ = new QDoubleSpinBox(this);
@@ -68,6 +95,26 @@ cad::SnapMode SnapBar::Mode() const
         return static_cast<cad::SnapMode>(checked->data().toInt());
     }
     return cad::SnapMode::Free;
+}
+
+unsigned SnapBar::Objects() const
+{
+    unsigned objects = 0;
+    for (const QAction* action : objects_) {
+        if (action->isChecked()) {
+            objects |= action->data().toUInt();
+        }
+    }
+    return objects;
+}
+
+void SnapBar::SetObjects(unsigned objects)
+{
+    for (QAction* action : objects_) {
+        const QSignalBlocker quiet(action);
+        action->setChecked((objects & action->data().toUInt()) != 0);
+    }
+    emit changed();
 }
 
 int SnapBar::AperturePixels() const

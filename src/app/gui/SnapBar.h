@@ -7,6 +7,8 @@
 
 #include <QToolBar>
 
+#include <vector>
+
 class QActionGroup;
 class QDoubleSpinBox;
 class QSpinBox;
@@ -23,6 +25,9 @@ public:
     double GridSpacing() const;
     // Shows `mode` and `grid` without asking the user; sends changed().
     void Set(cad::SnapMode mode, double grid);
+    // The object snaps on in 複合 (DrawingSnap's ObjectSnap bits).
+    unsigned Objects() const;
+    void SetObjects(unsigned objects);
     // How near (screen pixels) the pointer must be to what it snaps to.
     int AperturePixels() const;
     void SetAperturePixels(int pixels);
@@ -40,6 +45,7 @@ private:
     QActionGroup* modes_ = nullptr;
     QDoubleSpinBox* gridSpacing_ = nullptr;
     QSpinBox* aperture_ = nullptr;
+    std::vector<QAction*> objects_;
     QAction* toggle_ = nullptr;
     cad::SnapMode beforeOff_ = cad::SnapMode::Vertex;
 };
