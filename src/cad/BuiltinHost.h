@@ -30,12 +30,14 @@ enum class SnapMode {
     Endpoints, // to the nearest end point of a primitive within the tolerance, else free
     Vertex,    // to the nearest vertex of the drawing or its visible maps within the tolerance
     Line,      // to the nearest point on a line of the drawing or its visible maps
+    Objects,   // the object snaps of `objects` together (DrawingSnap's ObjectSnap bits)
 };
 
 struct SnapSettings {
     SnapMode mode = SnapMode::Free;
     double grid = 1.0;      // spacing for Grid
-    double tolerance = 0.0; // drawing units, for Endpoints, Vertex and Line
+    double tolerance = 0.0; // drawing units, for Endpoints, Vertex, Line and Objects
+    unsigned objects = 0;   // ObjectSnap bits, for Objects
 };
 
 // What the tool asks of the host, and what the drawings gain, as it happens.

@@ -88,6 +88,11 @@ bool Snapper::SnapPoint(host::HostPoint& point, host::HostView&)
     case SnapMode::Endpoints:
         ToNearestEndPoint(point, settings.tolerance);
         return true;
+    case SnapMode::Objects:
+        if (const auto hit = SnapToObjects(impl_.self, settings.objects, point, settings.tolerance)) {
+            point = hit->point;
+        }
+        return true;
     case SnapMode::Vertex:
     case SnapMode::Line: {
         const auto target =

@@ -48,6 +48,26 @@ void AddPrimitive(const host::HostPrimitive& primitive, SnapIndex::Builder& buil
     }
 }
 
+// Calls `visit` with the snapping index of the drawing's own primitives
+// first (on a tie they win), then of each shown layer of each shown vector
+// map, the top map first.
+template <typename Visit> void ForEachShownIndex(const BuiltinDocument& document, Visit& visit)
+{
+    visit(document.PrimitiveIndex().get());
+    const ReferenceMaps& maps = document.Maps();
+    for (std::size_t i = maps.Count(); i-- > 0;) {
+        const ReferenceMap& map = maps.At(i);
+        if (!map.visible || !map.data || map.data->kind != maps::MapKind::Vector) {
+            continue;
+        }
+        for (std::size_t layer = 0; layer < map.data->layers.size(); ++layer) {
+            if (map.LayerShown(map.data->layers[layer].name)) {
+                visit(maps.LayerIndex(i, layer).get());
+            }
+        }
+    }
+}
+
 } // namespace
 
 SnapIndex IndexPrimitives(const host::HostPrimitives& primitives,
@@ -84,24 +104,131 @@ std::optional<host::HostPoint> SnapInDrawing(const BuiltinDocument& document, Sn
             }
         }
     };
-    // The drawing's own primitives first: on a tie they win.
-    consider(document.PrimitiveIndex().get());
-    const ReferenceMaps& maps = document.Maps();
-    for (std::size_t i = maps.Count(); i-- > 0;) {
-        const ReferenceMap& map = maps.At(i);
-        if (!map.visible || !map.data || map.data->kind != maps::MapKind::Vector) {
-            continue;
-        }
-        for (std::size_t layer = 0; layer < map.data->layers.size(); ++layer) {
-            if (map.LayerShown(map.data->layers[layer].name)) {
-                consider(maps.LayerIndex(i, layer).get());
-            }
-        }
-    }
+    ForEachShownIndex(document, consider);
     if (!best) {
         return std::nullopt;
     }
     return host::HostPoint(best->x, best->y);
+}
+
+namespace {
+
+using Piece = std::pair<maps::MapPoint, maps::MapPoint>;
+
+// The point where two pieces cross, if they do.
+std::optional<maps::MapPoint> Crossing(const Piece& one, const Piece& other)
+{
+    const double rx = one.second.x - one.first.x;
+    const double ry = one.second.y - one.first.y;
+    const double sx = other.second.x - other.first.x;
+    const double sy = other.second.y - other.first.y;
+    const double denominator = rx * sy - ry * sx;
+    if (denominator == 0.0) {
+        return std::nullopt; // parallel
+    }
+    const double qx = other.first.x - one.first.x;
+    const double qy = other.first.y - one.first.y;
+    const double t = (qx * sy - qy * sx) / denominator;
+    const double u = (qx * ry - qy * rx) / denominator;
+    if (t < 0.0 || t > 1.0 || u < 0.0 || u > 1.0) {
+        return std::nullopt;
+    }
+    return maps::MapPoint{one.first.x + t * rx, one.first.y + t * ry};
+}
+
+// Pieces looked at around the pointer: enough for any drawing at a sane
+// zoom, and a bound on the pairs tried for crossings.
+constexpr std::size_t kPiecesNear = 256;
+
+} // namespace
+
+std::optional<SnapHit> SnapToObjects(const BuiltinDocument& document, unsigned objects,
+                                     const host::HostPoint& point, double tolerance)
+{
+    std::optional<SnapHit> best;
+    double bestDistance = 0.0;
+    const auto offer = [&](const host::HostPoint& at, ObjectSnap kind) {
+        const double d = std::hypot(at.X() - point.X(), at.Y() - point.Y());
+        if (d > tolerance) {
+            return;
+        }
+        // Nearer wins; on a tie the lower bit (the higher priority).
+        if (!best || d < bestDistance || (d == bestDistance && kind < best->kind)) {
+            best = SnapHit{at, kind};
+            bestDistance = d;
+        }
+    };
+    if (objects & kSnapEnd) {
+        const std::set<std::int32_t>& hidden = document.HiddenLayers();
+        ForEachPrimitive(document.Primitives(), [&](const host::HostPrimitive& primitive,
+                                                    std::int32_t) {
+            ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) {
+                if (hidden.count(leaf.Layer()) > 0) {
+                    return;
+                }
+                if (leaf.Kind() == host::PrimitiveKind::Line) {
+                    const auto& line = static_cast<const host::HostLine&>(leaf);
+                    offer(line.StartPoint(), kSnapEnd);
+                    offer(line.EndPoint(), kSnapEnd);
+                } else if (leaf.Kind() == host::PrimitiveKind::Arc) {
+                    const auto& arc = static_cast<const host::HostArc&>(leaf);
+                    offer(arc.StartPoint(), kSnapEnd);
+                    offer(arc.EndPoint(), kSnapEnd);
+                } else if (leaf.Kind() == host::PrimitiveKind::Polyline) {
+                    const auto& curve = static_cast<const host::HostPolyline&>(leaf).CurvePoints();
+                    if (curve.Count() > 0) {
+                        offer(curve.Points().front(), kSnapEnd);
+                        offer(curve.Points().back(), kSnapEnd);
+                    }
+                }
+            });
+        });
+    }
+    if (objects & (kSnapIntersection | kSnapMidpoint)) {
+        std::vector<Piece> pieces;
+        const maps::MapPoint p{point.X(), point.Y()};
+        const auto collect = [&](const SnapIndex* index) {
+            if (index != nullptr && pieces.size() < kPiecesNear) {
+                for (auto& piece : index->PiecesNear(p, tolerance, kPiecesNear - pieces.size())) {
+                    pieces.push_back(piece);
+                }
+            }
+        };
+        ForEachShownIndex(document, collect);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (objects & kSnapMidpoint) {
+                offer(host::HostPoint((pieces[i].first.x + pieces[i].second.x) / 2.0,
+                                      (pieces[i].first.y + pieces[i].second.y) / 2.0),
+                      kSnapMidpoint);
+            }
+            if (objects & kSnapIntersection) {
+                for (std::size_t j = i + 1; j < pieces.size(); ++j) {
+                    // Pieces of one polyline meet at their shared vertex:
+                    // that is a vertex, not a crossing.
+                    if (const auto at = Crossing(pieces[i], pieces[j])) {
+                        const auto shared = [&](const maps::MapPoint& q) {
+                            return (q.x == at->x && q.y == at->y);
+                        };
+                        if (!(shared(pieces[i].first) || shared(pieces[i].second)) ||
+                            !(shared(pieces[j].first) || shared(pieces[j].second))) {
+                            offer(host::HostPoint(at->x, at->y), kSnapIntersection);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (objects & kSnapVertex) {
+        if (const auto at = SnapInDrawing(document, SnapTarget::Vertex, point, tolerance)) {
+            offer(*at, kSnapVertex);
+        }
+    }
+    if (!best && (objects & kSnapNearest)) {
+        if (const auto at = SnapInDrawing(document, SnapTarget::Line, point, tolerance)) {
+            best = SnapHit{*at, kSnapNearest};
+        }
+    }
+    return best;
 }
 
 } // namespace quillane::cad

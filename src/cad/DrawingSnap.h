@@ -28,6 +28,26 @@ enum class SnapTarget {
 std::optional<host::HostPoint> SnapInDrawing(const BuiltinDocument& document, SnapTarget target,
                                              const host::HostPoint& point, double tolerance);
 
+// The object snaps of a combined snap, one bit each, several on at once.
+// A point snap (end, intersection, midpoint, vertex) within the tolerance
+// wins over the nearest point on a line; among point snaps the nearest to
+// the pointer, and on a tie the first in this order.
+enum ObjectSnap : unsigned {
+    kSnapEnd = 1,          // an end of a line, arc or polyline of the drawing
+    kSnapIntersection = 2, // where two pieces of the drawing or its maps cross
+    kSnapMidpoint = 4,     // the middle of a straight piece
+    kSnapVertex = 8,       // a vertex of the drawing or its maps
+    kSnapNearest = 16,     // the nearest point on a line
+};
+struct SnapHit {
+    host::HostPoint point;
+    ObjectSnap kind;
+};
+// The combined snap of `point` with the snaps of `objects` on; none when
+// nothing is within `tolerance`.
+std::optional<SnapHit> SnapToObjects(const BuiltinDocument& document, unsigned objects,
+                                     const host::HostPoint& point, double tolerance);
+
 // The snapping index of a drawing's primitives: line and arc ends, the
 // curve points of polylines, marks; the members of groups. Primitives on a
 // layer of `hidden` are left out.

@@ -274,4 +274,59 @@ std::optional<maps::MapPoint> SnapIndex::NearestOnLine(const maps::MapPoint& p,
     });
 }
 
+std::vector<std::pair<maps::MapPoint, maps::MapPoint>>
+SnapIndex::PiecesNear(const maps::MapPoint& p, double tolerance, std::size_t limit) const
+{
+    std::vector<std::pair<maps::MapPoint, maps::MapPoint>> found;
+    if (items_.empty() || !(tolerance >= 0) || !std::isfinite(p.x) || !std::isfinite(p.y)) {
+        return found;
+    }
+    const double reach = tolerance * tolerance;
+    const auto boxDistance = [&p](const Box& box) {
+        const double dx = std::max({box.minX - p.x, 0.0, p.x - box.maxX});
+        const double dy = std::max({box.minY - p.y, 0.0, p.y - box.maxY});
+        return Squared(dx, dy);
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> open{{levelStart_.size() - 1, 0}};
+    if (boxDistance(boxes_.back()) > reach) {
+        return found;
+    }
+    while (!open.empty() && found.size() < limit) {
+        const auto [level, node] = open.back();
+        open.pop_back();
+        const std::size_t first = node * kNodeSize;
+        if (level == 1) {
+            const std::size_t last = std::min(items_.size(), first + kNodeSize);
+            for (std::size_t i = first; i < last && found.size() < limit; ++i) {
+                if (items_[i].first == items_[i].second) {
+                    continue;
+                }
+                const auto& a = points_[items_[i].first];
+                const auto& b = points_[items_[i].second];
+                const double vx = b.x - a.x;
+                const double vy = b.y - a.y;
+                const double length = Squared(vx, vy);
+                const double t = length > 0
+                                     ? std::clamp(((p.x - a.x) * vx + (p.y - a.y) * vy) / length,
+                                                  0.0, 1.0)
+                                     : 0.0;
+                if (Squared(a.x + t * vx - p.x, a.y + t * vy - p.y) <= reach) {
+                    found.emplace_back(a, b);
+                }
+            }
+            continue;
+        }
+        const std::size_t below = level - 1;
+        const std::size_t begin = levelStart_[below - 1];
+        const std::size_t count = levelStart_[below] - begin;
+        const std::size_t last = std::min(count, first + kNodeSize);
+        for (std::size_t i = first; i < last; ++i) {
+            if (boxDistance(boxes_[begin + i]) <= reach) {
+                open.emplace_back(below, i);
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace quillane::cad

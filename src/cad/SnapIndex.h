@@ -39,6 +39,11 @@ public:
     // `tolerance`; a vertex exactly where the nearest point is one.
     std::optional<maps::MapPoint> NearestOnLine(const maps::MapPoint& p, double tolerance) const;
 
+    // The pieces (not single points) that pass within `tolerance` of `p`,
+    // as their two ends; at most `limit` of them.
+    std::vector<std::pair<maps::MapPoint, maps::MapPoint>>
+    PiecesNear(const maps::MapPoint& p, double tolerance, std::size_t limit) const;
+
     std::size_t VertexCount() const { return points_.size(); }
     bool Empty() const { return items_.empty(); }
 

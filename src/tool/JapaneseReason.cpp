@@ -124,7 +124,7 @@ const std::vector<Row>& Rows()
         // Values of the definition and settings files ("Pattern.ini:5 [三角] C1: ...").
         r.push_back(
             Placed(R"re(^(.*): (\d+) fields?, a polyline takes pairs$)re", [](const Match& m) {
-                return "欄が " + At(m, 2) + " 個です。折れ線 (P) の欄は x y の組で書きます";
+                return "値が " + At(m, 2) + " 個です。x y の組（偶数個）で指定してください";
             }));
         r.push_back(
             Placed(R"re(^(.*): (\d+) fields?, (a line|a circle|an arc|a mark) takes (\d+)$)re",
@@ -499,7 +499,7 @@ std::string JapaneseReason(std::string_view english)
             return std::regex_replace(row.say(match), topLevel, ": 最上位: ");
         }
     }
-    return "思いがけない失敗です (" + text + ")";
+    return "予期しないエラーです (" + text + ")";
 }
 
 } // namespace quillane::tool

@@ -84,6 +84,21 @@ TEST_F(DrawCommand, DrawsOneLegendGroupPerPointsFile)
     EXPECT_DOUBLE_EQ(lines[2]["start"][1].get<double>(), 1.6);
 }
 
+TEST_F(DrawCommand, SwapXyReadsSurveyListsNorthingFirst)
+{
+    // line.txt's points (E N) as a survey list writes them: X (north) first.
+    Write("survey.txt", "# X Y\n0 0\n0,1000\n1000 1000\n");
+    const auto primitives = [&](const std::string& points) {
+        const auto result = Draw("--kind 試験凡例 --curve 0 --scale 1:2 " + points + " --out -");
+        EXPECT_EQ(result.status, 0) << result.err;
+        return nlohmann::json::parse(result.out)["documents"][0]["primitives"];
+    };
+    const auto expected = primitives("--points line.txt");
+    EXPECT_EQ(primitives("--swap-xy --points survey.txt"), expected);
+    EXPECT_NE(primitives("--points survey.txt"), expected);
+    EXPECT_EQ(Draw("--kind 試験凡例 --swap-xy --out -").status, 2);
+}
+
 TEST_F(DrawCommand, RefusesBadInputWithAMessageThatNamesIt)
 {
     Write("one.txt", "5 5\n5 5\n");

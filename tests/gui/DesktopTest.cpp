@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include <QToolButton>
 #include <QUndoGroup>
 #include <QUndoStack>
+#include <QUrl>
 
 #include <memory>
 
@@ -125,6 +127,8 @@ private slots:
     void cleanup();
 
     void secondCopyBringsTheRunningOneToTheFront();
+    void keysAndMenusOfADesktopProgram();
+    void chosenKindIsKeptAfterCtrlLAndBetweenRuns();
     void savingOverAFileChangedOnDiskAsks_data();
     void savingOverAFileChangedOnDiskAsks();
 
@@ -240,6 +244,92 @@ void DesktopTest::secondCopyBringsTheRunningOneToTheFront()
     QVERIFY(Session().Finished());
     GuiSession third(options_);
     QVERIFY(third.Open());
+}
+
+void DesktopTest::keysAndMenusOfADesktopProgram()
+{
+    DrawingCanvas& canvas = Start();
+    DrawingWindow& drawing = Session().Drawing();
+    const auto action = [&](const QString& text) -> QAction* {
+        for (QAction* each : drawing.findChildren<QAction*>()) {
+            if (each->text().startsWith(text)) {
+                return each;
+            }
+        }
+        return nullptr;
+    };
+    QVERIFY(action(QStringLiteral("名前を付けて保存")) != nullptr);
+    QCOMPARE(action(QStringLiteral("名前を付けて保存"))->shortcut(),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+
+    // Right-click 確定 while points are picked finishes the line.
+    {
+        QMenu menu;
+        canvas.FillContextMenu(menu);
+        auto* finish = menu.findChild<QAction*>("finishLine");
+        QVERIFY(finish != nullptr);
+        QVERIFY(!finish->isEnabled());
+    }
+    ClickAt(canvas, 0, 0);
+    ClickAt(canvas, 10, 0);
+    {
+        QMenu menu;
+        canvas.FillContextMenu(menu);
+        auto* finish = menu.findChild<QAction*>("finishLine");
+        QVERIFY(finish->isEnabled());
+        finish->trigger();
+    }
+    QCOMPARE(canvas.Document()->Primitives().Count(), 1);
+
+    // F1: the guide's first page, a file that is there.
+    QList<QUrl> opened;
+    drawing.SetUrlOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    drawing.activateWindow();
+    QTest::keyClick(&canvas, Qt::Key_F1);
+    QCOMPARE(opened.size(), 1);
+    QVERIFY2(opened.front().isLocalFile() && QFile::exists(opened.front().toLocalFile()) &&
+                 opened.front().path().endsWith(QStringLiteral("/ja/README.md")),
+             qPrintable(opened.front().toString()));
+    QVERIFY(action(QStringLiteral("バージョン情報")) != nullptr);
+    QVERIFY2(QRegularExpression(QStringLiteral("^Quillane \\d+\\.\\d+"))
+                 .match(DrawingWindow::VersionText())
+                 .hasMatch(),
+             qPrintable(DrawingWindow::VersionText()));
+
+    // Ctrl+Q ends the program: both windows close.
+    QTest::keyClick(&canvas, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!drawing.isVisible());
+    QVERIFY(!Session().Tool().isVisible());
+    QVERIFY(Session().Finished());
+}
+
+void DesktopTest::chosenKindIsKeptAfterCtrlLAndBetweenRuns()
+{
+    DrawingCanvas& canvas = Start();
+    auto* list = qobject_cast<QListWidget*>(Session().Tool().ControlWidget("lstCombination"));
+    QVERIFY(list != nullptr && list->count() > 1);
+    const int before = Session().Tool().Model().CombinationIndex();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->item(1)).center());
+    QCOMPARE(Session().Tool().Model().CombinationIndex(), 1);
+    QVERIFY(before != 1);
+    // The tool ended without a line drawn, then opened again with Ctrl+L.
+    QTest::keyClick(&canvas, Qt::Key_Escape);
+    QVERIFY(Session().Tool().Model().Closed());
+    Session().Drawing().findChild<QAction*>("legendTool")->trigger();
+    QVERIFY(Session().Tool().isVisible());
+    QCOMPARE(Session().Tool().Model().CombinationIndex(), 1);
+
+    // The next run starts with it too.
+    Session().Tool().close();
+    Session().Drawing().close();
+    QVERIFY(Session().Finished());
+    session_.reset();
+    QVERIFY(Session().Open());
+    QCOMPARE(Session().Tool().Model().CombinationIndex(), 1);
 }
 
 void DesktopTest::savingOverAFileChangedOnDiskAsks_data()

@@ -115,9 +115,9 @@ void DropTest::droppedMapsAreAddedAsOneStep()
     }
     QVERIFY(Drop({File("area.geojson"), File("broken.gpkg"), File("sheet.dxf"),
                   File("photo.png")}));
-    // The others added in the order dropped, the one that cannot be read
-    // named in Japanese.
-    QCOMPARE(MapNames(), QStringList({"area.geojson", "sheet.dxf", "photo.png"}));
+    // The others added in the order dropped (the picture beneath the line
+    // maps), the one that cannot be read named in Japanese.
+    QCOMPARE(MapNames(), QStringList({"photo.png", "area.geojson", "sheet.dxf"}));
     QCOMPARE(failures_.size(), 1);
     QVERIFY2(failures_.front().contains("broken.gpkg") &&
                  failures_.front().contains(QStringLiteral("開けませんでした")) &&
@@ -128,7 +128,7 @@ void DropTest::droppedMapsAreAddedAsOneStep()
     steps.undo();
     QCOMPARE(MapNames(), QStringList());
     steps.redo();
-    QCOMPARE(MapNames(), QStringList({"area.geojson", "sheet.dxf", "photo.png"}));
+    QCOMPARE(MapNames(), QStringList({"photo.png", "area.geojson", "sheet.dxf"}));
     // The drawing took the system of the first map that has one.
     QCOMPARE(window_->CrsShown(), QStringLiteral("座標系 EPSG:6677"));
 
@@ -236,7 +236,7 @@ void DropTest::filesThatGoWithAMapAreReadWithIt()
     }
     QVERIFY(Drop(dropped));
     QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
-    QCOMPARE(MapNames(), QStringList({"area.shp", "photo.png"}));
+    QCOMPARE(MapNames(), QStringList({"photo.png", "area.shp"}));
     // Alone, such a file is tried as a map and named when it is none.
     QVERIFY(Drop({File("photo.pgw")}));
     QCOMPARE(failures_.size(), 1);

@@ -1,5 +1,5 @@
-// The drawing window's exports through its menu: ファイル → PDF 出力…, DXF
-// 形式で書き出し… and GIS レイヤーで書き出し…, with the dialogs answered by
+// The drawing window's exports through its menu: ファイル → PDF 形式で書き出し…,
+// DXF 形式で書き出し… and GIS レイヤーで書き出し…, with the dialogs answered by
 // the test, and the files read back by poppler and the map reader.
 #include "GuiFixture.h"
 #include "MapFixtures.h"

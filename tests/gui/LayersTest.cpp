@@ -47,6 +47,7 @@ private slots:
     void hiddenMapLayerIsNeitherDrawnNorSnappedTo();
     void hiddenDrawingLayerIsStillSaved();
     void opacityStepsInARowAreOneStepToUndo();
+    void opacityIsTypedAsANumber();
     void mapsMoveUpAndDownAsStepsToUndo();
     void mapIsRemovedAsOneStepToUndo_data();
     void mapIsRemovedAsOneStepToUndo();
@@ -133,9 +134,11 @@ void LayersTest::panelListsTheDrawingsLayersAndItsMaps()
     QVERIFY(compartments != nullptr);
     QCOMPARE(compartments->text(0), QString("compartments.geojson"));
     QCOMPARE(compartments->toolTip(0), File("compartments.geojson"));
-    QVERIFY2(compartments->text(4).contains("GeoJSON") &&
-                 compartments->text(4).contains("EPSG:6677"),
-             qPrintable(compartments->text(4)));
+    // 出典 is the file; its format and system are in the tip.
+    QCOMPARE(compartments->text(4), File("compartments.geojson"));
+    QVERIFY2(compartments->toolTip(4).contains("GeoJSON") &&
+                 compartments->toolTip(4).contains("EPSG:6677"),
+             qPrintable(compartments->toolTip(4)));
     QCOMPARE(compartments->text(2), QString("2"));
     QVERIFY(panel.MapLayerItem(2, QStringLiteral("区画")) != nullptr);
     QVERIFY(panel.MapLayerItem(2, QStringLiteral("道路")) != nullptr);
@@ -265,6 +268,24 @@ void LayersTest::opacityStepsInARowAreOneStepToUndo()
     QTest::keyClick(box, Qt::Key_Delete);
     QCOMPARE(maps.Count(), std::size_t{3});
     QVERIFY(box->text().isEmpty() || box->text() == QStringLiteral(" %"));
+}
+
+void LayersTest::opacityIsTypedAsANumber()
+{
+    DrawingCanvas& canvas = Prepare();
+    const auto& maps = std::as_const(*canvas.Document()).Maps();
+    QUndoStack* stack = window_->UndoGroup().activeStack();
+    const int steps = stack->count();
+    QSpinBox* box = Panel().OpacityBox(0);
+    box->setFocus();
+    box->selectAll();
+    // Nothing changes while the number is typed; Enter takes all of it.
+    QTest::keyClicks(box, QStringLiteral("40"));
+    QCOMPARE(maps.At(0).opacity, 1.0);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(maps.At(0).opacity, 0.4);
+    QCOMPARE(stack->count(), steps + 1);
+    QCOMPARE(Panel().OpacityBox(0)->value(), 40);
 }
 
 QStringList LayersTest::Order() const

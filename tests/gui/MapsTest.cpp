@@ -6,7 +6,9 @@
 #include "WindowTests.h"
 
 #include "app/gui/DrawingWindow.h"
+#include "app/gui/SnapBar.h"
 #include "cad/BuiltinHost.h"
+#include "cad/DrawingSnap.h"
 #include "cad/ReferenceMaps.h"
 #include "maps/MapError.h"
 
@@ -68,6 +70,8 @@ private slots:
     void rasterIsDrawnWithItsOpacity();
     void pictureIsPaintedAgainOnlyWhenTheViewSettles();
     void markerShowsWhereAClickSnaps();
+    void apertureIsSetInPixelsAndF3TurnsSnappingOff();
+    void combinedSnapsShowWhichSnapItIs();
 
 private:
     DrawingCanvas& NewDrawing();
@@ -109,7 +113,8 @@ void MapsTest::addedMapLiesBeneathTheDrawing()
     QVERIFY(window_->IsModified(&canvas));
     // The empty drawing is drawn in the map's metres from now on.
     QCOMPARE(canvas.Document()->Units(), cad::DrawingUnit::Metre);
-    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:500  m"));
+    // Its scale asked, the proposal taken.
+    QCOMPARE(window_->ScaleShown(), QStringLiteral("縮尺 1:5000  m"));
 
     // The view goes to the map, and its lines are on screen.
     const QImage shown = Grab(canvas);
@@ -126,12 +131,15 @@ void MapsTest::addedMapLiesBeneathTheDrawing()
     stack->undo();
     QCOMPARE(maps.Count(), std::size_t{0});
     QCOMPARE(canvas.Document()->Units(), cad::DrawingUnit::Millimetre);
+    // The scale asked goes with the map.
+    QCOMPARE(canvas.Document()->MapScale().denominator, 500);
     QVERIFY(!window_->IsModified(&canvas));
     QCOMPARE(InkNear(Grab(canvas), canvas.ToScreen(-12000, -38000).toPoint(), 2), 0);
     stack->redo();
     QCOMPARE(maps.Count(), std::size_t{1});
     QVERIFY(maps.At(0).data != nullptr);
     QCOMPARE(canvas.Document()->Units(), cad::DrawingUnit::Metre);
+    QCOMPARE(canvas.Document()->MapScale().denominator, 5000);
 
     // A map without a system leaves the unit; the first one with a system
     // brings its own.
@@ -272,11 +280,24 @@ void MapsTest::rasterIsDrawnWithItsOpacity()
     }
     QVERIFY2(qBlue(edge) < 200, qPrintable(QString::number(edge, 16)));
 
-    canvas.Document()->Maps().SetOpacity(1, 0.5);
+    // The picture was put in beneath the line map.
+    const cad::ReferenceMaps& maps = std::as_const(*canvas.Document()).Maps();
+    QCOMPARE(QFileInfo(QString::fromStdString(maps.At(0).path)).fileName(), QString("photo.png"));
+    canvas.Document()->Maps().SetOpacity(0, 0.5);
     canvas.MapsChanged();
     const QRgb half = Grab(canvas).pixel(middle);
     QVERIFY2(qRed(half) > 100 && qRed(half) < 155 && qBlue(half) > 200,
              qPrintable(QString::number(half, 16)));
+
+    // Moved to the top, opaque, it covers the compartment's edge like any
+    // map would.
+    canvas.Document()->Maps().SetOpacity(0, 1.0);
+    QVERIFY(window_->MoveMap(0, 1));
+    const QImage covered = Grab(canvas);
+    for (int dx = -1; dx <= 1; ++dx) {
+        const QRgb near = covered.pixel(onEdge + QPoint(dx, 0));
+        QVERIFY2(qBlue(near) > 200 && qRed(near) < 40, qPrintable(QString::number(near, 16)));
+    }
 }
 
 void MapsTest::pictureIsPaintedAgainOnlyWhenTheViewSettles()
@@ -319,6 +340,71 @@ void MapsTest::pictureIsPaintedAgainOnlyWhenTheViewSettles()
     QCOMPARE(canvas.MapRenders(), first + 2);
 }
 
+void MapsTest::apertureIsSetInPixelsAndF3TurnsSnappingOff()
+{
+    DrawingCanvas& canvas = NewDrawing();
+    WriteGeoJson(File("compartments.geojson"), TwoCompartments(-12000, -38000));
+    QVERIFY(window_->AddMaps({File("compartments.geojson")}));
+    canvas.SetView(-11900, -37950, 2.0);
+    window_->SetSnapping(cad::SnapMode::Vertex, 1.0);
+    auto* bar = window_->findChild<SnapBar*>("snapBar");
+    QVERIFY(bar != nullptr);
+    QCOMPARE(bar->AperturePixels(), SnapBar::kDefaultAperturePixels);
+    // 8 pixels (4 units) from the middle vertex of the top edge.
+    const auto markerAt = [&] {
+        MoveTo(canvas, -11954, -37900);
+        return canvas.SnapMarker().has_value();
+    };
+    QVERIFY(!markerAt());
+    bar->SetAperturePixels(10);
+    QVERIFY(markerAt());
+    QCOMPARE(*canvas.SnapMarker(), host::HostPoint(-11950, -37900));
+    bar->SetAperturePixels(7);
+    QVERIFY(!markerAt());
+
+    // F3: off, then back to 頂点.
+    bar->SetAperturePixels(10);
+    window_->activateWindow();
+    canvas.setFocus();
+    QTest::keyClick(&canvas, Qt::Key_F3);
+    QCOMPARE(bar->Mode(), cad::SnapMode::Free);
+    QVERIFY(!markerAt());
+    QTest::keyClick(&canvas, Qt::Key_F3);
+    QCOMPARE(bar->Mode(), cad::SnapMode::Vertex);
+    QVERIFY(markerAt());
+}
+
+void MapsTest::combinedSnapsShowWhichSnapItIs()
+{
+    DrawingCanvas& canvas = NewDrawing();
+    WriteGeoJson(File("compartments.geojson"), TwoCompartments(-12000, -38000));
+    QVERIFY(window_->AddMaps({File("compartments.geojson")}));
+    canvas.SetView(-11900, -37950, 2.0);
+    window_->SetSnapping(cad::SnapMode::Objects, 1.0);
+    auto* bar = window_->findChild<SnapBar*>("snapBar");
+    const unsigned all = cad::kSnapEnd | cad::kSnapIntersection | cad::kSnapMidpoint |
+                         cad::kSnapVertex | cad::kSnapNearest;
+    QCOMPARE(bar->Objects(), all);
+    // The top edge at y -37900 has vertices at -12000, -11950 and -11900.
+    struct Case {
+        double x, y;
+        host::HostPoint snapped;
+        unsigned kind;
+    };
+    const auto check = [&](const Case& c) {
+        MoveTo(canvas, c.x, c.y);
+        QVERIFY(canvas.SnapMarker());
+        QCOMPARE(*canvas.SnapMarker(), c.snapped);
+        QCOMPARE(canvas.SnapMarkerKind(), c.kind);
+    };
+    check({-11974.5, -37900.5, {-11975, -37900}, cad::kSnapMidpoint});
+    check({-11950.5, -37900.5, {-11950, -37900}, cad::kSnapVertex});
+    check({-11965, -37901, {-11965, -37900}, cad::kSnapNearest});
+    // 中点 off: the same place is on the line.
+    bar->SetObjects(all & ~cad::kSnapMidpoint);
+    check({-11974.5, -37900.5, {-11974.5, -37900}, cad::kSnapNearest});
+}
+
 void MapsTest::markerShowsWhereAClickSnaps()
 {
     DrawingCanvas& canvas = NewDrawing();
@@ -338,7 +424,7 @@ void MapsTest::markerShowsWhereAClickSnaps()
     MoveTo(canvas, -11952, -37902);
     QVERIFY(canvas.SnapMarker());
     QCOMPARE(*canvas.SnapMarker(), host::HostPoint(-11950, -37900));
-    QCOMPARE(position->text(), QStringLiteral("X -11950.000  Y -37900.000"));
+    QCOMPARE(position->text(), QStringLiteral("X(北) -37900.000  Y(東) -11950.000"));
     // Far from every vertex: nothing to snap to, no marker.
     MoveTo(canvas, -11925, -37950);
     QVERIFY(!canvas.SnapMarker());

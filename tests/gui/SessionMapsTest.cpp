@@ -11,7 +11,11 @@
 #include "cad/ReferenceMaps.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
@@ -23,6 +27,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace quillane;
@@ -44,6 +49,11 @@ private slots:
     void drawingWithAMissingMapOpensAndNamesIt();
     void mapsReachNoNetwork_data();
     void mapsReachNoNetwork();
+    void secondStartHandsItsFilesToTheRunningCopy_data();
+    void mapInMetresAsksTheNewDrawingsScale_data();
+    void mapInMetresAsksTheNewDrawingsScale();
+    void typedPointsAreTakenAsClicks();
+    void secondStartHandsItsFilesToTheRunningCopy();
 
 private:
     GuiSession& Session();
@@ -379,6 +389,192 @@ void SessionMapsTest::mapsReachNoNetwork()
     QCOMPARE(maps.Count(), std::size_t{1});
     QVERIFY(maps.At(0).data != nullptr);
     QCOMPARE(listener.Connections(), 0);
+}
+
+void SessionMapsTest::secondStartHandsItsFilesToTheRunningCopy_data()
+{
+    QTest::addColumn<QString>("drawing");
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<QString>("missing");
+    QTest::newRow("a drawing and a map") << "other.json" << "roads.dxf" << QString();
+    QTest::newRow("a map alone, beneath a new drawing") << QString() << "roads.dxf" << QString();
+    QTest::newRow("a drawing that does not exist") << "gone.json" << "roads.dxf" << "gone.json";
+    QTest::newRow("a map that does not exist") << "other.json" << "gone.dxf" << "gone.dxf";
+}
+
+void SessionMapsTest::secondStartHandsItsFilesToTheRunningCopy()
+{
+    QFETCH(QString, drawing);
+    QFETCH(QString, map);
+    QFETCH(QString, missing);
+    WriteDxf(File("roads.dxf"), 0, 0);
+    // The running copy: the tool window open, a drawing saved and closed.
+    GuiSession& running = Session();
+    QVERIFY(running.Open());
+    DrawingWindow& window = running.Drawing();
+    window.NewDrawing(DrawingSetup{QStringLiteral("other"), {1, 500}, cad::DrawingUnit::Metre});
+    QVERIFY(window.SaveCurrentAs(File("other.json")));
+    QVERIFY(window.CloseTab(0));
+    QCOMPARE(window.TabCount(), 0);
+    QVERIFY(!window.isVisible());
+
+    // The second start, from another folder, with relative paths.
+    GuiOptions second = options_;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(folder_->path());
+    second.drawingPath = drawing;
+    second.mapPaths = {map};
+    QString failure;
+    {
+        GuiSession copy(second);
+        QVERIFY(!copy.Open());
+        QVERIFY(copy.Tool().Model().Closed());
+        failure = copy.Instance().HandOverFailure();
+    }
+    QDir::setCurrent(before);
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+
+    if (!missing.isEmpty()) {
+        // One line naming the file, and the same in Japanese in the running
+        // copy, which opened nothing.
+        QVERIFY2(failure.contains(File(missing)) && failure.contains("no such file") &&
+                     !failure.contains('\n'),
+                 qPrintable(failure));
+        QTRY_COMPARE(failures_.size(), 1);
+        QVERIFY2(failures_.front().contains(File(missing)) &&
+                     failures_.front().contains(QStringLiteral("ファイルがありません")),
+                 qPrintable(failures_.front()));
+        failures_.clear();
+        QCOMPARE(window.TabCount(), 0);
+        return;
+    }
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QTRY_COMPARE(window.TabCount(), 1);
+    QTRY_VERIFY(window.isVisible());
+    const cad::BuiltinDocument& shown = *window.CurrentCanvas()->Document();
+    QCOMPARE(window.PathOf(window.CurrentCanvas()).isEmpty(), drawing.isEmpty());
+    if (!drawing.isEmpty()) {
+        QCOMPARE(window.PathOf(window.CurrentCanvas()), File(drawing));
+    }
+    QCOMPARE(shown.Maps().Count(), std::size_t{1});
+    QVERIFY(shown.Maps().At(0).data != nullptr);
+    // The tool window is as it was.
+    QVERIFY(running.Tool().isVisible());
+    QVERIFY(!running.Tool().Model().Closed());
+}
+
+void SessionMapsTest::mapInMetresAsksTheNewDrawingsScale_data()
+{
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("denominator");
+    QTest::newRow("the proposal taken") << "compartments.geojson" << "1:5000" << true << 5000;
+    QTest::newRow("another from the list") << "compartments.geojson" << "1:25000" << true << 25000;
+    QTest::newRow("a typed one") << "compartments.geojson" << "1:2000" << true << 2000;
+    QTest::newRow("cancelled: left as it was") << "compartments.geojson" << "" << true << 1;
+    QTest::newRow("a CAD sheet without a system: not asked") << "roads.dxf" << "" << false << 1;
+}
+
+void SessionMapsTest::mapInMetresAsksTheNewDrawingsScale()
+{
+    QFETCH(QString, map);
+    QFETCH(QString, answer);
+    QFETCH(bool, asked);
+    QFETCH(int, denominator);
+    WriteGeoJson(File("compartments.geojson"), TwoCompartments(-12000, -38000));
+    WriteDxf(File("roads.dxf"), 0, 0);
+    // As `quillane gui --map FILE` starts it.
+    options_.mapPaths = {File(map)};
+    GuiSession& session = Session();
+    QStringList questions;
+    session.Drawing().SetSetupQuestion(
+        [&](DrawingSetupDialog::Purpose purpose,
+            const DrawingSetup& proposal) -> std::optional<DrawingSetup> {
+            // The dialog the user sees offers the map scales, the proposal
+            // first.
+            DrawingSetupDialog dialog(purpose, proposal);
+            QStringList offered;
+            for (int i = 0; i < dialog.ScaleBox().count(); ++i) {
+                offered << dialog.ScaleBox().itemText(i);
+            }
+            questions << QStringLiteral("%1 %2 [%3]")
+                             .arg(purpose == DrawingSetupDialog::Purpose::MapScale ? "map" : "other")
+                             .arg(dialog.ScaleBox().currentText(), offered.join(' '));
+            if (answer.isEmpty()) {
+                return std::nullopt;
+            }
+            dialog.ScaleBox().setCurrentText(answer);
+            return dialog.Setup();
+        });
+    QVERIFY(session.Open());
+    const cad::BuiltinDocument& document = *session.Drawing().CurrentCanvas()->Document();
+    if (asked) {
+        QCOMPARE(questions, QStringList{"map 1:5000 [1:5000 1:10000 1:20000 1:25000]"});
+        QCOMPARE(document.Units(), cad::DrawingUnit::Metre);
+    } else {
+        QCOMPARE(questions, QStringList{});
+    }
+    QCOMPARE(document.MapScale().denominator, denominator);
+}
+
+void SessionMapsTest::typedPointsAreTakenAsClicks()
+{
+    // A plane rectangular zone: X is the northing, Y the easting.
+    WriteGeoJson(File("compartments.geojson"), TwoCompartments(-12000, -38000));
+    options_.mapPaths = {File("compartments.geojson")};
+    GuiSession& session = Session();
+    QVERIFY(session.Open());
+    QTest::mouseClick(qobject_cast<QPushButton*>(session.Tool().ControlWidget("cmdStart")),
+                      Qt::LeftButton);
+    DrawingWindow& drawing = session.Drawing();
+    QVERIFY(QTest::qWaitForWindowExposed(&drawing));
+    DrawingCanvas& canvas = *drawing.CurrentCanvas();
+    // Vertex snapping on, with a vertex 1 unit from the first typed point:
+    // typed points are taken as they are.
+    drawing.SetSnapping(cad::SnapMode::Vertex, 1.0);
+    canvas.SetView(-11950, -37950, 2.0);
+    CoordinateBox& box = drawing.Coordinates();
+    QCOMPARE(box.Order(), cad::AxisOrder::NorthEast);
+    MoveTo(canvas, -11950, -37900);
+    QCOMPARE(drawing.findChild<QLabel*>("position")->text(),
+             QStringLiteral("X(北) -37900.000  Y(東) -11950.000"));
+
+    // Typing on the drawing goes into the box; Enter takes the point.
+    canvas.setFocus();
+    QTest::keyClick(&canvas, '-');
+    QVERIFY(box.Edit().hasFocus());
+    QTest::keyClicks(&box.Edit(), QStringLiteral("37901,-11999"));
+    QTest::keyClick(&box.Edit(), Qt::Key_Return);
+    QVERIFY(box.Edit().text().isEmpty());
+    // Relative and polar (the direction angle, clockwise from north), in
+    // full-width digits as an input method types them.
+    for (const QString& text :
+         {QStringLiteral("@0,49"), QStringLiteral("＠５０＜９０"), QStringLiteral("@-99<0")}) {
+        box.Edit().insert(text);
+        QTest::keyClick(&box.Edit(), Qt::Key_Return);
+        QVERIFY2(box.Edit().text().isEmpty(), qPrintable(text + drawing.StatusMessage()));
+    }
+    // Not a point: said, and nothing picked.
+    QTest::keyClicks(&box.Edit(), QStringLiteral("12;34"));
+    QTest::keyClick(&box.Edit(), Qt::Key_Return);
+    QVERIFY2(drawing.StatusMessage().contains(QStringLiteral("座標ではありません")),
+             qPrintable(drawing.StatusMessage()));
+    box.Edit().clear();
+
+    const host::HostPointList* picked = session.Tool().Model().PickedPoints();
+    QVERIFY(picked != nullptr);
+    const host::HostPoint expected[] = {
+        {-11999, -37901}, {-11950, -37901}, {-11900, -37901}, {-11900, -38000}};
+    QCOMPARE(picked->Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(picked->Item(i).X(), expected[i].X());
+        QVERIFY(std::abs(picked->Item(i).Y() - expected[i].Y()) < 1e-9);
+    }
+    // Enter in the empty box finishes the line, as on the drawing.
+    QTest::keyClick(&box.Edit(), Qt::Key_Return);
+    QCOMPARE(canvas.Document()->Primitives().Count(), 1);
 }
 
 namespace {

@@ -27,6 +27,10 @@ bool WindowUnderTest::Open(int width, int height)
     window = std::make_unique<DrawingWindow>(*host);
     failures.clear();
     window->SetFailureReport([this](const QString& m) { failures << m; });
+    // Every question of a drawing's setup (a map in metres asks the scale)
+    // answered with what is proposed.
+    window->SetSetupQuestion(
+        [](DrawingSetupDialog::Purpose, const DrawingSetup& proposal) { return proposal; });
     window->resize(width, height);
     window->show();
     return folder->isValid() && QTest::qWaitForWindowExposed(window.get());

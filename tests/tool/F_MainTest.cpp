@@ -270,8 +270,8 @@ TEST_F(ToolWindow, AFailedLegendLeavesTheDrawingAndTheSettingsAsTheyWereAndKeeps
     // The reason in the window's language, and what to do next.
     EXPECT_EQ(
         host_.Tool()->Prompt(),
-        "凡例を描けませんでした: Pattern.ini:3 [Tri] P1: 欄が 3 個です。折れ線 (P) の欄は x y "
-        "の組で書きます。定義を直すか別の種類を選んで、Enter で描き直してください");
+        "凡例を描けませんでした: Pattern.ini:3 [Tri] P1: 値が 3 個です。x y の組（偶数個）で指定"
+        "してください。定義を直すか別の種類を選んで、Enter で描き直してください");
     EXPECT_EQ(document->Primitives().Count(), 0);
     EXPECT_TRUE(document->NamedLayers().empty());
     EXPECT_FALSE(fs::exists(folder_ / "ZudeVava.ini"));

@@ -126,12 +126,12 @@ TEST(JapaneseReason, SaysEachKindOfMessageInJapaneseWithItsFacts)
         EXPECT_EQ(JapaneseReason(c.english), c.japanese);
     }
     // What the table does not know is still said in a Japanese sentence.
-    EXPECT_EQ(JapaneseReason("frobnication failed"), "思いがけない失敗です (frobnication failed)");
+    EXPECT_EQ(JapaneseReason("frobnication failed"), "予期しないエラーです (frobnication failed)");
     // A host's own Japanese sentence is the reason as it stands; an English
     // message that names a kind in Japanese is still translated.
     EXPECT_EQ(JapaneseReason("凡例レイヤ「林班界」は書き込めません (読み取り専用)。"),
               "凡例レイヤ「林班界」は書き込めません (読み取り専用)。");
-    EXPECT_EQ(JapaneseReason("水源かん養保安林 failed").rfind("思いがけない失敗です", 0), 0u);
+    EXPECT_EQ(JapaneseReason("水源かん養保安林 failed").rfind("予期しないエラーです", 0), 0u);
 }
 
 // The messages that the program's own parts raise, caught as the windows
@@ -203,7 +203,7 @@ TEST(JapaneseReason, KnowsTheFailuresThatTheWindowsReport)
             ADD_FAILURE() << "no failure";
         } catch (const std::exception& e) {
             const std::string japanese = JapaneseReason(e.what());
-            EXPECT_EQ(japanese.rfind("思いがけない失敗です", 0), std::string::npos) << e.what();
+            EXPECT_EQ(japanese.rfind("予期しないエラーです", 0), std::string::npos) << e.what();
             EXPECT_FALSE(HasEnglishProse(japanese)) << e.what() << "\n" << japanese;
         }
     }

@@ -53,6 +53,7 @@ struct DrawArguments {
     std::vector<std::string> outputs;
     unsigned jobs = DefaultJobs();
     OutputArguments output;
+    bool swapXY = false;
 };
 
 // Fills the subcommand with its options; returns what runs it.
@@ -66,6 +67,10 @@ std::function<int()> SetUp(CLI::App& app)
                                      "The legend kind, by its 0-based list position");
     kind->excludes(kindIndex);
     auto* points = app.add_option("--points", args->points, "A points file: one legend line");
+    app.add_flag("--swap-xy", args->swapXY,
+                 "The points files are written northing first (X Y of a Japanese plane "
+                 "rectangular system, as survey lists give them): each line is read as Y X")
+        ->needs(points);
     auto* along = app.add_option("--along", args->along,
                                  "A DXF, GeoJSON, GeoPackage or Shapefile: a legend line "
                                  "along each of its lines and area boundaries");
@@ -212,7 +217,7 @@ std::function<int()> SetUp(CLI::App& app)
         // so that a bad one leaves the settings as they were.
         std::vector<LineToPick> lines;
         for (const auto& path : args->points) {
-            lines.push_back(ReadPointsFile(path));
+            lines.push_back(ReadPointsFile(path, args->swapXY));
             CheckPickable(lines.back());
         }
         // Each map is opened once: its system gives the run its unit before

@@ -16,7 +16,7 @@ namespace quillane::cli {
 
 using headless::AcceptedPoints;
 
-LineToPick ReadPointsFile(const std::string& path)
+LineToPick ReadPointsFile(const std::string& path, bool swapXY)
 {
     CheckInputFile(path, "points file");
     std::ifstream file(path, std::ios::binary);
@@ -57,7 +57,7 @@ LineToPick ReadPointsFile(const std::string& path)
             throw CommandError(path + ":" + std::to_string(number) + ": '" + Shown(trimmed) +
                                "' is not a point; write X Y or X,Y in decimal numbers");
         }
-        line.points.push_back({*px, *py});
+        line.points.push_back(swapXY ? std::array{*py, *px} : std::array{*px, *py});
     }
     return line;
 }

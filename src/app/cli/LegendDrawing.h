@@ -41,7 +41,9 @@ struct LegendOptions {
 
 // Reads a points file: one point a line, "X Y" or "X,Y"; blank lines and
 // lines starting with '#' passed over. Errors name the file and the line.
-LineToPick ReadPointsFile(const std::string& path);
+// With `swapXY` each line is read northing first (a survey list's X Y in a
+// plane rectangular system) and the point is (second, first).
+LineToPick ReadPointsFile(const std::string& path, bool swapXY = false);
 
 // Parses "NUM:DEN"; a UsageError for anything else, its message starting
 // with `name` (the option or script word that gave the text) and the text.

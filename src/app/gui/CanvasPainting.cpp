@@ -2,6 +2,8 @@
 // pick marks and the rubber band.
 #include "app/gui/DrawingCanvas.h"
 
+#include "cad/DrawingSnap.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygonF>
@@ -105,7 +107,18 @@ void DrawingCanvas::PaintPick(QPainter& painter) const
         // diamond on a line.
         const QPointF at = view.ToScreen(*snapMarker_);
         painter.setPen(QPen(QColor(230, 120, 0), 2));
-        if (host_.Snapping().mode == cad::SnapMode::Line) {
+        if (snapKind_ == cad::kSnapEnd) {
+            painter.drawRect(QRectF(at - QPointF(6, 6), QSizeF(12, 12)));
+        } else if (snapKind_ == cad::kSnapIntersection) {
+            painter.drawLine(at + QPointF(-7, -7), at + QPointF(7, 7));
+            painter.drawLine(at + QPointF(-7, 7), at + QPointF(7, -7));
+        } else if (snapKind_ == cad::kSnapMidpoint) {
+            painter.drawPolygon(QPolygonF(
+                {at + QPointF(0, -7), at + QPointF(7, 6), at + QPointF(-7, 6)}));
+        } else if (snapKind_ == cad::kSnapVertex) {
+            painter.drawEllipse(at, 6.0, 6.0);
+        } else if (host_.Snapping().mode == cad::SnapMode::Line ||
+                   snapKind_ == cad::kSnapNearest) {
             painter.drawPolygon(QPolygonF({at + QPointF(0, -7), at + QPointF(7, 0),
                                            at + QPointF(0, 7), at + QPointF(-7, 0)}));
         } else {

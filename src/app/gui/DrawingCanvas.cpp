@@ -6,6 +6,7 @@
 #include "tool/JapaneseReason.h"
 
 #include "cad/DrawingExtent.h"
+#include "cad/DrawingSnap.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -191,8 +192,17 @@ host::HostPoint DrawingCanvas::SnappedAt(const QPointF& pixel)
             snapped = raw;
         }
     }
-    if (marker != snapMarker_) {
+    unsigned kind = 0;
+    if (marker && mode == cad::SnapMode::Objects) {
+        const cad::SnapSettings& settings = host_.Snapping();
+        if (const auto hit =
+                cad::SnapToObjects(*document_, settings.objects, raw, settings.tolerance)) {
+            kind = hit->kind;
+        }
+    }
+    if (marker != snapMarker_ || kind != snapKind_) {
         snapMarker_ = marker;
+        snapKind_ = kind;
         update();
     }
     return snapped;
@@ -420,25 +430,64 @@ void DrawingCanvas::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Backspace:
         ToolKey(8);
         break;
-    default:
+    default: {
+        // Digits (full-width ones too), a sign or '@' start a typed point.
+        const QString text = event->text().normalized(QString::NormalizationForm_KC);
+        cad::BuiltinTool* tool = host_.Tool();
+        if (tool != nullptr && tool->Started() && text.size() == 1 &&
+            (text[0].isDigit() || text[0] == '@' || text[0] == '-' || text[0] == '+' ||
+             text[0] == '.') &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            emit typingStarted(event->text());
+            return;
+        }
         QWidget::keyPressEvent(event);
     }
+    }
+}
+
+void DrawingCanvas::ClickAt(const host::HostPoint& point)
+{
+    RaiseToolEvent([&](cad::BuiltinTool& tool, cad::BuiltinView& view) {
+        // Set after the window has set the snapping for this event.
+        struct Exact {
+            cad::BuiltinHost& host;
+            cad::SnapSettings kept = host.Snapping();
+            explicit Exact(cad::BuiltinHost& h) : host(h)
+            {
+                cad::SnapSettings free = kept;
+                free.mode = cad::SnapMode::Free;
+                host.SetSnapping(free);
+            }
+            ~Exact() { host.SetSnapping(kept); }
+            Exact(const Exact&) = delete;
+            Exact& operator=(const Exact&) = delete;
+        } exact(host_);
+        tool.RaiseLButtonDown(view, point.X(), point.Y());
+    });
+    emit clicked(this);
+}
+
+void DrawingCanvas::FillContextMenu(QMenu& menu)
+{
+    cad::BuiltinTool* tool = host_.Tool();
+    const bool started = tool != nullptr && tool->Started();
+    // 確定 finishes the line as Enter does, while points are picked.
+    QAction* finish = menu.addAction(QStringLiteral("確定"), this, [this] { ToolKey(13); });
+    finish->setObjectName("finishLine");
+    finish->setEnabled(started && (!marks_.empty() || rubber_ != nullptr));
+    QAction* back = menu.addAction(QStringLiteral("一つ戻る"), this, [this] { StepBack(); });
+    back->setObjectName("stepBack");
+    back->setEnabled(started);
+    menu.addAction(QStringLiteral("全体表示"), this, [this] { FitToDrawing(); })
+        ->setObjectName("fitToDrawing");
 }
 
 void DrawingCanvas::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
-    QAction* back = menu.addAction(QStringLiteral("一つ戻る"));
-    back->setObjectName("stepBack");
-    cad::BuiltinTool* tool = host_.Tool();
-    back->setEnabled(tool != nullptr && tool->Started());
-    QAction* fit = menu.addAction(QStringLiteral("全体表示"));
-    QAction* chosen = menu.exec(event->globalPos());
-    if (chosen == back) {
-        StepBack();
-    } else if (chosen == fit) {
-        FitToDrawing();
-    }
+    FillContextMenu(menu);
+    menu.exec(event->globalPos());
 }
 
 void DrawingCanvas::StartPrintAreaDrag()

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class QMenu;
 class QTimer;
 class QKeyEvent;
 class QMouseEvent;
@@ -49,6 +50,11 @@ public:
     // While on (ツール → 地物に沿って), every click takes a whole feature as
     // Ctrl+click does.
     void SetPickingFeatures(bool on) { pickingFeatures_ = on; }
+    // The right-click menu: 確定 (while points are picked), 一つ戻る, 全体表示.
+    void FillContextMenu(QMenu& menu);
+    // A click at exactly `point` (a typed point): not snapped, whatever the
+    // snapping bar says.
+    void ClickAt(const host::HostPoint& point);
 
     // The grid shown; with `snapping` it is the grid that picks snap to.
     void SetGrid(double spacing, bool snapping);
@@ -73,6 +79,9 @@ public:
     // with a marker while it is not the raw pointer position; none while
     // the pointer is outside.
     const std::optional<host::HostPoint>& SnapMarker() const { return snapMarker_; }
+    // In 複合, which object snap the marker shows (0 otherwise): its shape
+    // says it.
+    unsigned SnapMarkerKind() const { return snapKind_; }
     // The pointer's position in the drawing, snapped as a click would be.
     host::HostPoint SnappedAt(const QPointF& pixel);
     // True while the maps are drawn from the last picture of them, moved
@@ -127,6 +136,9 @@ signals:
     void aboutToSnap(quillane::gui::DrawingCanvas* canvas);
     // A left click went to the tool from this canvas.
     void clicked(quillane::gui::DrawingCanvas* canvas);
+    // A digit, sign or '@' typed on the canvas while the tool runs: the
+    // start of a typed point.
+    void typingStarted(const QString& text);
     // The mouse is over this drawing point.
     void pointerMoved(double x, double y);
     // A tool event failed; the message names what went wrong.
@@ -200,6 +212,7 @@ private:
     QTimer* settle_ = nullptr;
     bool mapsMoving_ = false;
     std::optional<host::HostPoint> snapMarker_;
+    unsigned snapKind_ = 0;
 
     bool autoFit_ = true;
     bool printAreaDrag_ = false;

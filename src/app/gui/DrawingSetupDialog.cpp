@@ -58,9 +58,17 @@ DrawingSetupDialog::DrawingSetupDialog(Purpose purpose, const DrawingSetup& prop
     : QDialog(parent), purpose_(purpose)
 {
     setObjectName("drawingSetup");
-    setWindowTitle(purpose == Purpose::NewDrawing ? QStringLiteral("新規図面")
+    setWindowTitle(purpose == Purpose::NewDrawing  ? QStringLiteral("新規図面")
+                   : purpose == Purpose::MapScale ? QStringLiteral("図面の縮尺")
                                                   : QStringLiteral("縮尺の変更"));
     auto* layout = new QVBoxLayout(this);
+    if (purpose == Purpose::MapScale) {
+        auto* why = new QLabel(
+            QStringLiteral("図面の単位を参照図からメートルにしました。図面の縮尺を選んでください。"),
+            this);
+        why->setWordWrap(true);
+        layout->addWidget(why);
+    }
     form_ = new QFormLayout;
     layout->addLayout(form_);
     if (purpose == Purpose::NewDrawing) {
@@ -72,8 +80,14 @@ DrawingSetupDialog::DrawingSetupDialog(Purpose purpose, const DrawingSetup& prop
     scale_->setObjectName("drawingScale");
     scale_->setEditable(true);
     scale_->setInsertPolicy(QComboBox::NoInsert);
-    for (const DrawingScale& offered : kOfferedScales) {
-        scale_->addItem(ScaleText(offered));
+    if (purpose == Purpose::MapScale) {
+        for (const DrawingScale& offered : kMapScales) {
+            scale_->addItem(ScaleText(offered));
+        }
+    } else {
+        for (const DrawingScale& offered : kOfferedScales) {
+            scale_->addItem(ScaleText(offered));
+        }
     }
     scale_->setCurrentText(ScaleText(proposal.scale));
     scale_->setToolTip(QStringLiteral("1:500 のように 分子:分母 で入力します。"));

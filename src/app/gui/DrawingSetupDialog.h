@@ -43,6 +43,9 @@ std::optional<DrawingScale> ParseScaleText(const QString& text);
 
 // The scales a mapmaker picks from; any other N:M may be typed.
 inline constexpr DrawingScale kOfferedScales[] = {{1, 500}, {1, 1000}, {1, 2500}, {1, 5000}};
+// The scales offered for a drawing that took metres from a map, the first
+// proposed: the scales of the forest and land-use maps drawn on such maps.
+inline constexpr DrawingScale kMapScales[] = {{1, 5000}, {1, 10000}, {1, 20000}, {1, 25000}};
 
 // Asks for a new drawing's setup, or for another scale of an open drawing.
 // Rows are laid out in a form so that further choices fit in beneath.
@@ -50,7 +53,9 @@ class DrawingSetupDialog final : public QDialog {
     Q_OBJECT
 
 public:
-    enum class Purpose { NewDrawing, ChangeScale };
+    // MapScale: the scale of a new drawing that took its unit (metres)
+    // from the map just put beneath it.
+    enum class Purpose { NewDrawing, ChangeScale, MapScale };
     DrawingSetupDialog(Purpose purpose, const DrawingSetup& proposal, QWidget* parent = nullptr);
 
     // What the dialog holds now; none while the scale is not a valid one.

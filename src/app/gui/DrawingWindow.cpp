@@ -22,13 +22,6 @@
 
 namespace quillane::gui {
 
-namespace {
-
-// End points within this many pixels of a click snap to it.
-constexpr double kSnapPixels = 6.0;
-
-} // namespace
-
 // A primitive that joined a drawing (a legend line): undo takes it out of
 // the drawing again, redo puts the same primitive back.
 class DrawingWindow::AddedPrimitive final : public QUndoCommand {
@@ -106,13 +99,29 @@ DrawingWindow::DrawingWindow(cad::BuiltinHost& host, QWidget* parent)
     crs_->setObjectName("crs");
     statusBar()->addPermanentWidget(crs_);
     statusBar()->addPermanentWidget(position_);
+    coordinates_ = new CoordinateBox(this);
+    connect(coordinates_, &CoordinateBox::pointEntered, this,
+            [this](const QString& text) { TakeTypedPoint(text); });
+    connect(coordinates_, &CoordinateBox::toolKey, this, [this](int code) { ToolKey(code); });
+    connect(coordinates_, &CoordinateBox::left, this, [this] {
+        if (DrawingCanvas* canvas = CurrentCanvas()) {
+            canvas->setFocus(Qt::OtherFocusReason);
+        }
+    });
 
     BuildMenus();
     snapBar_ = new SnapBar(host_.Snapping(), this);
     addToolBar(snapBar_);
+    // The coordinate box beside the snapping bar, where the eye is while
+    // picking.
+    auto* coordinateBar = new QToolBar(QStringLiteral("座標入力"), this);
+    coordinateBar->setObjectName("coordinateBar");
+    coordinateBar->addWidget(coordinates_);
+    addToolBar(coordinateBar);
     connect(snapBar_, &SnapBar::changed, this, [this] {
         SetGridSpacing(snapBar_->GridSpacing());
         ApplySnapping();
+        KeepSnapping();
     });
 
     connect(tabWidget_, &QTabWidget::currentChanged, this, [this](int) {
@@ -232,6 +241,7 @@ void DrawingWindow::BuildMenus()
     toolBar->setObjectName("toolBar");
     toolBar->addAction(legendTool);
     toolBar->addAction(alongFeatureAction_);
+    BuildHelpMenu(*menuBar()->addMenu(QStringLiteral("ヘルプ(&H)")));
     RefreshUndo();
 }
 
@@ -245,12 +255,13 @@ void DrawingWindow::ApplySnapping()
     cad::SnapSettings settings;
     settings.mode = snapBar_->Mode();
     settings.grid = snapBar_->GridSpacing();
+    settings.objects = snapBar_->Objects();
     // The grid and the end point tolerance are those of the drawing the
     // click comes from: its own spacing, and a few pixels at its zoom.
     const Tab* tab = eventDocument_ != nullptr ? TabOf(eventDocument_) : CurrentTab();
     if (tab != nullptr) {
         settings.grid = GridOf(*tab->document);
-        settings.tolerance = kSnapPixels / tab->canvas->View().pixelsPerUnit;
+        settings.tolerance = snapBar_->AperturePixels() / tab->canvas->View().pixelsPerUnit;
     }
     host_.SetSnapping(settings);
     for (const auto& each : tabs_) {
@@ -287,8 +298,9 @@ DrawingCanvas* DrawingWindow::AddTab(std::shared_ptr<cad::BuiltinDocument> docum
         }
     });
     connect(canvas, &DrawingCanvas::pointerMoved, this, [this](double x, double y) {
-        position_->setText(QStringLiteral("X %1  Y %2").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3));
+        position_->setText(PositionText(x, y, AxisOrderShown()));
     });
+    connect(canvas, &DrawingCanvas::typingStarted, coordinates_, &CoordinateBox::Begin);
     connect(canvas, &DrawingCanvas::failed, this, [this](const QString& m) { Report(m); });
     ConnectLegendEditing(*canvas);
     connect(canvas, &DrawingCanvas::featureKindWanted, this, &DrawingWindow::featureKindWanted);
@@ -467,6 +479,7 @@ void DrawingWindow::closeEvent(QCloseEvent* event)
             Report(QString::fromStdString(tool::JapaneseReason(e.what())));
         }
     }
+    KeepWindow();
     event->accept();
     emit windowClosed();
 }

@@ -3,6 +3,7 @@
 // FileCommands.cpp, the snapping bar in SnapBar, the canvas in DrawingCanvas.
 #pragma once
 
+#include "app/gui/CoordinateBox.h"
 #include "app/gui/DrawingCanvas.h"
 #include "app/gui/DrawingSetupDialog.h"
 #include "app/gui/SnapBar.h"
@@ -38,6 +39,7 @@ class QTimer;
 class QUndoCommand;
 class QUndoGroup;
 class QUndoStack;
+class QUrl;
 
 namespace quillane::cad {
 class ReferenceMaps;
@@ -125,6 +127,9 @@ public:
     // ファイル → 開く opens them, every other file is added to the drawing
     // shown as a reference map (all of them one step to undo).
     void OpenDroppedFiles(const QStringList& paths);
+    // Adds maps beneath the drawing shown, or beneath a new drawing when
+    // none is open (all of them one step to undo).
+    void AddMapsToShownDrawing(const QStringList& maps);
     // Whether a dropped file is a drawing of this program rather than a map
     // (a GeoJSON file may be named .json too).
     static bool IsDrawingFile(const QString& path);
@@ -145,6 +150,17 @@ public:
     // Asks for that attribute among the layer's fields (the layers panel's
     // menu of a map layer).
     void AskForKindField(std::size_t map, const QString& layer);
+    // The coordinate box (a point typed while picking).
+    CoordinateBox& Coordinates() const { return *coordinates_; }
+    // Takes a typed point as a click in the current drawing (TypedPoints.cpp);
+    // false, with a passing note saying why, when the text is no point.
+    bool TakeTypedPoint(const QString& text);
+    // The last point of the pick, as the tool took it (snapped); none
+    // before the first. Relative typed points count from it.
+    using LastPicked = std::function<std::optional<host::HostPoint>()>;
+    void SetLastPicked(LastPicked source) { lastPicked_ = std::move(source); }
+    // How the current drawing's users write X and Y.
+    cad::AxisOrder AxisOrderShown() const;
     // The status bar's reference system of the current drawing
     // ("座標系 EPSG:6677"), empty while it has none.
     QString CrsShown() const;
@@ -229,7 +245,7 @@ public:
     {
         askExportPath_ = std::move(question);
     }
-    // How ファイル → PDF 出力 asks for the paper: one of `papers` (the first
+    // How ファイル → PDF 形式で書き出し asks for the paper: one of `papers` (the first
     // is the drawing's own size), none when cancelled.
     using PaperQuestion = std::function<std::optional<QString>(const QStringList& papers)>;
     void SetPaperQuestion(PaperQuestion question) { askPaper_ = std::move(question); }
@@ -259,9 +275,24 @@ public:
     // where the sheet template is looked for.
     void SetProgramFiles(tool::ProgramFiles files) { programFiles_ = std::move(files); }
 
+    // Whether the window took its size and place from the last run.
+    bool HasKeptGeometry() const { return keptGeometry_; }
+    // The drawings last opened or saved (RecentFiles.cpp), newest first.
+    const QStringList& RecentFiles() const { return recent_; }
+    static constexpr int kRecentFiles = 8;
+    // Opens the Japanese guide in the system's viewer (ヘルプ → ガイド, F1);
+    // false, with the folders looked in reported, when it is not there.
+    bool OpenGuide();
+    // How the guide is opened (tests take the address without a viewer).
+    using UrlOpener = std::function<bool(const QUrl& url)>;
+    void SetUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
+    // "Quillane 0.1.0": the version the program was built as.
+    static QString VersionText();
     // How failures reach the user (tests collect them).
     using FailureReport = std::function<void(const QString& message)>;
     void SetFailureReport(FailureReport report) { report_ = std::move(report); }
+    // Tells the user of a failure (a message box unless tests collect it).
+    void Report(const QString& message);
     // How the window asks for a drawing's setup: none when cancelled (tests
     // answer without a dialog).
     using SetupQuestion = std::function<std::optional<DrawingSetup>(
@@ -421,6 +452,20 @@ private:
     }
     // Shows what changed in a drawing besides its primitives.
     void DrawingChanged(const cad::BuiltinDocument& document);
+    // Asks the scale of a drawing that took metres from a map; the change
+    // (if any) becomes a child of the maps' `step`.
+    void AskMapScale(Tab& tab, QUndoCommand& step);
+    // The ヘルプ menu (HelpMenu.cpp): the guide (F1) and the version.
+    void BuildHelpMenu(QMenu& help);
+    // The window's size, panels and snapping as kept between runs
+    // (KeptWindow.cpp): read with the kept settings, written as the window
+    // closes (snapping as it changes).
+    void RestoreKeptWindow();
+    void KeepWindow() const;
+    void KeepSnapping() const;
+    void ReadRecentFiles();
+    void NoteRecentFile(const QString& path);
+    void BuildRecentMenu(QMenu& menu);
     // The edit menu's 単位 entries.
     void BuildUnitMenu(QMenu& menu);
     void MapsChanged(const cad::BuiltinDocument& document);
@@ -449,7 +494,6 @@ private:
     void UpdatePreview();
     void MakePreview();
     void ApplySnapping();
-    void Report(const QString& message);
     // The files that writing the tab's drawing to a file must not replace:
     // its maps, the definition files and (with `withDrawing`) its own file.
     cad::RunInputs InputsOf(const Tab& tab, bool withDrawing) const;
@@ -461,6 +505,11 @@ private:
     QUndoGroup* undoGroup_ = nullptr;
     QLabel* prompt_ = nullptr;
     QLabel* position_ = nullptr;
+    CoordinateBox* coordinates_ = nullptr;
+    LastPicked lastPicked_;
+    UrlOpener openUrl_;
+    QStringList recent_;
+    bool keptGeometry_ = false;
     QLabel* scale_ = nullptr;
     QLabel* crs_ = nullptr;
     QLabel* message_ = nullptr;
@@ -488,6 +537,9 @@ private:
     QString keptSettingsPath_;
     double gridPaperMillimetres_ = 1.0;
     int newDrawings_ = 0;
+    // Set when a drawing took metres from a map being added: its scale is
+    // asked once the maps are in.
+    bool askMapScale_ = false;
 
     // The drawing from which the current tool event came, and the drawings
     // that hold the pick marks and the rubber band.

@@ -109,6 +109,11 @@ void DrawingWindow::OpenDroppedFiles(const QStringList& paths)
             maps << path;
         }
     }
+    AddMapsToShownDrawing(maps);
+}
+
+void DrawingWindow::AddMapsToShownDrawing(const QStringList& maps)
+{
     if (maps.isEmpty()) {
         return;
     }

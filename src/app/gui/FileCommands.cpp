@@ -35,12 +35,14 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
             OpenFile(path);
         }
     });
+    BuildRecentMenu(*file.addMenu(QStringLiteral("最近使ったファイル(&R)")));
     file.addAction(QStringLiteral("参照図を開く(&M)..."), this, [this] { AskForMaps(); })
         ->setObjectName("openMaps");
     file.addSeparator();
     file.addAction(QStringLiteral("上書き保存(&S)"), QKeySequence::Save, this,
                    [this] { SaveCurrent(); });
-    file.addAction(QStringLiteral("名前を付けて保存(&A)..."), QKeySequence::SaveAs, this, [this] {
+    // Ctrl+Shift+S on every desktop (Qt's SaveAs has no key on some).
+    file.addAction(QStringLiteral("名前を付けて保存(&A)..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this, [this] {
         const QString path =
             QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"),
                                          PathOf(CurrentCanvas()), QStringLiteral("図面 (*.json)"));
@@ -71,7 +73,7 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
     file.addAction(QStringLiteral("SVG 形式で書き出し(&V)..."), this, [=] {
             exportAs(QStringLiteral("SVG 形式で書き出し"), QStringLiteral("SVG (*.svg)"), ".svg");
         })->setObjectName("exportSvg");
-    file.addAction(QStringLiteral("PDF 出力(&P)..."), this, [this, exportAs] {
+    file.addAction(QStringLiteral("PDF 形式で書き出し(&P)..."), this, [this, exportAs] {
             if (CurrentCanvas() == nullptr) {
                 return;
             }
@@ -89,7 +91,7 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
             } else {
                 bool ok = false;
                 const QString item =
-                    QInputDialog::getItem(this, QStringLiteral("PDF 出力"),
+                    QInputDialog::getItem(this, QStringLiteral("PDF 形式で書き出し"),
                                           QStringLiteral("用紙:"), papers, 0, false, &ok);
                 if (ok) {
                     chosen = item;
@@ -105,11 +107,11 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
                                                ? cad::PaperOrientation::Landscape
                                                : cad::PaperOrientation::Portrait;
             }
-            exportAs(QStringLiteral("PDF 出力"), QStringLiteral("PDF (*.pdf)"), ".pdf", options);
+            exportAs(QStringLiteral("PDF 形式で書き出し"), QStringLiteral("PDF (*.pdf)"), ".pdf", options);
         })->setObjectName("exportPdf");
     file.addAction(QStringLiteral("GIS レイヤーで書き出し(&G)..."), this, [=] {
             exportAs(QStringLiteral("GIS レイヤーで書き出し"),
-                     QStringLiteral("GeoPackage (*.gpkg);;Shapefile (*.shp);;GeoJSON (*.geojson)"),
+                     QStringLiteral("GeoPackage (*.gpkg);;シェープファイル (*.shp);;GeoJSON (*.geojson)"),
                      ".gpkg");
         })->setObjectName("exportGis");
     file.addSeparator();
@@ -117,6 +119,12 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
     file.addSeparator();
     file.addAction(QStringLiteral("図面を閉じる(&C)"), QKeySequence::Close, this,
                    [this] { CloseTab(tabWidget_->currentIndex()); });
+    file.addSeparator();
+    // The program ends with its drawing window (each changed drawing asked
+    // for first); the tool window goes with the tool.
+    file.addAction(QStringLiteral("終了(&X)"), QKeySequence(Qt::CTRL | Qt::Key_Q), this,
+                   [this] { close(); })
+        ->setObjectName("quit");
     file.addAction(QStringLiteral("ウィンドウを閉じる(&X)"), this, [this] { close(); });
 }
 
@@ -165,6 +173,7 @@ bool DrawingWindow::OpenFile(const QString& path)
         tabWidget_->setCurrentWidget(last);
     }
     RefreshTitles();
+    NoteRecentFile(path);
     return true;
 }
 
@@ -190,6 +199,7 @@ bool DrawingWindow::WriteJson(const QString& path, const std::vector<Tab*>& tabs
         tab->undo->setClean();
     }
     RefreshTitles();
+    NoteRecentFile(path);
     return true;
 }
 

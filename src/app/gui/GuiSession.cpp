@@ -25,20 +25,35 @@ GuiSession::GuiSession(GuiOptions options)
 {
     instance_ = new SingleInstance(options_.lockPath, this);
     connect(instance_, &SingleInstance::activationRequested, this, [this] { BringToFront(); });
+    {
+        // A second start hands its files to the copy that runs.
+        QStringList drawings;
+        if (!options_.drawingPath.isEmpty()) {
+            drawings << QFileInfo(options_.drawingPath).absoluteFilePath();
+        }
+        QStringList maps;
+        for (const QString& map : options_.mapPaths) {
+            maps << QFileInfo(map).absoluteFilePath();
+        }
+        instance_->SetHandOver(drawings, maps);
+        instance_->SetOpener([this](const QStringList& handedDrawings,
+                                    const QStringList& handedMaps) {
+            return TakeHandedFiles(handedDrawings, handedMaps);
+        });
+    }
     MakeToolWindow();
     // No export or save may replace a definition file.
     drawing_->SetProgramInputs(
         {options_.files.pattern, options_.files.combination, options_.files.settings});
     drawing_->SetProgramFiles(options_.files);
     // The drawing window's own settings lie beside the tool's.
-    drawing_->UseKeptSettings(QFileInfo(QString::fromStdString(options_.files.settings))
-                                  .absoluteDir()
-                                  .filePath(QStringLiteral("DrawingWindow.ini")));
+    drawing_->UseKeptSettings(KeptSettingsPath());
     connect(drawing_.get(), &DrawingWindow::toolStarted, this, [this] {
         const bool first = !drawingShown_;
         drawingShown_ = true;
-        if (first) {
-            // Side by side: the drawing window right of the tool window.
+        if (first && !drawing_->HasKeptGeometry()) {
+            // Side by side: the drawing window right of the tool window,
+            // unless it is where the user left it in the last run.
             const QRect tool = tool_->frameGeometry();
             drawing_->move(tool.right() + 16, std::max(0, tool.top() - 120));
         }
@@ -64,6 +79,13 @@ GuiSession::GuiSession(GuiOptions options)
     drawing_->SetPreviewSource([this](std::int64_t maxPrimitives) {
         auto made = tool_->Model().PreviewLegend(maxPrimitives);
         return DrawingWindow::LegendPreview{std::move(made.legend), made.tooLarge};
+    });
+    drawing_->SetLastPicked([this]() -> std::optional<host::HostPoint> {
+        const host::HostPointList* picked = tool_->Model().PickedPoints();
+        if (picked == nullptr || picked->Count() == 0) {
+            return std::nullopt;
+        }
+        return picked->Item(picked->Count() - 1);
     });
     drawing_->SetOperationNaming([this](const std::string& operation) {
         // The tool's legend line, named by its kind: the one drawn is the
@@ -107,6 +129,7 @@ void GuiSession::MakeToolWindow()
     connect(tool_.get(), &ToolWindow::settingsNotSaved, drawing_.get(),
             [this](const QString& message) { drawing_->ShowMessage(message, 30000); });
     connect(tool_.get(), &ToolWindow::windowClosed, this, [this] {
+        KeepKind();
         toolClosed_ = true;
         CheckFinished();
     });
@@ -127,6 +150,7 @@ void GuiSession::StartLegendTool()
     }
     MakeToolWindow();
     if (tool_->Load()) {
+        ChooseKeptKind();
         tool_->show();
         tool_->raise();
         tool_->activateWindow();
@@ -238,6 +262,7 @@ bool GuiSession::Open()
             }
         }
     }
+    ChooseKeptKind();
     tool_->show();
     return true;
 }

@@ -70,6 +70,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The files a second copy of the program was started with, opened here
+    // (SecondStart.cpp): the reason when one does not exist.
+    QString TakeHandedFiles(const QStringList& drawings, const QStringList& maps);
+    // The drawing window's kept settings, beside the tool's.
+    QString KeptSettingsPath() const;
+    // The legend kind chosen in the tool window, kept as its name when the
+    // window closes and chosen again when it opens (Ctrl+L, the next run):
+    // KeptKind.cpp.
+    void KeepKind();
+    void ChooseKeptKind();
     void CheckFinished();
     void MakeToolWindow();
     void BringToFront();

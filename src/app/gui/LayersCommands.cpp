@@ -111,7 +111,7 @@ void DrawingWindow::BuildLayersPanel(QMenu& view)
     // Wide enough for a map's name, its counts and a picture's opacity.
     resizeDocks({layers_}, {330}, Qt::Horizontal);
     QAction* toggle = layers_->toggleViewAction();
-    toggle->setText(QStringLiteral("レイヤー パネル(&L)"));
+    toggle->setText(QStringLiteral("レイヤーパネル(&L)"));
     view.addSeparator();
     view.addAction(toggle);
     connect(this, &DrawingWindow::mapsChanged, layers_, &LayersPanel::RefreshSoon);

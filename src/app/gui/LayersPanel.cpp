@@ -10,6 +10,7 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -355,9 +356,10 @@ void LayersPanel::Refresh()
             const QString path = Utf8Text(map.path);
             item->setText(kName, QFileInfo(path).fileName());
             item->setToolTip(kName, path);
-            item->setText(kSource, SourceOf(map));
+            // 出典: the file; its format and reference system in the tip.
+            item->setText(kSource, map.problem ? SourceOf(map) : QDir::toNativeSeparators(path));
             item->setToolTip(kSource, map.problem ? Utf8Text(map.problem->JapaneseText())
-                                                  : item->text(kSource));
+                                                  : SourceOf(map));
             item->setData(kName, kKind, kMap);
             item->setData(kName, kMapIndex, static_cast<qulonglong>(i));
             item->setFlags((item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled) &
@@ -399,6 +401,9 @@ void LayersPanel::Refresh()
                 opacity->setSingleStep(10);
                 opacity->setSuffix(QStringLiteral(" %"));
                 opacity->setValue(static_cast<int>(std::lround(map.opacity * 100.0)));
+                // Taken as typed once the user is done (Enter, leaving the
+                // box, or a step of the arrows): typing 40 gives 40 %, not 4.
+                opacity->setKeyboardTracking(false);
                 connect(opacity, &QSpinBox::valueChanged, this,
                         [this, i](int value) { emit mapOpacityChosen(i, value / 100.0); });
                 tree_->setItemWidget(item, kOpacity, opacity);

@@ -56,20 +56,19 @@ void MapPainter::Paint(QImage& image, const std::vector<cad::ReferenceMap>& maps
             shown.push_back(map.data.get());
         }
     }
-    // Pictures (orthophotos, scanned sheets) lie under every line map, each
-    // kind in the drawing's order: a picture added later never covers the
-    // compartments.
-    for (const bool rasters : {true, false}) {
-        for (const cad::ReferenceMap& map : maps) {
-            if (!map.visible || !map.data || (map.data->kind == maps::MapKind::Raster) != rasters) {
-                continue;
-            }
-            if (rasters) {
-                QPainter painter(&image);
-                PaintRaster(painter, map, view);
-            } else {
-                PaintVector(image, map, view);
-            }
+    // Every map in the drawing's order, pictures as line maps: a picture
+    // moved to the top covers the maps beneath it. (A picture is added
+    // beneath the line maps, so that one added later does not cover the
+    // compartments unless the user moves it up.)
+    for (const cad::ReferenceMap& map : maps) {
+        if (!map.visible || !map.data) {
+            continue;
+        }
+        if (map.data->kind == maps::MapKind::Raster) {
+            QPainter painter(&image);
+            PaintRaster(painter, map, view);
+        } else {
+            PaintVector(image, map, view);
         }
     }
     cache_.KeepOnly(shown);

@@ -112,6 +112,8 @@ std::optional<maps::MapError> DrawingWindow::AddMapTo(Tab& tab, const QString& p
         if (unit && *unit != unitBefore) {
             if (!hadCrs && !maps.Crs().Empty() && document.Primitives().Count() == 0) {
                 document.SetUnits(*unit);
+                // In metres its scale is asked once the maps are in.
+                askMapScale_ = *unit == cad::DrawingUnit::Metre;
             } else {
                 const std::string_view own = cad::UnitName(unitBefore);
                 const std::string_view its = cad::UnitName(*unit);
@@ -127,7 +129,18 @@ std::optional<maps::MapError> DrawingWindow::AddMapTo(Tab& tab, const QString& p
         // the unit does not change.
         ShowMessage(Utf8Text(error.what()), 8000);
     }
-    new AddedMap(*this, tab.document, maps.Count() - 1, unitBefore, &step);
+    // A picture goes in beneath the line maps (above the other pictures);
+    // the user may move it up.
+    std::size_t at = maps.Count() - 1;
+    const cad::ReferenceMap& added = maps.At(at);
+    if (added.data && added.data->kind == maps::MapKind::Raster) {
+        while (at > 0 && maps.At(at - 1).data &&
+               maps.At(at - 1).data->kind != maps::MapKind::Raster) {
+            --at;
+        }
+        maps.Move(maps.Count() - 1, at);
+    }
+    new AddedMap(*this, tab.document, at, unitBefore, &step);
     return std::nullopt;
 }
 
@@ -161,7 +174,12 @@ std::vector<maps::MapError> DrawingWindow::AddMapsAsOneStep(const QStringList& p
     } else {
         step->setText(QStringLiteral("参照図の追加 (%1 件)").arg(added));
     }
-    // Pushed after the maps went in: its first redo does nothing.
+    if (askMapScale_) {
+        askMapScale_ = false;
+        AskMapScale(*tab, *step);
+    }
+    // Pushed after the maps went in: its first redo does nothing for them
+    // (and sets the scale asked).
     tab->undo->push(step.release());
     MapsChanged(document);
     DrawingChanged(document);
@@ -223,6 +241,7 @@ void DrawingWindow::RefreshCrs()
     const std::string& name =
         tab != nullptr ? std::as_const(*tab->document).Maps().Crs().name : std::string();
     crs_->setText(name.empty() ? QString() : QStringLiteral("座標系 %1").arg(Utf8Text(name)));
+    coordinates_->SetOrder(AxisOrderShown());
 }
 
 QString DrawingWindow::CrsShown() const

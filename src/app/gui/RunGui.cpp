@@ -39,9 +39,13 @@ int RunGui(int argc, char** argv, const tool::ProgramFiles& files, const std::st
     GuiSession session(std::move(options));
     QObject::connect(&session, &GuiSession::finished, &app, &QApplication::quit);
     if (!session.Open()) {
-        // Another instance runs and came to the front: this one closes at
-        // once, which is no failure.
+        // Another instance runs and took the files (if any): this one
+        // closes at once, which is no failure. A file it could not take
+        // is named there and in the one line of a failing command.
         if (session.Tool().Model().Closed() && session.Failure().isEmpty()) {
+            if (!session.Instance().HandOverFailure().isEmpty()) {
+                throw std::runtime_error(session.Instance().HandOverFailure().toStdString());
+            }
             return 0;
         }
         // The window or the drawing could not be read: shown to the user

@@ -146,6 +146,22 @@ bool DrawingWindow::ChangeScale(const DrawingScale& scale)
     return true;
 }
 
+void DrawingWindow::AskMapScale(Tab& tab, QUndoCommand& step)
+{
+    DrawingSetup proposal;
+    proposal.scale = kMapScales[0];
+    proposal.unit = tab.document->Units();
+    const auto setup = AskSetup(DrawingSetupDialog::Purpose::MapScale, proposal);
+    if (!setup || ScaleOf(*tab.document) == setup->scale ||
+        !cad::ReportedScale({setup->scale.numerator, setup->scale.denominator},
+                            tab.document->Units())) {
+        return;
+    }
+    // Applied when the step is pushed, undone with the maps.
+    new ScaleChange(*this, tab, setup->scale, &step);
+    lastScale_ = setup->scale;
+}
+
 void DrawingWindow::AskScaleChange()
 {
     const Tab* tab = CurrentTab();
@@ -203,6 +219,7 @@ void DrawingWindow::UseKeptSettings(const QString& path)
     for (const auto& tab : tabs_) {
         ShowGrid(*tab);
     }
+    RestoreKeptWindow();
 }
 
 void DrawingWindow::ShowGrid(Tab& tab)

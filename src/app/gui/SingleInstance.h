@@ -1,6 +1,7 @@
 // One running copy of the desktop program per user: a lock file held as
 // long as any of its windows is open, and a local socket beside it through
-// which a second copy asks the running one to come to the front.
+// which a second copy asks the running one to come to the front and hands
+// it the files it was started with.
 //
 // Both lie in a folder that only the user may enter, so that no other user
 // can plant a file or a link in their place or bind the socket first: the
@@ -13,6 +14,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QLocalServer;
 
@@ -35,8 +39,21 @@ public:
     };
     static Place DefaultLock();
 
+    // The files a second copy hands to the running one (absolute paths):
+    // drawings to open in tabs, maps to put beneath the drawing shown.
+    void SetHandOver(QStringList drawings, QStringList maps);
+    // How the running copy takes the files of a second copy: the reason in
+    // one line when it cannot (a file does not exist), empty when it takes
+    // them.
+    using Opener = std::function<QString(const QStringList& drawings, const QStringList& maps)>;
+    void SetOpener(Opener opener) { opener_ = std::move(opener); }
+    // Why the running copy refused the files handed to it; empty when it
+    // took them or there were none.
+    const QString& HandOverFailure() const { return handOverFailure_; }
+
     // Takes the lock and listens for other copies. False when another copy
-    // holds it (that copy has then been asked to come to the front) or
+    // holds it (that copy has then been asked to come to the front, and
+    // handed the files) or
     // when the lock cannot be taken; Problem() then says why, and is empty
     // when the running copy answered.
     bool Acquire();
@@ -53,11 +70,17 @@ private:
     void Listen();
     // Tells the copy that holds the lock to come to the front; false when
     // none answered.
-    bool AskRunningCopy() const;
+    bool AskRunningCopy();
+    // The running copy's answer to one request.
+    QByteArray Answer(const QByteArray& request);
 
     QString lockPath_;
     QString problem_;
     int fd_ = -1;
+    QStringList handDrawings_;
+    QStringList handMaps_;
+    Opener opener_;
+    QString handOverFailure_;
     QLocalServer* server_ = nullptr;
 };
 
