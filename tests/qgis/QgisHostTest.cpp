@@ -731,7 +731,7 @@ TEST(QgisLegendLayer, ARefusalOfTheLayerIsSaidInThePromptAsTheHostSaysIt)
     run.Pick(kBoundary);
     const std::string prompt = run.Tool().Prompt();
     EXPECT_EQ(prompt.rfind("凡例を描けませんでした: 凡例レイヤ「保安林凡例」の座標系 (EPSG:4326)", 0), 0u) << prompt;
-    EXPECT_EQ(prompt.find("思いがけない"), std::string::npos) << prompt;
+    EXPECT_EQ(prompt.find("予期しないエラー"), std::string::npos) << prompt;
     EXPECT_EQ(prompt.find("。。"), std::string::npos) << prompt;
     EXPECT_EQ(layer->featureCount(), 0);
 }
