@@ -4,14 +4,13 @@
 // series of 100 A3 sheets of the same drawing. The targets: the sheet
 // under 5 s with the peak under 500 MB, the series under 60 s.
 #include "BenchSupport.h"
+#include "Orthophoto.h"
 #include "cad/BuiltinHost.h"
 #include "cad/ReferenceMaps.h"
 #include "sheet/SheetLayout.h"
 #include "sheet/SheetPdf.h"
 
 #include <benchmark/benchmark.h>
-#include <cpl_string.h>
-#include <gdal.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,56 +24,13 @@ namespace {
 using namespace quillane;
 namespace fs = std::filesystem;
 
-constexpr int kSide = 10000;
+using bench::Orthophoto;
+constexpr int kSide = bench::kOrthophotoSide;
 // The orthophoto's corner and pixel (metres, plane rectangular system IX).
 constexpr double kWest = -20000.0;
 constexpr double kNorth = -30000.0;
 constexpr double kPixel = 0.5;
 
-// Written once into the temporary folder, reused by later runs.
-std::string Orthophoto()
-{
-    const auto path = fs::temp_directory_path() / "quillane-bench-print-orthophoto-10k.tif";
-    if (fs::exists(path)) {
-        return path.string();
-    }
-    GDALAllRegister();
-    const auto partial = path.string() + ".part";
-    char** options = nullptr;
-    options = CSLSetNameValue(options, "TILED", "YES");
-    options = CSLSetNameValue(options, "COMPRESS", "DEFLATE");
-    GDALDatasetH dataset = GDALCreate(GDALGetDriverByName("GTiff"), partial.c_str(), kSide, kSide,
-                                      3, GDT_Byte, options);
-    CSLDestroy(options);
-    double transform[6] = {kWest, kPixel, 0.0, kNorth, 0.0, -kPixel};
-    GDALSetGeoTransform(dataset, transform);
-    GDALSetProjection(dataset, "EPSG:6677");
-    std::vector<unsigned char> rows(static_cast<std::size_t>(kSide) * 256);
-    for (int band = 1; band <= 3; ++band) {
-        GDALRasterBandH b = GDALGetRasterBand(dataset, band);
-        for (int top = 0; top < kSide; top += 256) {
-            const int count = std::min(256, kSide - top);
-            for (int r = 0; r < count; ++r) {
-                for (int c = 0; c < kSide; ++c) {
-                    rows[static_cast<std::size_t>(r) * kSide + c] = static_cast<unsigned char>(
-                        (c / 7 + (top + r) / 5) * band + ((c ^ (top + r)) & 31));
-                }
-            }
-            if (GDALRasterIO(b, GF_Write, 0, top, kSide, count, rows.data(), kSide, count,
-                             GDT_Byte, 0, 0) != CE_None) {
-                std::abort();
-            }
-        }
-    }
-    int levels[] = {2, 4, 8, 16, 32, 64};
-    if (GDALBuildOverviews(dataset, "AVERAGE", 6, levels, 0, nullptr, nullptr, nullptr) !=
-        CE_None) {
-        std::abort();
-    }
-    GDALClose(dataset);
-    fs::rename(partial, path);
-    return path.string();
-}
 
 // 10,000 compartments of 100 vertices each over the orthophoto, as GeoJSON.
 std::string Compartments()
