@@ -318,6 +318,19 @@ std::shared_ptr<host::HostPrimitive> ReadPrimitive(const Node& node,
         if (const auto legend = node.OptionalField("legend")) {
             group->SetSource(ReadLegendSource(*legend));
         }
+        if (const auto origin = node.OptionalField("origin")) {
+            origin->Object();
+            auto read = std::make_shared<host::LegendOrigin>();
+            const auto text = [&](const char* key) {
+                const auto field = origin->OptionalField(key);
+                return field ? field->String() : std::string();
+            };
+            read->file = text("file");
+            read->layer = text("layer");
+            read->features = text("features");
+            read->value = text("value");
+            group->SetOrigin(std::move(read));
+        }
         const auto membersNode = node.Field("members");
         const std::size_t count = membersNode.ArraySize();
         if (members != nullptr) {
@@ -370,6 +383,19 @@ ReferenceMap ReadMap(const Node& node)
             entry.name = layer.Field("name").String();
             if (const auto visible = layer.OptionalField("visible")) {
                 entry.visible = Boolean(*visible);
+            }
+            if (const auto field = layer.OptionalField("kindField")) {
+                entry.kindField = field->String();
+            }
+            if (const auto kindMap = layer.OptionalField("kindMap")) {
+                entry.kindMap = kindMap->String();
+            }
+            if (const auto side = layer.OptionalField("side")) {
+                const std::string text = side->String();
+                if (text != "inside" && text != "outside") {
+                    side->Fail("a side is \"inside\" or \"outside\", not \"" + text + "\"");
+                }
+                entry.outside = text == "outside";
             }
             map.layers.push_back(std::move(entry));
         }

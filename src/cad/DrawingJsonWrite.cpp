@@ -257,6 +257,16 @@ void WriteLegendSource(JsonWriter& w, const host::LegendSource& source)
     WriteLegendSourceObject(w, source);
 }
 
+// Where a legend line drawn along a GIS feature came from, so that GIS
+// layers exported from the saved drawing still say it.
+void WriteLegendOrigin(JsonWriter& w, const host::LegendOrigin& origin)
+{
+    w.Raw(", \"origin\": {\"file\": ").String(origin.file);
+    w.Raw(", \"layer\": ").String(origin.layer);
+    w.Raw(", \"features\": ").String(origin.features);
+    w.Raw(", \"value\": ").String(origin.value).Raw("}");
+}
+
 void WriteMembers(JsonWriter& w, const host::HostGroup& group, int depth)
 {
     w.Raw(", \"members\": [");
@@ -345,6 +355,9 @@ void WritePrimitive(JsonWriter& w, const host::HostPrimitive& primitive, int dep
         if (const auto source = static_cast<const host::HostGroup&>(primitive).Source()) {
             WriteLegendSource(w, *source);
         }
+        if (const auto* origin = static_cast<const host::HostGroup&>(primitive).Origin()) {
+            WriteLegendOrigin(w, *origin);
+        }
         WriteMembers(w, static_cast<const host::HostGroup&>(primitive), depth);
         return;
     }
@@ -390,7 +403,19 @@ void WriteMaps(JsonWriter& w, const DrawingHead& head, const std::filesystem::pa
         w.Raw(", \"layers\": [");
         for (std::size_t j = 0; j < map.layers.size(); ++j) {
             w.Raw(j == 0 ? "{\"name\": " : ", {\"name\": ").String(map.layers[j].name);
-            w.Raw(", \"visible\": ").Raw(map.layers[j].visible ? "true}" : "false}");
+            const ReferenceMapLayer& layer = map.layers[j];
+            w.Raw(", \"visible\": ").Raw(layer.visible ? "true" : "false");
+            // How a feature picked whole gets its kind and side, where set.
+            if (!layer.kindField.empty()) {
+                w.Raw(", \"kindField\": ").String(layer.kindField);
+            }
+            if (!layer.kindMap.empty()) {
+                w.Raw(", \"kindMap\": ").String(SavedMapPath(layer.kindMap, folder));
+            }
+            if (layer.outside) {
+                w.Raw(", \"side\": \"outside\"");
+            }
+            w.Raw("}");
         }
         w.Raw("], \"visible\": ").Raw(map.visible ? "true" : "false");
         w.Raw(", \"opacity\": ").Number(map.opacity).Raw("}");

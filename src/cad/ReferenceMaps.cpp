@@ -98,6 +98,15 @@ const ReferenceMap& ReferenceMaps::Restore(ReferenceMap saved, const std::string
                              [&](const ReferenceMapLayer& l) { return l.name == layer.name; });
             if (found != saved.layers.end()) {
                 layer.visible = found->visible;
+                layer.kindField = found->kindField;
+                layer.kindMap = found->kindMap;
+                layer.outside = found->outside;
+                // A table of codes is kept beside the drawing, as its maps are.
+                if (!layer.kindMap.empty() && std::filesystem::path(layer.kindMap).is_relative() &&
+                    !folder.empty()) {
+                    layer.kindMap =
+                        (std::filesystem::path(folder) / layer.kindMap).lexically_normal().string();
+                }
             }
         }
         entry.visible = saved.visible;
@@ -132,6 +141,19 @@ void ReferenceMaps::SetLayerKindField(std::size_t i, const std::string& layer,
                                       const std::string& field)
 {
     LayerOf(i, layer).kindField = field;
+    ++revision_;
+}
+
+void ReferenceMaps::SetLayerKindMap(std::size_t i, const std::string& layer,
+                                    const std::string& kindMap)
+{
+    LayerOf(i, layer).kindMap = kindMap;
+    ++revision_;
+}
+
+void ReferenceMaps::SetLayerOutside(std::size_t i, const std::string& layer, bool outside)
+{
+    LayerOf(i, layer).outside = outside;
     ++revision_;
 }
 

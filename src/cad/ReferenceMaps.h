@@ -28,6 +28,11 @@ struct ReferenceMapLayer {
     // The attribute that says a feature's legend kind, where the user set
     // one (a feature picked whole is then drawn in that kind); empty: none.
     std::string kindField = {};
+    // With a kind attribute, a table of codes (a CSV file `code,kind`) that
+    // turns its values into kinds; empty: the value is the kind's name.
+    std::string kindMap = {};
+    // An area picked whole has its legend outside it rather than inside.
+    bool outside = false;
 };
 
 struct ReferenceMap {
@@ -91,6 +96,10 @@ public:
     // The attribute of layer `layer` of map `i` that gives its features'
     // legend kind; empty for none.
     void SetLayerKindField(std::size_t i, const std::string& layer, const std::string& field);
+    // The table of codes of that attribute (a file's path; empty for none).
+    void SetLayerKindMap(std::size_t i, const std::string& layer, const std::string& kindMap);
+    // The side of an area picked whole that its legend goes on.
+    void SetLayerOutside(std::size_t i, const std::string& layer, bool outside);
     // Takes entry `i` out of the drawing and gives it back as it was (its
     // map as read, its visibility and opacity), so that Insert can put it
     // back. The drawing keeps its reference system.

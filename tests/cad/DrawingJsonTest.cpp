@@ -167,6 +167,39 @@ TEST(DrawingJson, ReadsBackWhatItWrote)
     EXPECT_EQ(*copy->Source(), *source);
 }
 
+// A legend drawn along a GIS feature keeps where it came from in the file
+// (for the GIS layers of the saved drawing); a legend without it, as every
+// earlier drawing has, reads back without.
+TEST(DrawingJson, ALegendsOriginReadsBack)
+{
+    BuiltinHost host;
+    FillHost(host);
+    auto& primitives = host.ActiveDocument()->Primitives();
+    auto along = host.NewGroup();
+    along->Add(host.NewLine());
+    along->SetOrigin(std::make_shared<const host::LegendOrigin>(
+        host::LegendOrigin{"区域/森林.gpkg", "forest", "1,2", "12"}));
+    primitives.Add(along);
+    const std::string written = DrawingToJson(host);
+    const auto doc = json::parse(written)["documents"][1]["primitives"];
+    EXPECT_EQ(doc.back()["origin"],
+              json::parse(R"({"file": "区域/森林.gpkg", "layer": "forest", "features": "1,2",
+                              "value": "12"})"));
+
+    BuiltinHost loaded;
+    const auto opened = LoadDrawingJson(loaded, written);
+    EXPECT_EQ(DrawingToJson(loaded), written);
+    const auto& items = opened[1]->Primitives();
+    const auto* origin =
+        static_cast<const host::HostGroup&>(*items.Item(items.Count() - 1)).Origin();
+    ASSERT_NE(origin, nullptr);
+    EXPECT_EQ(origin->file, "区域/森林.gpkg");
+    EXPECT_EQ(origin->features, "1,2");
+    EXPECT_EQ(origin->value, "12");
+    EXPECT_EQ(static_cast<const host::HostGroup&>(*opened[0]->Primitives().Item(0)).Origin(),
+              nullptr);
+}
+
 TEST(DrawingJson, UnitsReadBackAndMillimetresStayUnsaid)
 {
     BuiltinHost host;

@@ -150,14 +150,20 @@ protected:
                                " --kind 試験凡例 --curve 0 --mag 100 --scale 1:2 " + arguments,
                            work_);
     }
-    // The legends of a run that writes its drawing to stdout.
+    // The legends of a run that writes its drawing to stdout, without
+    // where each came from (a legend picked by hand has no origin; the
+    // origins are the register's tests' matter).
     static nlohmann::json Legends(const CommandResult& result)
     {
         EXPECT_EQ(result.status, 0) << result.err;
         if (result.status != 0) {
             return nlohmann::json::array();
         }
-        return nlohmann::json::parse(result.out)["documents"][0]["primitives"];
+        auto primitives = nlohmann::json::parse(result.out)["documents"][0]["primitives"];
+        for (auto& primitive : primitives) {
+            primitive.erase("origin");
+        }
+        return primitives;
     }
     // The legends drawn from the same points picked by hand, one --points
     // file a line.

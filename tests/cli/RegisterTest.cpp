@@ -385,13 +385,20 @@ TEST_F(Register, BadKindOptionsAreRefusedBeforeDrawing)
 }
 
 // Every legend line in the GIS layers says where it came from: a merged
-// boundary names every feature it was made of.
+// boundary names every feature it was made of. The drawing file keeps it,
+// so that the layers of the saved drawing drawn again still say it.
 TEST_F(Register, LegendLayersSayWhereEachLegendCameFrom)
 {
     WriteGis("f.gpkg", "GPKG",
              {{kSquareA, "試験凡例"}, {kSquareB, "試験凡例"}, {kSquareC, "LinesOnly"}});
-    ASSERT_EQ(Draw("--along f.gpkg --kind-field kind --out o.geojson --out o.gpkg").status, 0);
-    for (const char* output : {"o.geojson", "o.gpkg"}) {
+    ASSERT_EQ(
+        Draw("--along f.gpkg --kind-field kind --out o.geojson --out o.gpkg --out o.json").status,
+        0);
+    const auto later = RunQuillane("redraw --definitions " + ShellQuote(program_.string()) +
+                                       " o.json --scale 1:2 --out later.geojson",
+                                   work_);
+    ASSERT_EQ(later.status, 0) << later.err;
+    for (const char* output : {"o.geojson", "o.gpkg", "later.geojson"}) {
         SCOPED_TRACE(output);
         GDALDataset* dataset = GDALDataset::Open((work_ / output).c_str(), GDAL_OF_VECTOR);
         ASSERT_NE(dataset, nullptr);

@@ -53,8 +53,10 @@ void ExpectScaledDown(const json& large, const json& small, double factor, doubl
             }
         }
         for (const auto& [key, value] : small.items()) {
-            // The drawing in the map's unit names the map's system too.
-            EXPECT_TRUE(large.contains(key) || key == "units" || key == "crs")
+            // The drawing in the map's unit names the map's system too, and
+            // a legend drawn along the map the feature it came from.
+            EXPECT_TRUE(large.contains(key) || key == "units" || key == "crs" ||
+                        key == "origin")
                 << path << "." << key;
         }
     } else if (large.is_array()) {

@@ -17,8 +17,6 @@
 
 namespace quillane::gui::testing {
 
-namespace {
-
 void WriteCp932(const QString& path, const std::string& utf8)
 {
     const auto bytes = Utf8ToCp932(utf8);
@@ -28,6 +26,8 @@ void WriteCp932(const QString& path, const std::string& utf8)
     }
     file.write(bytes->data(), static_cast<qint64>(bytes->size()));
 }
+
+namespace {
 
 } // namespace
 

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+#include <string>
+
 class QTemporaryDir;
 class QWidget;
 
@@ -19,6 +21,8 @@ void InstallFontAliasesIn(const QTemporaryDir& config);
 // Fills `folder` with the shipped definition files (the repository's data/),
 // or, while there are none, with a small legend kind of its own.
 void WriteDefinitions(const QString& folder);
+// Writes UTF-8 text to `path` in CP932, as the definition files are kept.
+void WriteCp932(const QString& path, const std::string& utf8);
 
 // The widget pixel of drawing point (x, y).
 QPoint PixelOf(const DrawingCanvas& canvas, double x, double y);

@@ -46,6 +46,7 @@ private slots:
     void legendAlongACompartmentBoundary();
     void ctrlClickTakesAWholeFeatureAsThePick();
     void aLayersKindFieldGivesThePickedFeaturesKind();
+    void codesSideAndKindFieldAreKeptWithTheDrawing();
     void drawingWithAMissingMapOpensAndNamesIt();
     void mapsReachNoNetwork_data();
     void mapsReachNoNetwork();
@@ -282,8 +283,9 @@ void SessionMapsTest::aLayersKindFieldGivesThePickedFeaturesKind()
     const auto menu = session.Drawing().Layers().MenuFor(
         session.Drawing().Layers().MapLayerItem(0, QStringLiteral("compartments")));
     QVERIFY(menu != nullptr);
-    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().size(), 2);
     QVERIFY(menu->actions().front()->text().startsWith(QStringLiteral("凡例の種類の属性")));
+    QVERIFY(menu->actions().back()->text().startsWith(QStringLiteral("面の凡例の側")));
     QVERIFY(session.Drawing().SetMapLayerKindField(0, QStringLiteral("compartments"),
                                                    QStringLiteral("kind")));
     QCOMPARE(QString::fromStdString(
@@ -307,6 +309,89 @@ void SessionMapsTest::aLayersKindFieldGivesThePickedFeaturesKind()
     QVERIFY2(failures_.front().contains(QStringLiteral("松林")), qPrintable(failures_.front()));
     failures_.clear();
     QCOMPARE(session.Tool().Model().PointCount(), 0);
+}
+
+// A register's codes: the layer's kind attribute read through a table of
+// codes (CP932, as an office keeps it) selects the code's kind; a code the
+// table lacks picks nothing and says so; a table naming a kind not in the
+// list is refused. The side set to outside walks the ring the other way.
+// Saved and opened again, the layer reads its features as before.
+void SessionMapsTest::codesSideAndKindFieldAreKeptWithTheDrawing()
+{
+    QFile file(File("compartments.geojson"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"type": "FeatureCollection",
+ "crs": {"type": "name", "properties": {"name": "EPSG:6677"}}, "features": [
+ {"type": "Feature", "properties": {"code": "12"}, "geometry": {"type": "Polygon",
+  "coordinates": [[[-12000, -38000], [-11900, -38000], [-11900, -37900], [-12000, -37900],
+  [-12000, -38000]]]}},
+ {"type": "Feature", "properties": {"code": "99"}, "geometry": {"type": "Polygon",
+  "coordinates": [[[-11900, -38000], [-11800, -38000], [-11800, -37900], [-11900, -37900],
+  [-11900, -38000]]]}}]})");
+    file.close();
+    WriteCp932(File("codes.csv"), "code,kind\r\n12,土砂流出防備保安林\r\n");
+    WriteCp932(File("bad.csv"), "code,kind\n12,松林\n");
+    options_.drawingPath = File("legend.json");
+    DrawingCanvas* started = nullptr;
+    StartTool(started, File("compartments.geojson"));
+    QVERIFY(started != nullptr);
+    DrawingWindow& drawing = Session().Drawing();
+    const QString layer = QStringLiteral("compartments");
+    QVERIFY(drawing.SetMapLayerKindField(0, layer, QStringLiteral("code")));
+    QVERIFY(!drawing.SetMapLayerKindMap(0, layer, File("bad.csv")));
+    QCOMPARE(failures_.size(), 1);
+    QVERIFY2(failures_.front().contains(QStringLiteral("松林")), qPrintable(failures_.front()));
+    failures_.clear();
+    QVERIFY(drawing.SetMapLayerKindMap(0, layer, File("codes.csv")));
+
+    // The signed area of the pick: positive when it runs counter-clockwise.
+    const auto pickedArea = [this] {
+        const host::HostPointList* picked = Session().Tool().Model().PickedPoints();
+        double area = 0;
+        for (std::int32_t i = 0; picked != nullptr && i + 1 < picked->Count(); ++i) {
+            area += picked->Item(i).X() * picked->Item(i + 1).Y() -
+                    picked->Item(i + 1).X() * picked->Item(i).Y();
+        }
+        return area / 2;
+    };
+    const auto pickBoth = [&](DrawingCanvas& canvas, double expectedArea) {
+        Session().Tool().Model().SelectCombination(0);
+        QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ControlModifier,
+                          PixelOf(canvas, -12000, -37950) + QPoint(2, 1));
+        QCOMPARE(Session().Tool().Model().CombinationIndex(), 1);
+        QCOMPARE(Session().Tool().Model().PointCount(), 5);
+        QCOMPARE(pickedArea(), expectedArea);
+        QTest::keyClick(&canvas, Qt::Key_Return);
+        QCOMPARE(Session().Tool().Model().PointCount(), 0);
+        QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ControlModifier,
+                          PixelOf(canvas, -11800, -37950) + QPoint(-2, 1));
+        QCOMPARE(failures_.size(), 1);
+        QVERIFY2(failures_.front().contains(QStringLiteral("「99」")) &&
+                     failures_.front().contains(QStringLiteral("codes.csv")),
+                 qPrintable(failures_.front()));
+        failures_.clear();
+        QCOMPARE(Session().Tool().Model().PointCount(), 0);
+    };
+    pickBoth(*started, 10000);
+    QVERIFY(drawing.SetMapLayerOutside(0, layer, true));
+    pickBoth(*started, -10000);
+    QVERIFY(drawing.SaveCurrent());
+
+    session_.reset();
+    options_.mapPaths.clear();
+    QVERIFY(Session().Open());
+    auto* start = qobject_cast<QPushButton*>(Session().Tool().ControlWidget("cmdStart"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    DrawingCanvas* reopened = Session().Drawing().CurrentCanvas();
+    QVERIFY(reopened != nullptr);
+    const cad::ReferenceMapLayer& kept =
+        std::as_const(*reopened->Document()).Maps().At(0).layers.at(0);
+    QCOMPARE(QString::fromStdString(kept.kindField), QStringLiteral("code"));
+    QCOMPARE(QFileInfo(QString::fromStdString(kept.kindMap)).canonicalFilePath(),
+             QFileInfo(File("codes.csv")).canonicalFilePath());
+    QVERIFY(kept.outside);
+    reopened->SetView(-11900, -37950, 2.5);
+    pickBoth(*reopened, -10000);
 }
 
 void SessionMapsTest::drawingWithAMissingMapOpensAndNamesIt()

@@ -107,6 +107,10 @@ int RunRedraw(const RedrawArguments& args)
                           << "\" is no longer in Combination.ini; the line is kept as it was\n";
                 continue;
             }
+            // Drawn again from the same feature: the GIS layers still say which.
+            if (const auto* origin = group->Origin()) {
+                drawn->SetOrigin(std::make_shared<const host::LegendOrigin>(*origin));
+            }
             document->ReplacePrimitive(i, std::move(drawn));
         }
     }

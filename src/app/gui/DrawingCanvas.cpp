@@ -1,6 +1,7 @@
 // The drawing canvas of the built-in host: its view, and the mouse and keys
 // turned into tool events. What it paints is in CanvasPainting.cpp.
 #include "app/gui/DrawingCanvas.h"
+#include "along/AreaSide.h"
 #include "along/FeaturePick.h"
 #include "maps/MapReader.h"
 #include "tool/JapaneseReason.h"
@@ -282,10 +283,22 @@ bool DrawingCanvas::PickFeatureAt(const QPointF& pixel)
     // Within a few pixels of the line, whatever the zoom.
     constexpr double kPixels = 6.0;
     const host::HostPoint at = ToDrawing(pixel);
-    const auto feature = along::FeatureAt(document_->Maps(), {at.X(), at.Y()},
-                                          kPixels / view_.pixelsPerUnit);
+    auto feature = along::FeatureAt(document_->Maps(), {at.X(), at.Y()},
+                                    kPixels / view_.pixelsPerUnit);
     if (!feature) {
         return false;
+    }
+    // The layer says on which side of its areas the legend goes (inside
+    // unless set otherwise), and how its kind attribute reads.
+    std::string kindMap;
+    for (const auto& layer : document_->Maps().At(feature->map).layers) {
+        if (layer.name == feature->layer) {
+            kindMap = layer.kindMap;
+            if (layer.outside && feature->ring != maps::MapRing::None) {
+                along::OrientRing(feature->points, feature->ring == maps::MapRing::Hole,
+                                  along::Side::Outside);
+            }
+        }
     }
     // The layer's attribute names the kind: the tool window selects it
     // before the points are picked, so that the preview and the legend are
@@ -305,7 +318,19 @@ bool DrawingCanvas::PickFeatureAt(const QPointF& pixel)
             return true;
         }
         bool taken = false;
-        emit featureKindWanted(QString::fromStdString(*value), &taken);
+        QString problem;
+        emit featureKindWanted(QString::fromStdString(*value), QString::fromStdString(kindMap),
+                               &taken, &problem);
+        if (!problem.isEmpty()) {
+            emit failed(problem);
+            return true;
+        }
+        if (!taken && !kindMap.empty()) {
+            emit failed(QStringLiteral("属性「%1」の値「%2」はコードの表「%3」のどの種類にも当たりません")
+                            .arg(field, QString::fromStdString(*value),
+                                 QString::fromStdString(kindMap)));
+            return true;
+        }
         if (!taken) {
             emit failed(QStringLiteral("属性「%1」の値「%2」は凡例の種類の一覧にありません")
                             .arg(field, QString::fromStdString(*value)));

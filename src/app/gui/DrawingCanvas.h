@@ -147,7 +147,8 @@ signals:
     void printAreaChosen(quillane::gui::DrawingCanvas* canvas);
     // A feature picked whole whose layer has a kind attribute: the kind it
     // names, for the tool window to select; `taken` set when it did.
-    void featureKindWanted(const QString& kind, bool* taken);
+    void featureKindWanted(const QString& value, const QString& kindMap, bool* taken,
+                           QString* problem);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -147,6 +147,18 @@ public:
     // gives the legend kind of a feature picked whole (Ctrl+click); empty
     // for none. A step to undo; false when there is no such map or layer.
     bool SetMapLayerKindField(std::size_t map, const QString& layer, const QString& field);
+    // The table of codes (a CSV file `code,kind`, as `draw --kind-map`
+    // reads it) that turns that attribute's values into kinds; empty for
+    // none. A table that cannot be read, or names a kind not in the list,
+    // is refused (reported, false). A step to undo.
+    bool SetMapLayerKindMap(std::size_t map, const QString& layer, const QString& kindMap);
+    // The side of an area picked whole that its legend goes on, as
+    // `draw --side` (inside by default). A step to undo.
+    bool SetMapLayerOutside(std::size_t map, const QString& layer, bool outside);
+    // Asks for the side (the layers panel's menu of a map layer).
+    void AskForSide(std::size_t map, const QString& layer);
+    // Asks for that table (after the attribute).
+    void AskForKindMap(std::size_t map, const QString& layer);
     // Asks for that attribute among the layer's fields (the layers panel's
     // menu of a map layer).
     void AskForKindField(std::size_t map, const QString& layer);
@@ -370,7 +382,10 @@ signals:
     void mapsChanged();
     // A feature picked whole asks for the legend kind its attribute names:
     // `taken` is set when the tool window has that kind and selected it.
-    void featureKindWanted(const QString& kind, bool* taken);
+    // With a table of codes the value is looked up in it first; a table
+    // that cannot be read sets `problem`.
+    void featureKindWanted(const QString& value, const QString& kindMap, bool* taken,
+                           QString* problem);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -435,6 +450,9 @@ private:
     Tab* TabOf(const cad::BuiltinDocument* document) const;
     Tab* TabOf(const DrawingCanvas* canvas) const;
     Tab* CurrentTab() const;
+    // Layer `layer` of vector map `map` of the current drawing; none when
+    // there is no such map or layer (FeatureKindCommands.cpp).
+    const cad::ReferenceMapLayer* CurrentMapLayer(std::size_t map, const QString& layer) const;
     bool WriteJson(const QString& path, const std::vector<Tab*>& tabs);
     bool SaveTab(Tab& tab, QString path);
     QString AskSaveAsPath();

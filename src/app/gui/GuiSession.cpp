@@ -1,6 +1,7 @@
 // Wiring the tool window, the drawing window and the built-in host together.
 #include "app/gui/GuiSession.h"
 
+#include "along/KindRules.h"
 #include "tool/F_Main.h"
 
 #include <QAbstractSpinBox>
@@ -67,13 +68,26 @@ GuiSession::GuiSession(GuiOptions options)
     // A feature picked whole in the kind its attribute names: selected in
     // the tool window's list as a user would select it.
     connect(drawing_.get(), &DrawingWindow::featureKindWanted, this,
-            [this](const QString& kind, bool* taken) {
+            [this](const QString& value, const QString& kindMap, bool* taken, QString* problem) {
                 const auto& entries = tool_->Model().CombinationEntries();
-                const auto found = std::find(entries.begin(), entries.end(), kind.toStdString());
-                if (found == entries.end()) {
+                // The value read as `draw --kind-field` reads it: a code of
+                // the layer's table, else a kind's name.
+                std::map<std::string, std::string> codes;
+                if (!kindMap.isEmpty()) {
+                    try {
+                        codes = along::ReadKindMap(kindMap.toStdString(), entries);
+                    } catch (const along::AlongUsageError& error) {
+                        *problem = QStringLiteral("コードの表を使えません: %1")
+                                       .arg(QString::fromStdString(error.what()));
+                        return;
+                    }
+                }
+                auto rules = along::KindRules::FromField(entries, std::move(codes));
+                const auto kind = rules.Resolve(value.toStdString(), false);
+                if (!kind) {
                     return;
                 }
-                tool_->Model().SelectCombination(static_cast<int>(found - entries.begin()));
+                tool_->Model().SelectCombination(*kind);
                 *taken = true;
             });
     drawing_->SetPreviewSource([this](std::int64_t maxPrimitives) {

@@ -139,6 +139,8 @@ void DrawingWindow::BuildLayersPanel(QMenu& view)
     connect(layers_, &LayersPanel::mapRemoved, this, [this](std::size_t map) { RemoveMap(map); });
     connect(layers_, &LayersPanel::mapLayerKindFieldRequested, this,
             [this](std::size_t map, const QString& layer) { AskForKindField(map, layer); });
+    connect(layers_, &LayersPanel::mapLayerSideRequested, this,
+            [this](std::size_t map, const QString& layer) { AskForSide(map, layer); });
     // Once the drop is over, as a drop on the window itself.
     connect(layers_, &LayersPanel::filesDropped, this,
             [this](const QStringList& paths) { OpenDroppedFiles(paths); }, Qt::QueuedConnection);
@@ -197,17 +199,11 @@ bool DrawingWindow::SetMapOpacity(std::size_t map, double opacity)
 bool DrawingWindow::SetMapLayerKindField(std::size_t map, const QString& layer,
                                          const QString& field)
 {
-    Tab* tab = CurrentTab();
-    if (tab == nullptr || map >= tab->document->Maps().Count()) {
+    const auto* found = CurrentMapLayer(map, layer);
+    if (found == nullptr) {
         return false;
     }
     const std::string name = layer.toStdString();
-    const auto& layers = tab->document->Maps().At(map).layers;
-    const auto found = std::find_if(layers.begin(), layers.end(),
-                                    [&](const cad::ReferenceMapLayer& l) { return l.name == name; });
-    if (found == layers.end()) {
-        return false;
-    }
     const std::string old = found->kindField;
     const std::string chosen = field.toStdString();
     if (old == chosen) {
@@ -241,8 +237,16 @@ void DrawingWindow::AskForKindField(std::size_t map, const QString& layer)
         this, QStringLiteral("凡例の種類の属性"),
         QStringLiteral("レイヤー「%1」の地物の凡例の種類を表す属性:").arg(layer), fields, 0,
         false, &chosen);
-    if (chosen) {
-        SetMapLayerKindField(map, layer, field == fields.front() ? QString() : field);
+    if (!chosen) {
+        return;
+    }
+    const bool none = field == fields.front();
+    if (SetMapLayerKindField(map, layer, none ? QString() : field)) {
+        if (none) {
+            SetMapLayerKindMap(map, layer, QString());
+        } else {
+            AskForKindMap(map, layer);
+        }
     }
 }
 

@@ -498,6 +498,9 @@ std::unique_ptr<QMenu> LayersPanel::MenuFor(QTreeWidgetItem* item)
         QAction* kind = menu->addAction(QStringLiteral("凡例の種類の属性(&K)…"));
         connect(kind, &QAction::triggered, this,
                 [this, map, layer] { emit mapLayerKindFieldRequested(map, layer); });
+        QAction* side = menu->addAction(QStringLiteral("面の凡例の側(&S)…"));
+        connect(side, &QAction::triggered, this,
+                [this, map, layer] { emit mapLayerSideRequested(map, layer); });
         return menu;
     }
     if (!choice || choice->kind != kMap) {

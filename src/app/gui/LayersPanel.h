@@ -72,6 +72,8 @@ signals:
     void mapRemoved(std::size_t map);
     // The user asks to choose the attribute that gives a map layer's kinds.
     void mapLayerKindFieldRequested(std::size_t map, const QString& layer);
+    // ... and the side of its areas that a legend along one goes on.
+    void mapLayerSideRequested(std::size_t map, const QString& layer);
     // Files dropped on the panel while it floats as a window of its own
     // (docked, the drawing window takes them).
     void filesDropped(const QStringList& paths);
