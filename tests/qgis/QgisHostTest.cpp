@@ -28,6 +28,7 @@
 #include <qgsrenderer.h>
 #include <qgssymbol.h>
 #include <qgssnappingconfig.h>
+#include <qgssnapindicator.h>
 #include <qgsvectorlayer.h>
 
 #include <QAbstractButton>
@@ -388,6 +389,13 @@ TEST(QgisPicking, SnapsToALayerVertexByTheProjectsSnapping)
 
     QgisRun run(canvas, definitions);
     run.Start(0, 0);
+    // QGIS's snapping cue shows where the pick would go before the click.
+    run.Move({-7002.0, -33999.0});
+    ASSERT_TRUE(run.MapTool().SnapIndicator().match().isValid()) << "cue near a vertex";
+    EXPECT_EQ(run.MapTool().SnapIndicator().match().point(), QgsPointXY(-7000.25, -34000.75));
+    run.Move({-6800.0, -33700.0});
+    EXPECT_FALSE(run.MapTool().SnapIndicator().match().isValid()) << "no cue far from any vertex";
+    run.Move({-7002.0, -33999.0});
     run.Press({-7002.0, -33999.0}); // a few metres (about two pixels) off the vertex
     run.Press({-6800.0, -33700.0}); // far from any vertex: used as it is
     ASSERT_EQ(run.Tool().Marks().size(), 2u);
@@ -399,6 +407,8 @@ TEST(QgisPicking, SnapsToALayerVertexByTheProjectsSnapping)
     run.Press({-6702.0, -33901.0});
     ASSERT_EQ(run.Tool().Marks().size(), 3u);
     EXPECT_EQ(run.Tool().Marks()[2], host::HostPoint(-6702.0, -33901.0)) << "snapping off: as clicked";
+    run.Move({-6702.0, -33901.0});
+    EXPECT_FALSE(run.MapTool().SnapIndicator().match().isValid()) << "snapping off: no cue";
 }
 
 // ---------------------------------------------------------------- style
@@ -469,6 +479,27 @@ void ExpectLegendStyle(QgsVectorLayer& layer, int denominator, std::set<std::str
         if (parts != nullptr) {
             parts->insert(part);
         }
+    }
+}
+
+TEST(QgisLegendScale, IsTheProjectsSettingSavedWithItAndNotCarriedIntoTheNext)
+{
+    const fs::path folder = testing::FreshFolder("scale-project");
+    const QString file = QString::fromStdString((folder / "a.qgz").string());
+    {
+        Canvas canvas;
+        QgisHost host(canvas.canvas, canvas.project);
+        EXPECT_EQ(host.LegendScale().denominator, 5000) << "a project without a setting";
+        host.SetLegendScale({1, 2500});
+        EXPECT_EQ(host.LegendScale().denominator, 2500);
+        EXPECT_THROW(host.SetLegendScale({1, 0}), host::HostError);
+        EXPECT_THROW(host.SetLegendScale({2, 5000}), host::HostError);
+        EXPECT_EQ(host.LegendScale().denominator, 2500) << "a refused scale changes nothing";
+        ASSERT_TRUE(canvas.project.write(file));
+        canvas.project.clear(); // File > New on the same QGIS
+        EXPECT_EQ(host.LegendScale().denominator, 5000) << "the next project starts at 1:5000";
+        ASSERT_TRUE(canvas.project.read(file));
+        EXPECT_EQ(host.LegendScale().denominator, 2500) << "reopened, the project's own scale";
     }
 }
 

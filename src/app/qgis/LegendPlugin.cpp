@@ -38,11 +38,8 @@ namespace quillane::qgis {
 namespace {
 
 const QString kMenu = QStringLiteral("保安林凡例");
-// Where the legend scale is kept in the project file.
-const QString kScope = QStringLiteral("quillane");
 // The kind last chosen in the tool window, by name, kept between openings.
 const QString kKindSetting = QStringLiteral("quillane/kind");
-const QString kScaleKey = QStringLiteral("legendScale");
 
 std::string PluginFolder()
 {
@@ -142,6 +139,11 @@ void LegendPlugin::initGui()
     classify_ = new QAction(QStringLiteral("保安林凡例で分類"), this);
     connect(classify_, &QAction::triggered, this, &LegendPlugin::ClassifyByKind);
 
+    // The legend scale is the project's (QgisHost::LegendScale): the panel
+    // says the one of the project now open.
+    connect(QgsProject::instance(), &QgsProject::readProject, this, &LegendPlugin::ShowScale);
+    connect(QgsProject::instance(), &QgsProject::cleared, this, &LegendPlugin::ShowScale);
+
     iface_->addToolBarIcon(open_);
     iface_->addPluginToVectorMenu(kMenu, open_);
     iface_->addPluginToVectorMenu(kMenu, chooseLayer_);
@@ -177,12 +179,6 @@ void LegendPlugin::unload()
 
 void LegendPlugin::OpenToolWindow()
 {
-    // The legend scale is the project's: kept in it by AskLegendScale.
-    bool ok = false;
-    const int kept = QgsProject::instance()->readNumEntry(kScope, kScaleKey, 0, &ok);
-    if (ok && kept > 0) {
-        host_->SetLegendScale({1, kept});
-    }
     // Said before the user picks, not only when the legend line is drawn.
     try {
         CanvasUnit(*iface_->mapCanvas());
@@ -296,7 +292,6 @@ void LegendPlugin::AskLegendScale()
         return;
     }
     host_->SetLegendScale({1, denominator});
-    QgsProject::instance()->writeEntry(kScope, kScaleKey, denominator);
     ShowScale();
 }
 

@@ -284,17 +284,34 @@ std::shared_ptr<QgisDocument> QgisHost::Document()
     return document_;
 }
 
+namespace {
+
+// Where the legend scale is kept in the project file: the denominator of 1:n.
+const QString kScaleScope = QStringLiteral("quillane");
+const QString kScaleKey = QStringLiteral("legendScale");
+constexpr int kDefaultScaleDenominator = 5000;
+
+} // namespace
+
+cad::ScaleRatio QgisHost::LegendScale() const
+{
+    bool ok = false;
+    const int kept = project_.readNumEntry(kScaleScope, kScaleKey, 0, &ok);
+    return {1, ok && kept > 0 ? kept : kDefaultScaleDenominator};
+}
+
 void QgisHost::SetLegendScale(cad::ScaleRatio scale)
 {
-    if (scale.numerator <= 0 || scale.denominator <= 0) {
-        throw host::HostError("a scale is a ratio of positive numbers");
+    if (scale.numerator != 1 || scale.denominator <= 0) {
+        throw host::HostError("a legend scale is 1:n with n positive, not " + std::to_string(scale.numerator) +
+                              ":" + std::to_string(scale.denominator));
     }
-    legendScale_ = scale;
+    project_.writeEntry(kScaleScope, kScaleKey, scale.denominator);
 }
 
 double QgisHost::PaperMillimetresPerMapUnit() const
 {
-    return cad::PaperMillimetresPerUnit(legendScale_, CanvasUnit(canvas_));
+    return cad::PaperMillimetresPerUnit(LegendScale(), CanvasUnit(canvas_));
 }
 
 QgsVectorLayer* QgisHost::ChosenLayer() const

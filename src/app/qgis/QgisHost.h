@@ -104,9 +104,11 @@ public:
     QgsProject& Project() const { return project_; }
     std::shared_ptr<QgisDocument> Document();
 
-    // The map scale a legend is drawn at (1:5000 unless set); a ratio of
-    // positive numbers (host::HostError otherwise).
-    cad::ScaleRatio LegendScale() const { return legendScale_; }
+    // The map scale a legend is drawn at: the project's setting, kept in
+    // the project file, 1:5000 in a project without one (so a scale never
+    // carries over into the next project). A ratio of positive numbers
+    // (host::HostError otherwise).
+    cad::ScaleRatio LegendScale() const;
     void SetLegendScale(cad::ScaleRatio scale);
     // The paper length of one map unit at the legend scale; throws
     // host::HostError as CanvasUnit does.
@@ -142,7 +144,6 @@ private:
     std::shared_ptr<host::HostApplication> application_;
     std::shared_ptr<QgisDocument> document_;
     std::shared_ptr<QgisTool> tool_;
-    cad::ScaleRatio legendScale_{1, 5000};
     QPointer<QgsVectorLayer> chosen_;
     std::function<std::string()> kind_;
     std::function<void(const QString&)> show_;
