@@ -5,6 +5,7 @@
 #include "app/gui/ToolWindow.h"
 #include "app/qgis/LegendLayer.h"
 #include "app/qgis/LegendRule.h"
+#include "app/qgis/LegendShapes.h"
 #include "app/qgis/LegendSymbolLayer.h"
 #include "app/qgis/PanelKeys.h"
 #include "app/qgis/QgisHost.h"
@@ -511,6 +512,62 @@ TEST(QgisLegendLayer, AdoptingAUsersLayerAddsARuleAndUndoTakesItBack)
     EXPECT_EQ(chosen->featureCount(), 2);
     chosen->rollBack();
     EXPECT_EQ(chosen->renderer()->dump(), users) << "discarding the edits too";
+}
+
+// 形状に変換: the legend lines drawn by the tool become their legends'
+// geometry, every stamp and line a feature, the selected lines only when
+// asked.
+TEST(QgisLegendShapes, TheSelectedOrAllLegendLinesBecomeTheirLegendsGeometry)
+{
+    const fs::path definitions = ShippedDefinitions("shapes");
+    Canvas canvas;
+    QgsVectorLayer* legend = canvas.AddLegendLayer("LineString");
+    QgisRun run(canvas, definitions);
+    run.Start(2, 0); // squares with a centre line
+    run.Pick(kBoundary);
+    ASSERT_EQ(run.model->LastDrawError(), "");
+    run.host.SetLegendScale({1, 2500});
+    run.Start(0, 0);
+    std::vector<Click> moved;
+    for (const Click& c : kBoundary) {
+        moved.push_back({c.x, c.y + 100.0});
+    }
+    run.Pick(moved);
+    ASSERT_EQ(run.model->LastDrawError(), "");
+    const auto lines = Features(*legend);
+    ASSERT_EQ(lines.size(), 2u);
+    const tool::ProgramFiles files = tool::ProgramFiles::InFolder(definitions.string());
+
+    legend->selectByIds({lines[0].id()});
+    QgsVectorLayer& first = ConvertLegendLines(canvas.project, *legend, true, files, cad::DrawingUnit::Metre);
+    std::set<std::string> parts;
+    std::vector<host::HostPoint> centre;
+    for (const QgsFeature& f : Features(first)) {
+        EXPECT_EQ(f.attribute("kind").toString(), lines[0].attribute("kind").toString());
+        parts.insert(f.attribute("part").toString().toStdString());
+        if (f.attribute("part").toString() == QStringLiteral("centre line")) {
+            for (const host::HostPoint& p : Vertices(f)) {
+                if (centre.empty() || !(centre.back() == p)) {
+                    centre.push_back(p);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(parts.count("pattern") == 1 && parts.count("centre line") == 1) << ::testing::PrintToString(parts);
+    EXPECT_EQ(centre, Vertices(lines[0])) << "the centre line runs along the boundary drawn";
+    EXPECT_GT(first.featureCount(), 10) << "every stamp a feature";
+    EXPECT_EQ(canvas.project.mapLayersByName(first.name()).size(), 1);
+
+    QgsVectorLayer& all = ConvertLegendLines(canvas.project, *legend, false, files, cad::DrawingUnit::Metre);
+    std::set<int> numbers;
+    for (const QgsFeature& f : Features(all)) {
+        numbers.insert(f.attribute("legend").toInt());
+    }
+    EXPECT_EQ(numbers, (std::set<int>{1, 2}));
+    EXPECT_GT(all.featureCount(), first.featureCount());
+
+    legend->removeSelection();
+    EXPECT_THROW(ConvertLegendLines(canvas.project, *legend, true, files, cad::DrawingUnit::Metre), host::HostError);
 }
 
 // ---------------------------------------------------------------- the layer

@@ -4,6 +4,7 @@
 #include "app/qgis/KindRenderer.h"
 #include "app/qgis/LegendLayer.h"
 #include "app/qgis/LegendProcessing.h"
+#include "app/qgis/LegendShapes.h"
 #include "app/qgis/PanelKeys.h"
 #include "app/qgis/LegendSymbolLayer.h"
 #include "app/qgis/QgisTool.h"
@@ -138,6 +139,8 @@ void LegendPlugin::initGui()
     connect(scale_, &QAction::triggered, this, &LegendPlugin::AskLegendScale);
     classify_ = new QAction(QStringLiteral("保安林凡例で分類"), this);
     connect(classify_, &QAction::triggered, this, &LegendPlugin::ClassifyByKind);
+    shapes_ = new QAction(QStringLiteral("形状に変換"), this);
+    connect(shapes_, &QAction::triggered, this, &LegendPlugin::ConvertToShapes);
 
     // The legend scale is the project's (QgisHost::LegendScale): the panel
     // says the one of the project now open.
@@ -149,13 +152,14 @@ void LegendPlugin::initGui()
     iface_->addPluginToVectorMenu(kMenu, chooseLayer_);
     iface_->addPluginToVectorMenu(kMenu, scale_);
     iface_->addPluginToVectorMenu(kMenu, classify_);
+    iface_->addPluginToVectorMenu(kMenu, shapes_);
 }
 
 void LegendPlugin::unload()
 {
     delete window_.data();
     delete dock_.data();
-    for (QAction* action : {open_, chooseLayer_, scale_, classify_}) {
+    for (QAction* action : {open_, chooseLayer_, scale_, classify_, shapes_}) {
         if (action != nullptr) {
             iface_->removePluginVectorMenu(kMenu, action);
         }
@@ -167,7 +171,8 @@ void LegendPlugin::unload()
     delete chooseLayer_;
     delete scale_;
     delete classify_;
-    open_ = chooseLayer_ = scale_ = classify_ = nullptr;
+    delete shapes_;
+    open_ = chooseLayer_ = scale_ = classify_ = shapes_ = nullptr;
     host_.reset();
     UnregisterLegendSymbolLayer();
     if (provider_ != nullptr) {
@@ -322,6 +327,26 @@ void LegendPlugin::ClassifyByKind()
     }
     layer->triggerRepaint();
     iface_->layerTreeView()->refreshLayerSymbology(layer->id());
+}
+
+void LegendPlugin::ConvertToShapes()
+{
+    auto* layer = qobject_cast<QgsVectorLayer*>(iface_->activeLayer());
+    if (layer == nullptr) {
+        layer = host_->ChosenLayer();
+    }
+    if (layer == nullptr) {
+        iface_->messageBar()->pushWarning(kMenu, QStringLiteral("凡例の線のレイヤを選んでください。"));
+        return;
+    }
+    try {
+        QgsVectorLayer& shapes = ConvertLegendLines(*QgsProject::instance(), *layer, layer->selectedFeatureCount() > 0,
+                                                    PluginProgramFiles(), CanvasUnit(*iface_->mapCanvas()));
+        iface_->messageBar()->pushInfo(
+            kMenu, QStringLiteral("凡例の形状を「%1」に書きました (%2 個)。").arg(shapes.name()).arg(shapes.featureCount()));
+    } catch (const std::exception& e) {
+        iface_->messageBar()->pushWarning(kMenu, QString::fromStdString(e.what()));
+    }
 }
 
 } // namespace quillane::qgis
