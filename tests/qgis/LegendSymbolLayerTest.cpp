@@ -278,6 +278,47 @@ TEST(LegendSymbolLayer, TakesEachFeaturesKindFromItsFieldAndSaysWhichKindIsUnkno
     }
 }
 
+// A legend line drawn by the tool keeps its curve, magnification and legend
+// scale in its attributes; the symbol's own values stand in where a
+// feature has none.
+TEST(LegendSymbolLayer, TakesEachFeaturesCurveMagnificationAndLegendScaleFromItsFields)
+{
+    const auto kinds = Kinds();
+    QgsFields fields;
+    for (const char* name : {"curve", "mag", "scale"}) {
+        fields.append(QgsField(QString::fromLatin1(name), QVariant::Int));
+    }
+    struct Case {
+        const char* name;
+        QVariant curve, mag, scale;
+        int wantCurve, wantMag;
+        double wantScale;
+    } const cases[] = {
+        {"the feature's own", 2, 150, 5000, 2, 150, 5000},
+        {"another legend scale", 0, 100, 1000, 0, 100, 1000},
+        {"none: the symbol's", QVariant(), QVariant(), QVariant(), 1, 80, 2500},
+        {"out of range: the symbol's", 7, -5, 0, 1, 80, 2500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QgsFeature feature(fields);
+        feature.setAttributes(QgsAttributes() << c.curve << c.mag << c.scale);
+        Render render(2500);
+        auto* layer = new LegendSymbolLayer();
+        layer->kind = QString::fromStdString(kinds[0]);
+        layer->curveType = 1;
+        layer->magnification = 80;
+        layer->curveField = QStringLiteral("curve");
+        layer->magField = QStringLiteral("mag");
+        layer->scaleField = QStringLiteral("scale");
+        Draw(render, layer, kBend, false, &feature);
+        EXPECT_TRUE(layer->LastFailure().isEmpty()) << layer->LastFailure().toStdString();
+        ExpectSameStrokes(render, layer->LastStrokes(),
+                          BuiltinLegend(kBend, kinds[0], c.wantCurve, c.wantMag, c.wantScale), 2500 * 2e-6);
+        delete layer;
+    }
+}
+
 TEST(LegendSymbolLayer, SavedPropertiesReadBackAndWithoutTheTypeTheSymbolKeepsItsOtherLayers)
 {
     RegisterLegendSymbolLayer();
@@ -288,6 +329,9 @@ TEST(LegendSymbolLayer, SavedPropertiesReadBackAndWithoutTheTypeTheSymbolKeepsIt
     layer->magnification = 150;
     layer->inside = false;
     layer->legendScale = 5000;
+    layer->curveField = QStringLiteral("curve");
+    layer->magField = QStringLiteral("mag");
+    layer->scaleField = QStringLiteral("scale");
     layer->setColor(QColor(10, 20, 30));
     layer->setWidth(0.35);
     QDomDocument document;

@@ -4,6 +4,9 @@
 // must leave the layer as it was.
 #include "app/gui/ToolWindow.h"
 #include "app/qgis/LegendLayer.h"
+#include "app/qgis/LegendRule.h"
+#include "app/qgis/LegendShapes.h"
+#include "app/qgis/LegendSymbolLayer.h"
 #include "app/qgis/PanelKeys.h"
 #include "app/qgis/QgisHost.h"
 #include "app/qgis/QgisTool.h"
@@ -23,11 +26,15 @@
 #include <qgsmapcanvas.h>
 #include <qgsmapcanvassnappingutils.h>
 #include <qgsmapmouseevent.h>
+#include <qgslinesymbol.h>
 #include <qgslinesymbollayer.h>
+#include <qgssinglesymbolrenderer.h>
+#include <qgsvectordataprovider.h>
 #include <qgsproject.h>
 #include <qgsrenderer.h>
 #include <qgssymbol.h>
 #include <qgssnappingconfig.h>
+#include <qgssnapindicator.h>
 #include <qgsvectorlayer.h>
 
 #include <QAbstractButton>
@@ -175,40 +182,6 @@ struct QgisRun {
     std::unique_ptr<tool::F_Main> model;
 };
 
-// The built-in host's drawing of the same clicks: a metre drawing at the
-// same scale.
-std::vector<cad::LegendFeature> BuiltinLegend(const fs::path& definitions, int kind, int curve,
-                                              const std::string& mag, cad::ScaleRatio scale,
-                                              const std::vector<Click>& clicks, const std::string& kindName)
-{
-    cad::BuiltinHost host;
-    auto document = host.AddDocument("reference", scale.numerator, scale.denominator, cad::DrawingUnit::Metre);
-    tool::HeadlessServices services;
-    tool::F_Main model(host, services, definitions.string());
-    EXPECT_TRUE(model.Load());
-    model.SelectCombination(kind);
-    model.SelectCurveType(curve);
-    model.ClearMag();
-    for (const char ch : mag) {
-        model.TypeMag(std::string(1, ch));
-    }
-    model.ClickStart();
-    for (const Click& c : clicks) {
-        host.Tool()->RaiseLButtonDown(document->View(), c.x, c.y);
-    }
-    host.Tool()->RaiseKeyDown(document->View(), 13);
-    EXPECT_EQ(document->Primitives().Count(), 1) << model.LastDrawError();
-    if (document->Primitives().Count() != 1) {
-        return {};
-    }
-    cad::LegendFeatureOptions options;
-    options.legend = 1;
-    options.kind = kindName;
-    options.layerName = [&](std::int32_t n) { return document->Layers().LayerName(n); };
-    options.arcTolerance = 0.01 / cad::PaperMillimetresPerUnit(scale, cad::DrawingUnit::Metre);
-    return cad::LegendFeatures(*document->Primitives().Item(0), options);
-}
-
 std::vector<QgsFeature> Features(QgsVectorLayer& layer)
 {
     std::vector<QgsFeature> features;
@@ -250,7 +223,7 @@ std::ostream& operator<<(std::ostream& out, const SameLegendCase& c)
 
 class SameLegend : public ::testing::TestWithParam<SameLegendCase> {};
 
-TEST_P(SameLegend, FeaturesAreTheBuiltinHostsPrimitives)
+TEST_P(SameLegend, TheLegendLineIsThePickedBoundaryWithWhatItWasDrawnWith)
 {
     const SameLegendCase& c = GetParam();
     const fs::path definitions = ShippedDefinitions(std::string("same-") + c.label);
@@ -279,30 +252,34 @@ TEST_P(SameLegend, FeaturesAreTheBuiltinHostsPrimitives)
     ASSERT_EQ(run.model->LastDrawError(), "");
     EXPECT_TRUE(run.Tool().Marks().empty()) << "the pick ends with the legend line";
 
-    // The built-in host's fresh copy of the definitions: its settings file
-    // as it was before this run wrote to it.
-    const auto expected = BuiltinLegend(ShippedDefinitions(std::string("same-builtin-") + c.label), c.kind,
-                                        c.curve, c.mag, {1, c.denominator}, kBoundary, kindName);
+    // The legend line is the boundary as picked, with what it was drawn
+    // with; the symbol layer draws its legend from those attributes.
     const auto got = Features(*layer);
-    ASSERT_EQ(got.size(), expected.size());
-    ASSERT_FALSE(got.empty());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        SCOPED_TRACE("feature " + std::to_string(i));
-        EXPECT_EQ(Vertices(got[i]), expected[i].points);
-        EXPECT_EQ(got[i].attribute("legend").toInt(), 1);
-        EXPECT_EQ(got[i].attribute("kind").toString().toStdString(), kindName);
-        EXPECT_EQ(got[i].attribute("style1").toInt(), expected[i].style1);
-        EXPECT_EQ(got[i].attribute("style2").toInt(), expected[i].style2);
-        EXPECT_EQ(got[i].attribute("layer").toInt(), expected[i].layer);
-        EXPECT_EQ(got[i].attribute("layer_name").toString().toStdString(), expected[i].layerName);
-        EXPECT_EQ(got[i].attribute("curve").toInt(), c.curve);
-        // The source, once per legend line, as the built-in host keeps it.
-        EXPECT_EQ(got[i].attribute("source").isNull(), i > 0);
-        EXPECT_EQ(got[i].attribute("source").toString().toStdString(), expected[i].source);
+    ASSERT_EQ(got.size(), 1u) << "one feature per legend line, not one per stamp";
+    std::vector<host::HostPoint> picked;
+    for (const Click& click : kBoundary) {
+        picked.emplace_back(click.x, click.y);
     }
-    EXPECT_NE(expected.front().source.find("\"kind\": \"" + kindName + "\""), std::string::npos);
-    EXPECT_EQ(expected.front().layer, 300);
-    EXPECT_EQ(expected.front().layerName, "保安林凡例");
+    EXPECT_EQ(Vertices(got[0]), picked);
+    EXPECT_EQ(got[0].attribute("legend").toInt(), 1);
+    EXPECT_EQ(got[0].attribute("kind").toString().toStdString(), kindName);
+    EXPECT_EQ(got[0].attribute("curve").toInt(), c.curve);
+    EXPECT_EQ(got[0].attribute("mag").toString().toStdString(), c.mag);
+    EXPECT_EQ(got[0].attribute("scale").toInt(), c.denominator);
+
+    QgsRenderContext context;
+    context.expressionContext().appendScopes(QgsExpressionContextUtils::globalProjectLayerScopes(layer));
+    std::unique_ptr<QgsFeatureRenderer> renderer(layer->renderer()->clone());
+    renderer->startRender(context, layer->fields());
+    const QgsSymbolList symbols = renderer->symbolsForFeature(got[0], context);
+    ASSERT_EQ(symbols.size(), 1);
+    const auto* legend = dynamic_cast<const LegendSymbolLayer*>(symbols.front()->symbolLayer(0));
+    ASSERT_NE(legend, nullptr) << "drawn by the QuillaneLegend symbol layer";
+    EXPECT_EQ(legend->kindField, QStringLiteral("kind"));
+    EXPECT_EQ(legend->curveField, QStringLiteral("curve"));
+    EXPECT_EQ(legend->magField, QStringLiteral("mag"));
+    EXPECT_EQ(legend->scaleField, QStringLiteral("scale"));
+    renderer->stopRender(context);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -388,6 +365,13 @@ TEST(QgisPicking, SnapsToALayerVertexByTheProjectsSnapping)
 
     QgisRun run(canvas, definitions);
     run.Start(0, 0);
+    // QGIS's snapping cue shows where the pick would go before the click.
+    run.Move({-7002.0, -33999.0});
+    ASSERT_TRUE(run.MapTool().SnapIndicator().match().isValid()) << "cue near a vertex";
+    EXPECT_EQ(run.MapTool().SnapIndicator().match().point(), QgsPointXY(-7000.25, -34000.75));
+    run.Move({-6800.0, -33700.0});
+    EXPECT_FALSE(run.MapTool().SnapIndicator().match().isValid()) << "no cue far from any vertex";
+    run.Move({-7002.0, -33999.0});
     run.Press({-7002.0, -33999.0}); // a few metres (about two pixels) off the vertex
     run.Press({-6800.0, -33700.0}); // far from any vertex: used as it is
     ASSERT_EQ(run.Tool().Marks().size(), 2u);
@@ -399,6 +383,8 @@ TEST(QgisPicking, SnapsToALayerVertexByTheProjectsSnapping)
     run.Press({-6702.0, -33901.0});
     ASSERT_EQ(run.Tool().Marks().size(), 3u);
     EXPECT_EQ(run.Tool().Marks()[2], host::HostPoint(-6702.0, -33901.0)) << "snapping off: as clicked";
+    run.Move({-6702.0, -33901.0});
+    EXPECT_FALSE(run.MapTool().SnapIndicator().match().isValid()) << "snapping off: no cue";
 }
 
 // ---------------------------------------------------------------- style
@@ -438,87 +424,150 @@ Drawn DrawnWith(QgsVectorLayer& layer, const QgsFeature& feature)
     return drawn;
 }
 
-// Draws the features of `layer` as the legend at 1:`denominator` is to be
-// drawn: the legend's own lines 0.25 mm and the rest 0.13 mm on paper, the
-// first offset line dash-dot-dot (8, 2, dot, 2, dot, 2 mm), in map units
-// of a metre system.
-void ExpectLegendStyle(QgsVectorLayer& layer, int denominator, std::set<std::string>* parts = nullptr)
+TEST(QgisLegendScale, IsTheProjectsSettingSavedWithItAndNotCarriedIntoTheNext)
 {
-    ASSERT_NE(layer.renderer(), nullptr);
-    ASSERT_EQ(layer.renderer()->type(), QStringLiteral("RuleRenderer"));
-    const double metres = denominator / 1000.0; // of a paper millimetre
-    const auto features = Features(layer);
-    ASSERT_FALSE(features.empty());
-    for (const QgsFeature& f : features) {
-        const std::string part = f.attribute("part").toString().toStdString();
-        SCOPED_TRACE(part);
-        const Drawn drawn = DrawnWith(layer, f);
-        ASSERT_EQ(drawn.symbols, 1);
-        EXPECT_EQ(drawn.widthUnit, QgsUnitTypes::RenderMapUnits);
-        EXPECT_NEAR(drawn.width, (part == "pattern" ? 0.13 : 0.25) * metres, 1e-9);
-        if (part == "offset line 1") {
-            const std::vector<double> divide{8.0, 2.0, 0.01, 2.0, 0.01, 2.0};
-            ASSERT_EQ(drawn.dash.size(), divide.size());
-            for (std::size_t i = 0; i < divide.size(); ++i) {
-                EXPECT_NEAR(drawn.dash[i], divide[i] * metres, 1e-9) << i;
-            }
-            EXPECT_EQ(drawn.dashUnit, QgsUnitTypes::RenderMapUnits);
-        } else {
-            EXPECT_TRUE(drawn.dash.empty());
-        }
-        if (parts != nullptr) {
-            parts->insert(part);
-        }
+    const fs::path folder = testing::FreshFolder("scale-project");
+    const QString file = QString::fromStdString((folder / "a.qgz").string());
+    {
+        Canvas canvas;
+        QgisHost host(canvas.canvas, canvas.project);
+        EXPECT_EQ(host.LegendScale().denominator, 5000) << "a project without a setting";
+        host.SetLegendScale({1, 2500});
+        EXPECT_EQ(host.LegendScale().denominator, 2500);
+        EXPECT_THROW(host.SetLegendScale({1, 0}), host::HostError);
+        EXPECT_THROW(host.SetLegendScale({2, 5000}), host::HostError);
+        EXPECT_EQ(host.LegendScale().denominator, 2500) << "a refused scale changes nothing";
+        ASSERT_TRUE(canvas.project.write(file));
+        canvas.project.clear(); // File > New on the same QGIS
+        EXPECT_EQ(host.LegendScale().denominator, 5000) << "the next project starts at 1:5000";
+        ASSERT_TRUE(canvas.project.read(file));
+        EXPECT_EQ(host.LegendScale().denominator, 2500) << "reopened, the project's own scale";
     }
 }
 
-class LegendStyle : public ::testing::TestWithParam<int> {};
-
-TEST_P(LegendStyle, AnUnstyledLayerIsDrawnAsTheGeoPackageOutputAtTheLegendScale)
+// The legend scale applies to the legend lines drawn from then on: each
+// line keeps the scale it was drawn at, and its symbol reads it.
+TEST(QgisLegendScale, ANewScaleChangesNoLegendAlreadyDrawn)
 {
-    const int denominator = GetParam();
-    const fs::path definitions = ShippedDefinitions("style-" + std::to_string(denominator));
-    Canvas canvas;
-    QgsVectorLayer* layer = canvas.AddLegendLayer("LineString");
-    ASSERT_EQ(layer->renderer()->type(), QStringLiteral("singleSymbol"));
-
-    QgisRun run(canvas, definitions);
-    run.host.SetLegendScale({1, denominator});
-    run.Start(2, 0); // squares with a centre line and a dashed first offset line
-    run.Pick(kBoundary);
-    ASSERT_EQ(run.model->LastDrawError(), "");
-    std::set<std::string> parts;
-    ExpectLegendStyle(*layer, denominator, &parts);
-    EXPECT_EQ(parts, (std::set<std::string>{"pattern", "centre line", "offset line 1"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Scales, LegendStyle, ::testing::Values(5000, 500),
-                         [](const auto& info) { return "at_1_" + std::to_string(info.param); });
-
-TEST(QgisLegendLayer, ItsStyleFollowsANewLegendScaleAndAUsersOwnStyleIsKept)
-{
-    const fs::path definitions = ShippedDefinitions("restyle");
+    const fs::path definitions = ShippedDefinitions("rescale");
     Canvas canvas;
     QgsVectorLayer* legend = canvas.AddLegendLayer("LineString");
     QgisRun run(canvas, definitions);
     run.Start(2, 0);
     run.Pick(kBoundary);
     ASSERT_EQ(run.model->LastDrawError(), "");
+    ASSERT_TRUE(HasLegendRule(legend->renderer()));
+    const QString styled = legend->renderer()->dump();
     run.host.SetLegendScale({1, 2500});
+    EXPECT_EQ(legend->renderer()->dump(), styled) << "the scale restyles nothing";
     run.Start(2, 0);
     run.Pick(kBoundary);
     ASSERT_EQ(run.model->LastDrawError(), "");
-    ExpectLegendStyle(*legend, 2500);
+    const auto features = Features(*legend);
+    ASSERT_EQ(features.size(), 2u);
+    EXPECT_EQ(features[0].attribute("scale").toInt(), 5000);
+    EXPECT_EQ(features[1].attribute("scale").toInt(), 2500);
+    EXPECT_EQ(legend->renderer()->dump(), styled);
+    EXPECT_EQ(legend->undoStack()->count(), 2) << "the style was given with the first line only";
+}
 
-    auto own = MemoryLayer(QStringLiteral("LineString"), QStringLiteral("own"));
+// 選択中のレイヤを凡例レイヤにする on a styled layer: its own features keep
+// their style (an else-rule), the legend's get a rule of their own, and
+// undoing the legend line takes the rule back.
+TEST(QgisLegendLayer, AdoptingAUsersLayerAddsARuleAndUndoTakesItBack)
+{
+    const fs::path definitions = ShippedDefinitions("adopt");
+    Canvas canvas;
+    canvas.AddLegendLayer("LineString");
+    auto own = MemoryLayer(QStringLiteral("LineString"), QStringLiteral("compartments"));
+    QgsFeature boundary;
+    boundary.setGeometry(QgsGeometry::fromPolylineXY({QgsPointXY(-7000, -34000), QgsPointXY(-6700, -33900)}));
+    own->dataProvider()->addFeature(boundary);
     QgsVectorLayer* chosen = static_cast<QgsVectorLayer*>(canvas.project.addMapLayer(own.release()));
-    chosen->setRenderer(new QgsCategorizedSymbolRenderer(QStringLiteral("part")));
+    auto* line = new QgsSimpleLineSymbolLayer(QColor(200, 0, 0), 0.7);
+    chosen->setRenderer(new QgsSingleSymbolRenderer(new QgsLineSymbol(QgsSymbolLayerList() << line)));
+    const QString users = chosen->renderer()->dump();
+
+    QgisRun run(canvas, definitions);
     run.host.SetTargetLayer(chosen);
     run.Start(2, 0);
     run.Pick(kBoundary);
     ASSERT_EQ(run.model->LastDrawError(), "");
-    EXPECT_GT(chosen->featureCount(), 0);
-    EXPECT_EQ(chosen->renderer()->type(), QStringLiteral("categorizedSymbol"));
+    ASSERT_EQ(chosen->renderer()->type(), QStringLiteral("RuleRenderer"));
+    EXPECT_TRUE(HasLegendRule(chosen->renderer()));
+    const auto features = Features(*chosen);
+    ASSERT_EQ(features.size(), 2u);
+    const Drawn ownDrawn = DrawnWith(*chosen, features[0]);
+    EXPECT_EQ(ownDrawn.symbols, 1) << "the compartment line is still drawn";
+    EXPECT_DOUBLE_EQ(ownDrawn.width, 0.7) << "with the user's own symbol";
+    const Drawn legendDrawn = DrawnWith(*chosen, features[1]);
+    EXPECT_EQ(legendDrawn.symbols, 1) << "the legend line by its rule only";
+    EXPECT_EQ(legendDrawn.width, 0.0) << "not by the user's line";
+
+    chosen->undoStack()->undo();
+    EXPECT_EQ(chosen->featureCount(), 1);
+    EXPECT_EQ(chosen->renderer()->dump(), users) << "undo gives the user's style back";
+    chosen->undoStack()->redo();
+    EXPECT_TRUE(HasLegendRule(chosen->renderer()));
+    EXPECT_EQ(chosen->featureCount(), 2);
+    chosen->rollBack();
+    EXPECT_EQ(chosen->renderer()->dump(), users) << "discarding the edits too";
+}
+
+// 形状に変換: the legend lines drawn by the tool become their legends'
+// geometry, every stamp and line a feature, the selected lines only when
+// asked.
+TEST(QgisLegendShapes, TheSelectedOrAllLegendLinesBecomeTheirLegendsGeometry)
+{
+    const fs::path definitions = ShippedDefinitions("shapes");
+    Canvas canvas;
+    QgsVectorLayer* legend = canvas.AddLegendLayer("LineString");
+    QgisRun run(canvas, definitions);
+    run.Start(2, 0); // squares with a centre line
+    run.Pick(kBoundary);
+    ASSERT_EQ(run.model->LastDrawError(), "");
+    run.host.SetLegendScale({1, 2500});
+    run.Start(0, 0);
+    std::vector<Click> moved;
+    for (const Click& c : kBoundary) {
+        moved.push_back({c.x, c.y + 100.0});
+    }
+    run.Pick(moved);
+    ASSERT_EQ(run.model->LastDrawError(), "");
+    const auto lines = Features(*legend);
+    ASSERT_EQ(lines.size(), 2u);
+    const tool::ProgramFiles files = tool::ProgramFiles::InFolder(definitions.string());
+
+    legend->selectByIds({lines[0].id()});
+    QgsVectorLayer& first = ConvertLegendLines(canvas.project, *legend, true, files, cad::DrawingUnit::Metre);
+    std::set<std::string> parts;
+    std::vector<host::HostPoint> centre;
+    for (const QgsFeature& f : Features(first)) {
+        EXPECT_EQ(f.attribute("kind").toString(), lines[0].attribute("kind").toString());
+        parts.insert(f.attribute("part").toString().toStdString());
+        if (f.attribute("part").toString() == QStringLiteral("centre line")) {
+            for (const host::HostPoint& p : Vertices(f)) {
+                if (centre.empty() || !(centre.back() == p)) {
+                    centre.push_back(p);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(parts.count("pattern") == 1 && parts.count("centre line") == 1) << ::testing::PrintToString(parts);
+    EXPECT_EQ(centre, Vertices(lines[0])) << "the centre line runs along the boundary drawn";
+    EXPECT_GT(first.featureCount(), 10) << "every stamp a feature";
+    EXPECT_EQ(canvas.project.mapLayersByName(first.name()).size(), 1);
+
+    QgsVectorLayer& all = ConvertLegendLines(canvas.project, *legend, false, files, cad::DrawingUnit::Metre);
+    std::set<int> numbers;
+    for (const QgsFeature& f : Features(all)) {
+        numbers.insert(f.attribute("legend").toInt());
+    }
+    EXPECT_EQ(numbers, (std::set<int>{1, 2}));
+    EXPECT_GT(all.featureCount(), first.featureCount());
+
+    legend->removeSelection();
+    EXPECT_THROW(ConvertLegendLines(canvas.project, *legend, true, files, cad::DrawingUnit::Metre), host::HostError);
 }
 
 // ---------------------------------------------------------------- the layer
@@ -611,7 +660,7 @@ TEST(QgisLegendLayer, MadeAsAGeoPackageNextToTheProject)
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->crs(), canvas.project.crs());
     const long long count = layer->featureCount();
-    ASSERT_GT(count, 0);
+    ASSERT_EQ(count, 1) << "the boundary as one line";
     ASSERT_TRUE(layer->commitChanges());
 
     // Read back from the file as another program would.
@@ -619,16 +668,15 @@ TEST(QgisLegendLayer, MadeAsAGeoPackageNextToTheProject)
     QgsVectorLayer reread(source, QStringLiteral("reread"), QStringLiteral("ogr"));
     ASSERT_TRUE(reread.isValid());
     EXPECT_EQ(reread.featureCount(), count);
-    for (const cad::LegendField& field : cad::kLegendFields) {
-        EXPECT_GE(reread.fields().indexFromName(QString::fromUtf8(field.name.data(), int(field.name.size()))), 0)
-            << field.name;
+    for (const char* field : {"legend", "kind", "curve", "mag", "scale"}) {
+        EXPECT_GE(reread.fields().indexFromName(QString::fromLatin1(field)), 0) << field;
     }
     EXPECT_EQ(reread.crs().authid(), kCrs);
     // Opened again, the file brings its style along (its layer_styles table).
-    ExpectLegendStyle(reread, 5000);
+    EXPECT_TRUE(HasLegendRule(reread.renderer()));
 
-    // At another legend scale, drawn while the layer is in editing, the
-    // file's default style follows.
+    // At another legend scale, drawn while the layer is in editing: the
+    // new line keeps its own scale.
     run.host.SetLegendScale({1, 1000});
     run.Start(0, 0);
     run.Pick(kBoundary);
@@ -636,8 +684,12 @@ TEST(QgisLegendLayer, MadeAsAGeoPackageNextToTheProject)
     ASSERT_TRUE(layer->commitChanges());
     QgsVectorLayer again(source, QStringLiteral("again"), QStringLiteral("ogr"));
     ASSERT_TRUE(again.isValid());
-    EXPECT_GT(again.featureCount(), count);
-    ExpectLegendStyle(again, 1000);
+    std::set<int> scales;
+    for (const QgsFeature& f : Features(again)) {
+        scales.insert(f.attribute("scale").toInt());
+    }
+    EXPECT_EQ(scales, (std::set<int>{5000, 1000}));
+    EXPECT_TRUE(HasLegendRule(again.renderer()));
 }
 
 // ---------------------------------------------------------------- failures

@@ -1,5 +1,6 @@
 #include "app/qgis/LegendLayer.h"
 
+#include "app/qgis/LegendRule.h"
 #include "cad/LegendLayerStyle.h"
 #include "host/HostGeometry.h"
 
@@ -94,28 +95,6 @@ QVariant ValueOf(const cad::LegendFeature& feature, std::string_view field)
     return text(feature.layerName);
 }
 
-QgsGeometry GeometryOf(const cad::LegendFeature& feature, QgsWkbTypes::Type layerType)
-{
-    QVector<double> xs;
-    QVector<double> ys;
-    for (const host::HostPoint& p : feature.points) {
-        xs.push_back(p.X());
-        ys.push_back(p.Y());
-    }
-    auto line = std::make_unique<QgsLineString>(xs, ys);
-    if (QgsWkbTypes::hasZ(layerType)) {
-        line->addZValue(0.0);
-    }
-    if (QgsWkbTypes::hasM(layerType)) {
-        line->addMValue(0.0);
-    }
-    QgsGeometry geometry(line.release());
-    if (QgsWkbTypes::isMultiType(layerType)) {
-        geometry.convertToMultiType();
-    }
-    return geometry;
-}
-
 // The layer's record of the style it was given: the paper length of a map
 // unit it was made for.
 const QString kStyleProperty = QStringLiteral("quillane/legendStyleMillimetresPerUnit");
@@ -134,6 +113,36 @@ bool InOwnFile(const QgsProject& project, const QgsVectorLayer& layer)
     const QVariantMap parts = QgsProviderRegistry::instance()->decodeUri(layer.providerType(), layer.source());
     const QFileInfo file(parts.value(QStringLiteral("path")).toString());
     return file.exists() && file.canonicalFilePath() == QFileInfo(LegendFilePath(project)).canonicalFilePath();
+}
+
+// In the plugin's own GeoPackage (MakeLegendLayer), writes the layer's
+// style as the file's default, so that QGIS applies it whenever the file is
+// opened.
+void SaveDefaultStyle(const QgsProject& project, QgsVectorLayer& layer)
+{
+    QString error;
+    if (InOwnFile(project, layer)) {
+        // The style of another scale goes first: saved over, QGIS would ask
+        // whether to overwrite it.
+        const QString name = QString::fromUtf8(cad::kLegendLinesStyleName);
+        QStringList ids;
+        QStringList names;
+        QStringList descriptions;
+        error.clear();
+        layer.listStylesInDatabase(ids, names, descriptions, error);
+        for (int i = 0; i < ids.size() && i < names.size(); ++i) {
+            if (names[i] == name && !layer.deleteStyleFromDatabase(ids[i], error)) {
+                Fail(QStringLiteral("凡例レイヤのファイル %1 の表示スタイルを置き換えられません。%2")
+                         .arg(LegendFilePath(project), error));
+            }
+        }
+        error.clear();
+        layer.saveStyleToDatabase(name, QString(), true, QString(), error);
+        if (!error.isEmpty()) {
+            Fail(QStringLiteral("凡例レイヤのファイル %1 に表示スタイルを書けません。%2")
+                     .arg(LegendFilePath(project), error));
+        }
+    }
 }
 
 } // namespace
@@ -158,31 +167,32 @@ bool StyleLegendLayer(const QgsProject& project, QgsVectorLayer& layer, double p
         Fail(QStringLiteral("凡例レイヤ「%1」に表示スタイルを設定できません。%2").arg(Name(layer), error));
     }
     layer.setCustomProperty(kStyleProperty, paperMillimetresPerUnit);
-    if (InOwnFile(project, layer)) {
-        // The style of another scale goes first: saved over, QGIS would ask
-        // whether to overwrite it.
-        const QString name = QString::fromUtf8(cad::kLegendLinesStyleName);
-        QStringList ids;
-        QStringList names;
-        QStringList descriptions;
-        error.clear();
-        layer.listStylesInDatabase(ids, names, descriptions, error);
-        for (int i = 0; i < ids.size() && i < names.size(); ++i) {
-            if (names[i] == name && !layer.deleteStyleFromDatabase(ids[i], error)) {
-                Fail(QStringLiteral("凡例レイヤのファイル %1 の表示スタイルを置き換えられません。%2")
-                         .arg(LegendFilePath(project), error));
-            }
-        }
-        error.clear();
-        layer.saveStyleToDatabase(name, QString(), true, QString(), error);
-        if (!error.isEmpty()) {
-            Fail(QStringLiteral("凡例レイヤのファイル %1 に表示スタイルを書けません。%2")
-                     .arg(LegendFilePath(project), error));
-        }
-    }
+    SaveDefaultStyle(project, layer);
     layer.emitStyleChanged();
     layer.triggerRepaint();
     return true;
+}
+
+QgsGeometry LineGeometry(const std::vector<host::HostPoint>& points, QgsWkbTypes::Type layerType)
+{
+    QVector<double> xs;
+    QVector<double> ys;
+    for (const host::HostPoint& p : points) {
+        xs.push_back(p.X());
+        ys.push_back(p.Y());
+    }
+    auto line = std::make_unique<QgsLineString>(xs, ys);
+    if (QgsWkbTypes::hasZ(layerType)) {
+        line->addZValue(0.0);
+    }
+    if (QgsWkbTypes::hasM(layerType)) {
+        line->addMValue(0.0);
+    }
+    QgsGeometry geometry(line.release());
+    if (QgsWkbTypes::isMultiType(layerType)) {
+        geometry.convertToMultiType();
+    }
+    return geometry;
 }
 
 void CheckLegendLayer(const QgsProject& project, QgsVectorLayer& layer)
@@ -210,7 +220,7 @@ void CheckLegendLayer(const QgsProject& project, QgsVectorLayer& layer)
     }
 }
 
-QgsVectorLayer& MakeLegendLayer(QgsProject& project, double paperMillimetresPerUnit)
+QgsVectorLayer& MakeLegendLayer(QgsProject& project)
 {
     if (!project.crs().isValid()) {
         Fail(QStringLiteral("プロジェクトに座標系が設定されていません。"
@@ -246,7 +256,10 @@ QgsVectorLayer& MakeLegendLayer(QgsProject& project, double paperMillimetresPerU
             Fail(QStringLiteral("作った凡例レイヤ %1 を開けません。").arg(path));
         }
     }
-    StyleLegendLayer(project, *opened, paperMillimetresPerUnit);
+    if (!HasLegendRule(opened->renderer())) {
+        opened->setRenderer(WithLegendRule(nullptr).release());
+        SaveDefaultStyle(project, *opened);
+    }
     return *static_cast<QgsVectorLayer*>(project.addMapLayer(opened.release()));
 }
 
@@ -292,7 +305,7 @@ int AddLegendFeatures(QgsVectorLayer& layer, const std::vector<cad::LegendFeatur
     list.reserve(static_cast<int>(features.size()));
     for (const cad::LegendFeature& feature : features) {
         QgsFeature f(fields);
-        f.setGeometry(GeometryOf(feature, layer.wkbType()));
+        f.setGeometry(LineGeometry(feature.points, layer.wkbType()));
         for (const cad::LegendField& field : cad::kLegendFields) {
             const int index =
                 fields.indexFromName(QString::fromUtf8(field.name.data(), static_cast<int>(field.name.size())));

@@ -5,6 +5,8 @@
 
 #include "cad/LegendFeatures.h"
 
+#include <qgsgeometry.h>
+
 #include <QString>
 
 #include <vector>
@@ -24,10 +26,11 @@ void CheckLegendLayer(const QgsProject& project, QgsVectorLayer& layer);
 
 // The GeoPackage layer 保安林凡例 in 保安林凡例.gpkg next to the project
 // file, in the project's coordinate system, added to the project; an
-// existing one in that file is opened instead of replaced. It is styled as
-// StyleLegendLayer does. Throws host::HostError (in Japanese) when the
-// project has no file or no coordinate system, or the file cannot be made.
-QgsVectorLayer& MakeLegendLayer(QgsProject& project, double paperMillimetresPerUnit);
+// existing one in that file is opened instead of replaced. A layer without
+// the legend lines' rule (LegendRule.h) is given it. Throws host::HostError
+// (in Japanese) when the project has no file or no coordinate system, or
+// the file cannot be made.
+QgsVectorLayer& MakeLegendLayer(QgsProject& project);
 
 // Gives `layer` the legend lines' style (cad/LegendLayerStyle.h) at the
 // legend's scale, `paperMillimetresPerUnit` being the paper length of one
@@ -38,6 +41,10 @@ QgsVectorLayer& MakeLegendLayer(QgsProject& project, double paperMillimetresPerU
 // that QGIS applies it whenever the file is opened. Returns whether the
 // style was applied; throws host::HostError (in Japanese) when it cannot be.
 bool StyleLegendLayer(const QgsProject& project, QgsVectorLayer& layer, double paperMillimetresPerUnit);
+
+// A line string through `points` of a layer of `layerType` (with Z and M
+// of 0 where it has them, a multi-line where it is one).
+QgsGeometry LineGeometry(const std::vector<host::HostPoint>& points, QgsWkbTypes::Type layerType);
 
 // The number the next legend line of `layer` takes: one more than the
 // highest so far, 1 in a layer without any.

@@ -4,6 +4,7 @@
 #include "app/qgis/KindRenderer.h"
 #include "app/qgis/LegendLayer.h"
 #include "app/qgis/LegendProcessing.h"
+#include "app/qgis/LegendShapes.h"
 #include "app/qgis/PanelKeys.h"
 #include "app/qgis/LegendSymbolLayer.h"
 #include "app/qgis/QgisTool.h"
@@ -38,11 +39,8 @@ namespace quillane::qgis {
 namespace {
 
 const QString kMenu = QStringLiteral("保安林凡例");
-// Where the legend scale is kept in the project file.
-const QString kScope = QStringLiteral("quillane");
 // The kind last chosen in the tool window, by name, kept between openings.
 const QString kKindSetting = QStringLiteral("quillane/kind");
-const QString kScaleKey = QStringLiteral("legendScale");
 
 std::string PluginFolder()
 {
@@ -141,19 +139,27 @@ void LegendPlugin::initGui()
     connect(scale_, &QAction::triggered, this, &LegendPlugin::AskLegendScale);
     classify_ = new QAction(QStringLiteral("保安林凡例で分類"), this);
     connect(classify_, &QAction::triggered, this, &LegendPlugin::ClassifyByKind);
+    shapes_ = new QAction(QStringLiteral("形状に変換"), this);
+    connect(shapes_, &QAction::triggered, this, &LegendPlugin::ConvertToShapes);
+
+    // The legend scale is the project's (QgisHost::LegendScale): the panel
+    // says the one of the project now open.
+    connect(QgsProject::instance(), &QgsProject::readProject, this, &LegendPlugin::ShowScale);
+    connect(QgsProject::instance(), &QgsProject::cleared, this, &LegendPlugin::ShowScale);
 
     iface_->addToolBarIcon(open_);
     iface_->addPluginToVectorMenu(kMenu, open_);
     iface_->addPluginToVectorMenu(kMenu, chooseLayer_);
     iface_->addPluginToVectorMenu(kMenu, scale_);
     iface_->addPluginToVectorMenu(kMenu, classify_);
+    iface_->addPluginToVectorMenu(kMenu, shapes_);
 }
 
 void LegendPlugin::unload()
 {
     delete window_.data();
     delete dock_.data();
-    for (QAction* action : {open_, chooseLayer_, scale_, classify_}) {
+    for (QAction* action : {open_, chooseLayer_, scale_, classify_, shapes_}) {
         if (action != nullptr) {
             iface_->removePluginVectorMenu(kMenu, action);
         }
@@ -165,7 +171,8 @@ void LegendPlugin::unload()
     delete chooseLayer_;
     delete scale_;
     delete classify_;
-    open_ = chooseLayer_ = scale_ = classify_ = nullptr;
+    delete shapes_;
+    open_ = chooseLayer_ = scale_ = classify_ = shapes_ = nullptr;
     host_.reset();
     UnregisterLegendSymbolLayer();
     if (provider_ != nullptr) {
@@ -177,12 +184,6 @@ void LegendPlugin::unload()
 
 void LegendPlugin::OpenToolWindow()
 {
-    // The legend scale is the project's: kept in it by AskLegendScale.
-    bool ok = false;
-    const int kept = QgsProject::instance()->readNumEntry(kScope, kScaleKey, 0, &ok);
-    if (ok && kept > 0) {
-        host_->SetLegendScale({1, kept});
-    }
     // Said before the user picks, not only when the legend line is drawn.
     try {
         CanvasUnit(*iface_->mapCanvas());
@@ -296,7 +297,6 @@ void LegendPlugin::AskLegendScale()
         return;
     }
     host_->SetLegendScale({1, denominator});
-    QgsProject::instance()->writeEntry(kScope, kScaleKey, denominator);
     ShowScale();
 }
 
@@ -327,6 +327,26 @@ void LegendPlugin::ClassifyByKind()
     }
     layer->triggerRepaint();
     iface_->layerTreeView()->refreshLayerSymbology(layer->id());
+}
+
+void LegendPlugin::ConvertToShapes()
+{
+    auto* layer = qobject_cast<QgsVectorLayer*>(iface_->activeLayer());
+    if (layer == nullptr) {
+        layer = host_->ChosenLayer();
+    }
+    if (layer == nullptr) {
+        iface_->messageBar()->pushWarning(kMenu, QStringLiteral("凡例の線のレイヤを選んでください。"));
+        return;
+    }
+    try {
+        QgsVectorLayer& shapes = ConvertLegendLines(*QgsProject::instance(), *layer, layer->selectedFeatureCount() > 0,
+                                                    PluginProgramFiles(), CanvasUnit(*iface_->mapCanvas()));
+        iface_->messageBar()->pushInfo(
+            kMenu, QStringLiteral("凡例の形状を「%1」に書きました (%2 個)。").arg(shapes.name()).arg(shapes.featureCount()));
+    } catch (const std::exception& e) {
+        iface_->messageBar()->pushWarning(kMenu, QString::fromStdString(e.what()));
+    }
 }
 
 } // namespace quillane::qgis

@@ -41,6 +41,9 @@ public:
     void AskLegendScale();
     // 保安林凡例で分類: the active layer styled by the kind in a field.
     void ClassifyByKind();
+    // 形状に変換: the active layer's legend lines (the selected ones, if
+    // any) into their legends' geometry in a new layer.
+    void ConvertToShapes();
 
     gui::ToolWindow* Window() const;
     QgisHost* Host() const { return host_.get(); }
@@ -58,6 +61,7 @@ private:
     QAction* chooseLayer_ = nullptr;
     QAction* scale_ = nullptr;
     QAction* classify_ = nullptr;
+    QAction* shapes_ = nullptr;
     // Owned by QGIS's processing registry while registered.
     LegendProvider* provider_ = nullptr;
 };

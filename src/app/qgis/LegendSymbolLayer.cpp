@@ -148,6 +148,9 @@ QgsSymbolLayer* LegendSymbolLayer::create(const QVariantMap& properties)
     layer->inside = properties.value(QStringLiteral("side"), QStringLiteral("inside")).toString() !=
                     QStringLiteral("outside");
     layer->legendScale = std::max(0.0, properties.value(QStringLiteral("legend_scale"), 0).toDouble());
+    layer->curveField = properties.value(QStringLiteral("curve_field")).toString();
+    layer->magField = properties.value(QStringLiteral("mag_field")).toString();
+    layer->scaleField = properties.value(QStringLiteral("scale_field")).toString();
     if (properties.contains(QStringLiteral("line_color"))) {
         layer->setColor(QgsSymbolLayerUtils::decodeColor(properties.value(QStringLiteral("line_color")).toString()));
     }
@@ -169,6 +172,9 @@ QVariantMap LegendSymbolLayer::properties() const
     map.insert(QStringLiteral("mag"), QString::number(magnification));
     map.insert(QStringLiteral("side"), inside ? QStringLiteral("inside") : QStringLiteral("outside"));
     map.insert(QStringLiteral("legend_scale"), QString::number(legendScale, 'g', 17));
+    map.insert(QStringLiteral("curve_field"), curveField);
+    map.insert(QStringLiteral("mag_field"), magField);
+    map.insert(QStringLiteral("scale_field"), scaleField);
     map.insert(QStringLiteral("line_color"), QgsSymbolLayerUtils::encodeColor(color()));
     map.insert(QStringLiteral("line_width"), QString::number(width(), 'g', 17));
     map.insert(QStringLiteral("line_width_unit"), QgsUnitTypes::encodeUnit(widthUnit()));
@@ -191,8 +197,10 @@ QgsSymbolLayer* LegendSymbolLayer::clone() const
 QSet<QString> LegendSymbolLayer::usedAttributes(const QgsRenderContext& context) const
 {
     QSet<QString> used = QgsLineSymbolLayer::usedAttributes(context);
-    if (!kindField.isEmpty()) {
-        used.insert(kindField);
+    for (const QString& field : {kindField, curveField, magField, scaleField}) {
+        if (!field.isEmpty()) {
+            used.insert(field);
+        }
     }
     return used;
 }
@@ -252,23 +260,35 @@ void LegendSymbolLayer::Paint(const QPolygonF& points, QgsSymbolRenderContext& c
             kindName = value.toString();
         }
     }
+    // The feature's own value of a field, where it has a usable one.
+    const auto featureNumber = [&](const QString& field, double fallback, double low, double high) {
+        if (field.isEmpty() || !context.feature()) {
+            return fallback;
+        }
+        bool ok = false;
+        const double value = context.feature()->attribute(field).toDouble(&ok);
+        return ok && value >= low && value <= high ? value : fallback;
+    };
+    const int curve = static_cast<int>(featureNumber(curveField, curveType, 0, 2));
+    const int mag = static_cast<int>(featureNumber(magField, magnification, 1, 1e6));
+    const double scaleOfLegend = featureNumber(scaleField, legendScale, 1, 1e9);
     const double pixelsPerMillimetre = render.scaleFactor() > 0 ? render.scaleFactor() : 1.0;
     headless::LegendOptions options;
     options.kind = kindName.toStdString();
-    options.curveType = curveType;
-    options.magnification = magnification;
+    options.curveType = curve;
+    options.magnification = mag;
     const double mapScale = render.rendererScale();
-    if (legendScale > 0.0 && mapScale > 0.0) {
+    if (scaleOfLegend > 0.0 && mapScale > 0.0) {
         // Paper sizes at the legend scale are these paper sizes at the map's.
         options.scaleNumerator = static_cast<std::int32_t>(std::max(1.0, std::round(mapScale)));
-        options.scaleDenominator = static_cast<std::int32_t>(std::max(1.0, std::round(legendScale)));
+        options.scaleDenominator = static_cast<std::int32_t>(std::max(1.0, std::round(scaleOfLegend)));
     }
     // The line in paper millimetres, y upwards as on the map, from its first
     // point.
     const QPointF origin = points.front();
     std::vector<std::array<double, 2>> line;
     QByteArray key = kindName.toUtf8();
-    key += '\n' + QByteArray::number(curveType) + ' ' + QByteArray::number(magnification) + ' ' +
+    key += '\n' + QByteArray::number(curve) + ' ' + QByteArray::number(mag) + ' ' +
            QByteArray::number(options.scaleNumerator) + ' ' +
            QByteArray::number(options.scaleDenominator) + '\n';
     for (const QPointF& p : points) {

@@ -58,6 +58,12 @@ public:
     // 0: sizes are paper sizes at the map's scale; else the legend scale's
     // denominator, the sizes being paper sizes at that scale.
     double legendScale = 0.0;
+    // Fields whose values, where a feature has one, stand in for curveType,
+    // magnification and legendScale: a legend line drawn by the tool keeps
+    // the curve, magnification and legend scale it was drawn at.
+    QString curveField;
+    QString magField;
+    QString scaleField;
 
     // What the last paint composed, in painter units: for the tests.
     const std::vector<headless::LegendStroke>& LastStrokes() const { return lastStrokes_; }

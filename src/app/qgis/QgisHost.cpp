@@ -1,8 +1,8 @@
 #include "app/qgis/QgisHost.h"
 
 #include "app/qgis/LegendLayer.h"
+#include "app/qgis/LegendRule.h"
 #include "app/qgis/QgisTool.h"
-#include "cad/LegendFeatures.h"
 #include "cad/Primitives.h"
 
 #include <qgsmapcanvas.h>
@@ -22,9 +22,6 @@ namespace {
 {
     throw host::HostError(message.toStdString());
 }
-
-// Curves of the legend layer stay this close to the true circle on paper.
-constexpr double kArcToleranceMillimetres = 0.01;
 
 class QgisView final : public host::HostView {
 public:
@@ -117,22 +114,18 @@ void QgisDocument::Add(std::shared_ptr<host::HostPrimitive> primitive)
     if (!primitive) {
         throw host::HostError("no primitive to add");
     }
-    const double perUnit = host_.PaperMillimetresPerMapUnit();
+    // The legend line goes in as the boundary picked, with what it was drawn
+    // with; the QuillaneLegend symbol layer draws its legend, so that an
+    // edited boundary has its legend drawn along it again.
+    const auto* group = dynamic_cast<const host::HostGroup*>(primitive.get());
+    const auto source = group != nullptr ? group->Source() : nullptr;
+    if (!source) {
+        throw host::HostError("the legend line keeps no source to draw it from");
+    }
+    host_.PaperMillimetresPerMapUnit(); // says a map it cannot be drawn on
     QgsVectorLayer& layer = host_.TargetLayer(true);
     CheckLegendLayer(host_.Project(), layer);
-    cad::LegendFeatureOptions options;
-    // A legend line's features need a number; AddLegendFeatures gives the
-    // final one inside its edit command.
-    options.legend = NextLegendNumber(layer);
-    options.kind = host_.KindName();
-    options.layerName = [this](std::int32_t n) { return LayerName(n); };
-    options.arcTolerance = kArcToleranceMillimetres / perUnit;
-    const auto features = cad::LegendFeatures(*primitive, options);
-    if (features.empty()) {
-        Fail(QStringLiteral("凡例に線がありません。"));
-    }
-    StyleLegendLayer(host_.Project(), layer, perUnit);
-    AddLegendFeatures(layer, features);
+    AddLegendLine(layer, *source, host_.LegendScale().denominator);
     added_.push_back(std::move(primitive));
     operations_.push_back(operation_);
 }
@@ -284,17 +277,34 @@ std::shared_ptr<QgisDocument> QgisHost::Document()
     return document_;
 }
 
+namespace {
+
+// Where the legend scale is kept in the project file: the denominator of 1:n.
+const QString kScaleScope = QStringLiteral("quillane");
+const QString kScaleKey = QStringLiteral("legendScale");
+constexpr int kDefaultScaleDenominator = 5000;
+
+} // namespace
+
+cad::ScaleRatio QgisHost::LegendScale() const
+{
+    bool ok = false;
+    const int kept = project_.readNumEntry(kScaleScope, kScaleKey, 0, &ok);
+    return {1, ok && kept > 0 ? kept : kDefaultScaleDenominator};
+}
+
 void QgisHost::SetLegendScale(cad::ScaleRatio scale)
 {
-    if (scale.numerator <= 0 || scale.denominator <= 0) {
-        throw host::HostError("a scale is a ratio of positive numbers");
+    if (scale.numerator != 1 || scale.denominator <= 0) {
+        throw host::HostError("a legend scale is 1:n with n positive, not " + std::to_string(scale.numerator) +
+                              ":" + std::to_string(scale.denominator));
     }
-    legendScale_ = scale;
+    project_.writeEntry(kScaleScope, kScaleKey, scale.denominator);
 }
 
 double QgisHost::PaperMillimetresPerMapUnit() const
 {
-    return cad::PaperMillimetresPerUnit(legendScale_, CanvasUnit(canvas_));
+    return cad::PaperMillimetresPerUnit(LegendScale(), CanvasUnit(canvas_));
 }
 
 QgsVectorLayer* QgisHost::ChosenLayer() const
@@ -320,7 +330,7 @@ QgsVectorLayer& QgisHost::TargetLayer(bool create)
     if (!create) {
         Fail(QStringLiteral("プロジェクトに凡例レイヤ「%1」がありません。").arg(QString::fromUtf8(kLegendLayerName)));
     }
-    return MakeLegendLayer(project_, PaperMillimetresPerMapUnit());
+    return MakeLegendLayer(project_);
 }
 
 void QgisHost::ShowMessage(const QString& text)

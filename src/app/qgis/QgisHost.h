@@ -2,8 +2,9 @@
 // the map canvas as its view, picking through a map tool, marks and the
 // rubber band on the canvas, the prompt on the status bar, snapping by the
 // project's own snapping settings, and a legend layer that receives each
-// legend line as features. The primitives themselves are the built-in
-// host's (their curve building included): only where they go differs.
+// legend line as its boundary, drawn by the QuillaneLegend symbol layer.
+// The primitives themselves are the built-in host's: only where they go
+// differs.
 #pragma once
 
 #include "cad/DrawingUnits.h"
@@ -104,9 +105,11 @@ public:
     QgsProject& Project() const { return project_; }
     std::shared_ptr<QgisDocument> Document();
 
-    // The map scale a legend is drawn at (1:5000 unless set); a ratio of
-    // positive numbers (host::HostError otherwise).
-    cad::ScaleRatio LegendScale() const { return legendScale_; }
+    // The map scale a legend is drawn at: the project's setting, kept in
+    // the project file, 1:5000 in a project without one (so a scale never
+    // carries over into the next project). A ratio of positive numbers
+    // (host::HostError otherwise).
+    cad::ScaleRatio LegendScale() const;
     void SetLegendScale(cad::ScaleRatio scale);
     // The paper length of one map unit at the legend scale; throws
     // host::HostError as CanvasUnit does.
@@ -114,9 +117,10 @@ public:
 
     // The layer legend lines go into. None: the project's layer named
     // 保安林凡例, else a GeoPackage layer of that name made next to the
-    // project file when the first legend line is added. Adding a legend
-    // line gives the layer the legend's style at the legend scale
-    // (StyleLegendLayer).
+    // project file when the first legend line is added. A legend line goes
+    // in as its boundary with its kind, curve, magnification and legend
+    // scale, drawn by a rule of the QuillaneLegend symbol layer that is
+    // added to the layer's own style (LegendRule.h).
     void SetTargetLayer(QgsVectorLayer* layer);
     QgsVectorLayer* ChosenLayer() const;
     // The layer a legend line goes into now, made when `create` allows and
@@ -142,7 +146,6 @@ private:
     std::shared_ptr<host::HostApplication> application_;
     std::shared_ptr<QgisDocument> document_;
     std::shared_ptr<QgisTool> tool_;
-    cad::ScaleRatio legendScale_{1, 5000};
     QPointer<QgsVectorLayer> chosen_;
     std::function<std::string()> kind_;
     std::function<void(const QString&)> show_;

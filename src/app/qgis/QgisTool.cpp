@@ -9,6 +9,8 @@
 #include <qgsmapcanvas.h>
 #include <qgsmapmouseevent.h>
 #include <qgsrubberband.h>
+#include <qgssnapindicator.h>
+#include <qgssnappingutils.h>
 #include <qgsvertexmarker.h>
 
 #include <QKeyEvent>
@@ -27,10 +29,13 @@ constexpr std::int16_t kKeyEscape = 27;
 
 // ---------------------------------------------------------------- map tool
 
-LegendMapTool::LegendMapTool(QgsMapCanvas* canvas, QgisTool& tool) : QgsMapTool(canvas), tool_(tool)
+LegendMapTool::LegendMapTool(QgsMapCanvas* canvas, QgisTool& tool)
+    : QgsMapTool(canvas), tool_(tool), snapIndicator_(std::make_unique<QgsSnapIndicator>(canvas))
 {
     setCursor(Qt::CrossCursor);
 }
+
+LegendMapTool::~LegendMapTool() = default;
 
 void LegendMapTool::canvasPressEvent(QgsMapMouseEvent* e)
 {
@@ -51,6 +56,10 @@ void LegendMapTool::canvasDoubleClickEvent(QgsMapMouseEvent* e)
 
 void LegendMapTool::canvasMoveEvent(QgsMapMouseEvent* e)
 {
+    // The same snapping the pick takes (QgisDocument::SnapPoint), shown
+    // before the click.
+    QgsSnappingUtils* utils = mCanvas != nullptr ? mCanvas->snappingUtils() : nullptr;
+    snapIndicator_->setMatch(utils != nullptr ? utils->snapToMap(e->mapPoint()) : QgsPointLocator::Match());
     const QgsPointXY p = e->mapPoint();
     tool_.RaiseMouseMove(p.x(), p.y());
 }
@@ -77,6 +86,7 @@ void LegendMapTool::keyPressEvent(QKeyEvent* e)
 
 void LegendMapTool::deactivate()
 {
+    snapIndicator_->setMatch(QgsPointLocator::Match());
     QgsMapTool::deactivate();
     tool_.MapToolDeactivated();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QgsRubberBand;
+class QgsSnapIndicator;
 class QgsVertexMarker;
 
 namespace quillane::qgis {
@@ -26,6 +27,7 @@ class LegendMapTool final : public QgsMapTool {
 
 public:
     LegendMapTool(QgsMapCanvas* canvas, QgisTool& tool);
+    ~LegendMapTool() override;
 
     void canvasPressEvent(QgsMapMouseEvent* e) override;
     void canvasDoubleClickEvent(QgsMapMouseEvent* e) override;
@@ -33,8 +35,13 @@ public:
     void keyPressEvent(QKeyEvent* e) override;
     void deactivate() override;
 
+    // QGIS's own cue of where a pick would snap, by the project's snapping
+    // settings: shown while the pointer moves, gone when the tool stops.
+    QgsSnapIndicator& SnapIndicator() { return *snapIndicator_; }
+
 private:
     QgisTool& tool_;
+    std::unique_ptr<QgsSnapIndicator> snapIndicator_;
 };
 
 class QgisTool final : public host::RapidTool, public std::enable_shared_from_this<QgisTool> {
