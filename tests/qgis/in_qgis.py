@@ -1,7 +1,9 @@
 # Run inside QGIS at its start (PYQGIS_STARTUP=this file): once QGIS is up,
 # presses the plugin's 保安林凡例 button and writes what the tool window lists
 # into the file $QUILLANE_QGIS_CHECK:
-#   kinds            then the kinds of the window's list, one a line
+#   kinds            then the kinds of the window's list, one a line (once
+#                    the symbol layer type and the Processing algorithms
+#                    are there too)
 #   error: WHY       when the button or the window is not there, with the
 #                    messages QGIS showed
 # The caller ends QGIS once the file is there.
@@ -62,6 +64,15 @@ def wait_for_window(iface, step):
     if kinds is None:
         write(["error: the tool window has no list of kinds"])
         return
+    # The legend as a style and the batch in Processing come with the plugin.
+    from qgis.core import QgsApplication
+    if QgsApplication.symbolLayerRegistry().symbolLayerMetadata("QuillaneLegend") is None:
+        write(["error: the plugin registered no QuillaneLegend symbol layer type"])
+        return
+    for algorithm in ("quillane:legendalong", "quillane:legendsheet"):
+        if QgsApplication.processingRegistry().algorithmById(algorithm) is None:
+            write([f"error: Processing has no algorithm {algorithm}"])
+            return
     write(["kinds"] + [kinds.item(i).text() for i in range(kinds.count())])
 
 
