@@ -158,6 +158,7 @@ void DrawingCanvas::paintEvent(QPaintEvent*)
     }
     PaintSelection(painter);
     PaintPick(painter);
+    PaintMeasure(painter);
     PaintPrintArea(painter);
 }
 
