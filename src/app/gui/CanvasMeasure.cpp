@@ -36,12 +36,7 @@ bool DrawingCanvas::MeasurePress(QMouseEvent* event)
         return true;
     }
     if (event->button() == Qt::RightButton) {
-        if (!measurePoints_.empty() && !measureEnded_) {
-            measureEnded_ = true;
-            measureHover_.reset();
-            update();
-            emit measureChanged(this);
-        }
+        EndMeasure();
         return true;
     }
     if (event->button() != Qt::LeftButton) {
@@ -57,18 +52,25 @@ bool DrawingCanvas::MeasurePress(QMouseEvent* event)
     return true;
 }
 
+bool DrawingCanvas::EndMeasure()
+{
+    if (measurePoints_.empty() || measureEnded_) {
+        return false;
+    }
+    measureEnded_ = true;
+    measureHover_.reset();
+    update();
+    emit measureChanged(this);
+    return true;
+}
+
 bool DrawingCanvas::MeasureKey(QKeyEvent* event)
 {
     if (clickUse_ == ClickUse::Tool) {
         return false;
     }
     if (event->key() == Qt::Key_Escape) {
-        if (!measurePoints_.empty() && !measureEnded_) {
-            measureEnded_ = true;
-            measureHover_.reset();
-            update();
-            emit measureChanged(this);
-        } else {
+        if (!EndMeasure()) {
             emit clickUseEnded();
         }
         return true;

@@ -198,6 +198,8 @@ private:
     bool MeasurePress(QMouseEvent* event);
     bool MeasureKey(QKeyEvent* event);
     void MeasureMove(const QPointF& pixel);
+    // Ends the measurement going on; false when none goes on.
+    bool EndMeasure();
     void Identify(const QPointF& pixel);
     void PaintMeasure(QPainter& painter) const;
     ClickUse clickUse_ = ClickUse::Tool;
