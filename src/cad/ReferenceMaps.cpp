@@ -98,6 +98,7 @@ const ReferenceMap& ReferenceMaps::Restore(ReferenceMap saved, const std::string
                              [&](const ReferenceMapLayer& l) { return l.name == layer.name; });
             if (found != saved.layers.end()) {
                 layer.visible = found->visible;
+                layer.look = found->look;
             }
         }
         entry.visible = saved.visible;
@@ -125,6 +126,12 @@ void ReferenceMaps::SetVisible(std::size_t i, bool visible)
 void ReferenceMaps::SetLayerVisible(std::size_t i, const std::string& layer, bool visible)
 {
     LayerOf(i, layer).visible = visible;
+    ++revision_;
+}
+
+void ReferenceMaps::SetLayerLook(std::size_t i, const std::string& layer, const LayerLook& look)
+{
+    LayerOf(i, layer).look = look;
     ++revision_;
 }
 

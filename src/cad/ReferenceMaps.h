@@ -6,6 +6,8 @@
 // its first map that names one.
 #pragma once
 
+#include "cad/LayerLook.h"
+
 #include "maps/MapData.h"
 #include "maps/MapError.h"
 #include "maps/MapSource.h"
@@ -28,6 +30,8 @@ struct ReferenceMapLayer {
     // The attribute that says a feature's legend kind, where the user set
     // one (a feature picked whole is then drawn in that kind); empty: none.
     std::string kindField = {};
+    // The colour and width chosen for it on screen; none: the map's own.
+    LayerLook look = {};
 };
 
 struct ReferenceMap {
@@ -87,6 +91,8 @@ public:
     // layer name, an opacity outside 0..1 or not a number).
     void SetVisible(std::size_t i, bool visible);
     void SetLayerVisible(std::size_t i, const std::string& layer, bool visible);
+    // The look of a layer of map `i` on screen (an empty look: its own).
+    void SetLayerLook(std::size_t i, const std::string& layer, const LayerLook& look);
     void SetOpacity(std::size_t i, double opacity);
     // The attribute of layer `layer` of map `i` that gives its features'
     // legend kind; empty for none.
