@@ -150,6 +150,17 @@ public:
     // gives the legend kind of a feature picked whole (Ctrl+click); empty
     // for none. A step to undo; false when there is no such map or layer.
     bool SetMapLayerKindField(std::size_t map, const QString& layer, const QString& field);
+    // The colour and width on screen of a layer of a vector map of the
+    // current drawing, or of one of its drawing layers (the legend's): a
+    // step to undo, kept in the drawing; an empty look gives back the
+    // layer's own. False when there is no such map or layer, or the look
+    // is no colour and width (LayerLookCommands.cpp).
+    bool SetMapLayerLook(std::size_t map, const QString& layer, const cad::LayerLook& look);
+    bool SetDrawingLayerLook(std::int32_t number, const cad::LayerLook& look);
+    // Asks for a layer's colour and width (the layers panel's menu); `map`
+    // none for a drawing layer `number`.
+    void AskForLayerLook(std::optional<std::size_t> map, const QString& layer,
+                         std::int32_t number);
     // Asks for that attribute among the layer's fields (the layers panel's
     // menu of a map layer).
     void AskForKindField(std::size_t map, const QString& layer);
