@@ -129,6 +129,13 @@ void ReferenceMaps::SetLayerVisible(std::size_t i, const std::string& layer, boo
     ++revision_;
 }
 
+const ReferenceMapLayer* ReferenceMap::Layer(const std::string& name) const
+{
+    const auto found = std::find_if(layers.begin(), layers.end(),
+                                    [&](const ReferenceMapLayer& l) { return l.name == name; });
+    return found == layers.end() ? nullptr : &*found;
+}
+
 void ReferenceMaps::SetLayerLook(std::size_t i, const std::string& layer, const LayerLook& look)
 {
     LayerOf(i, layer).look = look;

@@ -52,6 +52,8 @@ struct ReferenceMap {
 
     // True when the map is visible and the layer is one of its visible ones.
     bool LayerShown(const std::string& layer) const;
+    // The layer of that name; none when the map has none.
+    const ReferenceMapLayer* Layer(const std::string& name) const;
 };
 
 class ReferenceMaps {

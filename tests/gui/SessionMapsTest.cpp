@@ -282,7 +282,8 @@ void SessionMapsTest::aLayersKindFieldGivesThePickedFeaturesKind()
     const auto menu = session.Drawing().Layers().MenuFor(
         session.Drawing().Layers().MapLayerItem(0, QStringLiteral("compartments")));
     QVERIFY(menu != nullptr);
-    QCOMPARE(menu->actions().size(), 1);
+    // Beside its colour and width.
+    QCOMPARE(menu->actions().size(), 2);
     QVERIFY(menu->actions().front()->text().startsWith(QStringLiteral("凡例の種類の属性")));
     QVERIFY(session.Drawing().SetMapLayerKindField(0, QStringLiteral("compartments"),
                                                    QStringLiteral("kind")));

@@ -28,10 +28,8 @@ bool DrawingWindow::SetMapLayerLook(std::size_t map, const QString& layer,
         return false;
     }
     const std::string name = layer.toStdString();
-    const auto& layers = tab->document->Maps().At(map).layers;
-    const auto found = std::find_if(layers.begin(), layers.end(),
-                                    [&](const cad::ReferenceMapLayer& l) { return l.name == name; });
-    if (found == layers.end()) {
+    const cad::ReferenceMapLayer* found = tab->document->Maps().At(map).Layer(name);
+    if (found == nullptr) {
         return false;
     }
     const cad::LayerLook old = found->look;
@@ -68,10 +66,8 @@ void DrawingWindow::AskForLayerLook(std::optional<std::size_t> map, const QStrin
     }
     cad::LayerLook look;
     if (map) {
-        for (const auto& entry : tab->document->Maps().At(*map).layers) {
-            if (entry.name == layer.toStdString()) {
-                look = entry.look;
-            }
+        if (const auto* entry = tab->document->Maps().At(*map).Layer(layer.toStdString())) {
+            look = entry->look;
         }
     } else if (const auto found = tab->document->Looks().find(number);
                found != tab->document->Looks().end()) {

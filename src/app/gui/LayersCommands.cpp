@@ -206,10 +206,8 @@ bool DrawingWindow::SetMapLayerKindField(std::size_t map, const QString& layer,
         return false;
     }
     const std::string name = layer.toStdString();
-    const auto& layers = tab->document->Maps().At(map).layers;
-    const auto found = std::find_if(layers.begin(), layers.end(),
-                                    [&](const cad::ReferenceMapLayer& l) { return l.name == name; });
-    if (found == layers.end()) {
+    const cad::ReferenceMapLayer* found = tab->document->Maps().At(map).Layer(name);
+    if (found == nullptr) {
         return false;
     }
     const std::string old = found->kindField;

@@ -23,12 +23,8 @@ constexpr double kSmallestText = 3.0;
 // The look the user chose for a map's layer; none when it has none.
 const cad::LayerLook* LookOf(const cad::ReferenceMap& map, const std::string& layer)
 {
-    for (const auto& entry : map.layers) {
-        if (entry.name == layer) {
-            return entry.look.Empty() ? nullptr : &entry.look;
-        }
-    }
-    return nullptr;
+    const cad::ReferenceMapLayer* entry = map.Layer(layer);
+    return entry == nullptr || entry->look.Empty() ? nullptr : &entry->look;
 }
 
 // The opaque colour chosen for a layer; 0 (transparent) when none is.
