@@ -245,4 +245,18 @@ const std::set<std::int32_t>& BuiltinDocument::HiddenLayers() const
     return impl_->hiddenLayers;
 }
 
+const LayerLooks& BuiltinDocument::Looks() const
+{
+    return impl_->looks;
+}
+
+void BuiltinDocument::SetLayerLook(std::int32_t number, const LayerLook& look)
+{
+    if (look.Empty()) {
+        impl_->looks.erase(number);
+    } else {
+        impl_->looks[number] = look;
+    }
+}
+
 } // namespace quillane::cad

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cad/DrawingUnits.h"
+#include "cad/LayerLook.h"
 #include "host/HostFactory.h"
 
 #include <cstdint>
@@ -143,6 +144,10 @@ public:
     bool LayerShown(std::int32_t number) const;
     void SetLayerShown(std::int32_t number, bool shown);
     const std::set<std::int32_t>& HiddenLayers() const;
+    // The colour and width a drawing layer (the legend's) is drawn in on
+    // screen, where the user chose one; kept in the drawing.
+    const LayerLooks& Looks() const;
+    void SetLayerLook(std::int32_t number, const LayerLook& look);
 
     struct Impl;
 

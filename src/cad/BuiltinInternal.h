@@ -155,6 +155,7 @@ struct BuiltinDocument::Impl {
     ReferenceMaps maps;
     double grid = 0.0;
     std::set<std::int32_t> hiddenLayers;
+    LayerLooks looks;
     std::uint64_t primitivesRevision = 0;
     mutable std::shared_ptr<const SnapIndex> primitiveIndex;
     mutable std::uint64_t indexedRevision = 0;

@@ -367,6 +367,25 @@ bool Boolean(const Node& node)
     return node.Value().get<bool>();
 }
 
+// A layer entry's "colour" and "width", where it has them.
+LayerLook ReadLook(const Node& layer)
+{
+    LayerLook look;
+    if (const auto colour = layer.OptionalField("colour")) {
+        look.colour = colour->String();
+        if (!IsLookColour(look.colour)) {
+            colour->Fail("a layer's colour is written #rrggbb, not \"" + look.colour + "\"");
+        }
+    }
+    if (const auto width = layer.OptionalField("width")) {
+        look.width = width->Number();
+        if (!(look.width >= 0 && look.width <= kMaxLookWidth)) {
+            width->Fail("a layer's width is a number of pixels from 0 to 20");
+        }
+    }
+    return look;
+}
+
 ReferenceMap ReadMap(const Node& node)
 {
     node.Object();
@@ -397,6 +416,7 @@ ReferenceMap ReadMap(const Node& node)
                 }
                 entry.outside = text == "outside";
             }
+            entry.look = ReadLook(layer);
             map.layers.push_back(std::move(entry));
         }
     }
@@ -453,6 +473,9 @@ LoadedDocument ReadDocument(const Node& node, StreamedPrimitives* streamed)
         }
         if (!seen.insert(number).second) {
             layer.Fail("layer " + std::to_string(number) + " is listed twice");
+        }
+        if (const LayerLook look = ReadLook(layer); !look.Empty()) {
+            document.head.looks[number] = look;
         }
         document.head.namedLayers.emplace_back(number, std::move(name));
     }
@@ -670,6 +693,9 @@ std::vector<std::shared_ptr<BuiltinDocument>> LoadDrawingJson(BuiltinHost& host,
             primitives.Add(std::move(primitive));
         }
         drawing->SetGrid(document.head.grid);
+        for (const auto& [number, look] : document.head.looks) {
+            drawing->SetLayerLook(number, look);
+        }
         auto& maps = drawing->Maps();
         if (!document.head.crs.empty()) {
             maps.SetCrs(CrsOfDrawing(document.head.crs));

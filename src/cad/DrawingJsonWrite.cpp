@@ -382,6 +382,17 @@ std::string SavedMapPath(const std::string& path, const std::filesystem::path& f
     return relative.empty() ? map.generic_string() : relative.generic_string();
 }
 
+// A layer's look, where one was chosen: members older readers pass over.
+void WriteLook(JsonWriter& w, const LayerLook& look)
+{
+    if (!look.colour.empty()) {
+        w.Raw(", \"colour\": ").String(look.colour);
+    }
+    if (look.width > 0) {
+        w.Raw(", \"width\": ").Number(look.width);
+    }
+}
+
 // The reference maps, grid and reference system, where the drawing has them.
 void WriteMaps(JsonWriter& w, const DrawingHead& head, const std::filesystem::path& folder)
 {
@@ -415,6 +426,7 @@ void WriteMaps(JsonWriter& w, const DrawingHead& head, const std::filesystem::pa
             if (layer.outside) {
                 w.Raw(", \"side\": \"outside\"");
             }
+            WriteLook(w, layer.look);
             w.Raw("}");
         }
         w.Raw("], \"visible\": ").Raw(map.visible ? "true" : "false");
@@ -446,7 +458,11 @@ void WriteDocumentHead(JsonWriter& w, const DrawingHead& head,
     bool first = true;
     for (const auto& [number, layerName] : head.namedLayers) {
         w.Raw(first ? "{\"number\": " : ", {\"number\": ").Integer(number);
-        w.Raw(", \"name\": ").String(layerName).Raw("}");
+        w.Raw(", \"name\": ").String(layerName);
+        if (const auto look = head.looks.find(number); look != head.looks.end()) {
+            WriteLook(w, look->second);
+        }
+        w.Raw("}");
         first = false;
     }
     w.Raw("],\n   \"primitives\": [");

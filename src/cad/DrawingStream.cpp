@@ -60,6 +60,7 @@ DrawingHead HeadOf(const BuiltinDocument& document)
     const auto& crs = document.Maps().Crs();
     head.crs = crs.name.empty() ? crs.wkt : crs.name;
     head.maps = document.Maps().Items();
+    head.looks = document.Looks();
     return head;
 }
 

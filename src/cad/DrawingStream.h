@@ -39,6 +39,8 @@ struct DrawingHead {
     double grid = 0.0;
     std::string crs;
     std::vector<ReferenceMap> maps;
+    // The looks chosen for drawing layers on screen.
+    LayerLooks looks;
 };
 
 DrawingHead HeadOf(const BuiltinDocument& document);

@@ -107,6 +107,7 @@ const ReferenceMap& ReferenceMaps::Restore(ReferenceMap saved, const std::string
                     layer.kindMap =
                         (std::filesystem::path(folder) / layer.kindMap).lexically_normal().string();
                 }
+                layer.look = found->look;
             }
         }
         entry.visible = saved.visible;
@@ -134,6 +135,19 @@ void ReferenceMaps::SetVisible(std::size_t i, bool visible)
 void ReferenceMaps::SetLayerVisible(std::size_t i, const std::string& layer, bool visible)
 {
     LayerOf(i, layer).visible = visible;
+    ++revision_;
+}
+
+const ReferenceMapLayer* ReferenceMap::Layer(const std::string& name) const
+{
+    const auto found = std::find_if(layers.begin(), layers.end(),
+                                    [&](const ReferenceMapLayer& l) { return l.name == name; });
+    return found == layers.end() ? nullptr : &*found;
+}
+
+void ReferenceMaps::SetLayerLook(std::size_t i, const std::string& layer, const LayerLook& look)
+{
+    LayerOf(i, layer).look = look;
     ++revision_;
 }
 

@@ -6,6 +6,8 @@
 // its first map that names one.
 #pragma once
 
+#include "cad/LayerLook.h"
+
 #include "maps/MapData.h"
 #include "maps/MapError.h"
 #include "maps/MapSource.h"
@@ -33,6 +35,8 @@ struct ReferenceMapLayer {
     std::string kindMap = {};
     // An area picked whole has its legend outside it rather than inside.
     bool outside = false;
+    // The colour and width chosen for it on screen; none: the map's own.
+    LayerLook look = {};
 };
 
 struct ReferenceMap {
@@ -53,6 +57,8 @@ struct ReferenceMap {
 
     // True when the map is visible and the layer is one of its visible ones.
     bool LayerShown(const std::string& layer) const;
+    // The layer of that name; none when the map has none.
+    const ReferenceMapLayer* Layer(const std::string& name) const;
 };
 
 class ReferenceMaps {
@@ -92,6 +98,8 @@ public:
     // layer name, an opacity outside 0..1 or not a number).
     void SetVisible(std::size_t i, bool visible);
     void SetLayerVisible(std::size_t i, const std::string& layer, bool visible);
+    // The look of a layer of map `i` on screen (an empty look: its own).
+    void SetLayerLook(std::size_t i, const std::string& layer, const LayerLook& look);
     void SetOpacity(std::size_t i, double opacity);
     // The attribute of layer `layer` of map `i` that gives its features'
     // legend kind; empty for none.

@@ -292,6 +292,10 @@ TEST_F(ReferenceMapsTest, JsonKeepsMapsRelativeToTheDrawingWithGridAndSystem)
     maps.SetLayerVisible(0, "道路", false);
     maps.SetVisible(1, false);
     maps.SetOpacity(1, 0.5);
+    // Colours and widths on screen, of a map layer and of the legend layer.
+    maps.SetLayerLook(1, "road", {"#ffcc00", 3});
+    doc_->Layers().SetLayerName(300, "保安林凡例", 0);
+    doc_->SetLayerLook(300, {"#00ffff", 2.5});
     doc_->SetGrid(10);
     const std::string json = cad::DrawingToJson(host_, folder);
     const auto parsed = nlohmann::json::parse(json);
@@ -305,7 +309,10 @@ TEST_F(ReferenceMapsTest, JsonKeepsMapsRelativeToTheDrawingWithGridAndSystem)
     EXPECT_EQ(saved["maps"][1], (nlohmann::json{{"path", "compartments.gpkg"},
                                                 {"layers",
                                                  {{{"name", "compartments"}, {"visible", true}},
-                                                  {{"name", "road"}, {"visible", true}}}},
+                                                  {{"name", "road"},
+                                                   {"visible", true},
+                                                   {"colour", "#ffcc00"},
+                                                   {"width", 3}}}},
                                                 {"visible", false},
                                                 {"opacity", 0.5}}));
 
@@ -321,6 +328,13 @@ TEST_F(ReferenceMapsTest, JsonKeepsMapsRelativeToTheDrawingWithGridAndSystem)
     EXPECT_TRUE(back.At(0).LayerShown("林班界"));
     EXPECT_FALSE(back.At(1).visible);
     EXPECT_EQ(back.At(1).opacity, 0.5);
+    EXPECT_EQ(saved["layers"][0], (nlohmann::json{{"number", 300},
+                                                  {"name", "保安林凡例"},
+                                                  {"colour", "#00ffff"},
+                                                  {"width", 2.5}}));
+    EXPECT_EQ(back.At(1).layers[1].look, (cad::LayerLook{"#ffcc00", 3}));
+    EXPECT_TRUE(back.At(1).layers[0].look.Empty());
+    EXPECT_EQ(loaded[0]->Looks(), (cad::LayerLooks{{300, {"#00ffff", 2.5}}}));
     EXPECT_EQ(back.Crs().name, "EPSG:6677");
     EXPECT_EQ(loaded[0]->Grid(), 10);
     // Saved again from its new place: the same text.
@@ -422,6 +436,13 @@ TEST(ReferenceMapsJson, BadMapEntriesAreFormatErrors)
     EXPECT_THROW(load(R"([{"path": "a.dxf", "opacity": 2}])"), cad::DrawingFormatError);
     EXPECT_THROW(load(R"([{"path": "a.dxf", "visible": 1}])"), cad::DrawingFormatError);
     EXPECT_THROW(load(R"({"path": "a.dxf"})"), cad::DrawingFormatError);
+    // A layer's look: #rrggbb, and a width of 0 to 20 pixels.
+    EXPECT_THROW(load(R"([{"path": "a.dxf", "layers": [{"name": "L", "colour": "red"}]}])"),
+                 cad::DrawingFormatError);
+    EXPECT_THROW(load(R"([{"path": "a.dxf", "layers": [{"name": "L", "width": -1}]}])"),
+                 cad::DrawingFormatError);
+    EXPECT_THROW(load(R"([{"path": "a.dxf", "layers": [{"name": "L", "width": 1e9}]}])"),
+                 cad::DrawingFormatError);
 }
 
 } // namespace

@@ -395,8 +395,11 @@ void LayersTest::mapIsRemovedAsOneStepToUndo()
     const int steps = stack->count();
 
     LayersPanel& panel = Panel();
-    // Only maps have the commands.
-    QVERIFY(panel.MenuFor(panel.DrawingLayerItem(300)) == nullptr);
+    // Only maps have the commands; a drawing layer's menu has its look.
+    const auto drawingLayerMenu = panel.MenuFor(panel.DrawingLayerItem(300));
+    QVERIFY(drawingLayerMenu != nullptr);
+    QVERIFY(!drawingLayerMenu->actions().contains(&panel.RemoveAction()));
+    QCOMPARE(drawingLayerMenu->actions().size(), 1);
     // A map's layer has a menu of its own (its kind attribute), without them.
     const auto layerMenu = panel.MenuFor(panel.MapLayerItem(2, QStringLiteral("区画")));
     QVERIFY(layerMenu != nullptr);

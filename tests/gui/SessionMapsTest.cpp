@@ -283,9 +283,11 @@ void SessionMapsTest::aLayersKindFieldGivesThePickedFeaturesKind()
     const auto menu = session.Drawing().Layers().MenuFor(
         session.Drawing().Layers().MapLayerItem(0, QStringLiteral("compartments")));
     QVERIFY(menu != nullptr);
-    QCOMPARE(menu->actions().size(), 2);
-    QVERIFY(menu->actions().front()->text().startsWith(QStringLiteral("凡例の種類の属性")));
-    QVERIFY(menu->actions().back()->text().startsWith(QStringLiteral("面の凡例の側")));
+    // Beside the side of its areas and its colour and width.
+    QCOMPARE(menu->actions().size(), 3);
+    QVERIFY(menu->actions().at(0)->text().startsWith(QStringLiteral("凡例の種類の属性")));
+    QVERIFY(menu->actions().at(1)->text().startsWith(QStringLiteral("面の凡例の側")));
+    QVERIFY(menu->actions().at(2)->text().startsWith(QStringLiteral("色と太さ")));
     QVERIFY(session.Drawing().SetMapLayerKindField(0, QStringLiteral("compartments"),
                                                    QStringLiteral("kind")));
     QCOMPARE(QString::fromStdString(

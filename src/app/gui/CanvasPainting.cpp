@@ -154,10 +154,11 @@ void DrawingCanvas::paintEvent(QPaintEvent*)
     const host::HostPrimitives& primitives = std::as_const(*document_).Primitives();
     for (std::int32_t i = 0; i < primitives.Count(); ++i) {
         PaintPrimitive(painter, *primitives.Item(i), View(), nullptr,
-                       &std::as_const(*document_).HiddenLayers());
+                       &std::as_const(*document_).HiddenLayers(), &document_->Looks());
     }
     PaintSelection(painter);
     PaintPick(painter);
+    PaintMeasure(painter);
     PaintPrintArea(painter);
 }
 

@@ -250,6 +250,9 @@ void DrawingCanvas::mousePressEvent(QMouseEvent* event)
         setCursor(Qt::ClosedHandCursor);
         return;
     }
+    if (MeasurePress(event)) {
+        return;
+    }
     if (event->button() == Qt::LeftButton && printAreaDrag_) {
         printAreaFrom_ = event->position();
         printAreaTo_ = event->position();
@@ -382,6 +385,7 @@ void DrawingCanvas::mouseMoveEvent(QMouseEvent* event)
     // land on.
     const host::HostPoint p = SnappedAt(event->position());
     emit pointerMoved(p.X(), p.Y());
+    MeasureMove(event->position());
     RaiseToolEvent([&](cad::BuiltinTool& tool, cad::BuiltinView& view) {
         tool.RaiseMouseMove(view, p.X(), p.Y());
         // The host asks for the rubber band after every move.
@@ -441,7 +445,7 @@ void DrawingCanvas::ToolKey(int code)
 
 void DrawingCanvas::keyPressEvent(QKeyEvent* event)
 {
-    if (SelectionKey(event)) {
+    if (MeasureKey(event) || SelectionKey(event)) {
         return;
     }
     switch (event->key()) {
@@ -510,6 +514,10 @@ void DrawingCanvas::FillContextMenu(QMenu& menu)
 
 void DrawingCanvas::contextMenuEvent(QContextMenuEvent* event)
 {
+    // A right-click ends a measurement rather than opening the menu.
+    if (clickUse_ == ClickUse::Distance || clickUse_ == ClickUse::Area) {
+        return;
+    }
     QMenu menu(this);
     FillContextMenu(menu);
     menu.exec(event->globalPos());

@@ -9,6 +9,7 @@
 #include "cad/BuiltinHost.h"
 
 #include <QPoint>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -50,6 +51,18 @@ public:
     // While on (ツール → 地物に沿って), every click takes a whole feature as
     // Ctrl+click does.
     void SetPickingFeatures(bool on) { pickingFeatures_ = on; }
+    // What a left click is for (CanvasMeasure.cpp): the tool's pick, or
+    // measuring (ツール → 距離を測る / 面積を測る: clicks add points, a
+    // right-click or Esc ends the measurement, a click after that starts
+    // another, Backspace takes the last point back), or identifying
+    // (地物の属性: the reference map's feature at the click and its
+    // attributes). Measuring and identifying leave the tool's pick alone.
+    enum class ClickUse { Tool, Distance, Area, Identify };
+    void SetClickUse(ClickUse use);
+    ClickUse Use() const { return clickUse_; }
+    // The measurement's points (snapped as picks are), and whether it ended.
+    const std::vector<host::HostPoint>& MeasurePoints() const { return measurePoints_; }
+    bool MeasureEnded() const { return measureEnded_; }
     // The right-click menu: 確定 (while points are picked), 一つ戻る, 全体表示.
     void FillContextMenu(QMenu& menu);
     // A click at exactly `point` (a typed point): not snapped, whatever the
@@ -150,6 +163,16 @@ signals:
     void featureKindWanted(const QString& value, const QString& kindMap, bool* taken,
                            QString* problem);
 
+    // The measurement's points changed or it ended.
+    void measureChanged(quillane::gui::DrawingCanvas* canvas);
+    // Esc with no measurement going on: measuring or identifying ends.
+    void clickUseEnded();
+    // A feature clicked while identifying: where it is ("MAP: layer L,
+    // feature 3"), its attributes' names and values (a value the feature
+    // does not have is empty).
+    void featureIdentified(const QString& source, const QStringList& names,
+                           const QStringList& values);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -171,6 +194,19 @@ private:
     // walks it); Enter then draws it. False when no line is near.
     bool PickFeatureAt(const QPointF& pixel);
     bool pickingFeatures_ = false;
+    // Measuring and identifying's part of the mouse and keys; true when
+    // it took the event.
+    bool MeasurePress(QMouseEvent* event);
+    bool MeasureKey(QKeyEvent* event);
+    void MeasureMove(const QPointF& pixel);
+    // Ends the measurement going on; false when none goes on.
+    bool EndMeasure();
+    void Identify(const QPointF& pixel);
+    void PaintMeasure(QPainter& painter) const;
+    ClickUse clickUse_ = ClickUse::Tool;
+    std::vector<host::HostPoint> measurePoints_;
+    bool measureEnded_ = false;
+    std::optional<host::HostPoint> measureHover_;
     void StepBack();
     void PaintGrid(QPainter& painter) const;
     void PaintPick(QPainter& painter) const;

@@ -237,6 +237,7 @@ void DrawingWindow::BuildMenus()
             tab->canvas->SetPickingFeatures(on);
         }
     });
+    BuildMeasureActions(*tools);
     QToolBar* toolBar = addToolBar(QStringLiteral("ツール"));
     toolBar->setObjectName("toolBar");
     toolBar->addAction(legendTool);
@@ -303,6 +304,7 @@ DrawingCanvas* DrawingWindow::AddTab(std::shared_ptr<cad::BuiltinDocument> docum
     connect(canvas, &DrawingCanvas::typingStarted, coordinates_, &CoordinateBox::Begin);
     connect(canvas, &DrawingCanvas::failed, this, [this](const QString& m) { Report(m); });
     ConnectLegendEditing(*canvas);
+    ConnectMeasuring(*canvas);
     connect(canvas, &DrawingCanvas::featureKindWanted, this, &DrawingWindow::featureKindWanted);
     canvas->SetGrid(GridOf(*document), host_.Snapping().mode == cad::SnapMode::Grid);
     canvas->SetPickingFeatures(alongFeatureAction_ != nullptr && alongFeatureAction_->isChecked());

@@ -27,6 +27,9 @@
 #include <vector>
 
 class QAction;
+class QActionGroup;
+class QDockWidget;
+class QTableWidget;
 class QPrinter;
 class QLabel;
 class QMenu;
@@ -159,9 +162,23 @@ public:
     void AskForSide(std::size_t map, const QString& layer);
     // Asks for that table (after the attribute).
     void AskForKindMap(std::size_t map, const QString& layer);
+    // The colour and width on screen of a layer of a vector map of the
+    // current drawing, or of one of its drawing layers (the legend's): a
+    // step to undo, kept in the drawing; an empty look gives back the
+    // layer's own. False when there is no such map or layer, or the look
+    // is no colour and width (LayerLookCommands.cpp).
+    bool SetMapLayerLook(std::size_t map, const QString& layer, const cad::LayerLook& look);
+    bool SetDrawingLayerLook(std::int32_t number, const cad::LayerLook& look);
+    // Asks for a layer's colour and width (the layers panel's menu); `map`
+    // none for a drawing layer `number`.
+    void AskForLayerLook(std::optional<std::size_t> map, const QString& layer,
+                         std::int32_t number);
     // Asks for that attribute among the layer's fields (the layers panel's
     // menu of a map layer).
     void AskForKindField(std::size_t map, const QString& layer);
+    // The status bar's measurement of the current drawing ("距離 1000.00 m
+    // （図上 40.00 mm）"), empty while none goes on (MeasureCommands.cpp).
+    QString MeasureShown() const;
     // The coordinate box (a point typed while picking).
     CoordinateBox& Coordinates() const { return *coordinates_; }
     // Takes a typed point as a click in the current drawing (TypedPoints.cpp);
@@ -498,6 +515,14 @@ private:
     // chooses it; none when cancelled.
     std::optional<cad::OutputOptions> AskDxfOptions();
     void BuildLayersPanel(QMenu& view);
+    // ツール → 距離を測る, 面積を測る, 地物の属性, the measurement in the status
+    // bar and the attributes panel (MeasureCommands.cpp).
+    void BuildMeasureActions(QMenu& tools);
+    void ConnectMeasuring(DrawingCanvas& canvas);
+    void ShowMeasure(const DrawingCanvas& canvas);
+    void ShowAttributes(const QString& source, const QStringList& names,
+                        const QStringList& values);
+    DrawingCanvas::ClickUse ChosenClickUse() const;
     // Changes the current drawing's maps by `apply` as a step to undo
     // (`revert` takes it back); false when the maps refuse it.
     bool ChangeMap(const QString& text, std::function<void(cad::ReferenceMaps&)> apply,
@@ -535,6 +560,10 @@ private:
     QString lastFailure_;
     SnapBar* snapBar_ = nullptr;
     LayersPanel* layers_ = nullptr;
+    QLabel* measure_ = nullptr;
+    QActionGroup* clickUses_ = nullptr;
+    QDockWidget* attributes_ = nullptr;
+    QTableWidget* attributeTable_ = nullptr;
     QString pendingPath_;
     std::vector<std::string> programInputs_;
     SaveQuestion askSave_;

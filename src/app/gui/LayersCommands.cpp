@@ -141,6 +141,10 @@ void DrawingWindow::BuildLayersPanel(QMenu& view)
             [this](std::size_t map, const QString& layer) { AskForKindField(map, layer); });
     connect(layers_, &LayersPanel::mapLayerSideRequested, this,
             [this](std::size_t map, const QString& layer) { AskForSide(map, layer); });
+    connect(layers_, &LayersPanel::mapLayerLookRequested, this,
+            [this](std::size_t map, const QString& layer) { AskForLayerLook(map, layer, 0); });
+    connect(layers_, &LayersPanel::drawingLayerLookRequested, this,
+            [this](std::int32_t number) { AskForLayerLook(std::nullopt, QString(), number); });
     // Once the drop is over, as a drop on the window itself.
     connect(layers_, &LayersPanel::filesDropped, this,
             [this](const QStringList& paths) { OpenDroppedFiles(paths); }, Qt::QueuedConnection);

@@ -501,6 +501,19 @@ std::unique_ptr<QMenu> LayersPanel::MenuFor(QTreeWidgetItem* item)
         QAction* side = menu->addAction(QStringLiteral("面の凡例の側(&S)…"));
         connect(side, &QAction::triggered, this,
                 [this, map, layer] { emit mapLayerSideRequested(map, layer); });
+        QAction* look = menu->addAction(QStringLiteral("色と太さ(&C)…"));
+        look->setObjectName("layerLook");
+        connect(look, &QAction::triggered, this,
+                [this, map, layer] { emit mapLayerLookRequested(map, layer); });
+        return menu;
+    }
+    if (choice && choice->kind == kDrawingLayer) {
+        auto menu = std::make_unique<QMenu>(tree_);
+        const std::int32_t number = choice->key.toInt();
+        QAction* look = menu->addAction(QStringLiteral("色と太さ(&C)…"));
+        look->setObjectName("layerLook");
+        connect(look, &QAction::triggered, this,
+                [this, number] { emit drawingLayerLookRequested(number); });
         return menu;
     }
     if (!choice || choice->kind != kMap) {

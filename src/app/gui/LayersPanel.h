@@ -74,6 +74,9 @@ signals:
     void mapLayerKindFieldRequested(std::size_t map, const QString& layer);
     // ... and the side of its areas that a legend along one goes on.
     void mapLayerSideRequested(std::size_t map, const QString& layer);
+    // The user asks to choose a layer's colour and width on screen.
+    void mapLayerLookRequested(std::size_t map, const QString& layer);
+    void drawingLayerLookRequested(std::int32_t number);
     // Files dropped on the panel while it floats as a window of its own
     // (docked, the drawing window takes them).
     void filesDropped(const QStringList& paths);

@@ -20,6 +20,23 @@ constexpr QRgb kLayerPens[] = {qRgb(70, 110, 160), qRgb(60, 140, 80),  qRgb(170,
 // Texts smaller than this many pixels are not drawn.
 constexpr double kSmallestText = 3.0;
 
+// The look the user chose for a map's layer; none when it has none.
+const cad::LayerLook* LookOf(const cad::ReferenceMap& map, const std::string& layer)
+{
+    const cad::ReferenceMapLayer* entry = map.Layer(layer);
+    return entry == nullptr || entry->look.Empty() ? nullptr : &entry->look;
+}
+
+// The opaque colour chosen for a layer; 0 (transparent) when none is.
+QRgb ChosenPen(const cad::LayerLook* look)
+{
+    if (look == nullptr) {
+        return 0;
+    }
+    const auto rgb = cad::LookRgb(look->colour);
+    return rgb ? static_cast<QRgb>(*rgb) | 0xff000000u : 0;
+}
+
 QRgb PenColour(const maps::MapColour& colour, QRgb layerPen)
 {
     if (!colour) {
@@ -97,12 +114,21 @@ void MapPainter::PaintVector(QImage& image, const cad::ReferenceMap& map, const 
         }
         texts = texts || !layer.texts.empty();
         const QRgb layerPen = kLayerPens[i % std::size(kLayerPens)];
+        // A colour chosen for the layer wins over the file's own colours.
+        const cad::LayerLook* look = LookOf(map, layer.name);
+        const QRgb chosen = ChosenPen(look);
+        const auto PenColour = [&](const maps::MapColour& colour) {
+            return chosen != 0 ? chosen : gui::PenColour(colour, layerPen);
+        };
+        pixels.SetWidth(look != nullptr && look->width > 0
+                            ? static_cast<int>(std::lround(look->width * ratio))
+                            : 1);
         const DetailLevel& level = cache_.Of(map.data, i).ForPixel(unitsPerPixel);
         for (const DetailRun& run : level.runs) {
             if (!Overlaps(run.bounds, area)) {
                 continue;
             }
-            pixels.SetColour(PenColour(run.colour, layerPen));
+            pixels.SetColour(PenColour(run.colour));
             double fx = ox + run.points.front().x * scale;
             double fy = oy - run.points.front().y * scale;
             for (std::size_t p = 1; p < run.points.size(); ++p) {
@@ -116,14 +142,14 @@ void MapPainter::PaintVector(QImage& image, const cad::ReferenceMap& map, const 
         for (std::size_t d = 0; d < level.dots.size(); ++d) {
             const maps::MapPoint& p = level.dots[d];
             if (inArea(p)) {
-                pixels.SetColour(PenColour(level.dotColours[d], layerPen));
+                pixels.SetColour(PenColour(level.dotColours[d]));
                 pixels.Point(ox + p.x * scale, oy - p.y * scale);
             }
         }
         for (const maps::MapMarker& marker : layer.markers) {
             const maps::MapPoint& p = marker.position;
             if (inArea(p)) {
-                pixels.SetColour(PenColour(marker.colour, layerPen));
+                pixels.SetColour(PenColour(marker.colour));
                 const double x = ox + p.x * scale;
                 const double y = oy - p.y * scale;
                 const double arm = 2.0 * ratio;
@@ -152,6 +178,7 @@ void MapPainter::PaintTexts(QPainter& painter, const cad::ReferenceMap& map,
             continue;
         }
         const QRgb layerPen = kLayerPens[i % std::size(kLayerPens)];
+        const QRgb chosen = ChosenPen(LookOf(map, layer.name));
         for (const maps::MapText& text : layer.texts) {
             const double pixels = text.height * ppu;
             const maps::MapPoint& p = text.position;
@@ -162,7 +189,7 @@ void MapPainter::PaintTexts(QPainter& painter, const cad::ReferenceMap& map,
                 p.y - reach > area.maxY || p.x + reach < area.minX || p.y + reach < area.minY) {
                 continue;
             }
-            painter.setPen(QColor::fromRgba(PenColour(text.colour, layerPen)));
+            painter.setPen(QColor::fromRgba(chosen != 0 ? chosen : PenColour(text.colour, layerPen)));
             font.setPixelSize(std::max(1, static_cast<int>(std::lround(pixels))));
             painter.setFont(font);
             painter.save();

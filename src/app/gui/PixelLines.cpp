@@ -13,6 +13,23 @@ PixelLines::PixelLines(QImage& image)
 {
 }
 
+void PixelLines::PlotThick(int x, int y)
+{
+    const int from = -(thick_ / 2);
+    for (int dy = from; dy < from + thick_; ++dy) {
+        const int py = y + dy;
+        if (py < 0 || py >= height_) {
+            continue;
+        }
+        for (int dx = from; dx < from + thick_; ++dx) {
+            const int px = x + dx;
+            if (px >= 0 && px < width_) {
+                bits_[static_cast<std::ptrdiff_t>(py) * stride_ + px] = colour_;
+            }
+        }
+    }
+}
+
 void PixelLines::Point(double x, double y)
 {
     const double rx = std::floor(x);

@@ -138,13 +138,29 @@ QPen StylePen(const host::HostPrimitive& primitive)
 }
 
 void PaintPrimitive(QPainter& painter, const host::HostPrimitive& primitive,
-                    const ViewMapping& view, const QPen* pen, const std::set<std::int32_t>* hidden)
+                    const ViewMapping& view, const QPen* pen, const std::set<std::int32_t>* hidden,
+                    const cad::LayerLooks* looks)
 {
     cad::ForEachLeaf(primitive, [&](const host::HostPrimitive& leaf) {
         if (hidden != nullptr && hidden->count(leaf.Layer()) > 0) {
             return;
         }
-        painter.setPen(pen != nullptr ? *pen : StylePen(leaf));
+        if (pen != nullptr) {
+            painter.setPen(*pen);
+        } else {
+            QPen own = StylePen(leaf);
+            if (looks != nullptr) {
+                if (const auto look = looks->find(leaf.Layer()); look != looks->end()) {
+                    if (const auto rgb = cad::LookRgb(look->second.colour)) {
+                        own.setColor(QColor::fromRgb(static_cast<QRgb>(*rgb)));
+                    }
+                    if (look->second.width > 0) {
+                        own.setWidthF(look->second.width);
+                    }
+                }
+            }
+            painter.setPen(own);
+        }
         painter.setBrush(Qt::NoBrush);
         PaintOne(painter, leaf, view);
     });

@@ -2,6 +2,7 @@
 // drawing units (y up) to widget pixels (y down).
 #pragma once
 
+#include "cad/LayerLook.h"
 #include "host/HostPrimitive.h"
 
 #include <QPointF>
@@ -39,10 +40,12 @@ struct ViewMapping {
 // Paints `primitive` (a group with all its members). With `pen` none, each
 // primitive draws in the pen of its own Style1 (colour) and Style2 (line
 // type); else everything in `pen`. Members on a layer of `hidden` are not
-// painted.
+// painted; members on a layer of `looks` are drawn in its colour and width
+// (unless `pen` is given).
 void PaintPrimitive(QPainter& painter, const host::HostPrimitive& primitive,
                     const ViewMapping& view, const QPen* pen = nullptr,
-                    const std::set<std::int32_t>* hidden = nullptr);
+                    const std::set<std::int32_t>* hidden = nullptr,
+                    const cad::LayerLooks* looks = nullptr);
 
 // Paints `primitive` for paper (a printer, a print preview): each line as
 // wide as on every sheet (cad/PaperStyle.h), `pixelsPerMillimetre` device
