@@ -46,6 +46,14 @@ int main(int argc, char** argv)
     options.mapPaths = {sample + "orthophoto.tif", sample + "compartments.dxf"};
     options.lockPath = folder.filePath("instance.lock");
     GuiSession session(options);
+    // The new drawing takes metres from the maps and asks its scale: 1:500,
+    // as the picture has always shown it.
+    session.Drawing().SetSetupQuestion(
+        [](DrawingSetupDialog::Purpose, const DrawingSetup& proposal) -> std::optional<DrawingSetup> {
+            DrawingSetup setup = proposal;
+            setup.scale = {1, 500};
+            return setup;
+        });
     if (!session.Open()) {
         std::cerr << "the tool window did not open\n";
         return 1;

@@ -114,6 +114,12 @@ int main(int argc, char** argv)
     options.drawingPath = folder.filePath("保安林凡例.json");
     options.lockPath = folder.filePath("instance.lock");
     GuiSession session(options);
+    // A question about a new drawing's setup is answered as proposed, as a
+    // user pressing OK (a dialog would wait for ever here).
+    session.Drawing().SetSetupQuestion(
+        [](DrawingSetupDialog::Purpose, const DrawingSetup& proposal) -> std::optional<DrawingSetup> {
+            return proposal;
+        });
     if (!session.Open()) {
         std::cerr << "the tool window did not open\n";
         return 1;
