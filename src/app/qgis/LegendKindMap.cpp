@@ -1,8 +1,6 @@
 // The table of codes of a QuillaneLegend symbol layer (see LegendKindMap.h).
 #include "app/qgis/LegendKindMap.h"
 
-#include <algorithm>
-
 namespace quillane::qgis {
 
 LegendKindMap::LegendKindMap(const QString& path, const std::vector<std::string>& kinds)
@@ -25,17 +23,14 @@ LegendKindMap::Found LegendKindMap::Kind(const QString& code, const QString& fie
         unusableSaid_ = true;
         return found;
     }
-    const std::string value = code.toStdString();
-    if (const auto index = rules_->Resolve(value, false)) {
+    // Resolve lists each code it does not know once, when first met: that
+    // feature is where the reason is said.
+    const std::size_t unknown = rules_->Unmatched().size();
+    if (const auto index = rules_->Resolve(code.toStdString(), false)) {
         found.kind = QString::fromStdString(kinds_.at(static_cast<std::size_t>(*index)));
         return found;
     }
-    // Resolve counts the features of each code it does not know: the first
-    // one is where the reason is said.
-    const auto& unmatched = rules_->Unmatched();
-    const auto at = std::find_if(unmatched.begin(), unmatched.end(),
-                                 [&](const auto& entry) { return entry.first == QString(code).trimmed().toStdString(); });
-    found.first = at != unmatched.end() && at->second == 1;
+    found.first = rules_->Unmatched().size() > unknown;
     found.failure = QStringLiteral("kind_map %1: the code '%2' of the field %3 is in no row; the line is drawn plain")
                         .arg(path_, code.trimmed(), field);
     return found;
