@@ -18,6 +18,7 @@
 #include <qgsgeometry.h>
 #include <qgslinestring.h>
 #include <qgsmaprenderersequentialjob.h>
+#include <qgsmessagelog.h>
 #include <qgsmapsettings.h>
 #include <qgsvectorlayer.h>
 #include <qgsfields.h>
@@ -29,7 +30,10 @@
 #include <qgslinesymbollayer.h>
 #include <qgssymbollayerutils.h>
 
+#include <QDir>
 #include <QDomDocument>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
 
@@ -278,6 +282,66 @@ TEST(LegendSymbolLayer, TakesEachFeaturesKindFromItsFieldAndSaysWhichKindIsUnkno
     }
 }
 
+// A field of codes (a register's purpose numbers) selects kinds through a
+// table read once: a code in it draws that kind's legend, even after the
+// file has gone; a code it lacks draws the plain line, said once.
+TEST(LegendSymbolLayer, TakesEachFeaturesKindFromItsCodeThroughTheKindMap)
+{
+    const auto kinds = Kinds();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("codes.csv"));
+    {
+        QFile table(path);
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+        table.write(("code,kind\n2," + kinds[1] + "\n3,\"" + kinds[2] + "\"\n").c_str());
+    }
+    QStringList said;
+    const auto connection = QObject::connect(
+        QgsApplication::messageLog(), qOverload<const QString&, const QString&, Qgis::MessageLevel>(&QgsMessageLog::messageReceived),
+        [&](const QString& message, const QString&, Qgis::MessageLevel) { said << message; });
+    QgsFields fields;
+    fields.append(QgsField(QStringLiteral("purpose"), QVariant::Int));
+    QgsFeature feature(fields);
+    auto* layer = new LegendSymbolLayer();
+    layer->kind = QString::fromStdString(kinds[0]);
+    layer->kindField = QStringLiteral("purpose");
+    layer->kindMap = path;
+    const struct {
+        const char* name;
+        QVariant code;
+        int kind; // -1: no kind, the plain line
+    } cases[] = {
+        {"a code in the table", 2, 1},
+        {"a code the table lacks", 99, -1},
+        {"the same code again", 99, -1},
+        {"another code in the table, the file gone", 3, 2},
+        {"no code: the symbol's own kind", QVariant(QVariant::Int), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.kind == 2) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        feature.setAttribute(0, c.code);
+        Render render(5000);
+        Draw(render, layer, kBend, false, &feature);
+        if (c.kind >= 0) {
+            EXPECT_TRUE(layer->LastFailure().isEmpty()) << layer->LastFailure().toStdString();
+            ExpectSameStrokes(render, layer->LastStrokes(),
+                              BuiltinLegend(kBend, kinds[static_cast<std::size_t>(c.kind)], 0, 100, 5000), 0.01);
+        } else {
+            EXPECT_TRUE(layer->LastStrokes().empty());
+            EXPECT_NE(layer->LastFailure().indexOf(QStringLiteral("'99'")), -1)
+                << layer->LastFailure().toStdString();
+            EXPECT_GT(Ink(render.image), 100);
+        }
+    }
+    QObject::disconnect(connection);
+    EXPECT_EQ(said.filter(QStringLiteral("'99'")).size(), 1) << said.join('\n').toStdString();
+    delete layer;
+}
+
 // A legend line drawn by the tool keeps its curve, magnification and legend
 // scale in its attributes; the symbol's own values stand in where a
 // feature has none.
@@ -325,6 +389,7 @@ TEST(LegendSymbolLayer, SavedPropertiesReadBackAndWithoutTheTypeTheSymbolKeepsIt
     auto* layer = new LegendSymbolLayer();
     layer->kind = QStringLiteral("水源かん養保安林");
     layer->kindField = QStringLiteral("kind");
+    layer->kindMap = QStringLiteral("/data/目的コード.csv");
     layer->curveType = 2;
     layer->magnification = 150;
     layer->inside = false;

@@ -140,6 +140,7 @@ QgsSymbolLayer* LegendSymbolLayer::create(const QVariantMap& properties)
     auto* layer = new LegendSymbolLayer();
     layer->kind = properties.value(QStringLiteral("kind")).toString();
     layer->kindField = properties.value(QStringLiteral("kind_field")).toString();
+    layer->kindMap = properties.value(QStringLiteral("kind_map")).toString();
     layer->curveType = std::clamp(properties.value(QStringLiteral("curve"), 0).toInt(), 0, 2);
     layer->magnification = properties.value(QStringLiteral("mag"), 100).toInt();
     if (layer->magnification <= 0) {
@@ -168,6 +169,7 @@ QVariantMap LegendSymbolLayer::properties() const
     QVariantMap map;
     map.insert(QStringLiteral("kind"), kind);
     map.insert(QStringLiteral("kind_field"), kindField);
+    map.insert(QStringLiteral("kind_map"), kindMap);
     map.insert(QStringLiteral("curve"), QString::number(curveType));
     map.insert(QStringLiteral("mag"), QString::number(magnification));
     map.insert(QStringLiteral("side"), inside ? QStringLiteral("inside") : QStringLiteral("outside"));
@@ -191,6 +193,7 @@ QgsSymbolLayer* LegendSymbolLayer::clone() const
     auto* layer = static_cast<LegendSymbolLayer*>(create(properties()));
     copyDataDefinedProperties(layer);
     copyPaintEffect(layer);
+    layer->kindTable_ = kindTable_;
     return layer;
 }
 
@@ -253,13 +256,7 @@ void LegendSymbolLayer::Paint(const QPolygonF& points, QgsSymbolRenderContext& c
     if (!painter || points.size() < 2) {
         return;
     }
-    QString kindName = kind;
-    if (!kindField.isEmpty() && context.feature()) {
-        const QVariant value = context.feature()->attribute(kindField);
-        if (!value.isNull() && !value.toString().isEmpty()) {
-            kindName = value.toString();
-        }
-    }
+    const QString kindName = FeatureKind(context);
     // The feature's own value of a field, where it has a usable one.
     const auto featureNumber = [&](const QString& field, double fallback, double low, double high) {
         if (field.isEmpty() || !context.feature()) {
@@ -302,7 +299,7 @@ void LegendSymbolLayer::Paint(const QPolygonF& points, QgsSymbolRenderContext& c
         key.append(reinterpret_cast<const char*>(&qy), sizeof qy);
     }
     std::vector<headless::LegendStroke> strokes;
-    if (line.size() >= 2 && !Cache().Find(key, strokes)) {
+    if (line.size() >= 2 && lastFailure_.isEmpty() && !Cache().Find(key, strokes)) {
         try {
             if (!composer_) {
                 composer_ = std::make_unique<headless::LegendComposer>(Definitions());
@@ -344,6 +341,40 @@ void LegendSymbolLayer::Paint(const QPolygonF& points, QgsSymbolRenderContext& c
     }
     painter->restore();
     lastStrokes_ = std::move(strokes);
+}
+
+QString LegendSymbolLayer::FeatureKind(QgsSymbolRenderContext& context)
+{
+    if (kindField.isEmpty() || !context.feature()) {
+        return kind;
+    }
+    const QVariant value = context.feature()->attribute(kindField);
+    if (value.isNull() || value.toString().trimmed().isEmpty()) {
+        return kind;
+    }
+    if (kindMap.isEmpty()) {
+        return value.toString();
+    }
+    try {
+        if (!kindTable_ || kindTable_->Path() != kindMap) {
+            if (!composer_) {
+                composer_ = std::make_unique<headless::LegendComposer>(Definitions());
+            }
+            kindTable_ = std::make_shared<LegendKindMap>(kindMap, composer_->Kinds());
+        }
+    } catch (const std::exception& failure) {
+        lastFailure_ = QString::fromStdString(failure.what());
+        QgsMessageLog::logMessage(lastFailure_, QStringLiteral("Quillane"), Qgis::MessageLevel::Warning);
+        return {};
+    }
+    auto found = kindTable_->Kind(value.toString(), kindField);
+    if (found.kind.isEmpty()) {
+        lastFailure_ = found.failure;
+        if (found.first) {
+            QgsMessageLog::logMessage(lastFailure_, QStringLiteral("Quillane"), Qgis::MessageLevel::Warning);
+        }
+    }
+    return found.kind;
 }
 
 LegendSymbolLayerMetadata::LegendSymbolLayerMetadata()

@@ -5,6 +5,7 @@
 // edited boundary has its legend re-flowed at the next paint.
 #pragma once
 
+#include "app/qgis/LegendKindMap.h"
 #include "headless/LegendAlong.h"
 #include "tool/ProgramFiles.h"
 
@@ -48,8 +49,11 @@ public:
 
     // A kind's name, used when no kind field is set or its value is empty.
     QString kind;
-    // A field whose values are kinds' names.
+    // A field whose values are kinds' names, or codes when kindMap is set.
     QString kindField;
+    // The path of a table `code,kind` (UTF-8 or CP932) by which the kind
+    // field's codes select kinds; read once, at the first feature.
+    QString kindMap;
     int curveType = 0;
     int magnification = 100;
     // For polygon rings: the area on the legend's left ("inside") or right
@@ -74,7 +78,13 @@ private:
     // The legend along `points` (painter units) for the feature being drawn.
     void Paint(const QPolygonF& points, QgsSymbolRenderContext& context);
 
+    // The kind of the feature being drawn: kindName unless its field holds
+    // one; empty, with lastFailure_ said, when its code is in no row.
+    QString FeatureKind(QgsSymbolRenderContext& context);
+
     std::unique_ptr<headless::LegendComposer> composer_;
+    // The table of kindMap, shared with this layer's copies.
+    std::shared_ptr<LegendKindMap> kindTable_;
     std::vector<headless::LegendStroke> lastStrokes_;
     QString lastFailure_;
 };
