@@ -7,7 +7,7 @@
 #include "GuiFixture.h"
 #include "WindowTests.h"
 
-#include "app/cli/LegendRedraw.h"
+#include "headless/LegendRedraw.h"
 #include "app/gui/DrawingWindow.h"
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingJson.h"
@@ -52,7 +52,7 @@ private:
     QUndoStack& Undo() const { return *window_->UndoGroup().activeStack(); }
 
     std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<cli::ScratchRedraw> redraw_;
+    std::unique_ptr<headless::ScratchRedraw> redraw_;
     std::vector<std::string> kinds_;
     std::unique_ptr<cad::BuiltinHost> host_;
     std::unique_ptr<DrawingWindow> window_;
@@ -67,9 +67,9 @@ void LegendEditingTest::init()
     folder_ = std::make_unique<QTemporaryDir>();
     testing::WriteDefinitions(folder_->path());
     const auto files = tool::ProgramFiles::InFolder(folder_->path().toStdString());
-    redraw_ = std::make_unique<cli::ScratchRedraw>(files);
+    redraw_ = std::make_unique<headless::ScratchRedraw>(files);
     {
-        cli::HeadlessRun run(files);
+        headless::HeadlessRun run(files);
         QVERIFY(run.Window().Load());
         kinds_ = run.Window().CombinationEntries();
     }

@@ -1,6 +1,6 @@
 #include "app/cli/LegendEditScript.h"
 
-#include "app/cli/LegendRedraw.h"
+#include "headless/LegendRedraw.h"
 
 #include <stdexcept>
 
@@ -34,7 +34,7 @@ cad::LegendEditor& LegendEditScript::EditorOf(const std::shared_ptr<cad::Builtin
 {
     auto& editor = editors_[document.get()];
     if (!editor) {
-        editor = std::make_unique<cad::LegendEditor>(document, ScratchRedraw(files_));
+        editor = std::make_unique<cad::LegendEditor>(document, headless::ScratchRedraw(files_));
     }
     return *editor;
 }

@@ -4,7 +4,7 @@
 // change of scale. Everything else of the drawing is kept as it was.
 #include "app/cli/Commands.h"
 #include "app/cli/LegendDrawing.h"
-#include "app/cli/LegendRedraw.h"
+#include "headless/LegendRedraw.h"
 #include "app/cli/OutputOptions.h"
 #include "app/cli/ProgramFolder.h"
 #include "app/cli/ScriptText.h"
@@ -96,12 +96,12 @@ int RunRedraw(const RedrawArguments& args)
                 continue;
             }
             if (!started) {
-                StartToolOnOpenDrawing(run);
+                headless::StartToolOnOpenDrawing(run);
                 started = true;
             }
             const std::string place = args.drawing + ": drawing \"" + document->Name() +
                                       "\", primitive " + std::to_string(i + 1);
-            auto drawn = RedrawLegend(run, document, *source, place);
+            auto drawn = headless::RedrawLegend(run, document, *source, place);
             if (!drawn) {
                 std::cerr << place << ": the legend kind \"" << source->kind
                           << "\" is no longer in Combination.ini; the line is kept as it was\n";

@@ -16,7 +16,7 @@
 
 #include <unistd.h>
 
-#include "app/cli/LegendRedraw.h"
+#include "headless/LegendRedraw.h"
 
 namespace quillane::gui {
 
@@ -116,7 +116,7 @@ GuiSession::GuiSession(GuiOptions options)
     });
     // Legend lines already drawn are drawn again from their sources by a
     // window of their own, as the command line draws them.
-    drawing_->SetLegendRedraw(cli::ScratchRedraw(options_.files),
+    drawing_->SetLegendRedraw(headless::ScratchRedraw(options_.files),
                               [this] { return tool_->Model().CombinationEntries(); });
     drawing_->WatchDefinitions({QString::fromStdString(options_.files.pattern),
                                 QString::fromStdString(options_.files.combination)});

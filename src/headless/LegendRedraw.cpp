@@ -1,22 +1,24 @@
-#include "app/cli/LegendRedraw.h"
+#include "headless/LegendRedraw.h"
 
-#include "app/cli/Commands.h"
-#include "app/cli/LegendDrawing.h"
+#include "headless/LegendPicking.h"
 #include "headless/SettingsKeeper.h"
 
 #include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <vector>
 
-namespace quillane::cli {
+namespace quillane::headless {
 
 void StartToolOnOpenDrawing(HeadlessRun& run)
 {
     auto& window = run.Window();
     if (!window.Load()) {
-        throw CommandError("the tool window closed at start-up");
+        throw std::runtime_error("the tool window closed at start-up");
     }
     window.ClickStart();
     if (!run.Tool() || !run.Tool()->Started()) {
-        throw CommandError("the tool did not start");
+        throw std::runtime_error("the tool did not start");
     }
 }
 
@@ -37,19 +39,19 @@ std::shared_ptr<host::HostGroup> RedrawLegend(HeadlessRun& run,
     run.TypeMag(std::to_string(source.mag));
 
     run.Host().SetActiveDocument(document);
-    LineToPick line{place, {}};
-    line.points.reserve(source.points.Points().size());
+    std::vector<std::array<double, 2>> points;
+    points.reserve(source.points.Points().size());
     for (const auto& p : source.points.Points()) {
-        line.points.push_back({p.X(), p.Y()});
+        points.push_back({p.X(), p.Y()});
     }
     const std::int32_t before = document->Primitives().Count();
-    DrawPickedLine(run, line);
+    PickLine(run, points, place);
     if (document->Primitives().Count() != before + 1) {
-        throw CommandError(place + ": the legend line was not drawn");
+        throw std::runtime_error(place + ": the legend line was not drawn");
     }
     auto drawn = std::dynamic_pointer_cast<host::HostGroup>(document->RemoveLast());
     if (!drawn) {
-        throw CommandError(place + ": the legend line was not drawn as a group");
+        throw std::runtime_error(place + ": the legend line was not drawn as a group");
     }
     return drawn;
 }
@@ -67,9 +69,9 @@ std::shared_ptr<host::HostGroup> ScratchRedraw::operator()(const cad::BuiltinDoc
                                                 document.Units());
     StartToolOnOpenDrawing(run);
     auto drawn = RedrawLegend(run, scratch, source, "legend line of \"" + source.kind + "\"");
-    EndLegendTool(run);
+    run.Window().ClickEnd();
     settings.Restore();
     return drawn;
 }
 
-} // namespace quillane::cli
+} // namespace quillane::headless

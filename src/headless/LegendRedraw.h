@@ -5,14 +5,14 @@
 // scale, with the definitions in force now.
 #pragma once
 
-#include "app/cli/HeadlessRun.h"
+#include "headless/HeadlessRun.h"
 #include "host/LegendSource.h"
 #include "tool/ProgramFiles.h"
 
 #include <memory>
 #include <string>
 
-namespace quillane::cli {
+namespace quillane::headless {
 
 // Loads the window and presses Start on the host's active drawing (a run
 // whose drawings are already open: a loaded drawing file).
@@ -21,7 +21,7 @@ void StartToolOnOpenDrawing(HeadlessRun& run);
 // Draws the legend of `source` into `document` (one of the run's drawings;
 // the tool started) and takes the group out again, for the caller to put
 // where the old one stands. None when the kind is no longer listed.
-// `place` names the line in messages. Throws CommandError when the line
+// `place` names the line in messages. Throws std::runtime_error when the line
 // cannot be drawn (a fault of the definitions).
 std::shared_ptr<host::HostGroup> RedrawLegend(HeadlessRun& run,
                                               const std::shared_ptr<cad::BuiltinDocument>& document,
@@ -42,4 +42,4 @@ private:
     tool::ProgramFiles files_;
 };
 
-} // namespace quillane::cli
+} // namespace quillane::headless
