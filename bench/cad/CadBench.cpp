@@ -1,10 +1,10 @@
 // Speed of the built-in host's heavy paths: a long curve through the points
 // and writing a large drawing as JSON.
-#include "cad/BuiltinHost.h"
-#include "cad/CurveBuilder.h"
-#include "cad/DrawingJson.h"
-#include "cad/DrawingOutput.h"
-#include "cad/DrawingStream.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/curves/CurveBuilder.h"
+#include "cad/drawing/DrawingJson.h"
+#include "cad/output/DrawingOutput.h"
+#include "cad/stream/DrawingStream.h"
 
 #include <benchmark/benchmark.h>
 

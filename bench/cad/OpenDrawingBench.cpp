@@ -4,8 +4,8 @@
 // so that time and memory per megabyte show whether opening stays in
 // proportion to the file.
 #include "BenchSupport.h"
-#include "cad/DrawingJson.h"
-#include "cad/DrawingOutput.h"
+#include "cad/drawing/DrawingJson.h"
+#include "cad/output/DrawingOutput.h"
 
 #include <benchmark/benchmark.h>
 

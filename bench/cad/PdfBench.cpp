@@ -3,9 +3,9 @@
 // so that what the process holds is the writer's alone. The target: under
 // 300 MB at the peak for 50,000 lines, about as much as for 10,000.
 #include "BenchSupport.h"
-#include "cad/BuiltinHost.h"
-#include "cad/DrawingOutput.h"
-#include "cad/DrawingStream.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/output/DrawingOutput.h"
+#include "cad/stream/DrawingStream.h"
 
 #include <benchmark/benchmark.h>
 

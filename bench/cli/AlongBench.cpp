@@ -6,7 +6,7 @@
 #include "BenchSupport.h"
 #include "app/cli/AlongReader.h"
 #include "app/cli/LineProgress.h"
-#include "cad/DrawingOutput.h"
+#include "cad/output/DrawingOutput.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,9 +11,9 @@
 #include "app/cli/HeadlessRun.h"
 #include "app/cli/LegendDrawing.h"
 #include "app/cli/LineBatch.h"
-#include "cad/DrawingDxf.h"
-#include "cad/DrawingJson.h"
-#include "cad/DrawingStream.h"
+#include "cad/output/DrawingDxf.h"
+#include "cad/drawing/DrawingJson.h"
+#include "cad/stream/DrawingStream.h"
 
 #include <benchmark/benchmark.h>
 

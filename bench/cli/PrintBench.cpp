@@ -5,8 +5,8 @@
 // under 5 s with the peak under 500 MB, the series under 60 s.
 #include "BenchSupport.h"
 #include "Orthophoto.h"
-#include "cad/BuiltinHost.h"
-#include "cad/ReferenceMaps.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/refmaps/ReferenceMaps.h"
 #include "sheet/SheetLayout.h"
 #include "sheet/SheetPdf.h"
 

@@ -4,7 +4,7 @@
 #include "geometry/StampPatterns.h"
 
 #include "CountingAllocator.h"
-#include "cad/Primitives.h"
+#include "cad/primitives/Primitives.h"
 
 #include <benchmark/benchmark.h>
 

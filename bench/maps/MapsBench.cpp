@@ -3,7 +3,7 @@
 // snap query in under 1 ms once the map's layer is indexed. The file is
 // made once by make_large_map.py (GDAL's Python bindings) and kept in the
 // build folder.
-#include "cad/SnapIndex.h"
+#include "cad/snap/SnapIndex.h"
 #include "maps/MapReader.h"
 
 #include <benchmark/benchmark.h>

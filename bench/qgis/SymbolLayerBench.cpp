@@ -5,7 +5,7 @@
 // measured on a first paint (nothing composed yet) and on a paint again
 // (a pan back, a refresh: the composed legends are kept).
 #include "app/qgis/LegendSymbolLayer.h"
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 #include "headless/HeadlessRun.h"
 #include "headless/LegendAlong.h"
 #include "headless/LegendPicking.h"

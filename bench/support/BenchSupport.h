@@ -3,7 +3,7 @@
 // winding boundary the drawing benchmarks pick, and the peak memory.
 #pragma once
 
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 #include "tool/F_Main.h"
 #include "tool/WindowServices.h"
 

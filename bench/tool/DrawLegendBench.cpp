@@ -2,7 +2,7 @@
 // line of 30,000 points as a polyline, and 1,000 points as a curve through
 // them, with the densest shipped legend kind at 1:500.
 #include "BenchSupport.h"
-#include "cad/DrawingOutput.h"
+#include "cad/output/DrawingOutput.h"
 
 #include <benchmark/benchmark.h>
 

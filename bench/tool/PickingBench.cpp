@@ -1,6 +1,6 @@
 // The cost of picking: one mouse move rebuilding the rubber band of a long
 // pick, and building and reading back a long polyline.
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 #include "tool/F_Main.h"
 
 #include <benchmark/benchmark.h>

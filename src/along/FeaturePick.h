@@ -5,7 +5,7 @@
 #pragma once
 
 #include "along/AreaSide.h"
-#include "cad/ReferenceMaps.h"
+#include "cad/refmaps/ReferenceMaps.h"
 #include "maps/MapData.h"
 
 #include <optional>

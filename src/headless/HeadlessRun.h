@@ -3,7 +3,7 @@
 // run (no single-instance check, nothing to keep on top).
 #pragma once
 
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 #include "tool/F_Main.h"
 
 #include <functional>

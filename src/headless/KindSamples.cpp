@@ -2,9 +2,9 @@
 #include "headless/KindSamples.h"
 
 #include "base/FileOutput.h"
-#include "cad/BuiltinHost.h"
-#include "cad/DrawingExtent.h"
-#include "cad/DrawingWalk.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/model/DrawingExtent.h"
+#include "cad/primitives/DrawingWalk.h"
 
 #include <algorithm>
 #include <filesystem>

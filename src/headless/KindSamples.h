@@ -4,7 +4,7 @@
 // program's printing) the kinds a drawing uses.
 #pragma once
 
-#include "cad/TextShape.h"
+#include "cad/look/TextShape.h"
 #include "headless/HeadlessRun.h"
 #include "headless/SettingsKeeper.h"
 #include "headless/LegendPicking.h"
@@ -41,7 +41,7 @@ std::vector<Reach> MeasureKinds(const tool::ProgramFiles& files, const ToolSetti
 
 // Where each row goes: the names in one column (none without names), the
 // samples to the right of the widest as the readers draw it
-// (cad/TextShape.h), one text height apart; rows downwards from y = 0,
+// (cad/look/TextShape.h), one text height apart; rows downwards from y = 0,
 // each as tall as its legend or its name, whichever is taller.
 struct SampleRows {
     double sampleX = 0.0;

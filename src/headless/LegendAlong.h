@@ -25,7 +25,7 @@ class HeadlessRun;
 
 // One stroke of a legend: the points it passes through in drawing units, a
 // closed ring when `closed`; `style2` is the line type code
-// (cad/LineStyle.h) and `part` the host::LegendPart it draws.
+// (cad/look/LineStyle.h) and `part` the host::LegendPart it draws.
 struct LegendStroke {
     std::vector<std::array<double, 2>> points;
     bool closed = false;

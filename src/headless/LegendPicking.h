@@ -4,7 +4,7 @@
 // table share; failures are std::runtime_error with the line's source.
 #pragma once
 
-#include "cad/DrawingUnits.h"
+#include "cad/units/DrawingUnits.h"
 #include "headless/HeadlessRun.h"
 
 #include <array>

@@ -14,7 +14,7 @@
 // Y) and y the northing (its X).
 #pragma once
 
-#include "cad/DrawingExtent.h"
+#include "cad/model/DrawingExtent.h"
 
 #include <optional>
 #include <string>

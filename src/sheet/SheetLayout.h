@@ -7,9 +7,9 @@
 // the desktop program's printer draw the same pages.
 #pragma once
 
-#include "cad/DrawingExtent.h"
-#include "cad/DrawingPdf.h"
-#include "cad/DrawingUnits.h"
+#include "cad/model/DrawingExtent.h"
+#include "cad/pdf/DrawingPdf.h"
+#include "cad/units/DrawingUnits.h"
 #include "sheet/SheetTemplate.h"
 
 #include <cstdint>
@@ -43,7 +43,7 @@ enum class TextAlign { Left, Centre, Right };
 // A text on the paper: `at` is the baseline's left end, middle or right end.
 struct SheetText {
     PaperPoint at;
-    double height = 3.0; // of its capitals (cad/TextShape.h)
+    double height = 3.0; // of its capitals (cad/look/TextShape.h)
     std::string text;
     TextAlign align = TextAlign::Left;
 };

@@ -6,14 +6,14 @@
 #include "sheet/SheetPdf.h"
 
 #include "base/FileOutput.h"
-#include "cad/BuiltinHost.h"
-#include "cad/DrawingWalk.h"
-#include "cad/PdfContent.h"
-#include "cad/PdfFile.h"
-#include "cad/PdfFont.h"
-#include "cad/PdfSyntax.h"
-#include "cad/ReferenceMaps.h"
-#include "cad/TextShape.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/primitives/DrawingWalk.h"
+#include "cad/pdf/PdfContent.h"
+#include "cad/pdf/PdfFile.h"
+#include "cad/pdf/PdfFont.h"
+#include "cad/pdf/PdfSyntax.h"
+#include "cad/refmaps/ReferenceMaps.h"
+#include "cad/look/TextShape.h"
 #include "base/Utf8.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "along/AlongFeatures.h"
 #include "along/AreaSide.h"
 #include "along/SheetClip.h"
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 
 #include <gtest/gtest.h>
 

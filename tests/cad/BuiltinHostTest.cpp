@@ -1,6 +1,6 @@
 // The built-in host's drawings: application, layers, scale, snapping, views.
-#include "cad/BuiltinHost.h"
-#include "cad/Primitives.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/primitives/Primitives.h"
 
 #include <gtest/gtest.h>
 

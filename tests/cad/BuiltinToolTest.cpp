@@ -1,6 +1,6 @@
 // The built-in tool object: event delivery, what observers see and in which
 // order, and handlers that end or drop the tool from inside an event.
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 
 #include <gtest/gtest.h>
 

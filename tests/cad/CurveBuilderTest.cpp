@@ -1,6 +1,6 @@
 // Curve building: polyline, curve near the points, curve through the points.
-#include "cad/CurveBuilder.h"
-#include "cad/Primitives.h"
+#include "cad/curves/CurveBuilder.h"
+#include "cad/primitives/Primitives.h"
 
 #include <unsupported/Eigen/Splines>
 

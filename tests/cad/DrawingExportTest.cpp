@@ -2,12 +2,12 @@
 // by ezdxf (an independent reader), the SVG by Python's XML parser.
 #include "base/Cp932.h"
 #include "base/NumberFormat.h"
-#include "cad/BuiltinHost.h"
-#include "cad/DrawingDxf.h"
-#include "cad/DrawingJson.h"
-#include "cad/DrawingOutput.h"
-#include "cad/DrawingSvg.h"
-#include "cad/DxfNames.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/output/DrawingDxf.h"
+#include "cad/drawing/DrawingJson.h"
+#include "cad/output/DrawingOutput.h"
+#include "cad/output/DrawingSvg.h"
+#include "cad/output/DxfNames.h"
 #include "support/ShellCommand.h"
 
 #include <gmock/gmock.h>

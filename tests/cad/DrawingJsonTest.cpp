@@ -1,8 +1,8 @@
 // Drawings as JSON: what is written, reading it back, and faulty input.
-#include "cad/DrawingJson.h"
-#include "cad/CurveBuilder.h"
-#include "cad/DrawingOutput.h"
-#include "cad/Primitives.h"
+#include "cad/drawing/DrawingJson.h"
+#include "cad/curves/CurveBuilder.h"
+#include "cad/output/DrawingOutput.h"
+#include "cad/primitives/Primitives.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,10 +1,10 @@
 // The PDF as the users' readers see it: poppler's fonts, text and picture,
 // and qpdf's check of the file's structure where it is installed.
-#include "cad/DrawingPdf.h"
+#include "cad/pdf/DrawingPdf.h"
 #include "base/FileOutput.h"
 #include "base/Utf8.h"
-#include "cad/PdfFont.h"
-#include "cad/BuiltinHost.h"
+#include "cad/pdf/PdfFont.h"
+#include "cad/model/BuiltinHost.h"
 #include "support/ShellCommand.h"
 #include "support/TestFolders.h"
 

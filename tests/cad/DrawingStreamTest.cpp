@@ -2,14 +2,14 @@
 // those of the whole drawing written at once, when the bodies stay in
 // memory and when they go on to scratch files (a drawing of many megabytes,
 // its deferred names cut by the read-back's chunks).
-#include "cad/DrawingStream.h"
+#include "cad/stream/DrawingStream.h"
 #include "base/FileOutput.h"
-#include "cad/BuiltinHost.h"
-#include "cad/DrawingDxf.h"
-#include "cad/DrawingJson.h"
-#include "cad/DrawingOutput.h"
-#include "cad/DrawingPdf.h"
-#include "cad/DrawingSvg.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/output/DrawingDxf.h"
+#include "cad/drawing/DrawingJson.h"
+#include "cad/output/DrawingOutput.h"
+#include "cad/pdf/DrawingPdf.h"
+#include "cad/output/DrawingSvg.h"
 #include "maps/MapReader.h"
 #include "support/TestFolders.h"
 #include "support/ShellCommand.h"

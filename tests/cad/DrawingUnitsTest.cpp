@@ -1,7 +1,7 @@
 // Drawing units: names, the scale reported to the tool in each unit, and the
 // unit of a coordinate system's linear unit.
-#include "cad/DrawingUnits.h"
-#include "cad/BuiltinHost.h"
+#include "cad/units/DrawingUnits.h"
+#include "cad/model/BuiltinHost.h"
 
 #include <gtest/gtest.h>
 

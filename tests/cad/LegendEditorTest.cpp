@@ -3,10 +3,10 @@
 // primitive back where it stood. The legend is drawn again here by a small
 // stand-in of the window's path (one polyline through the picks), so that
 // the editor's own rules are what is tested; the real path is the replay's.
-#include "cad/LegendEditor.h"
+#include "cad/model/LegendEditor.h"
 
-#include "cad/DrawingJson.h"
-#include "cad/Primitives.h"
+#include "cad/drawing/DrawingJson.h"
+#include "cad/primitives/Primitives.h"
 
 #include <gtest/gtest.h>
 

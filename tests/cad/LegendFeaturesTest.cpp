@@ -1,8 +1,8 @@
 // A legend line as GIS features: the leaves of its group in order, curves
 // as line strings within the tolerance and exact at their ends, marks as
 // their cross, the legend's attributes on each.
-#include "cad/LegendFeatures.h"
-#include "cad/BuiltinHost.h"
+#include "cad/legend/LegendFeatures.h"
+#include "cad/model/BuiltinHost.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // every dash and every dot of a line on paper, in SVG (rsvg), PDF (poppler)
 // and DXF (ezdxf's own drawing of the line type).
 #include "base/FileOutput.h"
-#include "cad/BuiltinHost.h"
-#include "cad/DrawingDxf.h"
-#include "cad/DrawingPdf.h"
-#include "cad/DrawingSvg.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/output/DrawingDxf.h"
+#include "cad/pdf/DrawingPdf.h"
+#include "cad/output/DrawingSvg.h"
 #include "support/ShellCommand.h"
 #include "support/TestFolders.h"
 

@@ -1,6 +1,6 @@
 // Measuring by clicks: lengths and areas of picked points, on the ground and
 // on paper, in each drawing unit.
-#include "cad/Measure.h"
+#include "cad/units/Measure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Combined object snaps: which snap wins near two crossing lines.
-#include "cad/BuiltinHost.h"
-#include "cad/DrawingSnap.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/model/DrawingSnap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The built-in primitives: independent copies, moving and turning groups.
-#include "cad/Primitives.h"
-#include "cad/BuiltinHost.h"
+#include "cad/primitives/Primitives.h"
+#include "cad/model/BuiltinHost.h"
 
 #include <gtest/gtest.h>
 

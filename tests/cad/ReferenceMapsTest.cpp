@@ -1,13 +1,13 @@
 // Reference maps beneath a drawing of the built-in host: adding them,
 // their reference system, snapping to them, and keeping them in the
 // drawing's JSON. The maps are the sample map of examples/sample-map.
-#include "cad/ReferenceMaps.h"
-#include "cad/BuiltinHost.h"
-#include "cad/DrawingJson.h"
-#include "cad/DrawingOutput.h"
-#include "cad/DrawingSnap.h"
-#include "cad/Primitives.h"
-#include "cad/SnapIndex.h"
+#include "cad/refmaps/ReferenceMaps.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/drawing/DrawingJson.h"
+#include "cad/output/DrawingOutput.h"
+#include "cad/model/DrawingSnap.h"
+#include "cad/primitives/Primitives.h"
+#include "cad/snap/SnapIndex.h"
 #include "maps/MapReader.h"
 
 #include "support/TestFolders.h"

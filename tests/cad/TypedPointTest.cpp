@@ -1,5 +1,5 @@
 // Typed points in both axis orders, and the systems written northing first.
-#include "cad/TypedPoint.h"
+#include "cad/units/TypedPoint.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // line that fails, in the drawing or in its preparation, ending the run
 // with only the lines before it handed over.
 #include "app/cli/LineBatch.h"
-#include "cad/DrawingWalk.h"
+#include "cad/primitives/DrawingWalk.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>

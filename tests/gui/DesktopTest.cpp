@@ -5,8 +5,8 @@
 #include "GuiFixture.h"
 
 #include "app/gui/GuiSession.h"
-#include "cad/BuiltinHost.h"
-#include "cad/DrawingWalk.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/primitives/DrawingWalk.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,8 +7,8 @@
 
 #include "app/gui/DrawingWindow.h"
 #include "app/gui/LayersPanel.h"
-#include "cad/BuiltinHost.h"
-#include "cad/ReferenceMaps.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/refmaps/ReferenceMaps.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>

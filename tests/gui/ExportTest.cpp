@@ -6,8 +6,8 @@
 #include "WindowTests.h"
 
 #include "app/gui/DrawingWindow.h"
-#include "cad/BuiltinHost.h"
-#include "cad/ReferenceMaps.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/refmaps/ReferenceMaps.h"
 #include "maps/MapReader.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "app/gui/FontAliases.h"
 #include "app/gui/GuiSession.h"
 #include "app/gui/QtTranslations.h"
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 
 #include <QAbstractButton>
 #include <QAction>

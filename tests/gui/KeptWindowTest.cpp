@@ -6,7 +6,7 @@
 #include "app/gui/DrawingWindow.h"
 #include "app/gui/LayersPanel.h"
 #include "app/gui/SnapBar.h"
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 
 #include <QMenu>
 #include <QSettings>

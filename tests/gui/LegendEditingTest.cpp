@@ -9,8 +9,8 @@
 
 #include "headless/LegendRedraw.h"
 #include "app/gui/DrawingWindow.h"
-#include "cad/BuiltinHost.h"
-#include "cad/DrawingJson.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/drawing/DrawingJson.h"
 
 #include <QFile>
 #include <QTemporaryDir>

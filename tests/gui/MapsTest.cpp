@@ -7,9 +7,9 @@
 
 #include "app/gui/DrawingWindow.h"
 #include "app/gui/SnapBar.h"
-#include "cad/BuiltinHost.h"
-#include "cad/DrawingSnap.h"
-#include "cad/ReferenceMaps.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/model/DrawingSnap.h"
+#include "cad/refmaps/ReferenceMaps.h"
 #include "maps/MapError.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 
 #include "app/gui/DrawingSetupDialog.h"
 #include "app/gui/DrawingWindow.h"
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -8,7 +8,7 @@
 #include "../support/LoopbackListener.h"
 #include "app/gui/GuiSession.h"
 #include "app/gui/LayersPanel.h"
-#include "cad/ReferenceMaps.h"
+#include "cad/refmaps/ReferenceMaps.h"
 
 #include <QAction>
 #include <QComboBox>

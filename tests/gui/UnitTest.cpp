@@ -4,7 +4,7 @@
 #include "WindowTests.h"
 
 #include "app/gui/DrawingWindow.h"
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 
 #include <QAction>
 #include <QMenu>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/gui/DrawingWindow.h"
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 
 #include <QObject>
 #include <QStringList>

@@ -5,7 +5,7 @@
 // makes of a project that uses it when the type is not registered.
 #include "app/qgis/KindRenderer.h"
 #include "app/qgis/LegendSymbolLayer.h"
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 #include "headless/HeadlessRun.h"
 #include "headless/LegendAlong.h"
 #include "headless/LegendPicking.h"

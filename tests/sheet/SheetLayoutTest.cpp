@@ -1,7 +1,7 @@
 // The map sheet's layout: where the national base map's level-5000 sheets
 // lie and how they are named, a series whose frames meet exactly and cover
 // the extent, and the round values of the frame's ticks.
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 #include "sheet/KokudoGrid.h"
 #include "sheet/SheetLayout.h"
 

@@ -1,7 +1,7 @@
 // The legend line as DrawLegend builds it: the centre and offset lines with
 // their sources, distances, sides and style codes, blanks, and the scale
 // and magnification, through the window and the built-in host.
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 #include "tool/F_Main.h"
 
 #include "support/TestFolders.h"

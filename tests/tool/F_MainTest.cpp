@@ -1,8 +1,8 @@
 // The tool window model against the built-in host: start-up and settings,
 // the magnification input, the legend layer, and a failed legend.
 #include "tool/F_Main.h"
-#include "cad/BuiltinHost.h"
-#include "cad/DrawingWalk.h"
+#include "cad/model/BuiltinHost.h"
+#include "cad/primitives/DrawingWalk.h"
 #include "tool/ScaleRatio.h"
 
 #include "support/TestFolders.h"

@@ -2,7 +2,7 @@
 // in an installed layout, in the user's configuration folder, or in the
 // --definitions folder; and the settings saved and restored there.
 #include "tool/ProgramFiles.h"
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 #include "tool/F_Main.h"
 
 #include "support/TestFolders.h"

@@ -9,9 +9,9 @@
 #include "app/cli/MapUnits.h"
 #include "app/cli/OutputOptions.h"
 #include "app/cli/ProgramFolder.h"
-#include "cad/DrawingOutput.h"
-#include "cad/DrawingStream.h"
-#include "cad/DrawingUnits.h"
+#include "cad/output/DrawingOutput.h"
+#include "cad/stream/DrawingStream.h"
+#include "cad/units/DrawingUnits.h"
 #include "definitions/clsCombination.h"
 
 #include <algorithm>

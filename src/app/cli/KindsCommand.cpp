@@ -1,7 +1,7 @@
 // `quillane kinds`: the legend kinds, one a line, as the window lists them.
 #include "app/cli/Commands.h"
 #include "app/cli/ProgramFolder.h"
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 #include "definitions/clsCombination.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "app/cli/Commands.h"
 #include "app/cli/ScriptText.h"
 #include "headless/LegendPicking.h"
-#include "cad/DrawingOutput.h"
+#include "cad/output/DrawingOutput.h"
 
 #include <algorithm>
 #include <charconv>

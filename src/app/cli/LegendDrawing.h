@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/cli/HeadlessRun.h"
-#include "cad/RunInputs.h"
+#include "cad/output/RunInputs.h"
 #include "headless/LegendPicking.h"
 #include "tool/PickRule.h"
 

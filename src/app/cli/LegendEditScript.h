@@ -4,7 +4,7 @@
 
 #include "app/cli/HeadlessRun.h"
 #include "app/cli/ScriptText.h"
-#include "cad/LegendEditor.h"
+#include "cad/model/LegendEditor.h"
 #include "tool/ProgramFiles.h"
 
 #include <map>

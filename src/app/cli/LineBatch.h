@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/cli/LegendDrawing.h"
-#include "cad/DrawingStream.h"
+#include "cad/stream/DrawingStream.h"
 #include "host/HostPrimitive.h"
 
 #include <condition_variable>

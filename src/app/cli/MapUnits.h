@@ -3,7 +3,7 @@
 // their paper size; a map in degrees cannot be drawn without reprojecting.
 #pragma once
 
-#include "cad/DrawingUnits.h"
+#include "cad/units/DrawingUnits.h"
 #include "maps/MapData.h"
 
 #include <optional>

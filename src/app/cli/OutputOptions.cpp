@@ -2,7 +2,7 @@
 
 #include "app/cli/Commands.h"
 #include "app/cli/MapUnits.h"
-#include "cad/DrawingOutput.h"
+#include "cad/output/DrawingOutput.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // replay takes too).
 #pragma once
 
-#include "cad/DrawingOutput.h"
+#include "cad/output/DrawingOutput.h"
 
 #include <CLI/CLI.hpp>
 

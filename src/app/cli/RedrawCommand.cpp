@@ -9,8 +9,8 @@
 #include "app/cli/ProgramFolder.h"
 #include "app/cli/ScriptText.h"
 #include "headless/SettingsKeeper.h"
-#include "cad/DrawingJson.h"
-#include "cad/DrawingOutput.h"
+#include "cad/drawing/DrawingJson.h"
+#include "cad/output/DrawingOutput.h"
 
 #include <filesystem>
 #include <iostream>

@@ -9,8 +9,8 @@
 #include "app/cli/ProgramFolder.h"
 #include "app/cli/ScriptText.h"
 #include "base/NumberFormat.h"
-#include "cad/DrawingOutput.h"
-#include "cad/ReferenceMaps.h"
+#include "cad/output/DrawingOutput.h"
+#include "cad/refmaps/ReferenceMaps.h"
 #include "maps/MapReader.h"
 #include "maps/MapSource.h"
 

@@ -2,7 +2,7 @@
 // pick marks and the rubber band.
 #include "app/gui/DrawingCanvas.h"
 
-#include "cad/DrawingSnap.h"
+#include "cad/model/DrawingSnap.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // reference system.
 #pragma once
 
-#include "cad/TypedPoint.h"
+#include "cad/units/TypedPoint.h"
 
 #include <QString>
 #include <QWidget>

@@ -6,8 +6,8 @@
 #include "maps/MapReader.h"
 #include "tool/JapaneseReason.h"
 
-#include "cad/DrawingExtent.h"
-#include "cad/DrawingSnap.h"
+#include "cad/model/DrawingExtent.h"
+#include "cad/model/DrawingSnap.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

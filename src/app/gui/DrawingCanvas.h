@@ -6,7 +6,7 @@
 
 #include "app/gui/MapPainter.h"
 #include "app/gui/PrimitivePainter.h"
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 
 #include <QPoint>
 #include <QStringList>

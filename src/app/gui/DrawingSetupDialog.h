@@ -2,7 +2,7 @@
 // that asks for it, and the scale written and read as text ("1:500").
 #pragma once
 
-#include "cad/DrawingUnits.h"
+#include "cad/units/DrawingUnits.h"
 
 #include <QDialog>
 #include <QString>

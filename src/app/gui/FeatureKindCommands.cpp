@@ -6,7 +6,7 @@
 
 #include "along/KindRules.h"
 #include "app/gui/DrawingWindow.h"
-#include "cad/ReferenceMaps.h"
+#include "cad/refmaps/ReferenceMaps.h"
 
 #include <QFileDialog>
 #include <QInputDialog>

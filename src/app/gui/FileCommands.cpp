@@ -6,8 +6,8 @@
 #include "app/gui/GuiText.h"
 #include "base/FileOutput.h"
 #include "base/NumberFormat.h"
-#include "cad/DrawingJson.h"
-#include "cad/DrawingOutput.h"
+#include "cad/drawing/DrawingJson.h"
+#include "cad/output/DrawingOutput.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "app/gui/DrawingWindow.h"
 #include "app/gui/SingleInstance.h"
 #include "app/gui/ToolWindow.h"
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 #include "tool/ProgramFiles.h"
 
 #include <QObject>

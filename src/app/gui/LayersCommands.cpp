@@ -6,7 +6,7 @@
 
 #include "app/gui/GuiText.h"
 #include "app/gui/LayersPanel.h"
-#include "cad/ReferenceMaps.h"
+#include "cad/refmaps/ReferenceMaps.h"
 #include "maps/MapReader.h"
 
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 
 #include "app/gui/DroppedFiles.h"
 #include "app/gui/GuiText.h"
-#include "cad/DrawingWalk.h"
-#include "cad/ReferenceMaps.h"
+#include "cad/primitives/DrawingWalk.h"
+#include "cad/refmaps/ReferenceMaps.h"
 
 #include <QAction>
 #include <QDrag>

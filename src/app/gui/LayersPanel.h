@@ -7,7 +7,7 @@
 // the list) and removes one (button, Delete, its context menu).
 #pragma once
 
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 
 #include <QDockWidget>
 #include <QVariant>

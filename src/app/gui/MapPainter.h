@@ -6,7 +6,7 @@
 
 #include "app/gui/MapDetail.h"
 #include "app/gui/PrimitivePainter.h"
-#include "cad/ReferenceMaps.h"
+#include "cad/refmaps/ReferenceMaps.h"
 
 #include <QImage>
 

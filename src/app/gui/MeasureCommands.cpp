@@ -3,7 +3,7 @@
 // and scale give both), and the attributes of the reference map's feature
 // clicked, in a panel of their own.
 #include "app/gui/DrawingWindow.h"
-#include "cad/Measure.h"
+#include "cad/units/Measure.h"
 
 #include <QAction>
 #include <QActionGroup>

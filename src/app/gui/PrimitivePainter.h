@@ -2,7 +2,7 @@
 // drawing units (y up) to widget pixels (y down).
 #pragma once
 
-#include "cad/LayerLook.h"
+#include "cad/look/LayerLook.h"
 #include "host/HostPrimitive.h"
 
 #include <QPointF>
@@ -48,7 +48,7 @@ void PaintPrimitive(QPainter& painter, const host::HostPrimitive& primitive,
                     const cad::LayerLooks* looks = nullptr);
 
 // Paints `primitive` for paper (a printer, a print preview): each line as
-// wide as on every sheet (cad/PaperStyle.h), `pixelsPerMillimetre` device
+// wide as on every sheet (cad/look/PaperStyle.h), `pixelsPerMillimetre` device
 // pixels a paper millimetre, in the colour and line type of its style.
 void PaintOnPaper(QPainter& painter, const host::HostPrimitive& primitive, const ViewMapping& view,
                   double pixelsPerMillimetre);

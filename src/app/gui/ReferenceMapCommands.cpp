@@ -4,7 +4,7 @@
 #include "app/gui/DrawingWindow.h"
 
 #include "app/gui/GuiText.h"
-#include "cad/ReferenceMaps.h"
+#include "cad/refmaps/ReferenceMaps.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

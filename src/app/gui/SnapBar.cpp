@@ -1,7 +1,7 @@
 // The snapping bar of the drawing window.
 #include "app/gui/SnapBar.h"
 
-#include "cad/DrawingSnap.h"
+#include "cad/model/DrawingSnap.h"
 
 #include <QAction>
 #include <QActionGroup>

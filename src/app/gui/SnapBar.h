@@ -3,7 +3,7 @@
 // a pick snaps, and F3 to turn snapping off and on again.
 #pragma once
 
-#include "cad/BuiltinHost.h"
+#include "cad/model/BuiltinHost.h"
 
 #include <QToolBar>
 

@@ -2,7 +2,7 @@
 // the pick.
 #include "app/gui/DrawingWindow.h"
 
-#include "cad/ReferenceMaps.h"
+#include "cad/refmaps/ReferenceMaps.h"
 
 #include <QLineEdit>
 

@@ -3,7 +3,7 @@
 #include "app/gui/DrawingWindow.h"
 
 #include "app/gui/GuiText.h"
-#include "cad/DrawingUnits.h"
+#include "cad/units/DrawingUnits.h"
 
 #include <QMenu>
 #include <QUndoStack>

@@ -1,7 +1,7 @@
 #include "app/qgis/LegendLayer.h"
 
 #include "app/qgis/LegendRule.h"
-#include "cad/LegendLayerStyle.h"
+#include "cad/legend/LegendLayerStyle.h"
 #include "host/HostGeometry.h"
 
 #include <qgsfeature.h>

@@ -3,7 +3,7 @@
 // added as its features in one edit command (one undo step).
 #pragma once
 
-#include "cad/LegendFeatures.h"
+#include "cad/legend/LegendFeatures.h"
 
 #include <qgsgeometry.h>
 
@@ -32,7 +32,7 @@ void CheckLegendLayer(const QgsProject& project, QgsVectorLayer& layer);
 // the file cannot be made.
 QgsVectorLayer& MakeLegendLayer(QgsProject& project);
 
-// Gives `layer` the legend lines' style (cad/LegendLayerStyle.h) at the
+// Gives `layer` the legend lines' style (cad/legend/LegendLayerStyle.h) at the
 // legend's scale, `paperMillimetresPerUnit` being the paper length of one
 // map unit there, when the layer has no style of its own (QGIS's single
 // symbol of a new layer) or has this style at another scale; a layer the

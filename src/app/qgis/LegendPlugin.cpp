@@ -8,7 +8,7 @@
 #include "app/qgis/PanelKeys.h"
 #include "app/qgis/LegendSymbolLayer.h"
 #include "app/qgis/QgisTool.h"
-#include "cad/DrawingUnits.h"
+#include "cad/units/DrawingUnits.h"
 #include "tool/F_Main.h"
 
 #include <qgisinterface.h>

@@ -5,7 +5,7 @@
 // magnification and legend scale.
 #pragma once
 
-#include "cad/DrawingUnits.h"
+#include "cad/units/DrawingUnits.h"
 #include "tool/ProgramFiles.h"
 
 class QgsProject;

@@ -1,7 +1,7 @@
 // The QuillaneLegend symbol layer (see LegendSymbolLayer.h).
 #include "app/qgis/LegendSymbolLayer.h"
 
-#include "cad/LineStyle.h"
+#include "cad/look/LineStyle.h"
 
 #include <qgsapplication.h>
 #include <qgsfeature.h>

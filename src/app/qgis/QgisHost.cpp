@@ -3,7 +3,7 @@
 #include "app/qgis/LegendLayer.h"
 #include "app/qgis/LegendRule.h"
 #include "app/qgis/QgisTool.h"
-#include "cad/Primitives.h"
+#include "cad/primitives/Primitives.h"
 
 #include <qgsmapcanvas.h>
 #include <qgspointlocator.h>

@@ -7,7 +7,7 @@
 // differs.
 #pragma once
 
-#include "cad/DrawingUnits.h"
+#include "cad/units/DrawingUnits.h"
 #include "host/HostFactory.h"
 
 #include <QPointer>
