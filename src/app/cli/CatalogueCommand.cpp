@@ -10,7 +10,7 @@
 #include "cad/output/DrawingOutput.h"
 #include "cad/refmaps/ReferenceMaps.h"
 #include "cad/look/TextShape.h"
-#include "headless/KindSamples.h"
+#include "headless/samples/KindSamples.h"
 #include "headless/SettingsKeeper.h"
 
 #include <algorithm>

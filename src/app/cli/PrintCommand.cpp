@@ -11,7 +11,7 @@
 #include "cad/output/DrawingOutput.h"
 #include "cad/primitives/DrawingWalk.h"
 #include "cad/refmaps/ReferenceMaps.h"
-#include "headless/KindSamples.h"
+#include "headless/samples/KindSamples.h"
 #include "sheet/SheetLayout.h"
 #include "sheet/SheetPdf.h"
 

@@ -7,7 +7,7 @@
 #include "app/gui/DrawingWindow.h"
 #include "app/gui/GuiText.h"
 #include "app/gui/SheetPainter.h"
-#include "headless/KindSamples.h"
+#include "headless/samples/KindSamples.h"
 #include "maps/MapError.h"
 #include "sheet/SheetPdf.h"
 #include "tool/JapaneseReason.h"

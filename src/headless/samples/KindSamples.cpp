@@ -1,5 +1,5 @@
 // Straight samples of legend kinds (see KindSamples.h).
-#include "headless/KindSamples.h"
+#include "headless/samples/KindSamples.h"
 
 #include "base/FileOutput.h"
 #include "cad/model/BuiltinHost.h"
