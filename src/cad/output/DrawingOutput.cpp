@@ -2,7 +2,7 @@
 #include "cad/output/DrawingOutput.h"
 
 #include "base/FileOutput.h"
-#include "cad/model/BuiltinHost.h"
+#include "cad/model/BuiltinDocument.h"
 #include "cad/output/DrawingDxf.h"
 #include "cad/output/DrawingGis.h"
 #include "cad/drawing/DrawingJson.h"
@@ -177,13 +177,11 @@ std::string ExtensionOf(std::string_view path)
     return Lowercase(std::filesystem::path(path).extension().string());
 }
 
-std::shared_ptr<BuiltinDocument> DrawingToExport(const BuiltinHost& host, const std::string& path)
+std::shared_ptr<BuiltinDocument> DrawingToExport(const DrawingsToWrite& drawings,
+                                                 const std::string& path)
 {
-    if (auto active = host.ActiveDocument()) {
-        return active;
-    }
-    if (!host.Documents().empty()) {
-        return host.Documents().front();
+    if (drawings.one) {
+        return drawings.one;
     }
     throw std::runtime_error(path + ": there is no drawing to write");
 }
@@ -333,11 +331,12 @@ template <typename Write> void WriteThrough(const std::string& path, Write write
 
 } // namespace
 
-void WriteDrawing(const BuiltinHost& host, const std::string& path, const OutputOptions& options)
+void WriteDrawing(const DrawingsToWrite& drawings, const std::string& path,
+                  const OutputOptions& options)
 {
     const OutputFormatInfo& info = FormatInfo(FormatToWrite(path));
     if (info.WritesItsFile()) {
-        info.writeFile(*DrawingToExport(host, path), path, options);
+        info.writeFile(*DrawingToExport(drawings, path), path, options);
         return;
     }
     if (info.HoldsEveryDrawing()) {
@@ -348,12 +347,12 @@ void WriteDrawing(const BuiltinHost& host, const std::string& path, const Output
                                              : parent;
         NamingTheFile(path, [&] {
             WriteThrough(path, [&](SinkBuffer& out) {
-                WriteDrawingsJson(host.Documents(), out, folder);
+                WriteDrawingsJson(drawings.all, out, folder);
             });
         });
         return;
     }
-    const auto document = DrawingToExport(host, path);
+    const auto document = DrawingToExport(drawings, path);
     const auto stream =
         info.openStream(ScratchFolderOf(path), document->Name(), document->Units(), options);
     WriteThrough(path, [&](SinkBuffer& out) { StreamDocument(*stream, *document, out); });
@@ -470,11 +469,11 @@ void DrawingFileStream::Finish(const DrawingHead& head)
     features_.reset();
 }
 
-void CheckDrawingOutput(const BuiltinHost& host, const std::string& path,
+void CheckDrawingOutput(const DrawingsToWrite& drawings, const std::string& path,
                         const OutputOptions& options)
 {
     if (FormatOfPath(path) == OutputFormat::Pdf) {
-        const auto drawing = DrawingToExport(host, path);
+        const auto drawing = DrawingToExport(drawings, path);
         NamingThePdf(path, [&] { CheckDrawingFitsPage(*drawing, options.page); });
     }
 }

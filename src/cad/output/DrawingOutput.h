@@ -104,21 +104,35 @@ std::string DrawingBytes(OutputFormat format, const Drawings& drawings,
 void WriteDrawingsFile(OutputFormat format, const Drawings& drawings, const std::string& path,
                        const OutputOptions& options = {});
 
+// What a file is written from: every drawing, for a format that holds
+// every drawing, and the one drawing a format of one drawing holds (none
+// when there is none to write).
+struct DrawingsToWrite {
+    const Drawings& all;
+    std::shared_ptr<BuiltinDocument> one;
+};
+
 // Writes by the extension of `path`: a format that holds every drawing has
-// every drawing of the host, one that holds one drawing the active drawing
-// (the first one when none is active); "-" the JSON to standard output.
+// `drawings.all`, one that holds one drawing `drawings.one`; "-" the JSON
+// to standard output.
 //
 // The file is written whole or not at all: the bytes are made first, then
 // written through a temporary file renamed over `path`. Throws
 // std::invalid_argument for another extension (naming it), and
-// std::runtime_error for a DXF or SVG of a host without drawings or for a
-// failed write.
+// std::runtime_error for a DXF or SVG without a drawing or for a failed
+// write.
+void WriteDrawing(const DrawingsToWrite& drawings, const std::string& path,
+                  const OutputOptions& options = {});
+// The same for the drawings of a host: every drawing, and the active one
+// (the first one when none is active) for a format of one drawing.
 void WriteDrawing(const BuiltinHost& host, const std::string& path,
                   const OutputOptions& options = {});
 
 // Throws what writing `path` would throw for the drawing itself (a drawing
 // that does not fit the PDF's paper) without writing anything, so that a
 // command with several outputs can refuse before it writes the first.
+void CheckDrawingOutput(const DrawingsToWrite& drawings, const std::string& path,
+                        const OutputOptions& options = {});
 void CheckDrawingOutput(const BuiltinHost& host, const std::string& path,
                         const OutputOptions& options = {});
 
