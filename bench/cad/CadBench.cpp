@@ -1,8 +1,8 @@
 // Speed of the built-in host's heavy paths: a long curve through the points
 // and writing a large drawing as JSON.
-#include "cad/model/BuiltinHost.h"
 #include "cad/curves/CurveBuilder.h"
 #include "cad/drawing/DrawingJson.h"
+#include "cad/model/BuiltinHost.h"
 #include "cad/output/DrawingOutput.h"
 #include "cad/stream/DrawingStream.h"
 

@@ -11,8 +11,8 @@
 #include "app/cli/HeadlessRun.h"
 #include "app/cli/LegendDrawing.h"
 #include "app/cli/LineBatch.h"
-#include "cad/output/DrawingDxf.h"
 #include "cad/drawing/DrawingJson.h"
+#include "cad/output/DrawingDxf.h"
 #include "cad/stream/DrawingStream.h"
 
 #include <benchmark/benchmark.h>

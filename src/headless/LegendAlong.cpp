@@ -1,8 +1,8 @@
 // Legends composed along lines drawn elsewhere (see LegendAlong.h).
 #include "headless/LegendAlong.h"
 
-#include "cad/primitives/ArcAngles.h"
 #include "cad/model/BuiltinHost.h"
+#include "cad/primitives/ArcAngles.h"
 #include "cad/primitives/DrawingWalk.h"
 #include "headless/HeadlessRun.h"
 #include "headless/LegendPicking.h"

@@ -3,10 +3,10 @@
 #include "sheet/SheetLayout.h"
 
 #include "base/NumberFormat.h"
+#include "cad/look/TextShape.h"
 #include "cad/model/BuiltinHost.h"
 #include "cad/primitives/DrawingWalk.h"
 #include "cad/refmaps/ReferenceMaps.h"
-#include "cad/look/TextShape.h"
 #include "maps/MapReader.h"
 #include "sheet/KokudoGrid.h"
 

@@ -2,9 +2,9 @@
 // by ezdxf (an independent reader), the SVG by Python's XML parser.
 #include "base/Cp932.h"
 #include "base/NumberFormat.h"
+#include "cad/drawing/DrawingJson.h"
 #include "cad/model/BuiltinHost.h"
 #include "cad/output/DrawingDxf.h"
-#include "cad/drawing/DrawingJson.h"
 #include "cad/output/DrawingOutput.h"
 #include "cad/output/DrawingSvg.h"
 #include "cad/output/DxfNames.h"

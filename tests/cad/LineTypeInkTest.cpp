@@ -4,8 +4,8 @@
 #include "base/FileOutput.h"
 #include "cad/model/BuiltinHost.h"
 #include "cad/output/DrawingDxf.h"
-#include "cad/pdf/DrawingPdf.h"
 #include "cad/output/DrawingSvg.h"
+#include "cad/pdf/DrawingPdf.h"
 #include "support/ShellCommand.h"
 #include "support/TestFolders.h"
 

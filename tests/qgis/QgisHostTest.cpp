@@ -10,8 +10,8 @@
 #include "app/qgis/PanelKeys.h"
 #include "app/qgis/QgisHost.h"
 #include "app/qgis/QgisTool.h"
-#include "cad/model/BuiltinHost.h"
 #include "cad/legend/LegendFeatures.h"
+#include "cad/model/BuiltinHost.h"
 #include "support/TestFolders.h"
 #include "tool/F_Main.h"
 

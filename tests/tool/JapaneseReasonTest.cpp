@@ -3,8 +3,8 @@
 #include "tool/JapaneseReason.h"
 
 #include "base/FileOutput.h"
-#include "cad/model/BuiltinHost.h"
 #include "cad/drawing/DrawingJson.h"
+#include "cad/model/BuiltinHost.h"
 #include "definitions/clsPattern.h"
 
 #include "support/TestFolders.h"

@@ -2,8 +2,8 @@
 // the window and the built-in host: along a straight line, a curve through
 // the points and a sharp corner, at the scales of forest maps, and no two
 // kinds alike on the drawing.
-#include "cad/model/BuiltinHost.h"
 #include "cad/drawing/DrawingJson.h"
+#include "cad/model/BuiltinHost.h"
 #include "definitions/clsCombination.h"
 #include "tool/F_Main.h"
 

@@ -6,12 +6,12 @@
 #include "app/cli/OutputOptions.h"
 #include "app/cli/ProgramFolder.h"
 #include "base/FileOutput.h"
+#include "cad/look/TextShape.h"
 #include "cad/model/DrawingExtent.h"
 #include "cad/output/DrawingOutput.h"
 #include "cad/refmaps/ReferenceMaps.h"
-#include "cad/look/TextShape.h"
-#include "headless/samples/KindSamples.h"
 #include "headless/SettingsKeeper.h"
+#include "headless/samples/KindSamples.h"
 
 #include <algorithm>
 #include <filesystem>

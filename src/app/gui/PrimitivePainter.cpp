@@ -1,12 +1,12 @@
 // Painting host primitives on the drawing canvas.
 #include "app/gui/PrimitivePainter.h"
 
-#include "cad/primitives/ArcAngles.h"
-#include "cad/primitives/DrawingWalk.h"
 #include "cad/look/LineStyle.h"
 #include "cad/look/MarkShape.h"
 #include "cad/look/PaperStyle.h"
 #include "cad/look/TextShape.h"
+#include "cad/primitives/ArcAngles.h"
+#include "cad/primitives/DrawingWalk.h"
 
 #include <QColor>
 #include <QPainter>

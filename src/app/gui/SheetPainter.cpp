@@ -3,9 +3,9 @@
 
 #include "app/gui/MapPainter.h"
 #include "app/gui/PrimitivePainter.h"
+#include "cad/look/TextShape.h"
 #include "cad/model/BuiltinHost.h"
 #include "cad/refmaps/ReferenceMaps.h"
-#include "cad/look/TextShape.h"
 
 #include <QImage>
 #include <QPainter>

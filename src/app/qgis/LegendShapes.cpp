@@ -3,8 +3,8 @@
 
 #include "app/qgis/LegendLayer.h"
 #include "app/qgis/LegendRule.h"
-#include "cad/model/BuiltinHost.h"
 #include "cad/legend/LegendFeatures.h"
+#include "cad/model/BuiltinHost.h"
 #include "headless/HeadlessRun.h"
 #include "headless/LegendAlong.h"
 #include "headless/LegendPicking.h"

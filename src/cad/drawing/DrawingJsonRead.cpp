@@ -5,10 +5,10 @@
 
 #include "base/InputFile.h"
 #include "base/NumberFormat.h"
-#include "cad/stream/DrawingStream.h"
 #include "cad/look/LegendParts.h"
 #include "cad/primitives/Primitives.h"
 #include "cad/refmaps/ReferenceMaps.h"
+#include "cad/stream/DrawingStream.h"
 #include "maps/MapReader.h"
 #include "maps/MapSource.h"
 

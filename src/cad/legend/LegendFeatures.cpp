@@ -1,10 +1,10 @@
 #include "cad/legend/LegendFeatures.h"
 
-#include "cad/primitives/ArcAngles.h"
 #include "cad/drawing/DrawingJson.h"
-#include "cad/primitives/DrawingWalk.h"
 #include "cad/look/LegendParts.h"
 #include "cad/look/MarkShape.h"
+#include "cad/primitives/ArcAngles.h"
+#include "cad/primitives/DrawingWalk.h"
 
 #include <algorithm>
 #include <cmath>

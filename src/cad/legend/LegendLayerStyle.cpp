@@ -1,11 +1,11 @@
 #include "cad/legend/LegendLayerStyle.h"
 
 #include "base/NumberFormat.h"
+#include "cad/legend/XmlText.h"
 #include "cad/look/LineStyle.h"
 #include "cad/look/MarkShape.h"
 #include "cad/look/PaperStyle.h"
 #include "cad/look/TextShape.h"
-#include "cad/legend/XmlText.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,11 +1,11 @@
 // The extent of a built-in drawing.
 #include "cad/model/DrawingExtent.h"
 
-#include "cad/primitives/ArcAngles.h"
-#include "cad/model/BuiltinDocument.h"
-#include "cad/primitives/DrawingWalk.h"
 #include "cad/look/MarkShape.h"
 #include "cad/look/TextShape.h"
+#include "cad/model/BuiltinDocument.h"
+#include "cad/primitives/ArcAngles.h"
+#include "cad/primitives/DrawingWalk.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "cad/model/LegendEditor.h"
 
-#include "cad/primitives/ArcAngles.h"
 #include "cad/model/DrawingExtent.h"
+#include "cad/primitives/ArcAngles.h"
 #include "cad/primitives/DrawingWalk.h"
 
 #include <algorithm>

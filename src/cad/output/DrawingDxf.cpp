@@ -6,15 +6,15 @@
 #include "base/Cp932.h"
 #include "base/NumberFormat.h"
 #include "base/Utf8.h"
-#include "cad/model/BuiltinDocument.h"
-#include "cad/model/DrawingExtent.h"
-#include "cad/stream/DrawingStream.h"
-#include "cad/units/DrawingUnits.h"
-#include "cad/primitives/DrawingWalk.h"
-#include "cad/output/DxfNames.h"
 #include "cad/look/LineStyle.h"
 #include "cad/look/MarkShape.h"
 #include "cad/look/PaperStyle.h"
+#include "cad/model/BuiltinDocument.h"
+#include "cad/model/DrawingExtent.h"
+#include "cad/output/DxfNames.h"
+#include "cad/primitives/DrawingWalk.h"
+#include "cad/stream/DrawingStream.h"
+#include "cad/units/DrawingUnits.h"
 
 #include <array>
 #include <charconv>

@@ -1,11 +1,11 @@
 #include "cad/output/DrawingGis.h"
 
-#include "cad/primitives/ArcAngles.h"
-#include "cad/model/BuiltinDocument.h"
-#include "cad/units/DrawingUnits.h"
-#include "cad/primitives/DrawingWalk.h"
 #include "cad/legend/LegendLayerStyle.h"
 #include "cad/look/LegendParts.h"
+#include "cad/model/BuiltinDocument.h"
+#include "cad/primitives/ArcAngles.h"
+#include "cad/primitives/DrawingWalk.h"
+#include "cad/units/DrawingUnits.h"
 
 #include <cmath>
 #include <map>

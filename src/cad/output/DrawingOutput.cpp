@@ -2,14 +2,14 @@
 #include "cad/output/DrawingOutput.h"
 
 #include "base/FileOutput.h"
+#include "cad/drawing/DrawingJson.h"
 #include "cad/model/BuiltinDocument.h"
 #include "cad/output/DrawingDxf.h"
 #include "cad/output/DrawingGis.h"
-#include "cad/drawing/DrawingJson.h"
-#include "cad/stream/DrawingStream.h"
 #include "cad/output/DrawingSvg.h"
-#include "cad/units/DrawingUnits.h"
 #include "cad/refmaps/ReferenceMaps.h"
+#include "cad/stream/DrawingStream.h"
+#include "cad/units/DrawingUnits.h"
 
 #include <array>
 #include <filesystem>

@@ -6,17 +6,17 @@
 #include "cad/output/DrawingSvg.h"
 
 #include "base/NumberFormat.h"
-#include "cad/primitives/ArcAngles.h"
-#include "cad/model/BuiltinDocument.h"
-#include "cad/model/DrawingExtent.h"
-#include "cad/stream/DrawingStream.h"
-#include "cad/units/DrawingUnits.h"
-#include "cad/primitives/DrawingWalk.h"
+#include "cad/legend/XmlText.h"
 #include "cad/look/LineStyle.h"
 #include "cad/look/MarkShape.h"
 #include "cad/look/PaperStyle.h"
 #include "cad/look/TextShape.h"
-#include "cad/legend/XmlText.h"
+#include "cad/model/BuiltinDocument.h"
+#include "cad/model/DrawingExtent.h"
+#include "cad/primitives/ArcAngles.h"
+#include "cad/primitives/DrawingWalk.h"
+#include "cad/stream/DrawingStream.h"
+#include "cad/units/DrawingUnits.h"
 
 #include <algorithm>
 #include <cmath>

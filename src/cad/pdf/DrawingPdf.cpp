@@ -9,17 +9,17 @@
 
 #include "base/NumberFormat.h"
 #include "base/Utf8.h"
-#include "cad/model/BuiltinDocument.h"
-#include "cad/model/DrawingExtent.h"
-#include "cad/stream/DrawingStream.h"
-#include "cad/units/DrawingUnits.h"
 #include "cad/look/LineStyle.h"
 #include "cad/look/MarkShape.h"
 #include "cad/look/PaperStyle.h"
+#include "cad/model/BuiltinDocument.h"
+#include "cad/model/DrawingExtent.h"
 #include "cad/pdf/PdfContent.h"
 #include "cad/pdf/PdfFile.h"
 #include "cad/pdf/PdfFont.h"
 #include "cad/pdf/PdfSyntax.h"
+#include "cad/stream/DrawingStream.h"
+#include "cad/units/DrawingUnits.h"
 
 #include <array>
 #include <cmath>

@@ -2,13 +2,13 @@
 #include "cad/pdf/PdfContent.h"
 
 #include "base/Utf8.h"
-#include "cad/primitives/ArcAngles.h"
-#include "cad/primitives/DrawingWalk.h"
 #include "cad/look/LineStyle.h"
 #include "cad/look/PaperStyle.h"
+#include "cad/look/TextShape.h"
 #include "cad/pdf/PdfFont.h"
 #include "cad/pdf/PdfSyntax.h"
-#include "cad/look/TextShape.h"
+#include "cad/primitives/ArcAngles.h"
+#include "cad/primitives/DrawingWalk.h"
 
 #include <bit>
 #include <cmath>

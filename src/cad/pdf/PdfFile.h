@@ -4,8 +4,8 @@
 // (pens, marks, font) of content made by cad/pdf/PdfContent.h.
 #pragma once
 
-#include "cad/stream/DrawingStream.h"
 #include "cad/pdf/PdfContent.h"
+#include "cad/stream/DrawingStream.h"
 
 #include <zlib.h>
 

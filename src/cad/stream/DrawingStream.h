@@ -6,8 +6,8 @@
 // the drawing is complete.
 #pragma once
 
-#include "cad/units/DrawingUnits.h"
 #include "cad/refmaps/ReferenceMaps.h"
+#include "cad/units/DrawingUnits.h"
 #include "host/HostPrimitive.h"
 
 #include <cstdint>
