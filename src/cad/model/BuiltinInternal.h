@@ -1,5 +1,5 @@
 // What the files of the built-in host share behind BuiltinHost.h: the
-// private state of a drawing and of the host. Only src/cad includes it.
+// private state of a drawing and of the host. Only src/cad/model includes it.
 #pragma once
 
 #include "cad/model/BuiltinHost.h"
