@@ -192,7 +192,6 @@ private:
     std::string vertex_; // the groups that open each VERTEX
 };
 
-
 // Block of the n-th top-level group, counted from 1; the kind's part of
 // the name (BlockNameSuffix) follows it in the body.
 void AppendBlockName(std::string& out, std::size_t n)

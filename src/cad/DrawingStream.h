@@ -3,7 +3,9 @@
 // holding it whole: a format whose head depends on the whole drawing (its
 // extent, the layers it uses) keeps its body aside, in memory up to a bound
 // and in an unnamed scratch file beyond it, and writes the head first once
-// the drawing is complete.
+// the drawing is complete; or, told the head first, writes the head and
+// then the body straight into its file beyond the bound, the head's values
+// of fixed width filled in at the end (PDF, DXF).
 #pragma once
 
 #include "cad/DrawingUnits.h"
