@@ -494,11 +494,10 @@ private:
                      DxfLayerNames(expected_->namedLayers, used));
         dxf.BeginSection("BLOCKS");
         headBytes_ = text.size();
-        text += blocks_.Text();
+        straightOut_->Write(blocks_.Text());
         straightBytes_ = blocks_.Text().size();
         blocks_.Clear();
         straight_ = true;
-        straightOut_->Checkpoint();
     }
 
     // The head of a file whose blocks went straight into it, as `writeHead`

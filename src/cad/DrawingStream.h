@@ -117,6 +117,13 @@ public:
         sink_.Write(text_);
         text_.clear();
     }
+    // The text so far, then `bytes` (a large block of them, not copied into
+    // the buffer).
+    void Write(std::string_view bytes)
+    {
+        Flush();
+        sink_.Write(bytes);
+    }
     // The text so far, then the first `length` bytes of the file at `fd`.
     void WriteFile(int fd, std::uint64_t length)
     {
