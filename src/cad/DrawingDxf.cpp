@@ -529,7 +529,8 @@ private:
             std::string type;
             const std::uint64_t end = headBytes_ + straightBytes_;
             for (std::uint64_t at = headBytes_; at < end;) {
-                const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, 1u << 20));
+                const auto length =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(end - at, 1u << 20));
                 std::string part;
                 read(at, length, part);
                 at += length;

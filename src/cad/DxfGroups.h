@@ -96,9 +96,11 @@ public:
     // to a reader).
     void PaddedPoint(int base, double x, double y)
     {
-        for (const auto& [code, value] : {std::pair{base, scale_(x)}, std::pair{base + 10, scale_(y)}}) {
+        for (const auto& [code, value] :
+             {std::pair{base, scale_(x)}, std::pair{base + 10, scale_(y)}}) {
             char number[kNumberChars];
-            const auto chars = static_cast<std::size_t>(WriteNumber(number, Finite(value)) - number);
+            const auto chars =
+                static_cast<std::size_t>(WriteNumber(number, Finite(value)) - number);
             Code(code);
             out_.append(kPaddedNumberChars - std::min(chars, kPaddedNumberChars), ' ');
             out_.append(number, chars);

@@ -613,11 +613,10 @@ TEST_F(Along, ALargeDxfIsWrittenOnceAsTheSameFile)
     ASSERT_GT(expected.size(), 16u << 10) << "too small a drawing to go straight";
     for (const char* jobs : {"1", "3"}) {
         SCOPED_TRACE(std::string("--jobs ") + jobs);
-        const auto straight =
-            RunQuillane("draw --definitions " + ShellQuote(program_.string()) +
-                            " --kind 試験凡例 --curve 0 --mag 100 --scale 1:2 --along many.geojson"
-                            " --jobs " + jobs + " --out straight.dxf",
-                        work_, {}, "QUILLANE_BODY_IN_MEMORY_KIB=8");
+        const std::string arguments = "draw --definitions " + ShellQuote(program_.string()) +
+                                      " --kind 試験凡例 --curve 0 --mag 100 --scale 1:2" +
+                                      " --along many.geojson --out straight.dxf --jobs " + jobs;
+        const auto straight = RunQuillane(arguments, work_, {}, "QUILLANE_BODY_IN_MEMORY_KIB=8");
         ASSERT_EQ(straight.status, 0) << straight.err;
         const std::string written = ReadText(work_ / "straight.dxf");
         EXPECT_NE(written, expected) << "the extent is not padded: the blocks waited";
