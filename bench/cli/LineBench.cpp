@@ -13,6 +13,7 @@
 #include "app/cli/LineBatch.h"
 #include "cad/drawing/DrawingJson.h"
 #include "cad/output/DrawingDxf.h"
+#include "cad/output/DrawingOutput.h"
 #include "cad/stream/DrawingStream.h"
 
 #include <benchmark/benchmark.h>
@@ -39,20 +40,26 @@ quillane::cli::LineToPick WavyLine(double step)
     return line;
 }
 
+// The options of such a run: the kind as polylines at 1:500 in `unit`.
+quillane::cli::LegendOptions AlongOptions(quillane::cad::DrawingUnit unit)
+{
+    quillane::cli::LegendOptions options;
+    options.kindName = kKind;
+    options.curveType = 0;
+    options.scaleNumerator = 1;
+    options.scaleDenominator = 500;
+    options.units = unit;
+    return options;
+}
+
 void BM_AlongLine(benchmark::State& state)
 {
     using namespace quillane;
     const bench::ProgramFolder library("line");
     cli::HeadlessRun run(library.Folder());
-    cli::LegendOptions options;
-    options.kindName = kKind;
-    options.curveType = 0;
-    options.scaleNumerator = 1;
-    options.scaleDenominator = 500;
     const bool metres = state.range(1) == 1;
-    if (metres) {
-        options.units = cad::DrawingUnit::Metre;
-    }
+    const cli::LegendOptions options =
+        AlongOptions(metres ? cad::DrawingUnit::Metre : cad::DrawingUnit::Millimetre);
     cli::StartLegendTool(run, options);
     std::unique_ptr<cad::DrawingStream> stream;
     if (state.range(0) == 1) {
@@ -87,6 +94,56 @@ BENCHMARK(BM_AlongLine)
     ->Unit(benchmark::kMicrosecond);
 
 
+// The DXF file of a `draw --along` run of N such lines (the argument), in
+// metres, written as the batch's receiver writes it: the head told first,
+// each line's formatted piece appended in order, then the file finished,
+// flushed and renamed into place. The lines are drawn and formatted once
+// (their cost is BM_AlongLine's): this is the writing alone, about 25 KB a
+// line, nearly all of it in the legends' blocks.
+void BM_AlongDxfFile(benchmark::State& state)
+{
+    using namespace quillane;
+    const bench::ProgramFolder library("along-dxf");
+    cli::HeadlessRun run(library.Folder());
+    cli::StartLegendTool(run, AlongOptions(cad::DrawingUnit::Metre));
+    cli::DrawPickedLine(run, WavyLine(0.5));
+    cli::EndLegendTool(run);
+    const auto document = run.Host().ActiveDocument();
+    const auto& primitives = document->Primitives();
+    const auto legend = primitives.Item(primitives.Count() - 1);
+    const std::string operation = primitives.OperationName(primitives.Count() - 1);
+    const cad::DrawingHead head = cad::HeadOf(*document);
+    const std::string path = library.File("along.dxf");
+    cad::StreamPiece formatted;
+    {
+        cad::DrawingFileStream probe(path, head.name, head.unit);
+        probe.Format(*legend, operation, formatted);
+    }
+    const auto lines = state.range(0);
+    for (auto _ : state) {
+        cad::DrawingFileStream stream(path, head.name, head.unit);
+        stream.Expect(head);
+        for (std::int64_t i = 0; i < lines; ++i) {
+            cad::StreamPiece piece = formatted;
+            stream.Append(piece, *legend, operation);
+        }
+        stream.Finish(head);
+    }
+    const auto bytes = fs::file_size(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["file_MB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    state.counters["lines_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * lines), benchmark::Counter::kIsRate);
+    fs::remove(path);
+}
+BENCHMARK(BM_AlongDxfFile)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->ArgName("lines")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // A batch of such lines in metres, all in memory, drawn with `jobs`
 // windows (the argument), each line formatted as JSON by the window that
 // drew it and handed over in input order, as `draw` does with many
@@ -100,12 +157,7 @@ void BM_LineBatch(benchmark::State& state)
     constexpr int kLines = 2000;
     const bench::ProgramFolder library("batch");
     const auto files = tool::ProgramFiles::InFolder(library.Folder());
-    cli::LegendOptions options;
-    options.kindName = kKind;
-    options.curveType = 0;
-    options.scaleNumerator = 1;
-    options.scaleDenominator = 500;
-    options.units = cad::DrawingUnit::Metre;
+    const cli::LegendOptions options = AlongOptions(cad::DrawingUnit::Metre);
     std::vector<cli::LineToPick> lines;
     for (int i = 0; i < kLines; ++i) {
         cli::LineToPick line = WavyLine(0.5);

@@ -448,11 +448,20 @@ void AtomicFileWriter::Overwrite(std::uint64_t offset, std::string_view bytes)
 
 void AtomicFileWriter::ReplaceStart(std::uint64_t length, std::string_view bytes)
 {
-    if (fd_ < 0) {
-        throw std::logic_error("write to a file that is closed");
-    }
     if (length > written_) {
         throw std::logic_error("replacing more than was written");
+    }
+    const std::uint64_t oldSize = written_;
+    Rewrite([&](int old) {
+        Write(bytes);
+        AppendRange(old, length, oldSize - length);
+    });
+}
+
+void AtomicFileWriter::Rewrite(const std::function<void(int old)>& write)
+{
+    if (fd_ < 0) {
+        throw std::logic_error("write to a file that is closed");
     }
     struct stat status {};
     if (::fstat(fd_, &status) != 0) {
@@ -461,7 +470,6 @@ void AtomicFileWriter::ReplaceStart(std::uint64_t length, std::string_view bytes
     StopFlushing();
     const int old = fd_;
     const std::string oldName = std::move(temporary_);
-    const std::uint64_t oldSize = written_;
     temporary_.clear();
     listed_.Release();
     fd_ = -1;
@@ -481,8 +489,7 @@ void AtomicFileWriter::ReplaceStart(std::uint64_t length, std::string_view bytes
     if (::fchmod(fd_, status.st_mode & 07777) != 0) {
         Fail("cannot copy the permissions of the existing file", errno);
     }
-    Write(bytes);
-    AppendRange(old, length, oldSize - length);
+    write(old);
 }
 
 void AtomicFileWriter::Commit()

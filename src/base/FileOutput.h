@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -56,6 +57,11 @@ public:
     // new temporary file gets `bytes` and the rest of the old one, copied by
     // the kernel, and the old one is dropped.
     void ReplaceStart(std::uint64_t length, std::string_view bytes);
+    // Begins the file again: a new temporary file gets what `write` writes
+    // (through Write and AppendFrom), `write` reading the old one's bytes
+    // where it needs them from the descriptor it is given; the old one is
+    // dropped after.
+    void Rewrite(const std::function<void(int old)>& write);
     // Puts `bytes` in place of as many bytes written so far from `offset`
     // (a value held a place for that is known only at the end); the file
     // does not grow.

@@ -11,12 +11,14 @@
 #include "cad/pdf/DrawingPdf.h"
 #include "cad/output/DrawingSvg.h"
 #include "maps/MapReader.h"
-#include "support/TestFolders.h"
+#include "support/DxfExtent.h"
 #include "support/ShellCommand.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <string_view>
@@ -27,12 +29,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // Groups of every kind of primitive on named and unnamed layers, in every
-// line type, `count` times.
-std::shared_ptr<BuiltinDocument> Drawing(BuiltinHost& host, int count)
+// line type, `count` times; the last with a circle on `lateLayer` after it
+// where that is given (a layer that no primitive before used).
+std::shared_ptr<BuiltinDocument> Drawing(BuiltinHost& host, int count, int lateLayer = -1)
 {
     auto document = host.AddDocument("図面 <&>", 1, 500);
     document->Layers().SetLayerName(300, "保安林凡例", 0);
     document->Layers().SetLayerName(7, "7", 0);
+    // The name that unnamed layer 6, once used, takes from it in DXF.
+    document->Layers().SetLayerName(50, "6", 0);
     document->CurrentAttributes().SetCurrentLayer(12);
     auto& primitives = document->Primitives();
     for (int i = 0; i < count; ++i) {
@@ -67,15 +72,18 @@ std::shared_ptr<BuiltinDocument> Drawing(BuiltinHost& host, int count)
         text->Position() = host::HostPoint(x, 9.0);
         text->SetHeight(2.5);
         text->SetText(i % 2 == 0 ? "凡例 \x01\n" : "a<b");
-        style(*text, 300);
+        style(*text, i % 7 == 0 ? 50 : 300);
         group->Add(text);
         primitives.SetOperationName(i % 5 == 0 ? "Quillane \"x\"" : "Quillane");
         primitives.Add(group);
-        if (i % 97 == 0) {
+        for (const int layer : {i % 97 == 0 ? 44 : -1, i + 1 == count ? lateLayer : -1}) {
+            if (layer < 0) {
+                continue;
+            }
             auto loose = host.NewCircle();
             loose->Center() = host::HostPoint(x, -9.0);
             loose->SetRadius(0.5);
-            style(*loose, 44);
+            style(*loose, layer);
             primitives.SetOperationName("loose");
             primitives.Add(loose);
         }
@@ -95,6 +103,15 @@ struct StreamCase {
     const char* extension;
     int count;
     Expected expected;
+    // The file as written when its body went straight into it: a DXF's
+    // extent or a PDF's content length padded (the rest byte for byte).
+    bool padded = false;
+    int lateLayer = -1;
+    // What stays in memory (QUILLANE_BODY_IN_MEMORY_KIB; 0: as usual), so
+    // that a small drawing goes the way of a large one.
+    int inMemoryKib = 0;
+    // A DXF's coordinates in metres (the drawing's are millimetres).
+    bool dxfInMetres = false;
 };
 
 void PrintTo(const StreamCase& c, std::ostream* out)
@@ -102,7 +119,10 @@ void PrintTo(const StreamCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class StreamedDrawing : public ::testing::TestWithParam<StreamCase> {};
+class StreamedDrawing : public ::testing::TestWithParam<StreamCase> {
+protected:
+    void TearDown() override { ::unsetenv("QUILLANE_BODY_IN_MEMORY_KIB"); }
+};
 
 // A PDF as a file gets it when its content went straight into the file:
 // the content's length right-aligned in 20 places, so that it could be
@@ -132,11 +152,18 @@ TEST_P(StreamedDrawing, WritesTheBytesOfTheWholeDrawing)
 {
     const StreamCase& c = GetParam();
     BuiltinHost host;
-    const auto document = Drawing(host, c.count);
+    const auto document = Drawing(host, c.count, c.lateLayer);
     const fs::path folder = testing::FreshFolder(std::string("stream-") + c.name);
     const std::string path = (folder / (std::string("drawing") + c.extension)).string();
+    if (c.inMemoryKib > 0) {
+        ::setenv("QUILLANE_BODY_IN_MEMORY_KIB", std::to_string(c.inMemoryKib).c_str(), 1);
+    }
 
-    DrawingFileStream stream(path, document->Name(), document->Units());
+    OutputOptions options;
+    if (c.dxfInMetres) {
+        options.dxfUnit = DrawingUnit::Metre;
+    }
+    DrawingFileStream stream(path, document->Name(), document->Units(), options);
     const DrawingHead head = HeadOf(*document);
     if (c.expected != Expected::Nothing) {
         DrawingHead expected = head;
@@ -157,13 +184,14 @@ TEST_P(StreamedDrawing, WritesTheBytesOfTheWholeDrawing)
 
     const std::string extension = c.extension;
     const std::string expected = extension == ".json"  ? DrawingToJson({document})
-                                 : extension == ".dxf" ? DrawingToDxf(*document)
-                                 : extension == ".pdf" && c.expected == Expected::TheHead &&
-                                           c.count > 1000
+                                 : extension == ".dxf" ? DrawingToDxf(*document, options.dxfUnit)
+                                 : extension == ".pdf" && c.padded
                                      ? WithContentLengthPadded(DrawingToPdf(*document, {}))
                                  : extension == ".pdf" ? DrawingToPdf(*document, {})
                                                        : DrawingToSvg(*document);
-    const std::string written = testing::ReadText(path);
+    const std::string written = extension == ".dxf" && c.padded
+                                    ? testing::WithExtentUnpadded(testing::ReadText(path))
+                                    : testing::ReadText(path);
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected) << "the streamed file differs";
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
@@ -173,7 +201,12 @@ TEST_P(StreamedDrawing, WritesTheBytesOfTheWholeDrawing)
 
 // 30,000 groups make bodies of several times the part kept in memory and
 // of the file's steps out to the disk; the PDF's page content, compressed,
-// takes 120,000.
+// takes 120,000. Told the head first, a large DXF's blocks go straight into
+// the file, its head written again at the end: in place, its extent
+// padded, where the head told holds (the same layers, nothing renamed);
+// else as it is when the blocks wait, byte for byte, where a layer comes
+// late (a row more in the head) and where one is renamed (the blocks read
+// back), as the end's head or a late layer decides.
 const StreamCase kStreamCases[] = {
     {"SmallJson", ".json", 40, Expected::Nothing},
     {"SmallDxf", ".dxf", 40, Expected::Nothing},
@@ -187,14 +220,20 @@ const StreamCase kStreamCases[] = {
     {"LargeJsonHeadReplaced", ".json", 30000, Expected::AnotherHead},
     {"SmallDxfOtherHeadTold", ".dxf", 40, Expected::AnotherHead},
     {"SmallSvgOtherHeadTold", ".svg", 40, Expected::AnotherHead},
-    {"LargeDxfHeadTold", ".dxf", 30000, Expected::TheHead},
+    {"LargeDxfHeadTold", ".dxf", 30000, Expected::TheHead, true},
     {"LargeDxfOtherHeadTold", ".dxf", 30000, Expected::AnotherHead},
+    {"DxfStraight", ".dxf", 400, Expected::TheHead, true, -1, 16},
+    {"DxfStraightInMetres", ".dxf", 400, Expected::TheHead, true, -1, 16, true},
+    {"DxfStraightLayerAddedLate", ".dxf", 400, Expected::TheHead, false, 45, 16},
+    {"DxfStraightLayerRenamedLate", ".dxf", 400, Expected::TheHead, false, 6, 16},
+    {"DxfStraightOtherHeadTold", ".dxf", 400, Expected::AnotherHead, false, -1, 16},
+    {"DxfStraightNothingTold", ".dxf", 400, Expected::Nothing, false, -1, 16},
     {"LargeSvgHeadTold", ".svg", 30000, Expected::TheHead},
     {"LargeSvgOtherHeadTold", ".svg", 30000, Expected::AnotherHead},
     {"SmallPdf", ".pdf", 40, Expected::Nothing},
     {"LargePdf", ".pdf", 120000, Expected::Nothing},
     {"SmallPdfHeadTold", ".pdf", 40, Expected::TheHead},
-    {"LargePdfHeadTold", ".pdf", 120000, Expected::TheHead},
+    {"LargePdfHeadTold", ".pdf", 120000, Expected::TheHead, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, StreamedDrawing, ::testing::ValuesIn(kStreamCases),

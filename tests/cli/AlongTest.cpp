@@ -2,6 +2,7 @@
 // files. Each file's legends must be the very ones that picking the same
 // points by hand (--points) gives.
 #include "RunCommand.h"
+#include "support/DxfExtent.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -588,4 +589,42 @@ TEST_F(Along, GeoJsonLinesGiveTheSameDrawingsByEitherReader)
     const Run refused = run("own", "broken.geojson");
     EXPECT_NE(refused.text.find("not taken by the streaming reader"), std::string::npos)
         << refused.text;
+}
+
+// A DXF whose legends' blocks outgrow what is kept in memory goes straight
+// into its file, its head written before them and again at the end: the
+// file is the one written when the blocks wait for the head, but for the
+// spaces that keep the extent's numbers in fixed places, whatever the
+// windows. What is kept in memory is lowered to 8 KiB, so that a few dozen
+// lines go the way of many thousands.
+TEST_F(Along, ALargeDxfIsWrittenOnceAsTheSameFile)
+{
+    std::string features;
+    for (int i = 0; i < 60; ++i) {
+        const std::string y = std::to_string(i * 10);
+        features += std::string(i == 0 ? "" : ",\n") +
+                    R"({"type": "Feature", "properties": {}, "geometry": {"type": "LineString", )" +
+                    R"("coordinates": [[0, )" + y + "], [200, " + y + ".5], [400, " + y + "]]}}";
+    }
+    Write("many.geojson", R"({"type": "FeatureCollection", "features": [)" + features + "]}");
+    const auto waited = Draw("--along many.geojson --jobs 2 --out waited.dxf");
+    ASSERT_EQ(waited.status, 0) << waited.err;
+    const std::string expected = ReadText(work_ / "waited.dxf");
+    ASSERT_GT(expected.size(), 16u << 10) << "too small a drawing to go straight";
+    for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        const std::string arguments = "draw --definitions " + ShellQuote(program_.string()) +
+                                      " --kind 試験凡例 --curve 0 --mag 100 --scale 1:2" +
+                                      " --along many.geojson --out straight.dxf --jobs " + jobs;
+        const auto straight = RunQuillane(arguments, work_, {}, "QUILLANE_BODY_IN_MEMORY_KIB=8");
+        ASSERT_EQ(straight.status, 0) << straight.err;
+        const std::string written = ReadText(work_ / "straight.dxf");
+        EXPECT_NE(written, expected) << "the extent is not padded: the blocks waited";
+        EXPECT_TRUE(quillane::testing::WithExtentUnpadded(written) == expected)
+            << quillane::testing::WithExtentUnpadded(written).substr(0, 200);
+    }
+    for (const auto& entry : fs::directory_iterator(work_)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".quillane"))
+            << "a temporary file left behind: " << entry.path();
+    }
 }

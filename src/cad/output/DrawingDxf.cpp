@@ -11,17 +11,17 @@
 #include "cad/look/PaperStyle.h"
 #include "cad/model/BuiltinDocument.h"
 #include "cad/model/DrawingExtent.h"
+#include "cad/output/DxfGroups.h"
+#include "cad/output/DxfHead.h"
 #include "cad/output/DxfNames.h"
 #include "cad/primitives/DrawingWalk.h"
 #include "cad/stream/DrawingStream.h"
 #include "cad/units/DrawingUnits.h"
 
+#include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -33,171 +33,6 @@
 namespace quillane::cad {
 
 namespace {
-
-// The text style of every TEXT. Readers find its font two ways: by the
-// style's font file (ezdxf and the others that go by TrueType names take
-// the IPA font of fonts-ipafont-gothic), or, as LibreCAD does, by the
-// style's own name, which it takes for one of its stroke fonts: KST32B is
-// the one of them that holds the JIS kanji. A style named STANDARD would be
-// drawn in LibreCAD's Latin-only font, every Japanese letter as a lozenge.
-constexpr std::string_view kTextStyle = "KST32B";
-constexpr std::string_view kTextFontFile = "IPAGothic.ttf";
-
-// Places in the DXF body for what is known only once the drawing is
-// complete: layer names (which number gets which name depends on every
-// layer used) and block names (numbered in drawing order).
-enum DxfPlace : std::uint8_t {
-    kLayerName = 1,  // the DXF name of layer `number`
-    kNextBlock = 2,  // the next block's name, in BLOCKS
-    kSameBlock = 3,  // the name of the block just named, again
-    kNextInsert = 4, // the block of the next INSERT, in ENTITIES
-    kMarkStroke = 5, // stroke `number` of the cross of a mark at (x, y) of `size`
-};
-
-// Coordinates and lengths as the file has them: in the drawing's unit, or
-// turned into another (a metre drawing written in millimetres for a CAD
-// that reads DXF so). Multiplied by the millimetres of the drawing's unit,
-// then divided by those of the file's, so that a metre drawing in
-// millimetres is exactly its coordinates times 1000.
-struct UnitScale {
-    bool converts = false;
-    double multiply = 1.0;
-    double divide = 1.0;
-
-    static UnitScale Between(DrawingUnit drawing, DrawingUnit file)
-    {
-        UnitScale scale;
-        scale.converts = drawing != file;
-        scale.multiply = MillimetresPerUnit(drawing);
-        scale.divide = MillimetresPerUnit(file);
-        return scale;
-    }
-    double operator()(double value) const { return converts ? value * multiply / divide : value; }
-};
-
-// Group codes and values, appended to a text (a file's head or a body).
-class DxfWriter {
-public:
-    explicit DxfWriter(std::string& out, UnitScale scale = {}) : out_(out), scale_(scale) {}
-
-    void Text(int code, std::string_view value)
-    {
-        char line[kCodeChars + 2];
-        Put(line, WriteCode(line, code));
-        out_.append(value);
-        out_.append("\r\n", 2);
-    }
-    void Integer(int code, long long value)
-    {
-        char line[kCodeChars + 24];
-        char* end = WriteCode(line, code);
-        end = std::to_chars(end, end + 22, value).ptr;
-        *end++ = '\r';
-        *end++ = '\n';
-        Put(line, end);
-    }
-    void Number(int code, double value)
-    {
-        char line[kCodeChars + kNumberChars + 2];
-        Put(line, WriteValue(line, code, value));
-    }
-    // A length or a coordinate, in the file's unit.
-    void Length(int code, double value) { Number(code, scale_(value)); }
-    // A value known at the end: only in a body.
-    void Later(int code, DxfPlace kind, std::int32_t number = 0, std::string_view suffix = {})
-    {
-        Code(code);
-        Deferred value;
-        value.kind = kind;
-        value.number = number;
-        AppendPlace(out_, value);
-        out_ += suffix;
-        out_ += "\r\n";
-    }
-    // A place that stands for whole groups, not a value.
-    void Place(const Deferred& value) { AppendPlace(out_, value); }
-    // A point: X, Y and Z 0 under codes base, base + 10, base + 20, made
-    // on the stack and appended at once (a legend line has hundreds).
-    void Point(int base, double x, double y)
-    {
-        char line[kPointChars];
-        Put(line, WritePoint(line, base, scale_(x), scale_(y)));
-    }
-    // `prefix` (the groups that open an entity), then the point.
-    void Point(std::string_view prefix, int base, double x, double y)
-    {
-        char line[kPointChars];
-        char* end = WritePoint(line, base, scale_(x), scale_(y));
-        out_.append(prefix);
-        Put(line, end);
-    }
-    void Point(int base, const host::HostPoint& p) { Point(base, p.X(), p.Y()); }
-    void Variable(std::string_view name) { Text(9, name); }
-    void BeginSection(std::string_view name)
-    {
-        Text(0, "SECTION");
-        Text(2, name);
-    }
-    void EndSection() { Text(0, "ENDSEC"); }
-    void BeginTable(std::string_view name, std::size_t count)
-    {
-        Text(0, "TABLE");
-        Text(2, name);
-        Integer(70, static_cast<long long>(count));
-    }
-    void EndTable() { Text(0, "ENDTAB"); }
-
-private:
-    // The group code line: the code right-aligned in three places.
-    static constexpr std::size_t kCodeChars = 16;
-    static constexpr std::size_t kPointChars = 3 * kCodeChars + 2 * kNumberChars + 8;
-
-    void Put(const char* begin, const char* end)
-    {
-        out_.append(begin, static_cast<std::size_t>(end - begin));
-    }
-    // A group of a number, its line end included.
-    static char* WriteValue(char* out, int code, double value)
-    {
-        if (!std::isfinite(value)) {
-            throw std::runtime_error("DXF value is not a finite number");
-        }
-        out = WriteNumber(WriteCode(out, code), value);
-        *out++ = '\r';
-        *out++ = '\n';
-        return out;
-    }
-    static char* WritePoint(char* out, int base, double x, double y)
-    {
-        out = WriteValue(out, base, x);
-        out = WriteValue(out, base + 10, y);
-        out = WriteCode(out, base + 20);
-        std::memcpy(out, "0\r\n", 3);
-        return out + 3;
-    }
-    static char* WriteCode(char* out, int code)
-    {
-        if (code >= 0 && code < 1000) {
-            out[0] = code >= 100 ? static_cast<char>('0' + code / 100) : ' ';
-            out[1] = code >= 10 ? static_cast<char>('0' + code / 10 % 10) : ' ';
-            out[2] = static_cast<char>('0' + code % 10);
-            out += 3;
-        } else {
-            out = std::to_chars(out, out + 12, code).ptr;
-        }
-        *out++ = '\r';
-        *out++ = '\n';
-        return out;
-    }
-    void Code(int code)
-    {
-        char line[kCodeChars];
-        Put(line, WriteCode(line, code));
-    }
-
-    std::string& out_;
-    UnitScale scale_;
-};
 
 double DegreesOf(const host::HostPoint& center, const host::HostPoint& p)
 {
@@ -357,144 +192,6 @@ private:
     std::string vertex_; // the groups that open each VERTEX
 };
 
-// $INSUNITS codes.
-int InsertionUnits(DrawingUnit unit)
-{
-    switch (unit) {
-    case DrawingUnit::Millimetre:
-        return 4;
-    case DrawingUnit::Metre:
-        return 6;
-    case DrawingUnit::Foot:
-        return 2;
-    }
-    return 0;
-}
-
-// What the header's comment says of the unit: the drawing's, and the
-// file's where it is written in another, with the factor of its coordinates.
-std::string UnitComment(const DrawingHead& head, DrawingUnit fileUnit)
-{
-    std::string text = "drawing units " + std::string(UnitName(head.unit));
-    if (fileUnit != head.unit) {
-        text += " written in " + std::string(UnitName(fileUnit)) + " (coordinates x ";
-        AppendNumber(text, MillimetresPerUnit(head.unit) / MillimetresPerUnit(fileUnit));
-        text += ")";
-    }
-    text += ", scale " + std::to_string(head.numerator) + ":" + std::to_string(head.denominator);
-    return text;
-}
-
-// The table of pens, for a person setting up a plot by colour.
-std::string PenComment()
-{
-    std::string text = "pens by colour:";
-    for (const DxfPen& pen : DxfPens()) {
-        text += " colour ";
-        AppendInteger(text, pen.colour);
-        text += " ";
-        AppendNumber(text, pen.millimetres);
-        text += " mm (";
-        text += pen.drawn;
-        text += ", lineweight ";
-        AppendInteger(text, pen.lineweight);
-        text += ")";
-        text += &pen == &DxfPens().back() ? "" : ";";
-    }
-    return text;
-}
-
-void WriteHeader(DxfWriter& dxf, const DrawingHead& head, DrawingUnit fileUnit,
-                 const std::optional<Extent>& extent, double lineTypeScale,
-                 const std::string& currentLayer)
-{
-    dxf.BeginSection("HEADER");
-    // R12 has no header variable for the unit. $INSUNITS came later, yet the
-    // readers that know it (ezdxf, LibreCAD) take it from an R12 file too and
-    // the others pass it over; the comment says the same to a person. Both
-    // stand after $ACADVER, which readers look for first.
-    dxf.Variable("$ACADVER");
-    dxf.Text(1, "AC1009");
-    dxf.Variable("$DWGCODEPAGE");
-    dxf.Text(3, "ANSI_932");
-    dxf.Variable("$INSBASE");
-    dxf.Point(10, 0.0, 0.0);
-    if (extent) {
-        dxf.Variable("$EXTMIN");
-        dxf.Point(10, extent->minX, extent->minY);
-        dxf.Variable("$EXTMAX");
-        dxf.Point(10, extent->maxX, extent->maxY);
-    }
-    dxf.Text(999, UnitComment(head, fileUnit));
-    dxf.Text(999, PenComment());
-    dxf.Variable("$INSUNITS");
-    dxf.Integer(70, InsertionUnits(fileUnit));
-    dxf.Variable("$LTSCALE");
-    dxf.Number(40, lineTypeScale);
-    dxf.Variable("$CLAYER");
-    dxf.Text(8, currentLayer);
-    dxf.Variable("$TEXTSTYLE");
-    dxf.Text(7, kTextStyle);
-    dxf.Variable("$HANDLING");
-    dxf.Integer(70, 0);
-    dxf.EndSection();
-}
-
-void WriteTables(DxfWriter& dxf, const std::map<std::int32_t, std::string>& layers)
-{
-    dxf.BeginSection("TABLES");
-    dxf.BeginTable("LTYPE", LineTypes().size());
-    for (const LineType& type : LineTypes()) {
-        dxf.Text(0, "LTYPE");
-        dxf.Text(2, type.name);
-        dxf.Integer(70, 0);
-        dxf.Text(3, type.description);
-        dxf.Integer(72, 65);
-        dxf.Integer(73, static_cast<long long>(type.pattern.size()));
-        double total = 0.0;
-        for (const double element : type.pattern) {
-            total += std::abs(element);
-        }
-        dxf.Number(40, total);
-        for (const double element : type.pattern) {
-            dxf.Number(49, element);
-        }
-    }
-    dxf.EndTable();
-
-    std::set<std::string> names{"0"};
-    for (const auto& entry : layers) {
-        names.insert(entry.second);
-    }
-    dxf.BeginTable("LAYER", names.size());
-    for (const std::string& name : names) {
-        dxf.Text(0, "LAYER");
-        dxf.Text(2, name);
-        dxf.Integer(70, 0);
-        dxf.Integer(62, 7);
-        dxf.Text(6, "CONTINUOUS");
-    }
-    dxf.EndTable();
-
-    // STANDARD, which every drawing has, and the style of the texts; both
-    // in the IPA font.
-    constexpr std::array<std::string_view, 2> kStyles{"STANDARD", kTextStyle};
-    dxf.BeginTable("STYLE", kStyles.size());
-    for (const std::string_view style : kStyles) {
-        dxf.Text(0, "STYLE");
-        dxf.Text(2, style);
-        dxf.Integer(70, 0);
-        dxf.Number(40, 0.0);
-        dxf.Number(41, 1.0);
-        dxf.Number(50, 0.0);
-        dxf.Integer(71, 0);
-        dxf.Number(42, 2.5);
-        dxf.Text(3, kTextFontFile);
-    }
-    dxf.EndTable();
-    dxf.EndSection();
-}
-
 // Block of the n-th top-level group, counted from 1; the kind's part of
 // the name (BlockNameSuffix) follows it in the body.
 void AppendBlockName(std::string& out, std::size_t n)
@@ -503,36 +200,50 @@ void AppendBlockName(std::string& out, std::size_t n)
     AppendInteger(out, static_cast<std::int64_t>(n));
 }
 
-// A piece of a DXF body with its layers' names changed as `renamed` says:
-// every group 8 but those of BLOCK and ENDBLK (which stand on DXF layer 0
-// whatever the drawing) names a layer of the drawing.
-void RenameLayers(std::string& out, std::string_view piece,
-                  const std::map<std::string, std::string>& renamed)
+// The groups of `text`, a part of a DXF body, appended to `out` with their
+// layers' names changed as `renamed` says: every group 8 but those of BLOCK
+// and ENDBLK (which stand on DXF layer 0 whatever the drawing) names a
+// layer of the drawing. `type` is the entity that the groups stand in,
+// carried from one part to the next. Whole groups only: returns how much of
+// `text` was taken.
+std::size_t RenameLayers(std::string& out, std::string_view text,
+                         const std::map<std::string, std::string>& renamed, std::string& type)
 {
-    std::string_view type;
-    for (std::size_t at = 0; at < piece.size();) {
-        const std::size_t codeEnd = piece.find("\r\n", at);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t codeEnd = text.find("\r\n", at);
         const std::size_t valueEnd =
-            codeEnd == std::string_view::npos ? codeEnd : piece.find("\r\n", codeEnd + 2);
+            codeEnd == std::string_view::npos ? codeEnd : text.find("\r\n", codeEnd + 2);
         if (valueEnd == std::string_view::npos) {
-            throw std::logic_error("a DXF piece ends inside a group");
+            break;
         }
-        const std::string_view code = piece.substr(at, codeEnd - at);
-        const std::string_view value = piece.substr(codeEnd + 2, valueEnd - codeEnd - 2);
+        const std::string_view code = text.substr(at, codeEnd - at);
+        const std::string_view value = text.substr(codeEnd + 2, valueEnd - codeEnd - 2);
         if (code == "  0") {
-            type = value;
+            type.assign(value);
         }
         const auto found = code == "  8" && type != "BLOCK" && type != "ENDBLK"
                                ? renamed.find(std::string(value))
                                : renamed.end();
         if (found != renamed.end()) {
-            out.append(piece, at, codeEnd + 2 - at);
+            out.append(text, at, codeEnd + 2 - at);
             out += found->second;
             out += "\r\n";
         } else {
-            out.append(piece, at, valueEnd + 2 - at);
+            out.append(text, at, valueEnd + 2 - at);
         }
         at = valueEnd + 2;
+    }
+    return at;
+}
+
+// The same for one piece of a body, which holds whole groups.
+void RenameLayers(std::string& out, std::string_view piece,
+                  const std::map<std::string, std::string>& renamed)
+{
+    std::string type;
+    if (RenameLayers(out, piece, renamed, type) != piece.size()) {
+        throw std::logic_error("a DXF piece ends inside a group");
     }
 }
 
@@ -611,12 +322,22 @@ public:
         insert.Point(10, 0.0, 0.0);
     }
 
-    void Begin(const DrawingHead& expected, SinkBuffer&) override
+    // Told the head first, the blocks (nearly all of a file of legend
+    // lines) go straight into a file that can have what was written first
+    // written again, once they outgrow what is kept in memory: the head as
+    // expected is written then, its extent in fixed places, and written
+    // again at the end (BlocksStraight). The entities, an INSERT a legend
+    // line, stay aside until the blocks are complete.
+    void Begin(const DrawingHead& expected, SinkBuffer& out) override
     {
         if (used_.empty()) {
             expected_ = expected;
         }
+        if (!appended_ && out.CanReplaceStart() && blocks_.HasScratch()) {
+            straightOut_ = &out;
+        }
     }
+    bool WritesAhead() const override { return true; }
 
     void Append(StreamPiece& piece, const host::HostPrimitive& primitive,
                 const std::string& operation) override
@@ -667,8 +388,26 @@ public:
                 throw std::logic_error("unknown place in a DXF body");
             }
         };
-        blocks_.AppendPiece(piece.parts[0], resolve, fill);
-        blocks_.Checkpoint();
+        if (straight_ && !fallen_ && resolve) {
+            std::string& text = straightOut_->Text();
+            const std::size_t before = text.size();
+            if (BodyText::AppendFilled(text, piece.parts[0], fill)) {
+                throw std::logic_error("a DXF block written straight keeps a place");
+            }
+            straightBytes_ += text.size() - before;
+            straightOut_->Checkpoint();
+        } else {
+            // A piece whose layers' names wait for the end waits with every
+            // piece after it.
+            fallen_ = straight_;
+            blocks_.AppendPiece(piece.parts[0], resolve, fill);
+            if (!straight_ && straightOut_ && blocks_.AllInMemory() &&
+                blocks_.Text().size() >= blocks_.InMemory() && !blocks_.HasPlaces() &&
+                extent_.Result()) {
+                BlocksStraight();
+            }
+            blocks_.Checkpoint();
+        }
         entities_.AppendPiece(piece.parts[1], resolve, fill);
         entities_.Checkpoint();
     }
@@ -683,20 +422,13 @@ public:
         if (scale_.converts && head.unit != drawingUnit_) {
             throw std::logic_error("a DXF drawing is not in the unit it was converted from");
         }
+        if (straight_ && &out != straightOut_) {
+            throw std::logic_error("a DXF drawing finished elsewhere than it was begun");
+        }
         const DrawingUnit fileUnit = fileUnit_.value_or(head.unit);
         std::set<std::int32_t> used = used_;
         used.insert(head.currentLayer);
         const auto layers = DxfLayerNames(head.namedLayers, used);
-        // Line types at paper size: file units per paper millimetre, as
-        // the ratio itself gives them (25000 at 1:25000 in millimetres,
-        // where the inverse of its paper millimetres is 24999.999999999996).
-        const double lineTypeScale =
-            static_cast<double>(head.denominator) / head.numerator / MillimetresPerUnit(fileUnit);
-
-        DxfWriter dxf(out.Text(), scale_);
-        WriteHeader(dxf, head, fileUnit, extent_.Result(), lineTypeScale,
-                    layers.at(head.currentLayer));
-        WriteTables(dxf, layers);
         // The names given early that the whole drawing gives otherwise (a
         // later line named another layer of the same name lower down).
         std::map<std::string, std::string> renamed;
@@ -705,6 +437,18 @@ public:
                 renamed[name] = layers.at(number);
             }
         }
+        // The head, up to the blocks.
+        const auto writeHead = [&](std::string& text, bool padExtent) {
+            DxfWriter dxf(text, scale_);
+            WriteDxfHead(dxf, head, fileUnit, extent_.Result(), padExtent, layers);
+            dxf.BeginSection("BLOCKS");
+        };
+        if (straight_) {
+            FinishStraight(out, writeHead, renamed);
+        } else {
+            writeHead(out.Text(), false);
+        }
+
         const auto fill = [&](std::string& text, const Deferred& place) {
             if (place.kind == kMarkStroke) {
                 AppendMarkStroke(text, place, head);
@@ -718,9 +462,11 @@ public:
         const auto patch = [&](std::string& text, std::string_view piece) {
             RenameLayers(text, piece, renamed);
         };
-        for (auto [section, body] : {std::pair<std::string_view, BodyText*>{"BLOCKS", &blocks_},
-                                     {"ENTITIES", &entities_}}) {
-            dxf.BeginSection(section);
+        DxfWriter dxf(out.Text(), scale_);
+        for (BodyText* body : {&blocks_, &entities_}) {
+            if (body == &entities_) {
+                dxf.BeginSection("ENTITIES");
+            }
             if (renamed.empty() && !body->HasPlaces()) {
                 body->CopyTo(out); // in the kernel, not through the process
             } else {
@@ -733,6 +479,71 @@ public:
     }
 
 private:
+    // From now on the blocks go straight into the file: the head as
+    // expected first, the blocks so far after it.
+    void BlocksStraight()
+    {
+        std::string& text = straightOut_->Text();
+        if (!text.empty()) {
+            throw std::logic_error("a DXF file written before its head");
+        }
+        std::set<std::int32_t> used = used_;
+        used.insert(expected_->currentLayer);
+        DxfWriter dxf(text, scale_);
+        WriteDxfHead(dxf, *expected_, fileUnit_.value_or(expected_->unit), extent_.Result(), true,
+                     DxfLayerNames(expected_->namedLayers, used));
+        dxf.BeginSection("BLOCKS");
+        headBytes_ = text.size();
+        straightOut_->Write(blocks_.Text());
+        straightBytes_ = blocks_.Text().size();
+        blocks_.Clear();
+        straight_ = true;
+    }
+
+    // The head of a file whose blocks went straight into it, as `writeHead`
+    // writes it from the drawing as it ended. Where nothing of the blocks
+    // changes, the head is written again in place, of the same length (its
+    // extent in fixed places), or, longer or shorter (a layer more), as it
+    // is written when the blocks wait, the blocks after it copied by the
+    // kernel. Where a layer's name in the blocks changes, the file is
+    // written again, the blocks read back with their layers renamed.
+    template <typename WriteHead>
+    void FinishStraight(SinkBuffer& out, const WriteHead& writeHead,
+                        const std::map<std::string, std::string>& renamed) const
+    {
+        std::string text;
+        writeHead(text, true);
+        if (renamed.empty() && text.size() == headBytes_) {
+            out.Overwrite(0, text);
+            return;
+        }
+        text.clear();
+        writeHead(text, false);
+        if (renamed.empty()) {
+            out.ReplaceStart(headBytes_, text);
+            return;
+        }
+        out.Rewrite([&](const ByteSink::ReadWritten& read) {
+            out.Text() += text;
+            std::string chunk;
+            std::string type;
+            const std::uint64_t end = headBytes_ + straightBytes_;
+            for (std::uint64_t at = headBytes_; at < end;) {
+                const auto length =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(end - at, 1u << 20));
+                std::string part;
+                read(at, length, part);
+                at += length;
+                chunk += part;
+                chunk.erase(0, RenameLayers(out.Text(), chunk, renamed, type));
+                out.Checkpoint();
+            }
+            if (!chunk.empty()) {
+                throw std::logic_error("DXF blocks end inside a group");
+            }
+        });
+    }
+
     // Gives each of `layers` the name the head expected gives it with the
     // layers used so far (`moreUsed`: more than at the last call), once: a
     // layer named before keeps that name. False, naming none, when one of
@@ -782,6 +593,15 @@ private:
     UnitScale scale_;
     BodyText blocks_;
     BodyText entities_;
+    // The file the blocks may go straight into (told the head first), and
+    // whether they do: the head written first of `headBytes_` with
+    // `straightBytes_` of blocks after it; `fallen_` once a piece came that
+    // had to wait for the end, the rest of the blocks in blocks_.
+    SinkBuffer* straightOut_ = nullptr;
+    bool straight_ = false;
+    bool fallen_ = false;
+    std::uint64_t headBytes_ = 0;
+    std::uint64_t straightBytes_ = 0;
     std::set<std::int32_t> used_;
     bool appended_ = false;
     ExtentBuilder extent_;

@@ -63,7 +63,10 @@ class DrawingStream;
 // The same file made as the drawing's primitives come (cad/stream/DrawingStream.h),
 // its body kept aside in `scratchFolder` beyond a bound (in memory without
 // one), for a drawing in `drawingUnit`. The file is byte for byte what
-// DrawingToDxf gives.
+// DrawingToDxf gives, but where its blocks went straight into a file told
+// the head first, once they outgrew the bound: $EXTMIN's and $EXTMAX's X
+// and Y then stand right-aligned in 24 places, written again in place at
+// the end.
 std::unique_ptr<DrawingStream> MakeDxfStream(std::optional<std::string> scratchFolder,
                                              DrawingUnit drawingUnit,
                                              std::optional<DrawingUnit> fileUnit = std::nullopt);

@@ -2,6 +2,7 @@
 #include "cad/output/DrawingOutput.h"
 
 #include "base/FileOutput.h"
+#include "base/FileRules.h"
 #include "cad/drawing/DrawingJson.h"
 #include "cad/model/BuiltinDocument.h"
 #include "cad/output/DrawingDxf.h"
@@ -12,6 +13,8 @@
 #include "cad/units/DrawingUnits.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -123,6 +126,18 @@ public:
     void Overwrite(std::uint64_t offset, std::string_view bytes) override
     {
         file_.Overwrite(offset, bytes);
+    }
+    void Rewrite(const std::function<void(const ReadWritten&)>& write) override
+    {
+        file_.Rewrite([&](int old) {
+            write([old](std::uint64_t offset, std::size_t length, std::string& into) {
+                into.resize(length);
+                if (!ReadAllAt(old, into.data(), length, offset)) {
+                    throw ScratchError(std::string("cannot read back the drawing written: ") +
+                                       std::strerror(errno));
+                }
+            });
+        });
     }
 
 private:

@@ -147,7 +147,9 @@ void CheckDrawingOutput(const BuiltinHost& host, const std::string& path,
 //
 // A PDF keeps its page content aside, compressed, and lays the page out at
 // Finish (MakePdfStream); GIS layers go to their file as they come
-// (maps::GisLayersStream). `options` are the page and the reference system.
+// (maps::GisLayersStream). Told the head first (Expect), a large PDF's
+// content and a large DXF's blocks go straight into the file, written once.
+// `options` are the page and the reference system.
 class DrawingFileStream {
 public:
     DrawingFileStream(std::string path, const std::string& name, DrawingUnit unit,

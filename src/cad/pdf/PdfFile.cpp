@@ -78,7 +78,7 @@ void DeflatedBody::Run(std::string_view bytes, int flush)
             break;
         }
     }
-    if (!straight_ && out_ != nullptr && body_.Text().size() >= BodyText::kInMemory) {
+    if (!straight_ && out_ != nullptr && body_.Text().size() >= body_.InMemory()) {
         start_();
         out_->Text() += body_.Text();
         std::string().swap(body_.Text());

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <unistd.h>
@@ -64,9 +65,38 @@ DrawingHead HeadOf(const BuiltinDocument& document)
     return head;
 }
 
-BodyText::BodyText(std::optional<std::string> scratchFolder)
-    : scratchFolder_(std::move(scratchFolder))
+namespace {
+
+std::size_t InMemoryBound()
 {
+    const char* const text = std::getenv("QUILLANE_BODY_IN_MEMORY_KIB");
+    if (text == nullptr) {
+        return BodyText::kInMemory;
+    }
+    char* end = nullptr;
+    const unsigned long long kib = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || kib == 0) {
+        return BodyText::kInMemory;
+    }
+    return static_cast<std::size_t>(std::min<unsigned long long>(BodyText::kInMemory, kib << 10));
+}
+
+} // namespace
+
+BodyText::BodyText(std::optional<std::string> scratchFolder)
+    : scratchFolder_(std::move(scratchFolder)), inMemory_(InMemoryBound())
+{
+}
+
+void BodyText::Clear()
+{
+    if (spilled_ > 0) {
+        throw std::logic_error("a body that went on to its scratch file is forgotten");
+    }
+    std::string().swap(text_);
+    hasPlaces_ = false;
+    pieceStarts_.clear();
+    pieceResolved_.clear();
 }
 
 BodyText::~BodyText()
@@ -115,7 +145,7 @@ void BodyText::Place(const Deferred& value)
 
 void BodyText::Checkpoint()
 {
-    if (scratchFolder_ && text_.size() >= kInMemory) {
+    if (scratchFolder_ && text_.size() >= inMemory_) {
         Spill();
     }
 }
@@ -214,21 +244,28 @@ void BodyText::ForEachPlace(std::string_view text,
     WalkPlaces(text, [&](std::size_t, const Deferred& value) { take(value); });
 }
 
-void BodyText::AppendPiece(std::string_view text, bool resolved,
-                           const std::function<bool(std::string&, const Deferred&)>& fill)
+bool BodyText::AppendFilled(std::string& out, std::string_view text,
+                            const std::function<bool(std::string&, const Deferred&)>& fill)
 {
-    pieceStarts_.push_back(spilled_ + text_.size());
     bool placesLeft = false;
     std::size_t at = 0;
     WalkPlaces(text, [&](std::size_t place, const Deferred& value) {
-        text_.append(text.substr(at, place - at));
-        if (!fill(text_, value)) {
-            text_.append(text.substr(place, kPlaceSize));
+        out.append(text.substr(at, place - at));
+        if (!fill(out, value)) {
+            out.append(text.substr(place, kPlaceSize));
             placesLeft = true;
         }
         at = place + kPlaceSize;
     });
-    text_.append(text.substr(at));
+    out.append(text.substr(at));
+    return placesLeft;
+}
+
+void BodyText::AppendPiece(std::string_view text, bool resolved,
+                           const std::function<bool(std::string&, const Deferred&)>& fill)
+{
+    pieceStarts_.push_back(spilled_ + text_.size());
+    const bool placesLeft = AppendFilled(text_, text, fill);
     if (resolved && placesLeft) {
         throw std::logic_error("a resolved piece keeps a place");
     }
@@ -290,6 +327,23 @@ void ByteSink::ReplaceStart(std::uint64_t, std::string_view)
 void ByteSink::Overwrite(std::uint64_t, std::string_view)
 {
     throw std::logic_error("what was written cannot be changed here");
+}
+
+void ByteSink::Rewrite(const std::function<void(const ReadWritten&)>&)
+{
+    throw std::logic_error("what was written cannot be changed here");
+}
+
+void StringSink::Rewrite(const std::function<void(const ReadWritten&)>& write)
+{
+    const std::string old = std::move(text);
+    text.clear();
+    write([&](std::uint64_t offset, std::size_t length, std::string& into) {
+        if (offset > old.size() || length > old.size() - offset) {
+            throw std::logic_error("reading past what was written");
+        }
+        into.assign(old, static_cast<std::size_t>(offset), length);
+    });
 }
 
 void StreamDocument(DrawingStream& stream, const BuiltinDocument& document, SinkBuffer& out)

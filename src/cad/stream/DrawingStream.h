@@ -3,7 +3,9 @@
 // holding it whole: a format whose head depends on the whole drawing (its
 // extent, the layers it uses) keeps its body aside, in memory up to a bound
 // and in an unnamed scratch file beyond it, and writes the head first once
-// the drawing is complete.
+// the drawing is complete; or, told the head first, writes the head and
+// then the body straight into its file beyond the bound, the head's values
+// of fixed width filled in at the end (PDF, DXF).
 #pragma once
 
 #include "cad/refmaps/ReferenceMaps.h"
@@ -69,6 +71,13 @@ public:
     // Puts `bytes` in place of as many written from `offset` (where
     // CanReplaceStart).
     virtual void Overwrite(std::uint64_t offset, std::string_view bytes);
+    // Reads `length` bytes of what was written so far, from `offset`.
+    using ReadWritten =
+        std::function<void(std::uint64_t offset, std::size_t length, std::string& into)>;
+    // Begins the file again (where CanReplaceStart): what `write` writes
+    // makes the new file, and what was written before can be read while it
+    // runs; the old file is dropped after.
+    virtual void Rewrite(const std::function<void(const ReadWritten&)>& write);
 };
 
 class StringSink final : public ByteSink {
@@ -83,6 +92,7 @@ public:
     {
         text.replace(static_cast<std::size_t>(offset), bytes.size(), bytes);
     }
+    void Rewrite(const std::function<void(const ReadWritten&)>& write) override;
     std::string text;
 };
 
@@ -107,6 +117,13 @@ public:
         sink_.Write(text_);
         text_.clear();
     }
+    // The text so far, then `bytes` (a large block of them, not copied into
+    // the buffer).
+    void Write(std::string_view bytes)
+    {
+        Flush();
+        sink_.Write(bytes);
+    }
     // The text so far, then the first `length` bytes of the file at `fd`.
     void WriteFile(int fd, std::uint64_t length)
     {
@@ -125,6 +142,17 @@ public:
     {
         Flush();
         sink_.Overwrite(offset, bytes);
+    }
+    // The text so far, then the file begun again: `write` appends to Text()
+    // (and calls Checkpoint) what the new file holds, reading the old one's
+    // bytes as it needs them.
+    void Rewrite(const std::function<void(const ByteSink::ReadWritten&)>& write)
+    {
+        Flush();
+        sink_.Rewrite([&](const ByteSink::ReadWritten& read) {
+            write(read);
+            Flush();
+        });
     }
 
 private:
@@ -171,7 +199,9 @@ void MergeExtent(ExtentBuilder& extent, const StreamPiece& piece);
 // places for deferred values. Up to a bound it stays in memory; beyond it
 // the text goes on to an unnamed scratch file in `scratchFolder` (the
 // system's temporary folder when empty; beside the output, so that the
-// kernel can copy it there), or, without one, stays in memory.
+// kernel can copy it there), or, without one, stays in memory. A format
+// that can write its head first once the body is that large (PDF, DXF)
+// writes the body straight into its file from then on instead.
 class BodyText {
 public:
     // What stays in memory before the text goes on to the scratch file.
@@ -198,6 +228,15 @@ public:
     // there is enough of it.
     void Checkpoint();
     bool Empty() const { return text_.empty() && spilled_ == 0; }
+    // What stays in memory: kInMemory, lowered to N KiB where the variable
+    // QUILLANE_BODY_IN_MEMORY_KIB says so (for the tests that write a large
+    // file's way with a small drawing).
+    std::size_t InMemory() const { return inMemory_; }
+    // Whether none of the text went on to the scratch file.
+    bool AllInMemory() const { return spilled_ == 0; }
+    // Forgets the text, which went elsewhere (none of it on to the scratch
+    // file).
+    void Clear();
     // Whether the text goes on to a scratch file once it grows (else it
     // stays in memory whatever its size).
     bool HasScratch() const { return scratchFolder_.has_value(); }
@@ -217,6 +256,10 @@ public:
 
     // Calls `take` with each place in `text`, in order.
     static void ForEachPlace(std::string_view text, const std::function<void(const Deferred&)>& take);
+    // Appends `text` to `out`, its places filled by `fill` where it can (as
+    // AppendPiece); whether any place was kept.
+    static bool AppendFilled(std::string& out, std::string_view text,
+                             const std::function<bool(std::string&, const Deferred&)>& fill);
 
 private:
     void Spill();
@@ -224,6 +267,7 @@ private:
     void Read(std::uint64_t begin, std::uint64_t end, std::string& into) const;
 
     std::optional<std::string> scratchFolder_;
+    std::size_t inMemory_;
     std::string text_;
     int fd_ = -1;
     std::uint64_t spilled_ = 0;
