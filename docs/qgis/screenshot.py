@@ -190,6 +190,13 @@ def edit_after():
     check(after > state["before"] + 100, "the legend follows the moved corner (ink %d -> %d)"
           % (state["before"], after))
     grab("qgis-edit-after.png")
+    # Undo takes the vertex back, and the legend with it; redo moves it again.
+    layer.undoStack().undo()
+    undone = legend_ink(QgsRectangle(moved[0] - 8, moved[1] - 8, moved[0] + 8, moved[1] + 8))
+    layer.undoStack().redo()
+    redone = legend_ink(QgsRectangle(moved[0] - 8, moved[1] - 8, moved[0] + 8, moved[1] + 8))
+    check(undone == state["before"] and redone == after, "undo takes the legend back (ink %d), redo again (%d)"
+          % (undone, redone))
     layer.commitChanges()
     iface.actionPan().trigger()
     canvas = iface.mapCanvas()
