@@ -22,9 +22,13 @@ xvfb-run -a -s "-screen 0 1400x900x24 -dpi 96" \
 cp "$root/docs/catalogue.png" "$out/kinds-catalogue.png"
 echo "wrote $out/kinds-catalogue.png"
 
-# QGIS with the plugin: made by docs/qgis/screenshot.py, which needs QGIS.
-cp "$root/docs/qgis/qgis-legend.png" "$out/qgis-legend.png"
-echo "wrote $out/qgis-legend.png"
+# QGIS with the plugin, and without it: made by scripts/qgis-pictures.sh
+# (docs/qgis/screenshot.py and without-plugin.py), which needs QGIS.
+for picture in qgis-legend qgis-edit-before qgis-edit-after qgis-processing-dialog qgis-processing-result \
+    qgis-without-plugin; do
+    cp "$root/docs/qgis/$picture.png" "$out/$picture.png"
+    echo "wrote $out/$picture.png"
+done
 
 # The QuillaneLegend symbol layer through QGIS's renderer, a layer styled
 # by 保安林凡例で分類 (the offscreen test of the categorised renderer).

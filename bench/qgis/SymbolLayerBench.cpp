@@ -4,6 +4,7 @@
 // marker line that puts as many marks on the same lines. The legend is
 // measured on a first paint (nothing composed yet) and on a paint again
 // (a pan back, a refresh: the composed legends are kept).
+#include "app/qgis/LegendFallback.h"
 #include "app/qgis/LegendSymbolLayer.h"
 #include "cad/model/BuiltinHost.h"
 #include "headless/HeadlessRun.h"
@@ -142,7 +143,9 @@ void LegendStyle(QgsVectorLayer& layer, const std::string& kind)
     auto* legend = new quillane::qgis::LegendSymbolLayer();
     legend->kind = QString::fromStdString(kind);
     legend->legendScale = kLegendScale;
-    layer.setRenderer(new QgsSingleSymbolRenderer(new QgsLineSymbol(QgsSymbolLayerList() << legend)));
+    // As the plugin's styles are: the plain line for a QGIS without the
+    // plugin (off here) under the legend.
+    layer.setRenderer(new QgsSingleSymbolRenderer(quillane::qgis::LegendSymbol(legend).release()));
 }
 
 void BM_LegendFirstPaint(benchmark::State& state)

@@ -12,6 +12,7 @@
 #include <qgsprocessingcontext.h>
 #include <qgsprocessingfeedback.h>
 #include <qgsproject.h>
+#include <qgsrenderer.h>
 #include <qgsvectorlayer.h>
 
 #include <QProcess>
@@ -239,6 +240,40 @@ TEST(LegendProcessing, TheRegistersParametersAreTheCommandsOptions)
         RunAlgorithm(algorithm, parameters, context);
         EXPECT_EQ(Contents(output.toStdString()), expected);
     }
+}
+
+// Run from the toolbox, the output goes on the map: with the style the
+// command wrote into it, not Processing's single line of a random colour.
+TEST(LegendProcessing, TheOutputPutOnTheMapTakesTheStyleTheCommandWroteIntoIt)
+{
+    const fs::path definitions = Definitions("qgis_processing_style");
+    const fs::path folder = testing::FreshFolder("qgis_processing_style_out");
+    WriteBoundaries(folder / "boundaries.geojson");
+    const QString output = QString::fromStdString((folder / "legend.gpkg").string());
+    QgsProject project;
+    QgsProcessingContext context;
+    context.setProject(&project);
+    context.addLayerToLoadOnCompletion(output, QgsProcessingContext::LayerDetails(QStringLiteral("凡例"), &project));
+    RunAlgorithm(LegendAlongAlgorithm({kQuillane, QString::fromStdString(definitions.string())}),
+                 {{QStringLiteral("INPUT"), QString::fromStdString((folder / "boundaries.geojson").string())},
+                  {QStringLiteral("KIND"), FirstKind(definitions)},
+                  {QStringLiteral("OUTPUT"), output}},
+                 context);
+    QgsProcessingLayerPostProcessorInterface* processor =
+        context.layerToLoadOnCompletionDetails(output).postProcessor();
+    ASSERT_NE(processor, nullptr);
+    // As Processing loads an output: without its default style.
+    QgsVectorLayer::LayerOptions options;
+    options.loadDefaultStyle = false;
+    QgsVectorLayer layer(output, QStringLiteral("凡例"), QStringLiteral("ogr"), options);
+    ASSERT_TRUE(layer.isValid());
+    ASSERT_EQ(layer.renderer()->type(), QStringLiteral("singleSymbol"));
+    QgsProcessingFeedback feedback;
+    processor->postProcessLayer(&layer, context, &feedback);
+    QgsVectorLayer withStyle(output, QStringLiteral("styled"), QStringLiteral("ogr"));
+    ASSERT_NE(withStyle.renderer()->type(), QStringLiteral("singleSymbol")) << "the file has its style";
+    EXPECT_EQ(layer.renderer()->type(), withStyle.renderer()->type());
+    EXPECT_EQ(layer.renderer()->legendSymbolItems().size(), withStyle.renderer()->legendSymbolItems().size());
 }
 
 TEST(LegendProcessing, LegendAlongWithoutAKindSaysSoAndACommandFailureIsTheAlgorithms)

@@ -4,6 +4,7 @@
 // the units and the screen transform), its saved properties, and what QGIS
 // makes of a project that uses it when the type is not registered.
 #include "app/qgis/KindRenderer.h"
+#include "app/qgis/LegendFallback.h"
 #include "app/qgis/LegendSymbolLayer.h"
 #include "cad/model/BuiltinHost.h"
 #include "headless/HeadlessRun.h"
@@ -455,8 +456,11 @@ TEST(KindRenderer, ListsTheLayersKindsInListOrderEachDrawnByItsLegend)
         const QString kind = QString::fromStdString(kinds[i == 0 ? 0 : 2]);
         EXPECT_EQ(category.label(), kind);
         EXPECT_EQ(category.value().toString(), kind);
-        ASSERT_EQ(category.symbol()->symbolLayer(0)->layerType(), QStringLiteral("QuillaneLegend"));
-        EXPECT_EQ(static_cast<LegendSymbolLayer*>(category.symbol()->symbolLayer(0))->kind, kind);
+        // The plain line for a QGIS without the plugin, then the legend.
+        ASSERT_EQ(category.symbol()->symbolLayerCount(), 2);
+        EXPECT_TRUE(IsPlainLineOfLegend(*category.symbol()->symbolLayer(0)));
+        ASSERT_EQ(category.symbol()->symbolLayer(1)->layerType(), QStringLiteral("QuillaneLegend"));
+        EXPECT_EQ(static_cast<LegendSymbolLayer*>(category.symbol()->symbolLayer(1))->kind, kind);
     }
     EXPECT_THROW(KindRenderer(layer, QStringLiteral("no field"), kinds), std::runtime_error);
 

@@ -3,6 +3,7 @@
 // clicks, snapping by the project's settings, undo, and the failures that
 // must leave the layer as it was.
 #include "app/gui/ToolWindow.h"
+#include "app/qgis/LegendFallback.h"
 #include "app/qgis/LegendLayer.h"
 #include "app/qgis/LegendRule.h"
 #include "app/qgis/LegendShapes.h"
@@ -273,7 +274,8 @@ TEST_P(SameLegend, TheLegendLineIsThePickedBoundaryWithWhatItWasDrawnWith)
     renderer->startRender(context, layer->fields());
     const QgsSymbolList symbols = renderer->symbolsForFeature(got[0], context);
     ASSERT_EQ(symbols.size(), 1);
-    const auto* legend = dynamic_cast<const LegendSymbolLayer*>(symbols.front()->symbolLayer(0));
+    ASSERT_EQ(symbols.front()->symbolLayerCount(), 2) << "the plain line for a QGIS without the plugin, the legend";
+    const auto* legend = dynamic_cast<const LegendSymbolLayer*>(symbols.front()->symbolLayer(1));
     ASSERT_NE(legend, nullptr) << "drawn by the QuillaneLegend symbol layer";
     EXPECT_EQ(legend->kindField, QStringLiteral("kind"));
     EXPECT_EQ(legend->curveField, QStringLiteral("curve"));
@@ -409,7 +411,10 @@ Drawn DrawnWith(QgsVectorLayer& layer, const QgsFeature& feature)
     const QgsSymbolList symbols = renderer->symbolsForFeature(feature, context);
     drawn.symbols = static_cast<int>(symbols.size());
     if (!symbols.empty()) {
-        if (const auto* line = dynamic_cast<const QgsSimpleLineSymbolLayer*>(symbols.front()->symbolLayer(0))) {
+        // The user's simple line, not the plain line under a legend.
+        const QgsSymbolLayer* first = symbols.front()->symbolLayer(0);
+        if (const auto* line = dynamic_cast<const QgsSimpleLineSymbolLayer*>(first);
+            line != nullptr && !IsPlainLineOfLegend(*first)) {
             drawn.width = line->width();
             drawn.widthUnit = line->widthUnit();
             if (line->useCustomDashPattern()) {

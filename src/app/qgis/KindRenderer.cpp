@@ -1,6 +1,7 @@
 // The categorised renderer by legend kind (see KindRenderer.h).
 #include "app/qgis/KindRenderer.h"
 
+#include "app/qgis/LegendFallback.h"
 #include "app/qgis/LegendSymbolLayer.h"
 
 #include <qgscategorizedsymbolrenderer.h>
@@ -51,9 +52,15 @@ std::unique_ptr<QgsCategorizedSymbolRenderer> KindRenderer(const QgsVectorLayer&
         }
         auto* legend = new LegendSymbolLayer();
         legend->kind = name;
-        categories << QgsRendererCategory(name, new QgsLineSymbol(QgsSymbolLayerList() << legend), name);
+        categories << QgsRendererCategory(name, LegendSymbol(legend).release(), name);
     }
     return std::make_unique<QgsCategorizedSymbolRenderer>(field, categories);
+}
+
+void ClassifyByKind(QgsVectorLayer& layer, const QString& field, const std::vector<std::string>& kinds)
+{
+    layer.setRenderer(KindRenderer(layer, field, kinds).release());
+    NoteLegendStyle(layer);
 }
 
 } // namespace quillane::qgis

@@ -21,6 +21,10 @@ namespace quillane::qgis {
 std::unique_ptr<QgsCategorizedSymbolRenderer> KindRenderer(const QgsVectorLayer& layer, const QString& field,
                                                            const std::vector<std::string>& kinds);
 
+// 保安林凡例で分類: `layer` drawn by KindRenderer, with the layer note that
+// says it needs the plugin to show its legends (LegendFallback.h).
+void ClassifyByKind(QgsVectorLayer& layer, const QString& field, const std::vector<std::string>& kinds);
+
 // The field to classify by: "kind" (the legend layer's field) when the
 // layer has it, else the first text field; empty when it has none.
 QString KindFieldOf(const QgsVectorLayer& layer);

@@ -1,5 +1,6 @@
 #include "app/qgis/LegendLayer.h"
 
+#include "app/qgis/LegendFallback.h"
 #include "app/qgis/LegendRule.h"
 #include "cad/legend/LegendLayerStyle.h"
 #include "host/HostGeometry.h"
@@ -258,6 +259,7 @@ QgsVectorLayer& MakeLegendLayer(QgsProject& project)
     }
     if (!HasLegendRule(opened->renderer())) {
         opened->setRenderer(WithLegendRule(nullptr).release());
+        NoteLegendStyle(*opened);
         SaveDefaultStyle(project, *opened);
     }
     return *static_cast<QgsVectorLayer*>(project.addMapLayer(opened.release()));

@@ -320,7 +320,7 @@ void LegendPlugin::ClassifyByKind()
     }
     try {
         headless::LegendComposer composer(PluginProgramFiles());
-        layer->setRenderer(KindRenderer(*layer, field, composer.Kinds()).release());
+        qgis::ClassifyByKind(*layer, field, composer.Kinds());
     } catch (const std::exception& e) {
         iface_->messageBar()->pushWarning(kMenu, QString::fromStdString(e.what()));
         return;

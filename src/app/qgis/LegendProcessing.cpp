@@ -4,6 +4,7 @@
 #include <qgsprocessingcontext.h>
 #include <qgsprocessingfeedback.h>
 #include <qgsprocessingparameters.h>
+#include <qgsmaplayer.h>
 
 #include <QFileInfo>
 #include <QProcess>
@@ -51,6 +52,25 @@ QString ScaleText(int denominator)
 {
     return QStringLiteral("1:%1").arg(denominator);
 }
+
+// The output put on the map after a run takes the style the command wrote
+// into it as its default (Processing loads its outputs without their
+// default styles, so they showed as one line of a random colour).
+class DefaultStyleOfOutput final : public QgsProcessingLayerPostProcessorInterface {
+public:
+    void postProcessLayer(QgsMapLayer* layer, QgsProcessingContext&, QgsProcessingFeedback* feedback) override
+    {
+        if (layer == nullptr) {
+            return;
+        }
+        bool loaded = false;
+        const QString message = layer->loadDefaultStyle(loaded);
+        if (!loaded && feedback) {
+            feedback->pushInfo(message);
+        }
+        layer->triggerRepaint();
+    }
+};
 
 } // namespace
 
@@ -166,6 +186,9 @@ QVariantMap LegendAlongAlgorithm::processAlgorithm(const QVariantMap& parameters
 {
     const QStringList arguments = Arguments(parameters, context, feedback);
     RunCommand(command_, arguments, feedback);
+    if (context.willLoadLayerOnCompletion(arguments.back())) {
+        context.layerToLoadOnCompletionDetails(arguments.back()).setPostProcessor(new DefaultStyleOfOutput()); // owned by the context
+    }
     return {{QStringLiteral("OUTPUT"), arguments.back()}};
 }
 

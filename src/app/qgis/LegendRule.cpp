@@ -1,12 +1,14 @@
 // Legend lines as features styled by a rule (see LegendRule.h).
 #include "app/qgis/LegendRule.h"
 
+#include "app/qgis/LegendFallback.h"
 #include "app/qgis/LegendLayer.h"
 #include "app/qgis/LegendSymbolLayer.h"
 #include "host/HostGeometry.h"
 
 #include <qgsfeature.h>
 #include <qgsgeometry.h>
+#include <qgslayernotesutils.h>
 #include <qgslinestring.h>
 #include <qgslinesymbol.h>
 #include <qgsrulebasedrenderer.h>
@@ -48,25 +50,32 @@ QgsField FieldOf(const LineField& field)
 
 const QString kRuleLabel = QString::fromUtf8(kLegendLayerName);
 
-// The renderer change of a legend line's command: undone with the line.
+// The renderer change of a legend line's command, with the layer note that
+// says the style needs the plugin: undone with the line.
 class RendererCommand final : public QUndoCommand {
 public:
     RendererCommand(QgsVectorLayer& layer, std::unique_ptr<QgsFeatureRenderer> after)
         : layer_(layer), before_(layer.renderer() != nullptr ? layer.renderer()->clone() : nullptr),
-          after_(std::move(after))
+          after_(std::move(after)), notesBefore_(QgsLayerNotesUtils::layerNotes(&layer)),
+          notesAfter_(NotesWithLegendNote(notesBefore_))
     {
         setText(QStringLiteral("凡例の表示スタイル"));
     }
-    void undo() override { Apply(before_.get()); }
-    void redo() override { Apply(after_.get()); }
+    void undo() override { Apply(before_.get(), notesBefore_); }
+    void redo() override { Apply(after_.get(), notesAfter_); }
 
 private:
-    void Apply(const QgsFeatureRenderer* renderer)
+    void Apply(const QgsFeatureRenderer* renderer, const QString& notes)
     {
         if (renderer == nullptr) {
             return;
         }
         layer_.setRenderer(renderer->clone());
+        if (notes.isEmpty()) {
+            QgsLayerNotesUtils::removeNotes(&layer_);
+        } else {
+            QgsLayerNotesUtils::setLayerNotes(&layer_, notes);
+        }
         layer_.emitStyleChanged();
         layer_.triggerRepaint();
     }
@@ -74,6 +83,8 @@ private:
     QgsVectorLayer& layer_;
     std::unique_ptr<QgsFeatureRenderer> before_;
     std::unique_ptr<QgsFeatureRenderer> after_;
+    QString notesBefore_;
+    QString notesAfter_;
 };
 
 } // namespace
@@ -90,7 +101,7 @@ std::unique_ptr<QgsLineSymbol> LegendLineSymbol()
     legend->curveField = QStringLiteral("curve");
     legend->magField = QStringLiteral("mag");
     legend->scaleField = QStringLiteral("scale");
-    return std::make_unique<QgsLineSymbol>(QgsSymbolLayerList() << legend);
+    return LegendSymbol(legend);
 }
 
 bool HasLegendRule(const QgsFeatureRenderer* renderer)

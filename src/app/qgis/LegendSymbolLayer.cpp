@@ -1,6 +1,8 @@
 // The QuillaneLegend symbol layer (see LegendSymbolLayer.h).
 #include "app/qgis/LegendSymbolLayer.h"
 
+#include "app/qgis/LegendFallback.h"
+
 #include "cad/look/LineStyle.h"
 
 #include <qgsapplication.h>
@@ -395,14 +397,15 @@ LegendSymbolLayerMetadata* registered = nullptr;
 void RegisterLegendSymbolLayer()
 {
     auto* registry = QgsApplication::symbolLayerRegistry();
-    if (registered || registry->symbolLayerMetadata(QString::fromLatin1(kLegendSymbolLayerType))) {
-        return;
+    if (!registered && !registry->symbolLayerMetadata(QString::fromLatin1(kLegendSymbolLayerType))) {
+        registered = new LegendSymbolLayerMetadata();
+        if (!registry->addSymbolLayerType(registered)) {
+            delete registered;
+            registered = nullptr;
+        }
     }
-    registered = new LegendSymbolLayerMetadata();
-    if (!registry->addSymbolLayerType(registered)) {
-        delete registered;
-        registered = nullptr;
-    }
+    // The legend styles' plain lines give way to the legend.
+    SetLegendDrawn(registry->symbolLayerMetadata(QString::fromLatin1(kLegendSymbolLayerType)) != nullptr);
 }
 
 void UnregisterLegendSymbolLayer()
@@ -411,6 +414,8 @@ void UnregisterLegendSymbolLayer()
         // The registry deletes what it removes.
         QgsApplication::symbolLayerRegistry()->removeSymbolLayerType(registered);
         registered = nullptr;
+        // A project opened now has its legends as the plain lines.
+        SetLegendDrawn(false);
     }
 }
 

@@ -96,7 +96,8 @@ public:
 };
 
 // Adds QuillaneLegend to QGIS's symbol layer registry (once); Unregister
-// takes it out again. Symbols already made keep working until they go.
+// takes it out again. Symbols already made keep working until they go
+// (their plain lines show again beside them: see LegendFallback.h).
 void RegisterLegendSymbolLayer();
 void UnregisterLegendSymbolLayer();
 
