@@ -315,6 +315,11 @@ public:
     // How the guide is opened (tests take the address without a viewer).
     using UrlOpener = std::function<bool(const QUrl& url)>;
     void SetUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
+    // Where the guide's first page (index.html) is looked for, in order, by
+    // a program whose executable lies in `programFolder`.
+    static QStringList GuideCandidates(const QString& programFolder);
+    // The pages looked for in place of GuideCandidates() (tests).
+    void SetGuidePages(QStringList pages) { guidePages_ = std::move(pages); }
     // "Quillane 0.1.0": the version the program was built as.
     static QString VersionText();
     // How failures reach the user (tests collect them).
@@ -551,6 +556,7 @@ private:
     CoordinateBox* coordinates_ = nullptr;
     LastPicked lastPicked_;
     UrlOpener openUrl_;
+    QStringList guidePages_;
     QStringList recent_;
     bool keptGeometry_ = false;
     QLabel* scale_ = nullptr;
