@@ -6,6 +6,7 @@
 #include "app/gui/CoordinateBox.h"
 #include "app/gui/DrawingCanvas.h"
 #include "app/gui/DrawingSetupDialog.h"
+#include "app/gui/PointsImportDialog.h"
 #include "app/gui/SnapBar.h"
 #include "cad/BuiltinHost.h"
 #include "cad/DrawingOutput.h"
@@ -243,6 +244,35 @@ public:
     // tool gave (the window's caption unless told otherwise).
     using OperationNaming = std::function<QString(const std::string& operation)>;
     void SetOperationNaming(OperationNaming naming) { naming_ = std::move(naming); }
+
+    // ファイル → 点の読み込み (PointsImport.cpp): reads a points file as
+    // `quillane draw --points` does (with --swap-xy when `swapXY`) and
+    // draws one legend line through its points, each taken as a click
+    // where it lies (no snapping), then Enter: the kind, curve type and
+    // magnification of the tool window, one step to undo. A pick not yet
+    // started is started (開始); one with points picked is left alone and
+    // the import refused. False, with the reason reported in Japanese
+    // (naming the file and line), when no line was drawn.
+    bool ImportPoints(const PointsImport& import);
+    // What the dialog proposes: the file last read, and X Y swapped where
+    // the drawing's reference system is a plane rectangular one (a survey
+    // list's X is the northing there).
+    PointsImport PointsImportProposal() const;
+    // Asks for the file (PointsImportDialog), then imports it.
+    void AskPointsImport();
+    // The tool window's part in an import: the legend it draws, in words,
+    // and pressing 開始 (false when no pick could start).
+    struct PickStarter {
+        std::function<QString()> describe;
+        std::function<bool()> start;
+    };
+    void SetPickStarter(PickStarter starter) { pickStarter_ = std::move(starter); }
+    // How the import asks (tests fill the dialog): true to read the file.
+    using PointsImportQuestion = std::function<bool(PointsImportDialog& dialog)>;
+    void SetPointsImportQuestion(PointsImportQuestion question)
+    {
+        askPointsImport_ = std::move(question);
+    }
 
     // True while points of a line are picked.
     bool PickGoingOn() const { return !marks_.empty(); }
@@ -622,6 +652,11 @@ private:
     bool replaying_ = false;
     // Set while a file's drawings are read in.
     bool loading_ = false;
+    PickStarter pickStarter_;
+    PointsImportQuestion askPointsImport_;
+    QString lastPointsPath_;
+    // Set while the points of a file are clicked: no preview of each step.
+    bool importingPoints_ = false;
 };
 
 } // namespace quillane::gui
