@@ -118,14 +118,23 @@ bool MapScenes(DrawingWindow& drawing, DrawingCanvas& canvas, const QDir& maps, 
         failures << message;
         std::cerr << message.toStdString() << "\n";
     });
+    // Wide enough for the status bar's totals; no message left from the
+    // scenes before.
+    drawing.resize(1300, 700);
+    QApplication::processEvents();
+    canvas.SetView(-11815, -37857, 1.9);
+    const auto shoot = [&](const char* name) {
+        drawing.ShowMessage(QString(), 1);
+        QApplication::processEvents();
+        return Save(SideBySide({Framed(drawing)}), out, name);
+    };
     // A polar point typed after the first pick, in the plane rectangular
     // system's X(北) Y(東): 80 m at a direction angle of 60°.
     canvas.setFocus();
     QTest::keyClick(&canvas, '@');
     CoordinateBox& box = drawing.Coordinates();
     QTest::keyClicks(&box.Edit(), QStringLiteral("80<60"));
-    QApplication::processEvents();
-    if (!Save(SideBySide({Framed(drawing)}), out, "map-typed-point.png")) {
+    if (!shoot("map-typed-point.png")) {
         return false;
     }
     QTest::keyClick(&box.Edit(), Qt::Key_Return);
@@ -145,7 +154,7 @@ bool MapScenes(DrawingWindow& drawing, DrawingCanvas& canvas, const QDir& maps, 
         std::cerr << "the combined snap showed no marker\n";
         return false;
     }
-    if (!Save(SideBySide({Framed(drawing)}), out, "map-snap-combined.png")) {
+    if (!shoot("map-snap-combined.png")) {
         return false;
     }
 
@@ -161,8 +170,7 @@ bool MapScenes(DrawingWindow& drawing, DrawingCanvas& canvas, const QDir& maps, 
     ClickAt(canvas, -11820.5, -38000);
     ClickAt(canvas, -11805.25, -37860.75);
     MoveTo(canvas, -11805.25, -37860.75);
-    QApplication::processEvents();
-    if (!Save(SideBySide({Framed(drawing)}), out, "map-measure-distance.png")) {
+    if (!shoot("map-measure-distance.png")) {
         return false;
     }
     area->trigger();
@@ -170,8 +178,7 @@ bool MapScenes(DrawingWindow& drawing, DrawingCanvas& canvas, const QDir& maps, 
                                {-11805.25, -37860.75}, {-11990.4, -37845.1}}) {
         ClickAt(canvas, corner.first, corner.second);
     }
-    QApplication::processEvents();
-    if (!Save(SideBySide({Framed(drawing)}), out, "map-measure-area.png")) {
+    if (!shoot("map-measure-area.png")) {
         return false;
     }
     QTest::keyClick(&canvas, Qt::Key_Escape);
