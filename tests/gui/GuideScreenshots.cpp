@@ -154,8 +154,30 @@ bool MapScenes(DrawingWindow& drawing, DrawingCanvas& canvas, const QDir& maps, 
         std::cerr << "the combined snap showed no marker\n";
         return false;
     }
-    if (!shoot("map-snap-combined.png")) {
-        return false;
+    {
+        // The marker is a few pixels across: a magnified view of it in the
+        // canvas's top right corner shows its shape.
+        drawing.ShowMessage(QString(), 1);
+        QApplication::processEvents();
+        QImage shot = Framed(drawing);
+        const QPoint marker =
+            canvas.mapTo(&drawing, PixelOf(canvas, canvas.SnapMarker()->X(), canvas.SnapMarker()->Y())) +
+            QPoint(0, kFrameTitleHeight);
+        constexpr int kAround = 24;
+        constexpr int kZoom = 5;
+        const QImage near = shot.copy(QRect(marker - QPoint(kAround, kAround), QSize(2 * kAround, 2 * kAround)))
+                                .scaled(2 * kAround * kZoom, 2 * kAround * kZoom);
+        const QPoint corner = canvas.mapTo(&drawing, QPoint(canvas.width() - near.width() - 12, 12)) +
+                              QPoint(0, kFrameTitleHeight);
+        QPainter painter(&shot);
+        painter.drawImage(corner, near);
+        painter.setPen(QPen(QColor(60, 60, 60), 2));
+        painter.drawRect(QRect(corner, near.size()));
+        painter.drawRect(QRect(marker - QPoint(kAround, kAround), QSize(2 * kAround, 2 * kAround)));
+        painter.end();
+        if (!Save(SideBySide({shot}), out, "map-snap-combined.png")) {
+            return false;
+        }
     }
 
     // Distance along the south and east of compartment 1, then its area.
