@@ -25,6 +25,10 @@ PACKAGES=(
   libqgis-dev qgis qtbase5-dev libqt5svg5-dev
   # ogr2ogr, which the Japanese guide uses on the sample map (tests/guide).
   gdal-bin
+  # The guide in HTML that F1 opens, made from docs/ja at build time: cmark's
+  # GitHub flavour, a small C program, for the tables the pages have (plain
+  # cmark leaves them as text).
+  cmark-gfm
   # PDF output: compression, and the font's character map and advances.
   zlib1g-dev libfreetype-dev
   # GEOS: only the yardstick of the offset-line benchmark (bench/geometry).

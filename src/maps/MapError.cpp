@@ -1,5 +1,7 @@
 #include "maps/MapError.h"
 
+#include <regex>
+
 namespace quillane::maps {
 
 namespace {
@@ -134,9 +136,27 @@ std::string JapaneseReason(MapProblem problem)
     return "開けません";
 }
 
+std::string ReaderDetail(const std::string& detail)
+{
+    // "./ogr/ogrsf_frmts/dxf/ogrdxflayer.cpp, 3367: error at line 5 of
+    // FILE": where in its sources the library noticed the fault.
+    static const std::regex sourceLine(R"((^|\s)[^\s,]*\.(cpp|cc|cxx|c|h)\s*,\s*\d+\s*:\s*)");
+    // "Set SHAPE_RESTORE_SHX config option to YES to restore or create it.":
+    // a setting of the library's that the programs do not offer.
+    static const std::regex option(R"(\s*Set [A-Z0-9_]+ config option to [A-Za-z0-9]+[^.]*\.)");
+    // "TIFFReadDirectory:Failed to read ...": libtiff's function.
+    static const std::regex tiffFunction(R"(\b_?TIFF[A-Za-z]+:\s*)");
+    std::string cleaned = std::regex_replace(detail, sourceLine, "$1");
+    cleaned = std::regex_replace(cleaned, option, "");
+    cleaned = std::regex_replace(cleaned, tiffFunction, "");
+    const auto first = cleaned.find_first_not_of(' ');
+    const auto last = cleaned.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : cleaned.substr(first, last - first + 1);
+}
+
 MapError::MapError(MapProblem problem, std::string path, std::string detail)
-    : std::runtime_error(EnglishMessage(problem, path, detail)), problem_(problem),
-      path_(std::move(path)), detail_(std::move(detail))
+    : std::runtime_error(EnglishMessage(problem, path, ReaderDetail(detail))), problem_(problem),
+      path_(std::move(path)), detail_(ReaderDetail(detail))
 {
 }
 

@@ -49,6 +49,12 @@ private:
     std::string detail_;
 };
 
+// A reader's own reason as a user may read it: without the place in the
+// map library's sources that some of its messages start with, its advice
+// on settings of its own, and libtiff's function names. MapError keeps its
+// detail so.
+std::string ReaderDetail(const std::string& detail);
+
 // The reason alone, without path and detail.
 std::string EnglishReason(MapProblem problem);
 std::string JapaneseReason(MapProblem problem);

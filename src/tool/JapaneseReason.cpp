@@ -476,6 +476,39 @@ const std::vector<Row>& Rows()
             }));
         r.push_back(Placed(R"re(^(.*): there is no drawing to write$)re",
                            [](const Match&) { return std::string("書き出す図面がありません"); }));
+        // Points files ("boundary.txt:3: ..."), as draw and the desktop
+        // program's import read them.
+        r.push_back(Placed(R"re(^(.*): cannot open the points file: (.*)$)re", [](const Match& m) {
+            return "点のファイルを開けません: " + SystemReason(At(m, 2));
+        }));
+        r.push_back(Placed(R"re(^(.*): cannot (open|read) the points file$)re", [](const Match& m) {
+            return std::string(At(m, 2) == "open" ? "点のファイルを開けません"
+                                                  : "点のファイルを読めません");
+        }));
+        r.push_back(Placed(R"re(^(.*): is a folder, not a points file$)re", [](const Match&) {
+            return std::string("フォルダーです。点のファイルではありません");
+        }));
+        r.push_back(Placed(R"re(^(.*): the text is UTF-16; save it as UTF-8 \(or plain ASCII\)$)re",
+                           [](const Match&) {
+                               return std::string(
+                                   "UTF-16 で保存されています。UTF-8 (または ASCII) で保存し直してください");
+                           }));
+        r.push_back(Placed(
+            R"re(^(.*): '(.*)' is not a point; write X Y or X,Y in decimal numbers$)re",
+            [](const Match& m) {
+                return "「" + At(m, 2) +
+                       "」は点ではありません。一行に一点を「X Y」または「X,Y」の形で、数値で書いてください";
+            }));
+        r.push_back(Placed(R"re(^(.*): gives (\d+) accepted points?; a legend line needs two$)re",
+                           [](const Match& m) {
+                               return "使える点が " + At(m, 2) +
+                                      " 点です。凡例線には位置の異なる点が 2 点以上要ります";
+                           }));
+        r.push_back(Placed(R"re(^(.*): (\d+) points; a legend line takes at most (\d+)$)re",
+                           [](const Match& m) {
+                               return "点が " + At(m, 2) + " 点あります。一本の凡例線は " +
+                                      At(m, 3) + " 点までです";
+                           }));
         return r;
     }();
     return rows;

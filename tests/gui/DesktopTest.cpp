@@ -281,7 +281,7 @@ void DesktopTest::keysAndMenusOfADesktopProgram()
     }
     QCOMPARE(canvas.Document()->Primitives().Count(), 1);
 
-    // F1: the guide's first page, a file that is there.
+    // F1: the HTML guide's first page as the build made it, a file that is there.
     QList<QUrl> opened;
     drawing.SetUrlOpener([&](const QUrl& url) {
         opened << url;
@@ -291,8 +291,22 @@ void DesktopTest::keysAndMenusOfADesktopProgram()
     QTest::keyClick(&canvas, Qt::Key_F1);
     QCOMPARE(opened.size(), 1);
     QVERIFY2(opened.front().isLocalFile() && QFile::exists(opened.front().toLocalFile()) &&
-                 opened.front().path().endsWith(QStringLiteral("/ja/README.md")),
+                 opened.front().path().endsWith(QStringLiteral("/guide/index.html")),
              qPrintable(opened.front().toString()));
+    // Installed, the guide lies in share/quillane/guide beside bin, where
+    // the package puts it (tests/package), wherever the package is unpacked.
+    QCOMPARE(DrawingWindow::GuideCandidates(QStringLiteral("/opt/copy/usr/bin")).front(),
+             QStringLiteral("/opt/copy/usr/share/quillane/guide/index.html"));
+    // ヘルプ → ガイド, where no guide is: the places looked in, in Japanese.
+    QStringList reports;
+    drawing.SetFailureReport([&](const QString& message) { reports << message; });
+    drawing.SetGuidePages({QStringLiteral("/nonexistent/guide/index.html")});
+    action(QStringLiteral("ガイド"))->trigger();
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.front().startsWith(QStringLiteral("ガイド (HTML) が見つかりません。")) &&
+                 reports.front().contains(QStringLiteral("/nonexistent/guide/index.html")),
+             qPrintable(reports.front()));
     QVERIFY(action(QStringLiteral("バージョン情報")) != nullptr);
     QVERIFY2(QRegularExpression(QStringLiteral("^Quillane \\d+\\.\\d+"))
                  .match(DrawingWindow::VersionText())

@@ -5,13 +5,19 @@
 // quillane_guide_screenshots OUT_FOLDER SAMPLE_MAP_FOLDER
 #include "GuiFixture.h"
 
+#include "app/gui/CoordinateBox.h"
 #include "app/gui/DrawingSetupDialog.h"
 #include "app/gui/GuiSession.h"
 #include "app/gui/LayersPanel.h"
+#include "app/gui/PointsImportDialog.h"
 #include "app/gui/QtTranslations.h"
+#include "app/gui/SnapBar.h"
+#include "cad/model/DrawingSnap.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -89,6 +95,156 @@ QImage WithContextMenu(DrawingWindow& window, DrawingCanvas& canvas, double x, d
     QContextMenuEvent event(QContextMenuEvent::Mouse, pixel, canvas.mapToGlobal(pixel));
     QApplication::sendEvent(&canvas, &event);
     return shot;
+}
+
+QAction* ActionNamed(QWidget& window, const char* name)
+{
+    auto* action = window.findChild<QAction*>(QString::fromUtf8(name));
+    if (action == nullptr) {
+        std::cerr << "the drawing window has no action " << name << "\n";
+    }
+    return action;
+}
+
+// On the sample map, a pick going on: a point typed into the coordinate
+// box, the combined snap's marker, distance and area measured, a feature's
+// attributes, the scale question of a drawing that took metres from its
+// map, and a survey list read by ファイル → 点の読み込み.
+bool MapScenes(DrawingWindow& drawing, DrawingCanvas& canvas, const QDir& maps, const QDir& out)
+{
+    // A failure is printed (a message box would wait for ever here).
+    QStringList failures;
+    drawing.SetFailureReport([&](const QString& message) {
+        failures << message;
+        std::cerr << message.toStdString() << "\n";
+    });
+    // Wide enough for the status bar's totals; no message left from the
+    // scenes before.
+    drawing.resize(1300, 700);
+    QApplication::processEvents();
+    canvas.SetView(-11815, -37857, 1.9);
+    const auto shoot = [&](const char* name) {
+        drawing.ShowMessage(QString(), 1);
+        QApplication::processEvents();
+        return Save(SideBySide({Framed(drawing)}), out, name);
+    };
+    // A polar point typed after the first pick, in the plane rectangular
+    // system's X(北) Y(東): 80 m at a direction angle of 60°.
+    canvas.setFocus();
+    QTest::keyClick(&canvas, '@');
+    CoordinateBox& box = drawing.Coordinates();
+    QTest::keyClicks(&box.Edit(), QStringLiteral("80<60"));
+    if (!shoot("map-typed-point.png")) {
+        return false;
+    }
+    QTest::keyClick(&box.Edit(), Qt::Key_Return);
+    QTest::keyClick(&canvas, Qt::Key_Return);
+
+    // The combined snap with every object on, its marker (a triangle) on
+    // the middle of the boundary of compartments 1 and 2.
+    drawing.SetSnapping(quillane::cad::SnapMode::Objects, 1.0);
+    if (auto* bar = drawing.findChild<SnapBar*>()) {
+        bar->SetObjects(quillane::cad::kSnapEnd | quillane::cad::kSnapIntersection |
+                        quillane::cad::kSnapMidpoint | quillane::cad::kSnapVertex |
+                        quillane::cad::kSnapNearest);
+    }
+    MoveTo(canvas, -11814.0, -37929.0);
+    QApplication::processEvents();
+    if (!canvas.SnapMarker()) {
+        std::cerr << "the combined snap showed no marker\n";
+        return false;
+    }
+    {
+        // The marker is a few pixels across: a magnified view of it in the
+        // canvas's top right corner shows its shape.
+        drawing.ShowMessage(QString(), 1);
+        QApplication::processEvents();
+        QImage shot = Framed(drawing);
+        const QPoint marker =
+            canvas.mapTo(&drawing, PixelOf(canvas, canvas.SnapMarker()->X(), canvas.SnapMarker()->Y())) +
+            QPoint(0, kFrameTitleHeight);
+        constexpr int kAround = 24;
+        constexpr int kZoom = 5;
+        const QImage near = shot.copy(QRect(marker - QPoint(kAround, kAround), QSize(2 * kAround, 2 * kAround)))
+                                .scaled(2 * kAround * kZoom, 2 * kAround * kZoom);
+        const QPoint corner = canvas.mapTo(&drawing, QPoint(canvas.width() - near.width() - 12, 12)) +
+                              QPoint(0, kFrameTitleHeight);
+        QPainter painter(&shot);
+        painter.drawImage(corner, near);
+        painter.setPen(QPen(QColor(60, 60, 60), 2));
+        painter.drawRect(QRect(corner, near.size()));
+        painter.drawRect(QRect(marker - QPoint(kAround, kAround), QSize(2 * kAround, 2 * kAround)));
+        painter.end();
+        if (!Save(SideBySide({shot}), out, "map-snap-combined.png")) {
+            return false;
+        }
+    }
+
+    // Distance along the south and east of compartment 1, then its area.
+    QAction* distance = ActionNamed(drawing, "measureDistance");
+    QAction* area = ActionNamed(drawing, "measureArea");
+    QAction* identify = ActionNamed(drawing, "identifyFeature");
+    if (distance == nullptr || area == nullptr || identify == nullptr) {
+        return false;
+    }
+    distance->trigger();
+    ClickAt(canvas, -12000, -38000);
+    ClickAt(canvas, -11820.5, -38000);
+    ClickAt(canvas, -11805.25, -37860.75);
+    MoveTo(canvas, -11805.25, -37860.75);
+    if (!shoot("map-measure-distance.png")) {
+        return false;
+    }
+    area->trigger();
+    for (const auto& corner : {std::pair{-12000.0, -38000.0}, {-11820.5, -38000.0},
+                               {-11805.25, -37860.75}, {-11990.4, -37845.1}}) {
+        ClickAt(canvas, corner.first, corner.second);
+    }
+    if (!shoot("map-measure-area.png")) {
+        return false;
+    }
+    QTest::keyClick(&canvas, Qt::Key_Escape);
+    QTest::keyClick(&canvas, Qt::Key_Escape);
+
+    // The attributes of compartment 2, its east edge clicked.
+    identify->trigger();
+    ClickAt(canvas, -11635.5, -37940.4);
+    QApplication::processEvents();
+    if (!Save(SideBySide({Framed(drawing)}), out, "map-attributes.png")) {
+        return false;
+    }
+    identify->trigger();
+
+    // The scale asked of a new drawing that took metres from its map.
+    {
+        DrawingSetupDialog dialog(DrawingSetupDialog::Purpose::MapScale,
+                                  DrawingSetup{QStringLiteral("林班図"), DrawingScale{1, 5000},
+                                               quillane::cad::DrawingUnit::Metre});
+        dialog.show();
+        if (!Exposed(dialog, "scale question") ||
+            !Save(SideBySide({Framed(dialog)}), out, "map-scale-question.png")) {
+            return false;
+        }
+    }
+
+    // The survey list of the sample map read as X(北) Y(東), named from the
+    // sources' folder as the guide names it.
+    QDir::setCurrent(maps.absoluteFilePath(QStringLiteral("../..")));
+    bool shown = false;
+    drawing.SetPointsImportQuestion([&](PointsImportDialog& dialog) {
+        dialog.PathEdit().setText(QStringLiteral("examples/sample-map/survey-points.txt"));
+        dialog.show();
+        shown = Exposed(dialog, "import of points") &&
+                Save(SideBySide({Framed(dialog)}), out, "map-import-points.png");
+        return shown;
+    });
+    const auto before = canvas.Document()->Primitives().Count();
+    drawing.AskPointsImport();
+    if (!shown || canvas.Document()->Primitives().Count() != before + 1) {
+        std::cerr << "the survey list was not drawn\n";
+        return false;
+    }
+    return failures.isEmpty();
 }
 
 } // namespace
@@ -236,5 +392,5 @@ int main(int argc, char** argv)
     if (!Save(SideBySide({Framed(drawing)}), out, "map-reference.png")) {
         return 1;
     }
-    return 0;
+    return MapScenes(drawing, mapCanvas, maps, out) ? 0 : 1;
 }

@@ -140,6 +140,9 @@ void MeasureTest::identifyShowsTheAttributesOfTheFeatureClicked()
     QCOMPARE(table->rowCount(), 1);
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("no"));
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("2"));
+    // The panel names the feature in the window's words.
+    QCOMPARE(window_->findChild<QDockWidget*>("attributesPanel")->windowTitle(),
+             QStringLiteral("地物の属性 — compartments.geojson のレイヤー compartments の地物 1"));
     // The left edge of the first.
     ClickAt(canvas, -11999.5, -37950);
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("1"));

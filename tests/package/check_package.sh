@@ -45,6 +45,10 @@ if [ "$gui" = ON ]; then
 fi
 if [ -d "$source/docs/ja" ]; then
   (cd "$source/docs" && find ja -type f) | while read -r file; do expect_file "/usr/share/doc/quillane/$file"; done
+  # The guide in HTML, which the desktop program opens (F1), with the
+  # program's files rather than in share/doc, which a system may leave out.
+  expect_file /usr/share/quillane/guide/index.html
+  expect_file /usr/share/quillane/guide/guide.css
 fi
 # Only the program and its shared files: no settings (each user's own), no
 # tests, libraries or headers, nothing outside /usr.
@@ -120,6 +124,11 @@ if [ "$gui" = ON ]; then
   grep -qF 'type="application/vnd.quillane.drawing+json"' "$root/usr/share/mime/packages/quillane.xml" ||
     fail "the MIME type of drawings is not declared"
   desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
+  pass
+fi
+if [ -d "$source/docs/ja" ]; then
+  python3 "$source/tests/guide/check_html.py" "$root/usr/share/quillane/guide" "$source/docs/ja" >&2 ||
+    fail "the installed HTML guide has pages, links or pictures missing"
   pass
 fi
 chmod -R a-w "$root"

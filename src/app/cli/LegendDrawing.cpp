@@ -2,8 +2,9 @@
 
 #include "app/cli/Commands.h"
 #include "app/cli/ScriptText.h"
-#include "headless/LegendPicking.h"
 #include "cad/output/DrawingOutput.h"
+#include "headless/LegendPicking.h"
+#include "headless/PointsFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,52 +15,9 @@
 
 namespace quillane::cli {
 
-using headless::AcceptedPoints;
-
 LineToPick ReadPointsFile(const std::string& path, bool swapXY)
 {
-    CheckInputFile(path, "points file");
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw CommandError(path + ": cannot open the points file");
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) {
-        throw CommandError(path + ": cannot read the points file");
-    }
-    const std::string bytes = content.str();
-    LineToPick line{path, {}};
-    int number = 0;
-    for (const auto& text : SplitLines(CheckedText(bytes, path))) {
-        ++number;
-        const std::string_view trimmed = Trim(text);
-        if (trimmed.empty() || trimmed.front() == '#') {
-            continue;
-        }
-        // "X Y" or "X,Y": the separator is a comma or a run of blanks.
-        auto split = trimmed.find(',');
-        std::string_view x;
-        std::string_view y;
-        if (split != std::string_view::npos) {
-            x = Trim(trimmed.substr(0, split));
-            y = Trim(trimmed.substr(split + 1));
-        } else {
-            split = trimmed.find_first_of(" \t");
-            if (split != std::string_view::npos) {
-                x = trimmed.substr(0, split);
-                y = Trim(trimmed.substr(split));
-            }
-        }
-        const auto px = ParseNumber(x);
-        const auto py = ParseNumber(y);
-        if (!px || !py) {
-            throw CommandError(path + ":" + std::to_string(number) + ": '" + Shown(trimmed) +
-                               "' is not a point; write X Y or X,Y in decimal numbers");
-        }
-        line.points.push_back(swapXY ? std::array{*py, *px} : std::array{*px, *py});
-    }
-    return line;
+    return LineToPick{path, headless::ReadPointsFile(path, swapXY)};
 }
 
 std::array<std::int32_t, 2> ParseScale(const std::string& text, std::string_view name)
@@ -192,18 +150,7 @@ tool::PickCount CountPicked(const LineToPick& line)
 
 void CheckPickable(const LineToPick& line)
 {
-    const tool::PickCount count = CountPicked(line);
-    if (count.Kept() < 2) {
-        throw CommandError(line.source + ": gives " + AcceptedPoints(count.Kept()) +
-                           "; a legend line needs two");
-    }
-    // The window takes at most kMaxPickPoints points a line and refuses the
-    // rest; a longer line would come out cut short.
-    if (count.OverLimit()) {
-        throw CommandError(line.source + ": " + std::to_string(count.Kept()) +
-                           " points; a legend line takes at most " +
-                           std::to_string(tool::kMaxPickPoints));
-    }
+    headless::CheckPickable(line.source, line.points);
 }
 
 bool DrawPickedLine(HeadlessRun& run, const LineToPick& line)

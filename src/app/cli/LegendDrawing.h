@@ -39,10 +39,9 @@ struct LegendOptions {
     cad::DrawingUnit units = cad::DrawingUnit::Millimetre;
 };
 
-// Reads a points file: one point a line, "X Y" or "X,Y"; blank lines and
-// lines starting with '#' passed over. Errors name the file and the line.
-// With `swapXY` each line is read northing first (a survey list's X Y in a
-// plane rectangular system) and the point is (second, first).
+// Reads a points file as the desktop program's import does
+// (headless/PointsFile.h): one point a line, "X Y" or "X,Y"; errors name
+// the file and the line. With `swapXY` each line is read northing first.
 LineToPick ReadPointsFile(const std::string& path, bool swapXY = false);
 
 // Parses "NUM:DEN"; a UsageError for anything else, its message starting

@@ -5,6 +5,7 @@
 #include "maps/MapError.h"
 #include "maps/MapReader.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -118,7 +119,14 @@ void DrawingCanvas::Identify(const QPointF& pixel)
         emit failed(QString::fromStdString(error.JapaneseText()));
         return;
     }
-    emit featureIdentified(QString::fromStdString(feature->source), names, values);
+    // Named in the window's words: the map file, its layer, the feature.
+    const QString source =
+        QStringLiteral("%1 のレイヤー %2 の地物 %3")
+            .arg(QFileInfo(QString::fromStdString(document_->Maps().At(feature->map).path))
+                     .fileName(),
+                 QString::fromStdString(feature->layer))
+            .arg(feature->fid);
+    emit featureIdentified(source, names, values);
 }
 
 void DrawingCanvas::PaintMeasure(QPainter& painter) const

@@ -6,6 +6,7 @@
 #include "app/gui/CoordinateBox.h"
 #include "app/gui/DrawingCanvas.h"
 #include "app/gui/DrawingSetupDialog.h"
+#include "app/gui/PointsImportDialog.h"
 #include "app/gui/SnapBar.h"
 #include "cad/model/BuiltinHost.h"
 #include "cad/output/DrawingOutput.h"
@@ -244,6 +245,35 @@ public:
     using OperationNaming = std::function<QString(const std::string& operation)>;
     void SetOperationNaming(OperationNaming naming) { naming_ = std::move(naming); }
 
+    // ファイル → 点の読み込み (PointsImport.cpp): reads a points file as
+    // `quillane draw --points` does (with --swap-xy when `swapXY`) and
+    // draws one legend line through its points, each taken as a click
+    // where it lies (no snapping), then Enter: the kind, curve type and
+    // magnification of the tool window, one step to undo. A pick not yet
+    // started is started (開始); one with points picked is left alone and
+    // the import refused. False, with the reason reported in Japanese
+    // (naming the file and line), when no line was drawn.
+    bool ImportPoints(const PointsImport& import);
+    // What the dialog proposes: the file last read, and X Y swapped where
+    // the drawing's reference system is a plane rectangular one (a survey
+    // list's X is the northing there).
+    PointsImport PointsImportProposal() const;
+    // Asks for the file (PointsImportDialog), then imports it.
+    void AskPointsImport();
+    // The tool window's part in an import: the legend it draws, in words,
+    // and pressing 開始 (false when no pick could start).
+    struct PickStarter {
+        std::function<QString()> describe;
+        std::function<bool()> start;
+    };
+    void SetPickStarter(PickStarter starter) { pickStarter_ = std::move(starter); }
+    // How the import asks (tests fill the dialog): true to read the file.
+    using PointsImportQuestion = std::function<bool(PointsImportDialog& dialog)>;
+    void SetPointsImportQuestion(PointsImportQuestion question)
+    {
+        askPointsImport_ = std::move(question);
+    }
+
     // True while points of a line are picked.
     bool PickGoingOn() const { return !marks_.empty(); }
     // A key of the pick from any of the program's windows, taken by the
@@ -315,6 +345,11 @@ public:
     // How the guide is opened (tests take the address without a viewer).
     using UrlOpener = std::function<bool(const QUrl& url)>;
     void SetUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
+    // Where the guide's first page (index.html) is looked for, in order, by
+    // a program whose executable lies in `programFolder`.
+    static QStringList GuideCandidates(const QString& programFolder);
+    // The pages looked for in place of GuideCandidates() (tests).
+    void SetGuidePages(QStringList pages) { guidePages_ = std::move(pages); }
     // "Quillane 0.1.0": the version the program was built as.
     static QString VersionText();
     // How failures reach the user (tests collect them).
@@ -551,6 +586,7 @@ private:
     CoordinateBox* coordinates_ = nullptr;
     LastPicked lastPicked_;
     UrlOpener openUrl_;
+    QStringList guidePages_;
     QStringList recent_;
     bool keptGeometry_ = false;
     QLabel* scale_ = nullptr;
@@ -616,6 +652,11 @@ private:
     bool replaying_ = false;
     // Set while a file's drawings are read in.
     bool loading_ = false;
+    PickStarter pickStarter_;
+    PointsImportQuestion askPointsImport_;
+    QString lastPointsPath_;
+    // Set while the points of a file are clicked: no preview of each step.
+    bool importingPoints_ = false;
 };
 
 } // namespace quillane::gui

@@ -38,6 +38,8 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
     BuildRecentMenu(*file.addMenu(QStringLiteral("最近使ったファイル(&R)")));
     file.addAction(QStringLiteral("参照図を開く(&M)..."), this, [this] { AskForMaps(); })
         ->setObjectName("openMaps");
+    file.addAction(QStringLiteral("点の読み込み(&I)..."), this, [this] { AskPointsImport(); })
+        ->setObjectName("importPoints");
     file.addSeparator();
     file.addAction(QStringLiteral("上書き保存(&S)"), QKeySequence::Save, this,
                    [this] { SaveCurrent(); });

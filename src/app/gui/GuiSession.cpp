@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTextEdit>
 
@@ -94,6 +95,38 @@ GuiSession::GuiSession(GuiOptions options)
         auto made = tool_->Model().PreviewLegend(maxPrimitives);
         return DrawingWindow::LegendPreview{std::move(made.legend), made.tooLarge};
     });
+    // ファイル → 点の読み込み draws with what the tool window holds, and
+    // presses its 開始 when no pick runs, as the user would.
+    drawing_->SetPickStarter(DrawingWindow::PickStarter{
+        [this] {
+            const tool::F_Main& model = tool_->Model();
+            if (model.Closed()) {
+                return QStringLiteral("ツールウィンドウで最後に選んだ凡例 (開き直して引きます)");
+            }
+            const int kind = model.CombinationIndex();
+            const auto& entries = model.CombinationEntries();
+            const QString name =
+                kind >= 0 && kind < static_cast<int>(entries.size())
+                    ? QString::fromStdString(entries[static_cast<std::size_t>(kind)])
+                    : QStringLiteral("(種類が選ばれていません)");
+            static const char* const kCurves[] = {"折れ線", "点近傍曲線", "点通過曲線"};
+            const int curve = model.GetCurveType();
+            return QStringLiteral("%1、%2、倍率 %3%")
+                .arg(name,
+                     QString::fromUtf8(curve >= 0 && curve < 3 ? kCurves[curve] : "?"),
+                     QString::fromStdString(model.MagText()));
+        },
+        [this] {
+            if (tool_->Model().Closed() || !tool_->isVisible()) {
+                StartLegendTool();
+            }
+            auto* start = qobject_cast<QPushButton*>(tool_->ControlWidget("cmdStart"));
+            if (tool_->Model().Closed() || start == nullptr || !start->isEnabled()) {
+                return false;
+            }
+            start->click();
+            return true;
+        }});
     drawing_->SetLastPicked([this]() -> std::optional<host::HostPoint> {
         const host::HostPointList* picked = tool_->Model().PickedPoints();
         if (picked == nullptr || picked->Count() == 0) {

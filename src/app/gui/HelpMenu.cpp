@@ -1,26 +1,25 @@
-// The ヘルプ menu: the Japanese guide as installed with the program (or in
-// the source tree of a build that is run where it was built), and the
+// The ヘルプ menu: the Japanese guide in HTML as installed with the program
+// (or as the build made it, for a program run where it was built), and the
 // version.
 #include "app/gui/DrawingWindow.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QUrl>
 
 namespace quillane::gui {
 
-namespace {
-
-// Where the guide's first page lies: installed, then beside the sources.
-QStringList GuideCandidates()
+QStringList DrawingWindow::GuideCandidates(const QString& programFolder)
 {
-    return {QStringLiteral(QUILLANE_GUIDE_DIR "/README.md"),
-            QStringLiteral(QUILLANE_SOURCE_GUIDE_DIR "/README.md")};
+    // Installed: share/quillane/guide beside the executable's bin folder,
+    // wherever the package was unpacked. Then the build's own guide.
+    return {QDir::cleanPath(programFolder + QStringLiteral("/" QUILLANE_GUIDE_FROM_BIN "/index.html")),
+            QStringLiteral(QUILLANE_BUILD_GUIDE_DIR "/index.html")};
 }
-
-} // namespace
 
 QString DrawingWindow::VersionText()
 {
@@ -29,7 +28,10 @@ QString DrawingWindow::VersionText()
 
 bool DrawingWindow::OpenGuide()
 {
-    for (const QString& page : GuideCandidates()) {
+    const QStringList candidates = guidePages_.isEmpty()
+                                       ? GuideCandidates(QCoreApplication::applicationDirPath())
+                                       : guidePages_;
+    for (const QString& page : candidates) {
         if (QFileInfo::exists(page)) {
             const QUrl url = QUrl::fromLocalFile(page);
             if (openUrl_ ? openUrl_(url) : QDesktopServices::openUrl(url)) {
@@ -39,8 +41,9 @@ bool DrawingWindow::OpenGuide()
             return false;
         }
     }
-    Report(QStringLiteral("ガイドが見つかりません。次の場所を探しました。\n%1")
-               .arg(GuideCandidates().join('\n')));
+    Report(QStringLiteral("ガイド (HTML) が見つかりません。次の場所を探しました。\n%1\n"
+                          "プログラムを入れ直すと、ガイドも入ります。")
+               .arg(candidates.join('\n')));
     return false;
 }
 

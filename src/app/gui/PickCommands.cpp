@@ -75,7 +75,7 @@ void DrawingWindow::RefreshPreview()
 
 void DrawingWindow::UpdatePreview()
 {
-    if (!PreviewEnabled() || !previewSource_ || marks_.empty()) {
+    if (!PreviewEnabled() || !previewSource_ || marks_.empty() || importingPoints_) {
         if (previewTimer_ != nullptr) {
             previewTimer_->stop();
         }
