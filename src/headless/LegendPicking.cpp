@@ -1,6 +1,8 @@
 // Legend lines drawn headless (see LegendPicking.h).
 #include "headless/LegendPicking.h"
 
+#include "base/Message.h"
+
 #include <stdexcept>
 
 namespace quillane::headless {
@@ -52,15 +54,15 @@ void PickLine(HeadlessRun& run, const std::vector<std::array<double, 2>>& points
     }
     tool->RaiseKeyDown(view, 13, 0);
     const auto& window = run.Window();
-    if (window.LastDrawError().empty()) {
+    if (!window.LastDrawMessage()) {
         return;
     }
     // A fault of the definitions names its file and entry; the points file
     // is only the line that was being drawn.
     if (window.LastDrawErrorIsInDefinitions()) {
-        throw std::runtime_error(window.LastDrawError() + " (drawing the line of " + source + ")");
+        throw Failure(Message(MessageId::DrawingTheLineOf, {*window.LastDrawMessage(), source}));
     }
-    throw std::runtime_error(source + ": " + window.LastDrawError());
+    throw Failure(Placed(source, *window.LastDrawMessage()));
 }
 
 } // namespace quillane::headless
