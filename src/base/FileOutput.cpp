@@ -1,5 +1,6 @@
 // Atomic file output through a temporary file and rename(2).
 #include "base/FileOutput.h"
+#include "base/Message.h"
 
 #include "base/FileRules.h"
 #include "base/TextRules.h"
@@ -23,9 +24,11 @@ namespace quillane {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& path, const char* what, int error)
+// "cannot write PATH: step: reason", the step and the system's reason kept
+// as values.
+[[noreturn]] void Fail(const std::string& path, MessageId step, int error)
 {
-    throw std::runtime_error("cannot write " + path + ": " + what + ": " + std::strerror(error));
+    throw Failure(Message(MessageId::CannotWrite, {path, Message(step), SystemReason{error}}));
 }
 
 } // namespace
@@ -52,7 +55,7 @@ std::string FollowLinks(const std::string& path)
         }
         current = target;
     }
-    Fail(path, "cannot follow the symbolic link", ELOOP);
+    Fail(path, MessageId::StepSymbolicLink, ELOOP);
 }
 
 namespace {
@@ -277,14 +280,14 @@ AtomicFileWriter::AtomicFileWriter(std::string requested) : requested_(std::move
     }
     path_ = FollowLinks(requested_);
     if (IsWriteProtected(path_)) {
-        quillane::Fail(requested_, "the file is write-protected and is not replaced", EACCES);
+        quillane::Fail(requested_, MessageId::StepWriteProtected, EACCES);
     }
     RemoveAbandonedTemporaries(FolderOf(path_), TemporaryPrefixFor(NameOf(path_)));
     struct stat existing {};
     const bool exists = ::stat(path_.c_str(), &existing) == 0;
     Open();
     if (exists && S_ISREG(existing.st_mode) && ::fchmod(fd_, existing.st_mode & 07777) != 0) {
-        Fail("cannot copy the permissions of the existing file", errno);
+        Fail(MessageId::StepPermissions, errno);
     }
 }
 
@@ -300,7 +303,7 @@ void AtomicFileWriter::Open()
     if (fd_ < 0) {
         const int error = errno;
         temporary_.clear();
-        quillane::Fail(requested_, "cannot create a temporary file in its folder", error);
+        quillane::Fail(requested_, MessageId::StepTemporaryFile, error);
     }
     written_ = started_ = waited_ = startedBefore_ = flushed_ = 0;
 }
@@ -337,7 +340,7 @@ void AtomicFileWriter::Abandon()
     listed_.Release();
 }
 
-void AtomicFileWriter::Fail(const char* what, int error)
+void AtomicFileWriter::Fail(MessageId what, int error)
 {
     Abandon();
     quillane::Fail(requested_, what, error);
@@ -397,7 +400,7 @@ void AtomicFileWriter::Write(std::string_view bytes)
         throw std::logic_error("write to a file that is closed");
     }
     if (!WriteAll(fd_, bytes)) {
-        Fail("write failed", errno);
+        Fail(MessageId::StepWrite, errno);
     }
     Wrote(bytes.size());
 }
@@ -408,7 +411,7 @@ void AtomicFileWriter::AppendRange(int fd, std::uint64_t offset, std::uint64_t l
     while (length > 0) {
         const std::uint64_t step = std::min(length, kWritebackStep);
         if (!CopyFileBytes(fd, fd_, step, offset)) {
-            Fail("write failed", errno);
+            Fail(MessageId::StepWrite, errno);
         }
         Wrote(step);
         offset += step;
@@ -440,7 +443,7 @@ void AtomicFileWriter::Overwrite(std::uint64_t offset, std::string_view bytes)
             continue;
         }
         if (n <= 0) {
-            Fail("write failed", n < 0 ? errno : EIO);
+            Fail(MessageId::StepWrite, n < 0 ? errno : EIO);
         }
         done += static_cast<std::size_t>(n);
     }
@@ -465,7 +468,7 @@ void AtomicFileWriter::Rewrite(const std::function<void(int old)>& write)
     }
     struct stat status {};
     if (::fstat(fd_, &status) != 0) {
-        Fail("cannot read the temporary file", errno);
+        Fail(MessageId::StepReadTemporary, errno);
     }
     StopFlushing();
     const int old = fd_;
@@ -487,7 +490,7 @@ void AtomicFileWriter::Rewrite(const std::function<void(int old)>& write)
     } drop{old, oldName};
     Open();
     if (::fchmod(fd_, status.st_mode & 07777) != 0) {
-        Fail("cannot copy the permissions of the existing file", errno);
+        Fail(MessageId::StepPermissions, errno);
     }
     write(old);
 }
@@ -499,20 +502,20 @@ void AtomicFileWriter::Commit()
     }
     StopFlushing();
     if (::fsync(fd_) != 0) {
-        Fail("flushing to disk failed", errno);
+        Fail(MessageId::StepFlush, errno);
     }
     // An unnamed file gets a temporary name first: rename(2) then puts it
     // over the old file at once, as it does a named one.
     if (temporary_.empty()) {
         if (!LinkUnnamed(fd_, path_, temporary_)) {
-            Fail("cannot create a temporary file in its folder", errno);
+            Fail(MessageId::StepTemporaryFile, errno);
         }
         listed_.List(temporary_);
     }
     // Renamed while still open and locked, so that no other write of the
     // file takes it for abandoned.
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        Fail("cannot replace the file", errno);
+        Fail(MessageId::StepReplace, errno);
     }
     temporary_.clear();
     listed_.Release();

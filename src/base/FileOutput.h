@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/Interruption.h"
+#include "base/Message.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -72,7 +73,7 @@ public:
     void Commit();
 
 private:
-    [[noreturn]] void Fail(const char* what, int error);
+    [[noreturn]] void Fail(MessageId what, int error);
     void Abandon();
     // A new temporary file into fd_ (and temporary_ where it has a name).
     void Open();

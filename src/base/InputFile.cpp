@@ -1,5 +1,6 @@
 // Input files that are read whole: only a regular file is one.
 #include "base/InputFile.h"
+#include "base/Message.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,29 +12,29 @@ int OpenInputFile(const std::string& path)
     return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
-std::string NotRegularFile(int fd)
+std::optional<Message> NotRegularFile(int fd)
 {
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
-        return "a special file";
+        return Message(MessageId::KindSpecialFile);
     }
     const auto mode = status.st_mode;
     if (S_ISREG(mode)) {
-        return "";
+        return std::nullopt;
     }
     if (S_ISDIR(mode)) {
-        return "a folder";
+        return Message(MessageId::KindFolder);
     }
     if (S_ISFIFO(mode)) {
-        return "a pipe";
+        return Message(MessageId::KindPipe);
     }
     if (S_ISSOCK(mode)) {
-        return "a socket";
+        return Message(MessageId::KindSocket);
     }
     if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "a device";
+        return Message(MessageId::KindDevice);
     }
-    return "a special file";
+    return Message(MessageId::KindSpecialFile);
 }
 
 } // namespace quillane

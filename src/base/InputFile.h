@@ -3,6 +3,9 @@
 // before anything waits on it.
 #pragma once
 
+#include "base/Message.h"
+
+#include <optional>
 #include <string>
 
 namespace quillane {
@@ -13,8 +16,9 @@ namespace quillane {
 int OpenInputFile(const std::string& path);
 
 // What the file open at `fd` is when it is not a regular file ("a folder",
-// "a pipe", "a socket", "a device", "a special file"); empty for a
+// "a pipe", "a socket", "a device", "a special file", as MessageId::Kind...
+// words); none for a
 // regular file. The caller says "PATH: is a folder, not a drawing file".
-std::string NotRegularFile(int fd);
+std::optional<Message> NotRegularFile(int fd);
 
 } // namespace quillane

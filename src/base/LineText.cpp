@@ -107,8 +107,7 @@ std::string_view CheckedText(std::string_view text, std::string_view file)
     constexpr std::string_view kUtf8Mark = "\xef\xbb\xbf";
     if (text.substr(0, 2) == "\xff\xfe" || text.substr(0, 2) == "\xfe\xff" ||
         (text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0'))) {
-        throw std::runtime_error(std::string(file) +
-                           ": the text is UTF-16; save it as UTF-8 (or plain ASCII)");
+        throw Failure(Placed(std::string(file), Message(MessageId::TextIsUtf16)));
     }
     if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
         text.remove_prefix(kUtf8Mark.size());
@@ -116,17 +115,16 @@ std::string_view CheckedText(std::string_view text, std::string_view file)
     return text;
 }
 
-void CheckInputFile(const std::string& path, std::string_view what)
+void CheckInputFile(const std::string& path, const Message& what)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        throw std::runtime_error(path + ": cannot open the " + std::string(what) + ": " +
-                           std::strerror(errno));
+        throw Failure(Placed(path, Message(MessageId::InputCannotOpen, {what, SystemReason{errno}})));
     }
     const bool folder = IsFolder(fd);
     ::close(fd);
     if (folder) {
-        throw std::runtime_error(path + ": is a folder, not a " + std::string(what));
+        throw Failure(Placed(path, Message(MessageId::InputFolder, {what})));
     }
 }
 

@@ -3,6 +3,8 @@
 // Failures are std::runtime_error naming the file.
 #pragma once
 
+#include "base/Message.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +34,7 @@ std::string_view CheckedText(std::string_view text, std::string_view file);
 
 // Opens `path` for reading as a `what` ("points file", "script"); a folder,
 // or a file that cannot be opened, is a std::runtime_error naming it.
-void CheckInputFile(const std::string& path, std::string_view what);
+void CheckInputFile(const std::string& path, const Message& what);
 
 // Splits `text` into lines, without their line ends (LF or CRLF).
 std::vector<std::string> SplitLines(std::string_view text);

@@ -1,5 +1,6 @@
 // Strict reading of definition values: fields, numbers and their messages.
 #include "definitions/DefinitionText.h"
+#include "base/Message.h"
 
 #include "definitions/DefinitionError.h"
 
@@ -120,36 +121,25 @@ bool IsBelowOne(std::string_view number)
     return power < 0;
 }
 
-std::string Quoted(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
-
-std::string FieldName(std::size_t index, std::size_t count)
-{
-    return "field " + std::to_string(index + 1) + " of " + std::to_string(count);
-}
-
 } // namespace
 
-void DefinitionEntry::Fail(const std::string& fault) const
+void DefinitionEntry::Fail(Message fault) const
 {
     std::string where = FileName(ini.IniFilePath());
     if (const std::int32_t line = ini.EntryLine(section, key); line > 0) {
         where += ":" + std::to_string(line);
     }
-    throw DefinitionError(where + " [" + std::string(section) + "] " + std::string(key) + ": " +
-                          fault);
+    throw Raised<DefinitionError>(
+        Placed(where + " [" + std::string(section) + "] " + std::string(key), std::move(fault)));
 }
 
 std::string DefinitionEntry::Text() const
 {
     switch (ini.StateOf(section, key)) {
     case clsIniEdit::ValueState::Cut:
-        Fail("the value is cut at " + std::to_string(clsIniEdit::kBufferSize - 1) +
-             " bytes (the most that is read, or a NUL byte in it); it cannot be read whole");
+        Fail(Message(MessageId::ValueCut, {clsIniEdit::kBufferSize - 1}));
     case clsIniEdit::ValueState::NotCp932:
-        Fail("the value is not CP932 (Shift_JIS) text");
+        Fail(Message(MessageId::ValueNotCp932));
     case clsIniEdit::ValueState::Absent:
     case clsIniEdit::ValueState::Whole:
         break;
@@ -157,18 +147,16 @@ std::string DefinitionEntry::Text() const
     return ini.GetString(section, key, "");
 }
 
-std::vector<double> DefinitionEntry::Numbers(std::size_t least, bool pairs,
-                                             std::string_view what) const
+std::vector<double> DefinitionEntry::Numbers(std::size_t least, bool pairs, MessageId what) const
 {
     const std::string value = Text();
     const auto fields = SplitFields(value);
-    const std::string count =
-        std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields");
+    const char* noun = fields.size() == 1 ? "field" : "fields";
     if (pairs && fields.size() % 2 != 0) {
-        Fail(count + ", " + std::string(what) + " takes pairs");
+        Fail(Message(MessageId::FieldsNotPairs, {fields.size(), noun, Message(what)}));
     }
     if (fields.size() < least) {
-        Fail(count + ", " + std::string(what) + " takes " + std::to_string(least));
+        Fail(Message(MessageId::FieldsTooFew, {fields.size(), noun, Message(what), least}));
     }
     const std::size_t used = pairs ? fields.size() : least;
     std::vector<double> numbers;
@@ -176,10 +164,10 @@ std::vector<double> DefinitionEntry::Numbers(std::size_t least, bool pairs,
     for (std::size_t i = 0; i < used; ++i) {
         std::string_view field = fields[i];
         if (field.empty()) {
-            Fail(FieldName(i, fields.size()) + " is empty (two spaces in a row)");
+            Fail(Message(MessageId::FieldEmpty, {i + 1, fields.size()}));
         }
         if (!IsDecimalNumber(field)) {
-            Fail(FieldName(i, fields.size()) + " " + Quoted(field) + " is not a number");
+            Fail(Message(MessageId::FieldNotNumber, {i + 1, fields.size(), field}));
         }
         if (field.front() == '+') {
             field.remove_prefix(1); // from_chars takes no plus sign
@@ -194,7 +182,7 @@ std::vector<double> DefinitionEntry::Numbers(std::size_t least, bool pairs,
             error = std::errc();
         }
         if (error != std::errc() || end != field.data() + field.size() || !std::isfinite(number)) {
-            Fail(FieldName(i, fields.size()) + " " + Quoted(fields[i]) + " is out of range");
+            Fail(Message(MessageId::FieldOutOfRange, {i + 1, fields.size(), fields[i]}));
         }
         numbers.push_back(number);
     }
@@ -206,7 +194,7 @@ std::int32_t DefinitionEntry::WholeNumber() const
     const std::string value = Text();
     const std::size_t digits = (!value.empty() && (value[0] == '+' || value[0] == '-')) ? 1 : 0;
     if (digits >= value.size() || value[digits] < '0' || value[digits] > '9') {
-        Fail(Quoted(value) + " is not a whole number");
+        Fail(Message(MessageId::NotWholeNumber, {value}));
     }
     return ini.GetInt(section, key, 0);
 }
@@ -215,7 +203,7 @@ double DefinitionEntry::Scaled(double value, double factor) const
 {
     const double product = value * factor;
     if (!std::isfinite(product)) {
-        Fail("a length of " + FormatNumber(value) + " is out of range at this scale");
+        Fail(Message(MessageId::LengthOutOfRange, {FormatNumber(value)}));
     }
     return product;
 }
@@ -225,13 +213,14 @@ void CheckDefinitionFile(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        throw DefinitionError(
-            path + ": " + (error == ENOENT ? std::string("no such file") : std::strerror(error)));
+        throw Raised<DefinitionError>(Placed(
+            path, error == ENOENT ? Message(MessageId::NoSuchFile)
+                                  : Message(MessageId::SystemFailure, {SystemReason{error}})));
     }
     const bool folder = IsFolder(fd);
     ::close(fd);
     if (folder) {
-        throw DefinitionError(path + ": is a folder, not a definition file");
+        throw Raised<DefinitionError>(Placed(path, Message(MessageId::FolderNotDefinitionFile)));
     }
     clsIniEdit ini;
     ini.SetIniFilePath(path);
@@ -241,7 +230,7 @@ void CheckDefinitionFile(const std::string& path)
 void CheckEncoding(const clsIniEdit& ini)
 {
     if (const SavedEncoding encoding = ini.Encoding(); encoding != SavedEncoding::Cp932) {
-        throw DefinitionError(EncodingFault(ini.IniFilePath(), encoding));
+        throw Raised<DefinitionError>(EncodingFault(ini.IniFilePath(), encoding));
     }
 }
 

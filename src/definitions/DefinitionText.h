@@ -4,6 +4,8 @@
 
 #include "definitions/clsIniEdit.h"
 
+#include "base/Message.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,7 +22,7 @@ struct DefinitionEntry {
     std::string_view key;
 
     // "Pattern.ini:12 [三角] P1: <fault>".
-    [[noreturn]] void Fail(const std::string& fault) const;
+    [[noreturn]] void Fail(Message fault) const;
 
     // The value as text, refused when the read would not give it as it
     // stands in the file (cut, or not CP932 text).
@@ -29,7 +31,8 @@ struct DefinitionEntry {
     // The value's fields, split at each single space, as numbers. At least
     // `least` fields; with `pairs`, an even number. Only the first `least`
     // are read when `pairs` is false, as the fields after them are not used.
-    std::vector<double> Numbers(std::size_t least, bool pairs, std::string_view what) const;
+    // `what`: the element that reads them (MessageId::ElementLine, ...).
+    std::vector<double> Numbers(std::size_t least, bool pairs, MessageId what) const;
 
     // A whole number read as GetInt reads it (the digits at its start), but
     // a value that does not start with one is refused rather than read as 0.

@@ -1,5 +1,6 @@
 // Telling a UTF-8 or UTF-16 file from a CP932 one, on the whole file.
 #include "definitions/SavedEncoding.h"
+#include "base/Message.h"
 
 #include "base/Cp932.h"
 #include "base/Utf8.h"
@@ -144,10 +145,9 @@ std::string_view EncodingName(SavedEncoding encoding)
     return "CP932";
 }
 
-std::string EncodingFault(const std::string& path, SavedEncoding encoding)
+Message EncodingFault(const std::string& path, SavedEncoding encoding)
 {
-    return path + ": the file is saved as " + std::string(EncodingName(encoding)) +
-           "; save it as Shift_JIS (CP932)";
+    return Placed(path, Message(MessageId::SavedAs, {EncodingName(encoding)}));
 }
 
 } // namespace quillane::definitions

@@ -4,6 +4,8 @@
 // not the ones the user wrote, so it is told apart and refused.
 #pragma once
 
+#include "base/Message.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -35,6 +37,6 @@ SavedEncoding EncodingOf(std::string_view bytes);
 std::string_view EncodingName(SavedEncoding encoding);
 
 // "<path>: the file is saved as UTF-8; save it as Shift_JIS (CP932)".
-std::string EncodingFault(const std::string& path, SavedEncoding encoding);
+Message EncodingFault(const std::string& path, SavedEncoding encoding);
 
 } // namespace quillane::definitions

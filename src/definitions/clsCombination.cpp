@@ -1,5 +1,6 @@
 // Legend kinds of the combination file made into legend sequences.
 #include "definitions/clsCombination.h"
+#include "base/Message.h"
 
 #include "definitions/DefinitionText.h"
 #include "definitions/clsPattern.h"
@@ -53,7 +54,7 @@ void clsCombination::GetCombination(std::string_view Name,
             }
             const std::int32_t n = entry.WholeNumber();
             if (n < 0) {
-                entry.Fail("a blank of " + std::to_string(n) + "; a blank cannot be negative");
+                entry.Fail(Message(MessageId::BlankNegative, {n}));
             }
             if (n == 0) {
                 break;
@@ -67,11 +68,10 @@ void clsCombination::GetCombination(std::string_view Name,
             const std::string patternName = entry.Text();
             CheckDefinitionFile(patternFilePath_);
             if (!pattern.Has(patternName)) {
-                entry.Fail("pattern 「" + patternName + "」 is not in Pattern.ini");
+                entry.Fail(Message(MessageId::PatternMissing, {patternName}));
             }
             if (!pattern.HasWidth(patternName)) {
-                entry.Fail("pattern 「" + patternName +
-                           "」 has no width in Pattern.ini (a W entry); a pattern needs one");
+                entry.Fail(Message(MessageId::PatternNoWidth, {patternName}));
             }
             std::vector<std::shared_ptr<host::HostPrimitive>> colPrim;
             const double width = pattern.GetPattern(patternName, colPrim);

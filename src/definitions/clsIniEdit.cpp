@@ -1,6 +1,7 @@
 // INI access in the manner of the Windows private-profile functions, on
 // CP932 files.
 #include "definitions/clsIniEdit.h"
+#include "base/Message.h"
 
 #include "base/Cp932.h"
 #include "base/FileOutput.h"
@@ -124,9 +125,9 @@ std::optional<std::string> ReadRaw(const clsIniEdit& ini, std::string_view secti
 // `problem` gets why the file could not be written (empty when it was).
 template <typename Change, typename Holds>
 std::int32_t Rewrite(const std::string& path, bool create, Change change, Holds holds,
-                     std::string& problem)
+                     std::optional<Message>& problem)
 {
-    problem.clear();
+    problem.reset();
     // The file as it is now, from the parse kept while it is unchanged: a
     // setting written again with the value it has costs no read.
     ProfileText::LoadResult result{};
@@ -140,7 +141,7 @@ std::int32_t Rewrite(const std::string& path, bool create, Change change, Holds 
     }
     switch (result) {
     case ProfileText::LoadResult::Unreadable:
-        problem = path + ": cannot be read";
+        problem = Placed(path, Message(MessageId::CannotBeRead));
         return 0;
     case ProfileText::LoadResult::Missing:
         if (!create) {
@@ -149,7 +150,7 @@ std::int32_t Rewrite(const std::string& path, bool create, Change change, Holds 
         break;
     case ProfileText::LoadResult::Loaded:
         if (current->Encoding() != SavedEncoding::Cp932) {
-            problem = path + ": is not CP932 text, and is not written";
+            problem = Placed(path, Message(MessageId::NotCp932NotWritten));
             return 0;
         }
         if (holds(*current)) {
@@ -167,7 +168,7 @@ std::int32_t Rewrite(const std::string& path, bool create, Change change, Holds 
     try {
         WriteFileAtomically(path, after);
     } catch (const std::exception& error) {
-        problem = error.what();
+        problem = AsMessage(error);
         ProfileText::Written(path);
         return 0;
     }
@@ -205,7 +206,7 @@ SavedEncoding clsIniEdit::Encoding() const
 std::int32_t clsIniEdit::WriteString(std::string_view SectionName, std::string_view KeyName,
                                      std::string_view WriteData)
 {
-    writeProblem_.clear();
+    writeProblem_.reset();
     if (KeyName.empty() || WriteData.empty()) {
         return 0;
     }
@@ -249,7 +250,7 @@ std::int32_t clsIniEdit::WriteStrings(
     std::string_view SectionName,
     std::initializer_list<std::pair<std::string_view, std::string_view>> entries)
 {
-    writeProblem_.clear();
+    writeProblem_.reset();
     struct Entry {
         FileNames names;
         std::string value;
@@ -381,7 +382,7 @@ std::int32_t clsIniEdit::GetKeyNames(std::string_view SectionName,
 
 std::int32_t clsIniEdit::DeleteSection(std::string_view SectionName)
 {
-    writeProblem_.clear();
+    writeProblem_.reset();
     const auto section = ToFileText(TrimBlanks(SectionName));
     if (!section) {
         return 1; // no such section can be in the file
@@ -394,7 +395,7 @@ std::int32_t clsIniEdit::DeleteSection(std::string_view SectionName)
 
 std::int32_t clsIniEdit::DeleteKey(std::string_view SectionName, std::string_view KeyName)
 {
-    writeProblem_.clear();
+    writeProblem_.reset();
     if (KeyName.empty()) {
         return 0;
     }

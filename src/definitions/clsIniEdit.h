@@ -4,9 +4,12 @@
 
 #include "definitions/SavedEncoding.h"
 
+#include "base/Message.h"
+
 #include <cstdint>
-#include <memory>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,7 +59,7 @@ public:
     // could not be replaced (the system's reason, naming the file). Empty
     // after a write that changed the file or had nothing to change, and
     // after one refused for its names or value.
-    const std::string& WriteProblem() const { return writeProblem_; }
+    const std::optional<Message>& WriteProblem() const { return writeProblem_; }
 
     // The value as stored (without enclosing quotes), cut to what fits in
     // the buffer; Default, cut the same way, when the file, the section or
@@ -115,7 +118,7 @@ private:
     static std::int32_t SplitNullList(std::string_view text, std::vector<std::string>& list);
 
     std::string iniFilePath_;
-    std::string writeProblem_;
+    std::optional<Message> writeProblem_;
     std::shared_ptr<const ProfileText> held_;
     bool holding_ = false;
 };

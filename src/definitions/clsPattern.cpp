@@ -1,5 +1,6 @@
 // Patterns of the pattern file made into host primitives.
 #include "definitions/clsPattern.h"
+#include "base/Message.h"
 
 #include "definitions/DefinitionText.h"
 
@@ -15,11 +16,10 @@ namespace {
 
 // A radius or a size as written, refused when negative: the drawing could
 // hold it, but not read it back.
-double NotNegative(const DefinitionEntry& entry, double value, int field, const char* what)
+double NotNegative(const DefinitionEntry& entry, double value, int field, MessageId what)
 {
     if (value < 0.0) {
-        entry.Fail("field " + std::to_string(field) + " is " + FormatNumber(value) + "; " + what +
-                   " cannot be negative");
+        entry.Fail(Message(what, {field, FormatNumber(value)}));
     }
     return value;
 }
@@ -92,7 +92,7 @@ double clsPattern::GetPattern(std::string_view Name,
             }
             break;
         case 'P': {
-            const auto v = entry.Numbers(0, true, "a polyline");
+            const auto v = entry.Numbers(0, true, MessageId::ElementPolyline);
             host::HostPointList points;
             points.Reserve(v.size() / 2);
             for (std::size_t i = 0; i < v.size(); i += 2) {
@@ -104,7 +104,7 @@ double clsPattern::GetPattern(std::string_view Name,
             break;
         }
         case 'L': {
-            const auto v = entry.Numbers(4, false, "a line");
+            const auto v = entry.Numbers(4, false, MessageId::ElementLine);
             auto line = factory_.NewLine();
             line->StartPoint().SetX(at(v[0]));
             line->StartPoint().SetY(at(v[1]));
@@ -114,16 +114,16 @@ double clsPattern::GetPattern(std::string_view Name,
             break;
         }
         case 'C': {
-            const auto v = entry.Numbers(3, false, "a circle");
+            const auto v = entry.Numbers(3, false, MessageId::ElementCircle);
             auto circle = factory_.NewCircle();
             circle->Center().SetX(at(v[0]));
             circle->Center().SetY(at(v[1]));
-            circle->SetRadius(at(NotNegative(entry, v[2], 3, "a radius")));
+            circle->SetRadius(at(NotNegative(entry, v[2], 3, MessageId::RadiusNegative)));
             made.push_back(std::move(circle));
             break;
         }
         case 'A': {
-            const auto v = entry.Numbers(7, false, "an arc");
+            const auto v = entry.Numbers(7, false, MessageId::ElementArc);
             auto arc = factory_.NewArc();
             arc->Center().SetX(at(v[0]));
             arc->Center().SetY(at(v[1]));
@@ -131,15 +131,16 @@ double clsPattern::GetPattern(std::string_view Name,
             arc->StartPoint().SetY(at(v[3]));
             arc->EndPoint().SetX(at(v[4]));
             arc->EndPoint().SetY(at(v[5]));
-            arc->SetRadius(at(NotNegative(entry, v[6], 7, "a radius")));
+            arc->SetRadius(at(NotNegative(entry, v[6], 7, MessageId::RadiusNegative)));
             made.push_back(std::move(arc));
             break;
         }
         case 'R': {
-            const auto v = entry.Numbers(3, false, "a mark");
+            const auto v = entry.Numbers(3, false, MessageId::ElementMark);
             auto mark = factory_.NewMark();
             const host::HostPoint position(at(v[0]), at(v[1]));
-            mark->Place(0, position, at(NotNegative(entry, v[2], 3, "a mark's size")), "");
+            mark->Place(0, position, at(NotNegative(entry, v[2], 3, MessageId::MarkSizeNegative)),
+                        "");
             made.push_back(std::move(mark));
             break;
         }
@@ -153,8 +154,7 @@ double clsPattern::GetPattern(std::string_view Name,
         const DefinitionEntry entry{ini_, Name, *widthKey};
         const std::int32_t w = entry.WholeNumber();
         if (w <= 0) {
-            entry.Fail("a width of " + std::to_string(w) +
-                       "; a pattern's width must be a positive whole number");
+            entry.Fail(Message(MessageId::WidthNotPositive, {w}));
         }
         width = entry.Scaled(w, f);
     }

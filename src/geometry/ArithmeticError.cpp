@@ -1,5 +1,6 @@
 // Messages of the geometry's arithmetic errors.
 #include "geometry/ArithmeticError.h"
+#include "base/Message.h"
 
 #include "base/NumberFormat.h"
 
@@ -26,14 +27,12 @@ void RaiseNotFinite(const char* operation, std::initializer_list<double> argumen
 {
     for (const double value : arguments) {
         if (!std::isfinite(value)) {
-            throw ArithmeticError(ArithmeticFault::InvalidOperation,
-                                  std::string(operation) + ": an argument is not a finite number " +
-                                      FormatArguments(arguments));
+            throw ArithmeticError(ArithmeticFault::InvalidOperation, operation,
+                                  MessageId::ArgumentNotFinite, " " + FormatArguments(arguments));
         }
     }
-    throw ArithmeticError(ArithmeticFault::Overflow,
-                          std::string(operation) + ": the result overflows for the arguments " +
-                              FormatArguments(arguments));
+    throw ArithmeticError(ArithmeticFault::Overflow, operation, MessageId::ResultOverflows,
+                          " for the arguments " + FormatArguments(arguments));
 }
 
 } // namespace quillane::geometry

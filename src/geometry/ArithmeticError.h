@@ -2,6 +2,8 @@
 // passing on an infinity or a NaN.
 #pragma once
 
+#include "base/Message.h"
+
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -14,16 +16,26 @@ enum class ArithmeticFault {
     Overflow,
 };
 
-class ArithmeticError : public std::runtime_error {
+// "Operation: the fault, the arguments" in English; in Japanese the fault
+// alone (MessageId::Arithmetic).
+class ArithmeticError : public std::runtime_error, public MessageCarrier {
 public:
-    ArithmeticError(ArithmeticFault fault, const std::string& what)
-        : std::runtime_error(what), fault_(fault)
+    // `reason`: DivisionByZero, SquareRootOfNegative, ArgumentNotFinite or
+    // ResultOverflows; `rest`: what follows it in English.
+    ArithmeticError(ArithmeticFault fault, const char* operation, MessageId reason,
+                    const std::string& rest)
+        : ArithmeticError(fault, Message(MessageId::Arithmetic, {operation, Message(reason), rest}))
     {
     }
 
     ArithmeticFault Fault() const { return fault_; }
 
 private:
+    ArithmeticError(ArithmeticFault fault, Message message)
+        : std::runtime_error(message.English()), MessageCarrier(std::move(message)), fault_(fault)
+    {
+    }
+
     ArithmeticFault fault_;
 };
 

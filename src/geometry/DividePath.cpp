@@ -4,12 +4,14 @@
 #include "base/NumberFormat.h"
 #include "geometry/M_Calc.h"
 
+#include "base/Message.h"
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -89,15 +91,13 @@ private:
 void CheckPitches(const std::vector<double>& colWidth)
 {
     if (colWidth.empty()) {
-        throw std::invalid_argument("the legend sequence has no pitch; at least one is needed to "
-                                    "divide the path");
+        throw Raised<std::invalid_argument>(Message(MessageId::NoPitch));
     }
     for (std::size_t i = 0; i < colWidth.size(); ++i) {
         const double w = colWidth[i];
         if (!std::isfinite(w) || w <= 0.0) {
-            throw std::invalid_argument("pitch " + std::to_string(i + 1) +
-                                        " of the legend sequence is " + FormatNumber(w) +
-                                        "; a pitch must be a positive number");
+            throw Raised<std::invalid_argument>(
+                Message(MessageId::PitchNotPositive, {i + 1, FormatNumber(w)}));
         }
     }
 }
@@ -156,10 +156,9 @@ void DividePath(host::HostPointList& path, const std::vector<double>& colWidth,
             // leaves the cut on the anchor, and the walk would stand still on
             // this segment for ever.
             if (cx == anchorX && cy == anchorY) {
-                throw std::range_error("pitch " + std::to_string(i + 1) + " (" + FormatNumber(w) +
-                                       ") is too small to measure off at " +
-                                       FormatArguments({anchorX, anchorY}) +
-                                       ": the cut does not move from the previous one");
+                throw Raised<std::range_error>(
+                    Message(MessageId::PitchTooSmall,
+                            {i + 1, FormatNumber(w), FormatArguments({anchorX, anchorY})}));
             }
             cutPoints.Add(cx, cy);
             before.SetX(cx);

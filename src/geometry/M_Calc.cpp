@@ -1,5 +1,6 @@
 // M_Calc: distances, directions, turns and chord points on plain doubles.
 #include "geometry/M_Calc.h"
+#include "base/Message.h"
 
 #include "base/NumberFormat.h"
 
@@ -53,10 +54,9 @@ void VectorOf(const char* operation, double x1, double y1, double x2, double y2,
 
 [[noreturn]] void RaiseNoDirection(double x1, double y1, double x2, double y2)
 {
-    throw ArithmeticError(ArithmeticFault::DivisionByZero,
-                          "Direction: division by zero, the points " + FormatArguments({x1, y1}) +
-                              " and " + FormatArguments({x2, y2}) +
-                              " coincide and give no direction");
+    throw ArithmeticError(ArithmeticFault::DivisionByZero, "Direction", MessageId::DivisionByZero,
+                          ", the points " + FormatArguments({x1, y1}) + " and " +
+                              FormatArguments({x2, y2}) + " coincide and give no direction");
 }
 
 } // namespace
@@ -128,11 +128,12 @@ void Turn::RaiseNotFinite(double cx, double cy, double px, double py) const
                              ")";
     for (const double value : {cx, cy, px, py, cos_, sin_}) {
         if (!std::isfinite(value)) {
-            throw ArithmeticError(ArithmeticFault::InvalidOperation,
-                                  "RotatePoint: an argument is not a finite number, " + what);
+            throw ArithmeticError(ArithmeticFault::InvalidOperation, "RotatePoint",
+                                  MessageId::ArgumentNotFinite, ", " + what);
         }
     }
-    throw ArithmeticError(ArithmeticFault::Overflow, "RotatePoint: the result overflows " + what);
+    throw ArithmeticError(ArithmeticFault::Overflow, "RotatePoint", MessageId::ResultOverflows,
+                          " " + what);
 }
 
 void RotatePoint(double cx, double cy, double angle, double px, double py, double& outX,
@@ -159,12 +160,12 @@ void ChordPoint(double ax, double ay, double r, double x1, double y1, double x2,
         RaiseNotFinite("ChordPoint", {ax, ay, r, x1, y1, x2, y2});
     }
     if (w2 < 0.0) {
-        throw ArithmeticError(ArithmeticFault::InvalidOperation,
-                              "ChordPoint: square root of a negative number, the line through " +
-                                  FormatArguments({x1, y1}) + " and " + FormatArguments({x2, y2}) +
-                                  " passes " + FormatNumber(std::abs(t)) + " from the anchor " +
-                                  FormatArguments({ax, ay}) + ", farther than the length " +
-                                  FormatNumber(r));
+        throw ArithmeticError(
+            ArithmeticFault::InvalidOperation, "ChordPoint", MessageId::SquareRootOfNegative,
+            ", the line through " + FormatArguments({x1, y1}) + " and " +
+                FormatArguments({x2, y2}) + " passes " + FormatNumber(std::abs(t)) +
+                " from the anchor " + FormatArguments({ax, ay}) + ", farther than the length " +
+                FormatNumber(r));
     }
     const double w = std::sqrt(w2);
 

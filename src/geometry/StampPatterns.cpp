@@ -3,8 +3,10 @@
 
 #include "geometry/M_Calc.h"
 
+#include "base/Message.h"
 #include <cstddef>
 #include <cstdint>
+
 #include <stdexcept>
 
 namespace quillane::geometry {
@@ -14,7 +16,7 @@ void StampPatterns(host::HostGroup& legendGroup,
                    const host::HostPointList& cutPoints)
 {
     if (colGroup.empty()) {
-        throw std::invalid_argument("the legend sequence has no entry to stamp");
+        throw Raised<std::invalid_argument>(Message(MessageId::NoEntryToStamp));
     }
 
     // Every pattern is drawn in its own frame about the origin, so every

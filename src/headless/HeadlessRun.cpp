@@ -61,7 +61,7 @@ void HeadlessRun::WindowClosed()
     }
 }
 
-void HeadlessRun::SettingsNotSaved(std::string_view reason)
+void HeadlessRun::SettingsNotSaved(const Message& reason)
 {
     static std::atomic<bool> told{false};
     if (quietSettings_ || told.exchange(true)) {
@@ -69,7 +69,7 @@ void HeadlessRun::SettingsNotSaved(std::string_view reason)
     }
     std::cerr << "quillane: the settings (curve type, magnification, direction) were not saved, "
                  "the legends are drawn: "
-              << reason << '\n';
+              << reason.English() << '\n';
 }
 
 } // namespace quillane::headless

@@ -40,7 +40,7 @@ public:
     void WindowClosed() override;
     // One line on stderr, once in the whole process however many windows
     // draw (a batch runs several); none while QuietSettings is set.
-    void SettingsNotSaved(std::string_view reason) override;
+    void SettingsNotSaved(const Message& reason) override;
     // For a run that puts the settings back itself (the legend sheet).
     void QuietSettings() { quietSettings_ = true; }
 

@@ -1,13 +1,16 @@
 // Legend lines drawn headless (see LegendPicking.h).
 #include "headless/LegendPicking.h"
 
+#include "base/Message.h"
+
 #include <stdexcept>
 
 namespace quillane::headless {
 
-std::string AcceptedPoints(std::size_t count)
+Message AcceptedPointsMessage(std::size_t count)
 {
-    return std::to_string(count) + (count == 1 ? " accepted point" : " accepted points");
+    return count == 1 ? Message(MessageId::OneAcceptedPoint)
+                      : Message(MessageId::AcceptedPoints, {std::to_string(count)});
 }
 
 void StartTool(HeadlessRun& run, const ToolSettings& settings,
@@ -46,21 +49,21 @@ void PickLine(HeadlessRun& run, const std::vector<std::array<double, 2>>& points
     // A snapping that moves points together can still leave fewer.
     const int accepted = run.Window().PointCount();
     if (accepted < 2) {
-        throw std::runtime_error(source + ": gives " +
-                                 AcceptedPoints(static_cast<std::size_t>(accepted)) +
-                                 "; a legend line needs two");
+        throw Failure(Placed(source,
+                             Message(MessageId::TooFewFilePoints,
+                                     {AcceptedPointsMessage(static_cast<std::size_t>(accepted))})));
     }
     tool->RaiseKeyDown(view, 13, 0);
     const auto& window = run.Window();
-    if (window.LastDrawError().empty()) {
+    if (!window.LastDrawMessage()) {
         return;
     }
     // A fault of the definitions names its file and entry; the points file
     // is only the line that was being drawn.
     if (window.LastDrawErrorIsInDefinitions()) {
-        throw std::runtime_error(window.LastDrawError() + " (drawing the line of " + source + ")");
+        throw Failure(Message(MessageId::DrawingTheLineOf, {*window.LastDrawMessage(), source}));
     }
-    throw std::runtime_error(source + ": " + window.LastDrawError());
+    throw Failure(Placed(source, *window.LastDrawMessage()));
 }
 
 } // namespace quillane::headless

@@ -4,6 +4,7 @@
 // table share; failures are std::runtime_error with the line's source.
 #pragma once
 
+#include "base/Message.h"
 #include "cad/units/DrawingUnits.h"
 #include "headless/HeadlessRun.h"
 
@@ -34,6 +35,6 @@ void PickLine(HeadlessRun& run, const std::vector<std::array<double, 2>>& points
               const std::string& source);
 
 // "1 accepted point", "3 accepted points".
-std::string AcceptedPoints(std::size_t count);
+Message AcceptedPointsMessage(std::size_t count);
 
 } // namespace quillane::headless

@@ -13,15 +13,15 @@ namespace quillane::headless {
 
 FilePoints ReadPointsFile(const std::string& path, bool swapXY)
 {
-    CheckInputFile(path, "points file");
+    CheckInputFile(path, Message(MessageId::InputPointsFile));
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        throw std::runtime_error(path + ": cannot open the points file");
+        throw Failure(Placed(path, Message(MessageId::InputCannotOpenPlain, {Message(MessageId::InputPointsFile)})));
     }
     std::ostringstream content;
     content << file.rdbuf();
     if (file.bad()) {
-        throw std::runtime_error(path + ": cannot read the points file");
+        throw Failure(Placed(path, Message(MessageId::InputCannotRead, {Message(MessageId::InputPointsFile)})));
     }
     const std::string bytes = content.str();
     FilePoints points;
@@ -49,8 +49,8 @@ FilePoints ReadPointsFile(const std::string& path, bool swapXY)
         const auto px = ParseNumber(x);
         const auto py = ParseNumber(y);
         if (!px || !py) {
-            throw std::runtime_error(path + ":" + std::to_string(number) + ": '" + Shown(trimmed) +
-                                     "' is not a point; write X Y or X,Y in decimal numbers");
+            throw Failure(Placed(path + ":" + std::to_string(number),
+                                 Message(MessageId::NotAPoint, {Shown(trimmed)})));
         }
         points.push_back(swapXY ? std::array{*py, *px} : std::array{*px, *py});
     }
@@ -64,15 +64,15 @@ void CheckPickable(const std::string& source, const FilePoints& points)
         count.Click(host::HostPoint(point[0], point[1]));
     }
     if (count.Kept() < 2) {
-        throw std::runtime_error(source + ": gives " + AcceptedPoints(count.Kept()) +
-                                 "; a legend line needs two");
+        throw Failure(Placed(source, Message(MessageId::TooFewFilePoints,
+                                             {AcceptedPointsMessage(count.Kept())})));
     }
     // The window takes at most kMaxPickPoints points a line and refuses the
     // rest; a longer line would come out cut short.
     if (count.OverLimit()) {
-        throw std::runtime_error(source + ": " + std::to_string(count.Kept()) +
-                                 " points; a legend line takes at most " +
-                                 std::to_string(tool::kMaxPickPoints));
+        throw Failure(Placed(source, Message(MessageId::TooManyFilePoints,
+                                             {std::to_string(count.Kept()),
+                                              std::to_string(tool::kMaxPickPoints)})));
     }
 }
 

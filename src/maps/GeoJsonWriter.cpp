@@ -6,6 +6,7 @@
 //   kArcPlace, the arc's centre x, y, radius, start angle and sweep
 //   (5 doubles): the arc's points as a line.
 #include "maps/GeoJsonWriter.h"
+#include "base/Message.h"
 
 #include "base/FileOutput.h"
 #include "base/FileRules.h"
@@ -266,13 +267,13 @@ void GeoJsonStream::Append(const FeatureSet& piece)
             utf8 = AppendString(text, *value) && utf8;
         }
         if (!utf8) {
-            throw std::runtime_error(path_ + " holds text that is not valid UTF-8");
+            throw Failure(Message(MessageId::HoldsNotUtf8, {path_}));
         }
         properties.push_back(std::move(text));
     }
     for (const Feature& feature : piece.features) {
         if (!Finite(feature)) {
-            throw std::runtime_error(path_ + " holds a value that is not a finite number");
+            throw Failure(Message(MessageId::HoldsNotFinite, {path_}));
         }
         if (features_++ > 0) {
             body_ += ",\n";
@@ -287,7 +288,7 @@ void GeoJsonStream::Append(const FeatureSet& piece)
         if (feature.shape == FeatureShape::Text) {
             body_ += ", \"text\": ";
             if (!AppendString(body_, feature.text)) {
-                throw std::runtime_error(path_ + " holds text that is not valid UTF-8");
+                throw Failure(Message(MessageId::HoldsNotUtf8, {path_}));
             }
         }
         body_ += point ? " }, \"geometry\": { \"type\": \"Point\", \"coordinates\": "
@@ -337,7 +338,7 @@ void GeoJsonStream::Finish(const std::vector<std::pair<std::int32_t, std::string
     for (const auto& [number, name] : layerNames) {
         std::string quoted;
         if (!AppendString(quoted, name)) {
-            throw std::runtime_error(path_ + " holds text that is not valid UTF-8");
+            throw Failure(Message(MessageId::HoldsNotUtf8, {path_}));
         }
         names.emplace(number, std::move(quoted));
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,8 +40,15 @@ struct BackendRequest {
 inline constexpr std::uint64_t kProgressStep = 10000;
 
 struct BackendStatus {
+    BackendStatus() = default;
+    BackendStatus(MapProblem problem_, std::string detail_ = {}, MapLimit limit_ = {})
+        : problem(problem_), detail(std::move(detail_)), limit(limit_)
+    {
+    }
+
     MapProblem problem = MapProblem::None;
     std::string detail; // the library's own reason, where it gave one
+    MapLimit limit;     // TooLarge: the limit passed, the detail
 };
 
 // Takes a vector map's lines feature by feature as they are read, so that

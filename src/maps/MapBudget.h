@@ -5,10 +5,23 @@
 // instead of filling the memory. Header-only where the map module counts.
 #pragma once
 
+#include "base/Message.h"
+
 #include <cstdint>
 #include <string>
 
 namespace quillane::maps {
+
+// The limit a map passed, "more than 10000000 features", as values: the
+// map module holds no text of messages, the reader says it
+// (maps::PassedLimit). `what`: MapFeatures, MapVertices or MapBlockInserts;
+// `count` 0 while no limit is passed.
+struct MapLimit {
+    std::uint64_t count = 0;
+    MessageId what = MessageId::MapFeatures;
+
+    explicit operator bool() const { return count > 0; }
+};
 
 struct MapBudget {
     std::uint64_t features = 10'000'000;
@@ -37,13 +50,12 @@ public:
     }
     std::uint64_t Features() const { return features_; }
 
-    // The limit passed, as the message's detail: "more than 10000000
-    // features".
-    std::string Passed() const
+    // The limit passed, the message's detail ("more than 10000000
+    // features").
+    MapLimit Passed() const
     {
-        return features_ > budget_.features
-                   ? "more than " + std::to_string(budget_.features) + " features"
-                   : "more than " + std::to_string(budget_.vertices) + " vertices";
+        return features_ > budget_.features ? MapLimit{budget_.features, MessageId::MapFeatures}
+                                            : MapLimit{budget_.vertices, MessageId::MapVertices};
     }
 
 private:

@@ -6,134 +6,78 @@ namespace quillane::maps {
 
 namespace {
 
-constexpr const char* kLocalOnly = "; only plain files on this computer are opened as maps";
-constexpr const char* kLocalOnlyJa =
-    "。参照図にできるのはこのコンピューター上の通常のファイルだけです";
-
-std::string EnglishMessage(MapProblem problem, const std::string& path, const std::string& detail)
+// A reason that only plain files on this computer are opened for.
+Message LocalOnly(MessageId reason)
 {
-    std::string text = path + ": " + EnglishReason(problem);
-    if (!detail.empty()) {
-        text += " (" + detail + ")";
-    }
-    return text;
+    return Message(reason, {Message(MessageId::MapLocalOnly)});
 }
 
-// The limit a map passed, "more than 10000000 features", in Japanese.
-std::string LimitInJapanese(const std::string& detail)
+Message DetailOf(const std::string& detail, MapLimit limit)
 {
-    const std::string lead = "more than ";
-    if (detail.rfind(lead, 0) != 0) {
-        return detail;
+    if (limit) {
+        return Message(MessageId::MapDetail, {PassedLimit(limit)});
     }
-    const auto space = detail.find(' ', lead.size());
-    if (space == std::string::npos) {
-        return detail;
+    if (!detail.empty()) {
+        return Message(MessageId::MapDetail, {detail});
     }
-    const std::string number = detail.substr(lead.size(), space - lead.size());
-    const std::string what = detail.substr(space + 1);
-    const char* japanese = what == "features"   ? "地物が "
-                           : what == "vertices" ? "頂点が "
-                           : what == "block inserts" ? "ブロックの挿入が "
-                                                : nullptr;
-    if (japanese == nullptr) {
-        return detail;
-    }
-    return japanese + number + " 個を超えます";
+    return Message(MessageId::Nothing);
 }
 
 } // namespace
 
-std::string EnglishReason(MapProblem problem)
+Message ReasonMessage(MapProblem problem)
 {
     switch (problem) {
     case MapProblem::None:
-        return "no fault";
+        return Message(MessageId::MapNone);
     case MapProblem::NotAvailable:
-        return "reading maps is not available in this build of quillane (it was built without "
-               "GDAL)";
+        return Message(MessageId::MapNotAvailable);
     case MapProblem::NotFound:
-        return "no such file";
+        return Message(MessageId::MapNotFound);
     case MapProblem::Folder:
-        return std::string("is a folder, not a map file") + kLocalOnly;
+        return LocalOnly(MessageId::MapFolder);
     case MapProblem::Device:
-        return std::string("is a device, not a map file") + kLocalOnly;
+        return LocalOnly(MessageId::MapDevice);
     case MapProblem::Pipe:
-        return std::string("is a pipe or socket, not a map file") + kLocalOnly;
+        return LocalOnly(MessageId::MapPipe);
     case MapProblem::NotRegularFile:
-        return std::string("is not a regular file") + kLocalOnly;
+        return LocalOnly(MessageId::MapNotRegularFile);
     case MapProblem::VirtualFile:
-        return std::string("is a GDAL virtual file name") + kLocalOnly;
+        return LocalOnly(MessageId::MapVirtualFile);
     case MapProblem::Url:
-        return std::string("is a URL") + kLocalOnly;
+        return LocalOnly(MessageId::MapUrl);
     case MapProblem::ConnectionString:
-        return std::string("is a data source name, not a file") + kLocalOnly;
+        return LocalOnly(MessageId::MapConnectionString);
     case MapProblem::ReferringFormat:
-        return std::string("is in a format that refers to other sources") + kLocalOnly;
+        return LocalOnly(MessageId::MapReferringFormat);
     case MapProblem::Unreadable:
-        return "cannot be read as a map";
+        return Message(MessageId::MapUnreadable);
     case MapProblem::ReadFailed:
-        return "cannot be read to its end";
+        return Message(MessageId::MapReadFailed);
     case MapProblem::WriteFailed:
-        return "cannot be written";
+        return Message(MessageId::MapWriteFailed);
     case MapProblem::NoLayers:
-        return "holds no layer with anything to draw";
+        return Message(MessageId::MapNoLayers);
     case MapProblem::NotGeoreferenced:
-        return "is a raster without georeferencing (no world file, no geotransform), so it "
-               "cannot be placed on the drawing";
+        return Message(MessageId::MapNotGeoreferenced);
     case MapProblem::CannotTransform:
-        return "its reference system cannot be transformed into the drawing's";
+        return Message(MessageId::MapCannotTransform);
     case MapProblem::TooLarge:
-        return "holds more than one map is read to; a real map sheet holds far less";
+        return Message(MessageId::MapTooLarge);
     case MapProblem::NoField:
-        return "has no such attribute field";
+        return Message(MessageId::MapNoField);
     }
-    return "cannot be opened";
+    return Message(MessageId::MapCannotBeOpened);
+}
+
+std::string EnglishReason(MapProblem problem)
+{
+    return ReasonMessage(problem).English();
 }
 
 std::string JapaneseReason(MapProblem problem)
 {
-    switch (problem) {
-    case MapProblem::None:
-        return "問題はありません";
-    case MapProblem::NotAvailable:
-        return "このプログラムは地図を読めません（GDALなしでビルドされています）";
-    case MapProblem::NotFound:
-        return "ファイルが見つかりません";
-    case MapProblem::Folder:
-        return std::string("フォルダーです。地図ファイルではありません") + kLocalOnlyJa;
-    case MapProblem::Device:
-        return std::string("デバイスです。地図ファイルではありません") + kLocalOnlyJa;
-    case MapProblem::Pipe:
-        return std::string("パイプかソケットです。地図ファイルではありません") + kLocalOnlyJa;
-    case MapProblem::NotRegularFile:
-        return std::string("通常のファイルではありません") + kLocalOnlyJa;
-    case MapProblem::VirtualFile:
-        return std::string("GDALの仮想ファイル名です") + kLocalOnlyJa;
-    case MapProblem::Url:
-        return std::string("URLです") + kLocalOnlyJa;
-    case MapProblem::ConnectionString:
-        return std::string("ファイルではなくデータソース名です") + kLocalOnlyJa;
-    case MapProblem::ReferringFormat:
-        return std::string("ほかのデータを参照する形式です") + kLocalOnlyJa;
-    case MapProblem::Unreadable:
-        return "地図として読めません";
-    case MapProblem::ReadFailed:
-        return "最後まで読めません";
-    case MapProblem::WriteFailed:
-        return "書き出せません";
-    case MapProblem::NoLayers:
-        return "表示できるものを含むレイヤーがありません";
-    case MapProblem::NotGeoreferenced:
-        return "座標の情報（ワールドファイルなど）がないラスターのため、図面に配置できません";
-    case MapProblem::CannotTransform:
-        return "座標系を図面の座標系に変換できません";
-    case MapProblem::TooLarge:
-        return "一つの地図として読める上限を超えています。実際の図葉ははるかに小さいものです";
-    case MapProblem::NoField:
-        return "その属性フィールドがありません";
-    }
-    return "開けません";
+    return ReasonMessage(problem).Japanese();
 }
 
 std::string ReaderDetail(const std::string& detail)
@@ -154,22 +98,27 @@ std::string ReaderDetail(const std::string& detail)
     return first == std::string::npos ? std::string() : cleaned.substr(first, last - first + 1);
 }
 
-MapError::MapError(MapProblem problem, std::string path, std::string detail)
-    : std::runtime_error(EnglishMessage(problem, path, ReaderDetail(detail))), problem_(problem),
-      path_(std::move(path)), detail_(ReaderDetail(detail))
+Message PassedLimit(MapLimit limit)
+{
+    return Message(MessageId::MapLimit, {limit.count, Message(limit.what)});
+}
+
+MapError::MapError(MapProblem problem, std::string path, std::string detail, MapLimit limit)
+    : MapError(problem, path, limit ? PassedLimit(limit).English() : ReaderDetail(detail),
+               Message(MessageId::MapFailed,
+                       {path, ReasonMessage(problem), DetailOf(ReaderDetail(detail), limit)}))
+{
+}
+
+MapError::MapError(MapProblem problem, std::string path, std::string detail, Message said)
+    : std::runtime_error(said.English()), MessageCarrier(std::move(said)), problem_(problem),
+      path_(std::move(path)), detail_(std::move(detail))
 {
 }
 
 std::string MapError::JapaneseText() const
 {
-    std::string text = path_ + "：" + JapaneseReason(problem_);
-    if (problem_ == MapProblem::TooLarge) {
-        return text + "（" + LimitInJapanese(detail_) + "）";
-    }
-    if (!detail_.empty()) {
-        text += "（" + detail_ + "）";
-    }
-    return text;
+    return Said().Japanese();
 }
 
 } // namespace quillane::maps

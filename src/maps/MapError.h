@@ -2,6 +2,11 @@
 // and the reason in English (what()) and in Japanese (for the window).
 #pragma once
 
+#include "base/Message.h"
+#include "maps/MapBudget.h"
+
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -29,11 +34,12 @@ enum class MapProblem {
     NoField,          // a layer without the attribute asked for (detail: the field)
 };
 
-class MapError : public std::runtime_error {
+class MapError : public std::runtime_error, public MessageCarrier {
 public:
     // `detail`: the reader's own reason, or for CannotTransform the two
-    // systems ("EPSG:4326 -> EPSG:6677: reason").
-    MapError(MapProblem problem, std::string path, std::string detail = {});
+    // systems ("EPSG:4326 -> EPSG:6677: reason"); for TooLarge the limit
+    // passed, given as `limit` (the detail is then its English).
+    MapError(MapProblem problem, std::string path, std::string detail = {}, MapLimit limit = {});
 
     MapProblem Problem() const { return problem_; }
     const std::string& Path() const { return path_; }
@@ -44,6 +50,8 @@ public:
     std::string JapaneseText() const;
 
 private:
+    MapError(MapProblem problem, std::string path, std::string detail, Message said);
+
     MapProblem problem_;
     std::string path_;
     std::string detail_;
@@ -56,7 +64,12 @@ private:
 std::string ReaderDetail(const std::string& detail);
 
 // The reason alone, without path and detail.
+Message ReasonMessage(MapProblem problem);
 std::string EnglishReason(MapProblem problem);
 std::string JapaneseReason(MapProblem problem);
+
+// "more than N features": the limit a map passed, the detail of
+// MapProblem::TooLarge.
+Message PassedLimit(MapLimit limit);
 
 } // namespace quillane::maps

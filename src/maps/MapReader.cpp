@@ -48,7 +48,7 @@ MapFile OpenMap(const std::string& path, const OpenOptions& options)
     MapFile map;
     const BackendStatus status = backend->Open(request, map);
     if (status.problem != MapProblem::None) {
-        throw MapError(status.problem, path, status.detail);
+        throw MapError(status.problem, path, status.detail, status.limit);
     }
     map.path = path;
     return map;
@@ -71,7 +71,7 @@ void MapLines::Read(LineSink& sink)
     const std::unique_ptr<LineReading> reading = std::move(reading_);
     const BackendStatus status = reading->Read(sink);
     if (status.problem != MapProblem::None) {
-        throw MapError(status.problem, path_, status.detail);
+        throw MapError(status.problem, path_, status.detail, status.limit);
     }
 }
 
@@ -87,7 +87,7 @@ MapLines OpenMapLines(const std::string& path, const OpenOptions& options)
     std::unique_ptr<LineReading> reading;
     const BackendStatus status = backend->OpenLines(request, reading);
     if (status.problem != MapProblem::None) {
-        throw MapError(status.problem, path, status.detail);
+        throw MapError(status.problem, path, status.detail, status.limit);
     }
     return MapLines(path, std::move(reading));
 }
@@ -101,7 +101,7 @@ MapCrs CrsFromText(const std::string& text)
     MapCrs crs;
     const BackendStatus status = backend->ParseCrs(text, crs);
     if (status.problem != MapProblem::None) {
-        throw MapError(status.problem, text, status.detail);
+        throw MapError(status.problem, text, status.detail, status.limit);
     }
     return crs;
 }
@@ -126,7 +126,7 @@ std::vector<MergedArea> UnionAreas(const std::vector<MapArea>& areas, const std:
     std::vector<MergedArea> merged;
     const BackendStatus status = backend->UnionAreas(areas, merged);
     if (status.problem != MapProblem::None) {
-        throw MapError(status.problem, what, status.detail);
+        throw MapError(status.problem, what, status.detail, status.limit);
     }
     return merged;
 }
@@ -138,7 +138,7 @@ std::vector<std::string> FieldNamesOf(const std::string& path, const std::string
     std::vector<std::string> names;
     const BackendStatus status = backend->ReadFieldNames(request, layer, names);
     if (status.problem != MapProblem::None) {
-        throw MapError(status.problem, path, status.detail);
+        throw MapError(status.problem, path, status.detail, status.limit);
     }
     return names;
 }
@@ -152,7 +152,7 @@ std::optional<std::string> FieldValueOf(const std::string& path, const std::stri
     bool null = true;
     const BackendStatus status = backend->ReadFieldValue(request, layer, fid, field, value, null);
     if (status.problem != MapProblem::None) {
-        throw MapError(status.problem, path, status.detail);
+        throw MapError(status.problem, path, status.detail, status.limit);
     }
     return null ? std::nullopt : std::optional<std::string>(std::move(value));
 }

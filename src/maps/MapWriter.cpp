@@ -370,7 +370,7 @@ void WriteGisLayers(const std::string& path, GisFormat format, const FeatureSet&
     const std::string scratchPath = ScratchPathOf(scratch, target);
     const BackendStatus status = backend->Write(scratchPath, format, layers);
     if (status.problem != MapProblem::None) {
-        throw MapError(status.problem, path, status.detail);
+        throw MapError(status.problem, path, status.detail, status.limit);
     }
     PutInPlace(scratchPath, target, format, path);
 }
@@ -471,7 +471,7 @@ void GisLayersStream::Open(State& state)
 void GisLayersStream::Check(const BackendStatus& status) const
 {
     if (status.problem != MapProblem::None) {
-        throw MapError(status.problem, path_, status.detail);
+        throw MapError(status.problem, path_, status.detail, status.limit);
     }
 }
 

@@ -1,6 +1,7 @@
 // Laying out the sheets: the frame of each, the paper round it and the
 // panel beside it (see SheetLayout.h).
 #include "sheet/SheetLayout.h"
+#include "base/Message.h"
 
 #include "base/NumberFormat.h"
 #include "cad/look/TextShape.h"
@@ -407,13 +408,13 @@ bool HoldsAnything(const cad::BuiltinDocument& document, const cad::Extent& grou
     return found;
 }
 
-std::string DoesNotFit(const std::string& what, double width, double height,
-                       cad::ScaleRatio scale, cad::PaperSize paper, const char* orientation,
-                       const FrameRoom& room)
+// `what`: ExtentDoesNotFit or SheetDoesNotFit.
+Message DoesNotFit(MessageId what, double width, double height, cad::ScaleRatio scale,
+                   cad::PaperSize paper, const Message& orientation, const FrameRoom& room)
 {
-    return what + " measures " + Size(width, height) + " at " + ScaleText(scale) +
-           " and does not fit " + std::string(cad::PaperSizeName(paper)) + orientation +
-           " (its frame holds " + Size(room.width, room.height) + ")";
+    return Message(what,
+                   {Size(width, height), ScaleText(scale), std::string(cad::PaperSizeName(paper)),
+                    orientation, Size(room.width, room.height)});
 }
 
 } // namespace
@@ -458,7 +459,7 @@ std::vector<SheetPage> LayOutSheets(const SheetRequest& request, SeriesKind kind
         extent = cad::DrawingExtent(document);
     }
     if (!extent) {
-        throw SheetError("the drawing holds nothing to print: give --extent");
+        throw Raised<SheetError>(Message(MessageId::NothingToPrint));
     }
     // A straight line or a point still has a middle to print about.
     if (!(extent->maxX >= extent->minX) || !(extent->maxY >= extent->minY)) {
@@ -486,10 +487,10 @@ std::vector<SheetPage> LayOutSheets(const SheetRequest& request, SeriesKind kind
         }
         return {false, true};
     }();
-    const char* orientationName = request.orientation == cad::PaperOrientation::Either ? ""
-                                  : request.orientation == cad::PaperOrientation::Landscape
-                                      ? " landscape"
-                                      : " portrait";
+    const Message orientationName(
+        request.orientation == cad::PaperOrientation::Either      ? MessageId::Nothing
+        : request.orientation == cad::PaperOrientation::Landscape ? MessageId::Landscape
+                                                                  : MessageId::Portrait);
 
     const auto finish = [&](SheetPage& page, const Paper& paper, const std::string& sheetName) {
         page.width = paper.width;
@@ -522,10 +523,9 @@ std::vector<SheetPage> LayOutSheets(const SheetRequest& request, SeriesKind kind
             return pages;
         }
         const Paper paper = PaperOf(request.paper, orientations.front());
-        throw cad::DrawingDoesNotFit(DoesNotFit("the extent", extentWidth, extentHeight, scale,
-                                                request.paper, orientationName,
-                                                RoomOf(paper, request.layout)) +
-                                     ": give a larger --paper, or --sheets");
+        throw Raised<cad::DrawingDoesNotFit>(
+            DoesNotFit(MessageId::ExtentDoesNotFit, extentWidth, extentHeight, scale, request.paper,
+                       orientationName, RoomOf(paper, request.layout)));
     }
 
     if (kind == SeriesKind::Kokudo) {
@@ -551,11 +551,9 @@ std::vector<SheetPage> LayOutSheets(const SheetRequest& request, SeriesKind kind
         }
         if (!chosen) {
             const Paper paper = PaperOf(request.paper, orientations.back());
-            throw cad::DrawingDoesNotFit(DoesNotFit("a level-5000 sheet (4 × 3 km)", sheetWidth,
-                                                    sheetHeight, scale, request.paper,
-                                                    orientationName,
-                                                    RoomOf(paper, request.layout)) +
-                                         ": give a larger --paper or a smaller --scale");
+            throw Raised<cad::DrawingDoesNotFit>(
+                DoesNotFit(MessageId::SheetDoesNotFit, sheetWidth, sheetHeight, scale,
+                           request.paper, orientationName, RoomOf(paper, request.layout)));
         }
         const FrameRoom room = RoomOf(*chosen, request.layout);
         for (const KokudoSheet& sheet : KokudoSheetsCovering(*zone, *extent)) {

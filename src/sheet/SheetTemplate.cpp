@@ -1,5 +1,6 @@
 // Reading the sheet template, an INI file in CP932 like the definitions.
 #include "sheet/SheetTemplate.h"
+#include "base/Message.h"
 
 #include "definitions/clsIniEdit.h"
 
@@ -21,10 +22,10 @@ double Millimetres(const definitions::clsIniEdit& ini, const char* section, cons
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || *end != '\0' || !(value >= lowest && value <= highest)) {
-        throw std::runtime_error(ini.IniFilePath() + ": [" + section + "] " + key + "=" + text +
-                                 ": write a number of millimetres from " +
-                                 std::to_string(static_cast<int>(lowest)) + " to " +
-                                 std::to_string(static_cast<int>(highest)));
+        throw Failure(Placed(
+            ini.IniFilePath(),
+            Message(MessageId::SheetMillimetres,
+                    {section, key, text, static_cast<int>(lowest), static_cast<int>(highest)})));
     }
     return value;
 }
@@ -35,7 +36,7 @@ SheetTemplate ReadSheetTemplate(const std::string& path)
 {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        throw std::runtime_error(path + ": cannot read the sheet template");
+        throw Failure(Placed(path, Message(MessageId::SheetTemplateUnreadable)));
     }
     definitions::clsIniEdit ini;
     ini.SetIniFilePath(path);

@@ -2,9 +2,9 @@
 // sequence, the cuts, the accompanying lines and the stamped patterns, added
 // to the drawing as one group.
 #include "tool/F_Main.h"
-#include "tool/JapaneseReason.h"
 #include "tool/ScaleRatio.h"
 
+#include "base/Message.h"
 #include "base/NumberFormat.h"
 
 #include "definitions/DefinitionError.h"
@@ -48,28 +48,30 @@ void F_Main::DrawLegend(host::HostView& vw)
     try {
         DrawLegendSteps(vw);
         lastDrawError_.clear();
+        lastDrawMessage_.reset();
         lastDrawErrorInDefinitions_ = false;
     } catch (const definitions::DefinitionError& e) {
-        DrawFailed(e.what(), true);
+        DrawFailed(AsMessage(e), true);
     } catch (const std::exception& e) {
         // Nothing reached the drawing and no setting was written: the pick
         // stays, so that the user can choose another kind and finish again.
-        DrawFailed(e.what(), false);
+        DrawFailed(AsMessage(e), false);
     } catch (...) {
         // A host may raise what is no standard exception; the window must
         // come back usable all the same.
-        DrawFailed("an unknown failure", false);
+        DrawFailed(Message(MessageId::UnknownFailure), false);
     }
     SetControlsEnabled(true);
     MutableControl("cmdStart").enabled = false;
     Changed();
 }
 
-void F_Main::DrawFailed(std::string reason, bool inDefinitions)
+void F_Main::DrawFailed(Message reason, bool inDefinitions)
 {
-    lastDrawError_ = std::move(reason);
+    lastDrawError_ = reason.English();
     lastDrawErrorInDefinitions_ = inDefinitions;
-    std::string said = JapaneseReason(lastDrawError_);
+    std::string said = reason.Japanese();
+    lastDrawMessage_ = std::move(reason);
     // A reason that is a whole sentence already has its full stop.
     if (const std::string_view stop = "。"; said.size() >= stop.size() &&
                                             said.compare(said.size() - stop.size(), stop.size(), stop) == 0) {
@@ -103,7 +105,7 @@ std::int32_t F_Main::LegendLayer(host::HostDocument& document, bool& nameLayer) 
     const std::int32_t layer = settings.GetInt("Layer", "Number", 300);
     if (layer < 0) {
         definitions::DefinitionEntry{settings, "Layer", "Number"}.Fail(
-            "layer " + std::to_string(layer) + "; a layer number cannot be negative");
+            Message(MessageId::LayerSettingNegative, {layer}));
     }
     nameLayer = document.Layers().QueryLayer(layer) == -1;
     return layer;
@@ -144,11 +146,10 @@ const F_Main::ComposedKind& F_Main::ComposeKind(const LegendRecipe& recipe, doub
     combination.SetdScale(dScale);
     if (combination.Count() == 0) {
         definitions::CheckDefinitionFile(files_.combination);
-        throw definitions::DefinitionError(
-            "there is no legend kind to draw (Combination.ini lists none)");
+        throw Raised<definitions::DefinitionError>(Message(MessageId::NoKindToDraw));
     }
     if (recipe.kind < 0 || recipe.kind + 1 > combination.Count()) {
-        throw std::runtime_error("no legend kind is selected");
+        throw Failure(Message(MessageId::NoKindSelected));
     }
     ComposedKind made;
     made.name = combination.Item(recipe.kind + 1);
@@ -269,24 +270,25 @@ void F_Main::DrawLegendSteps(host::HostView& vw)
     SetMagValue(recipe.magnification);
 
     // The user's configuration folder may not be there before the first save.
-    std::string problem;
+    std::optional<Message> problem;
     if (!MakeSettingsFolder(files_.settings)) {
-        problem = std::filesystem::path(files_.settings).parent_path().string() +
-                  ": cannot make the folder of the settings: " + std::strerror(errno);
+        problem = Placed(std::filesystem::path(files_.settings).parent_path().string(),
+                         Message(MessageId::SettingsFolder, {SystemReason{errno}}));
     }
     const std::string poly = std::to_string(recipe.curveType);
     const std::string mag = std::to_string(recipe.magnification);
     const std::string dir = dirOption_ == 1 ? "1" : "0";
     if (settings.WriteStrings("Main", {{"Poly", poly}, {"Mag", mag}, {"Dir", dir}}) == 0 &&
-        problem.empty()) {
-        problem = settings.WriteProblem().empty() ? files_.settings + ": cannot be written"
-                                                  : settings.WriteProblem();
+        !problem) {
+        problem = settings.WriteProblem()
+                      ? *settings.WriteProblem()
+                      : Placed(files_.settings, Message(MessageId::CannotBeWritten));
     }
     // A legend line is drawn whether or not its settings can be kept; the
     // user hears of it once, not with every line.
-    if (!problem.empty() && !settingsNotSavedTold_) {
+    if (problem && !settingsNotSavedTold_) {
         settingsNotSavedTold_ = true;
-        services_.SettingsNotSaved(problem);
+        services_.SettingsNotSaved(*problem);
     }
 }
 
@@ -339,11 +341,8 @@ void F_Main::CheckLegendSize(const host::HostPointList& curvePoints,
         // them (a sequence of blanks alone), so they count on their own.
         const double cuts = geometry::CutPointBound(curvePoints, colWidth);
         if (!(cuts <= limit)) {
-            throw std::length_error("this legend line would be cut at up to " + shown(cuts) +
-                                    " points, more than the " +
-                                    std::to_string(maxPrimitives) +
-                                    " one legend line may have; pick a shorter line, or check "
-                                    "the drawing's scale");
+            throw Raised<std::length_error>(
+                Message(MessageId::TooManyCuts, {shown(cuts), maxPrimitives}));
         }
         // Whole periods of the sequence, each stamping every group once.
         const double periods = std::ceil(cuts / static_cast<double>(colWidth.size()));
@@ -354,10 +353,8 @@ void F_Main::CheckLegendSize(const host::HostPointList& curvePoints,
         primitives += periods * perPeriod;
     }
     if (!(primitives <= limit)) {
-        throw std::length_error("this legend line would make up to " + shown(primitives) +
-                                " primitives, more than the " + std::to_string(maxPrimitives) +
-                                " one legend line may make; pick a shorter line, or check the "
-                                "drawing's scale");
+        throw Raised<std::length_error>(
+            Message(MessageId::TooManyPrimitives, {shown(primitives), maxPrimitives}));
     }
 }
 

@@ -2,6 +2,7 @@
 // the host's tool events, and the drawing of one legend line per pick.
 #pragma once
 
+#include "base/Message.h"
 #include "host/HostFactory.h"
 #include "host/LegendSource.h"
 #include "tool/Controls.h"
@@ -118,6 +119,8 @@ public:
     // Whether that failure lies in the definition or settings files (which
     // LastDrawError then names) rather than in the line being drawn.
     bool LastDrawErrorIsInDefinitions() const { return lastDrawErrorInDefinitions_; }
+    // That failure as a value, for saying it in either language.
+    const std::optional<Message>& LastDrawMessage() const { return lastDrawMessage_; }
     const std::string& SettingsPath() const { return files_.settings; }
     const ProgramFiles& Files() const { return files_; }
 
@@ -204,7 +207,7 @@ private:
                                                    std::int64_t maxPrimitives);
     void DrawLegend(host::HostView& vw);
     void DrawLegendSteps(host::HostView& vw);
-    void DrawFailed(std::string reason, bool inDefinitions);
+    void DrawFailed(Message reason, bool inDefinitions);
     // Refuses a legend line that would make more than `maxPrimitives`;
     // `offsetLines` of its `lines` may take a bevel at every inner vertex.
     static void CheckLegendSize(const host::HostPointList& curvePoints,
@@ -242,6 +245,7 @@ private:
     // Told the front end once that the settings are not saved.
     bool settingsNotSavedTold_ = false;
     std::string lastDrawError_;
+    std::optional<Message> lastDrawMessage_;
     bool lastDrawErrorInDefinitions_ = false;
     std::optional<ComposedKind> composedKind_;
     // The prompt while picking, its text made again for each point.

@@ -1,5 +1,7 @@
 #include "tool/ScaleRatio.h"
 
+#include "base/Message.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -8,8 +10,8 @@ namespace quillane::tool {
 double ScaleRatio(std::int32_t numerator, std::int32_t denominator)
 {
     if (numerator == 0) {
-        throw std::domain_error("the drawing's scale " + std::to_string(numerator) + ":" +
-                                std::to_string(denominator) + " has no ratio (numerator 0)");
+        throw Raised<std::domain_error>(
+            Message(MessageId::ScaleHasNoRatio, {numerator, denominator}));
     }
     return static_cast<double>(denominator) / static_cast<double>(numerator);
 }

@@ -3,6 +3,8 @@
 // lines each.
 #pragma once
 
+#include "base/Message.h"
+
 #include <string_view>
 
 namespace quillane::tool {
@@ -24,7 +26,7 @@ public:
     // magnification, the direction) could not be saved: `reason` names the
     // file or folder and what is wrong. Told once per window; the line is
     // drawn all the same.
-    virtual void SettingsNotSaved(std::string_view reason) { (void)reason; }
+    virtual void SettingsNotSaved(const Message& reason) { (void)reason; }
 };
 
 // Headless runs: no other instance counts, nothing to keep on top or send

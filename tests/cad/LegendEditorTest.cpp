@@ -98,7 +98,8 @@ TEST_F(Editing, EachEditIsOneStepThatUndoAndRedoPutBackExactly)
     ASSERT_EQ(changed.size(), 3u);
     EXPECT_TRUE(changed[0].changed);
     EXPECT_FALSE(changed[1].changed); // no source: says why
-    EXPECT_NE(changed[1].reason.find("can be selected and deleted, not edited"), std::string::npos);
+    EXPECT_NE(changed[1].reason->English().find("can be selected and deleted, not edited"),
+              std::string::npos);
     EXPECT_TRUE(changed[2].changed);
     EXPECT_EQ(SourceOf(0).mag, 250);
     EXPECT_EQ(SourceOf(2).mag, 250);
@@ -144,8 +145,9 @@ TEST_F(Editing, WhatCannotBeDrawnAgainLeavesTheDrawingAsItWas)
     const auto gone = editor_->SetKind("gone");
     ASSERT_EQ(gone.size(), 1u);
     EXPECT_FALSE(gone[0].changed);
-    EXPECT_NE(gone[0].reason.find("\"gone\" is not in Combination.ini"), std::string::npos);
-    EXPECT_EQ(editor_->SetKind("a")[0].reason, "it is drawn so already");
+    EXPECT_NE(gone[0].reason->English().find("\"gone\" is not in Combination.ini"),
+              std::string::npos);
+    EXPECT_EQ(editor_->SetKind("a")[0].reason->English(), "it is drawn so already");
     EXPECT_THROW(editor_->RemovePick(0, 0), std::invalid_argument); // two picks stay
     EXPECT_THROW(editor_->MovePick(0, 2, {0, 0}), std::invalid_argument);
     EXPECT_THROW(editor_->MovePick(1, 0, {0, 0}), std::invalid_argument);

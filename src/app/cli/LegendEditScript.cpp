@@ -55,7 +55,8 @@ void LegendEditScript::Show(const std::vector<cad::LegendEditor::Outcome>& outco
         static_cast<const cad::BuiltinDocument&>(editor.Document()).Primitives();
     for (const auto& outcome : outcomes) {
         if (!outcome.changed) {
-            out_ << "Kept " << outcome.index << ' ' << outcome.reason << '\n';
+            out_ << "Kept " << outcome.index << ' '
+                 << (outcome.reason ? outcome.reason->English() : "") << '\n';
         } else if (done == "Deleted") {
             out_ << "Deleted " << outcome.index << '\n';
         } else {
@@ -122,9 +123,9 @@ void LegendEditScript::Execute(const ScriptLine& line,
             line.ExpectArguments(verb == "remove-pick" ? 2 : 4);
             const std::size_t legend = which();
             if (legend < editor.Selection().size()) {
-                if (const auto reason = editor.NotEditableReason(editor.Selection()[legend]);
-                    !reason.empty()) {
-                    Show({{editor.Selection()[legend], false, reason}}, editor, "Redrawn");
+                if (auto reason = editor.NotEditableReason(editor.Selection()[legend])) {
+                    Show({{editor.Selection()[legend], false, std::move(reason)}}, editor,
+                         "Redrawn");
                     return;
                 }
             }

@@ -58,7 +58,7 @@ int RunRedraw(const RedrawArguments& args)
     if (!args.scale.empty()) {
         scale = ParseScale(args.scale);
     }
-    CheckInputFile(args.drawing, "drawing");
+    CheckInputFile(args.drawing, Message(MessageId::InputDrawing));
     for (const auto& output : args.outputs) {
         CheckOutputPath(output);
         CheckNotInput(output, args.drawing);

@@ -472,7 +472,7 @@ std::function<int()> SetUp(CLI::App& app)
         std::ifstream file;
         std::istream* in = &std::cin;
         if (*script != "-") {
-            CheckInputFile(*script, "script");
+            CheckInputFile(*script, Message(MessageId::InputScript));
             file.open(*script, std::ios::binary);
             if (!file) {
                 throw CommandError(*script + ": cannot open the script");

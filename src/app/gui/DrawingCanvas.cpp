@@ -3,8 +3,8 @@
 #include "app/gui/DrawingCanvas.h"
 #include "along/AreaSide.h"
 #include "along/FeaturePick.h"
+#include "base/Message.h"
 #include "maps/MapReader.h"
-#include "tool/JapaneseReason.h"
 
 #include "cad/model/DrawingExtent.h"
 #include "cad/model/DrawingSnap.h"
@@ -230,7 +230,7 @@ template <typename Raise> void DrawingCanvas::RaiseToolEvent(Raise&& raise)
     try {
         raise(*keep, document_->View());
     } catch (const std::exception& e) {
-        emit failed(QString::fromStdString(tool::JapaneseReason(e.what())));
+        emit failed(QString::fromStdString(JapaneseOf(e)));
     }
     update();
 }

@@ -1,6 +1,6 @@
 // The drawing window of the built-in host.
 #include "app/gui/DrawingWindow.h"
-#include "tool/JapaneseReason.h"
+#include "base/Message.h"
 
 #include "app/gui/GuiText.h"
 #include "app/gui/LayersPanel.h"
@@ -478,7 +478,7 @@ void DrawingWindow::closeEvent(QCloseEvent* event)
         try {
             tool->EndTool();
         } catch (const std::exception& e) {
-            Report(QString::fromStdString(tool::JapaneseReason(e.what())));
+            Report(QString::fromStdString(JapaneseOf(e)));
         }
     }
     KeepWindow();

@@ -1,7 +1,7 @@
 // The drawing window's file commands: new, open, save, save as and the
 // exports, and the question whether to save a changed drawing.
 #include "app/gui/DrawingWindow.h"
-#include "tool/JapaneseReason.h"
+#include "base/Message.h"
 
 #include "app/gui/GuiText.h"
 #include "base/FileOutput.h"
@@ -157,7 +157,7 @@ bool DrawingWindow::OpenFile(const QString& path)
                                          folder.empty() ? std::filesystem::path(".") : folder);
     } catch (const std::exception& e) {
         loading_ = false;
-        Report(QString::fromStdString(tool::JapaneseReason(e.what())));
+        Report(QString::fromStdString(JapaneseOf(e)));
         return false;
     }
     loading_ = false;
@@ -191,7 +191,7 @@ bool DrawingWindow::WriteJson(const QString& path, const std::vector<Tab*>& tabs
             path.toStdString(),
             cad::DrawingToJson(documents, folder.empty() ? std::filesystem::path(".") : folder));
     } catch (const std::exception& e) {
-        Report(QString::fromStdString(tool::JapaneseReason(e.what())));
+        Report(QString::fromStdString(JapaneseOf(e)));
         return false;
     }
     const auto stamp = StampOf(path);
@@ -347,7 +347,7 @@ bool DrawingWindow::ExportCurrent(const QString& path, const cad::OutputOptions&
         Report(Utf8Text(e.JapaneseText()));
         return false;
     } catch (const std::exception& e) {
-        Report(QString::fromStdString(tool::JapaneseReason(e.what())));
+        Report(QString::fromStdString(JapaneseOf(e)));
         return false;
     }
     ShowMessage(QStringLiteral("%1 に書き出しました。").arg(QFileInfo(path).fileName()), 5000);

@@ -8,7 +8,7 @@
 
 #include "app/gui/LayersPanel.h"
 #include "app/gui/LegendPropertiesDialog.h"
-#include "tool/JapaneseReason.h"
+#include "base/Message.h"
 
 #include <QFileSystemWatcher>
 #include <QMessageBox>
@@ -81,9 +81,14 @@ private:
 
 namespace {
 
-QString Japanese(const std::string& english)
+QString Japanese(const Message& said)
 {
-    return QString::fromStdString(tool::JapaneseReason(english));
+    return QString::fromStdString(said.Japanese());
+}
+
+QString Japanese(const std::exception& error)
+{
+    return QString::fromStdString(JapaneseOf(error));
 }
 
 } // namespace
@@ -104,7 +109,7 @@ cad::LegendEditor* DrawingWindow::LegendsOf(Tab& tab)
             tab.document,
             [this](const cad::BuiltinDocument& document, const host::LegendSource& source) {
                 if (!legendRedraw_) {
-                    throw std::runtime_error("legend lines cannot be drawn again here");
+                    throw Failure(Message(MessageId::CannotRedrawHere));
                 }
                 return legendRedraw_(document, source);
             });
@@ -156,7 +161,7 @@ void DrawingWindow::ConnectLegendEditing(DrawingCanvas& canvas)
                 // faint look; nothing while it cannot be drawn.
                 cad::LegendEditor& editor = *LegendsOf(*tab);
                 if (editor.Selection().size() != 1 ||
-                    !editor.NotEditableReason(editor.Selection()[0]).empty()) {
+                    editor.NotEditableReason(editor.Selection()[0])) {
                     return;
                 }
                 host::LegendSource moved =
@@ -182,7 +187,7 @@ void DrawingWindow::ShowLegendSelection(Tab& tab)
     cad::LegendEditor& editor = *LegendsOf(tab);
     std::vector<host::HostPoint> handles;
     // The picks of a single selected line with a source can be dragged.
-    if (editor.Selection().size() == 1 && editor.NotEditableReason(editor.Selection()[0]).empty()) {
+    if (editor.Selection().size() == 1 && !editor.NotEditableReason(editor.Selection()[0])) {
         const auto group = std::static_pointer_cast<host::HostGroup>(
             std::as_const(*tab.document).Primitives().Item(editor.Selection()[0]));
         handles = group->Source()->points.Points();
@@ -190,8 +195,8 @@ void DrawingWindow::ShowLegendSelection(Tab& tab)
     tab.canvas->SetSelection(editor.Selection(), std::move(handles));
     // A selected line that cannot be edited says why.
     for (const std::int32_t index : editor.Selection()) {
-        if (const std::string reason = editor.NotEditableReason(index); !reason.empty()) {
-            ShowMessage(QStringLiteral("この凡例線は編集できません: ") + Japanese(reason), 8000);
+        if (const auto reason = editor.NotEditableReason(index)) {
+            ShowMessage(QStringLiteral("この凡例線は編集できません: ") + Japanese(*reason), 8000);
             break;
         }
     }
@@ -234,13 +239,13 @@ bool DrawingWindow::PushLegendEdit(
     try {
         outcomes = edit(editor);
     } catch (const std::exception& e) {
-        Report(QStringLiteral("凡例を描き直せませんでした: ") + Japanese(e.what()));
+        Report(QStringLiteral("凡例を描き直せませんでした: ") + Japanese(e));
         return false;
     }
     QStringList notes;
     for (const auto& outcome : outcomes) {
-        if (!outcome.changed && !outcome.reason.empty()) {
-            notes << Japanese(outcome.reason);
+        if (!outcome.changed && outcome.reason) {
+            notes << Japanese(*outcome.reason);
         }
     }
     if (!notes.isEmpty()) {
@@ -337,7 +342,7 @@ QUndoCommand* DrawingWindow::RedrawStep(Tab& tab, QUndoCommand* parent)
             try {
                 editor.RedrawAll();
             } catch (const std::exception& e) {
-                Report(QStringLiteral("凡例を描き直せませんでした: ") + Japanese(e.what()));
+                Report(QStringLiteral("凡例を描き直せませんでした: ") + Japanese(e));
             }
         },
         parent);
@@ -353,8 +358,8 @@ void DrawingWindow::AskLegendProperties()
     std::optional<host::LegendSource> shown;
     QStringList notes;
     for (const std::int32_t index : editor.Selection()) {
-        if (const std::string reason = editor.NotEditableReason(index); !reason.empty()) {
-            notes << Japanese(reason);
+        if (const auto reason = editor.NotEditableReason(index)) {
+            notes << Japanese(*reason);
         } else if (!shown) {
             shown = *std::static_pointer_cast<host::HostGroup>(
                          std::as_const(*tab->document).Primitives().Item(index))

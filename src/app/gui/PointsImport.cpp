@@ -4,7 +4,7 @@
 
 #include "app/gui/GuiText.h"
 #include "headless/PointsFile.h"
-#include "tool/JapaneseReason.h"
+#include "base/Message.h"
 
 #include <QFileInfo>
 
@@ -45,7 +45,7 @@ bool DrawingWindow::ImportPoints(const PointsImport& import)
         points = headless::ReadPointsFile(path, import.swapXY);
         headless::CheckPickable(path, points);
     } catch (const std::exception& e) {
-        Report(Utf8Text(tool::JapaneseReason(e.what())));
+        Report(Utf8Text(JapaneseOf(e)));
         return false;
     }
     if (!toolRunning_ && !(pickStarter_.start && pickStarter_.start())) {

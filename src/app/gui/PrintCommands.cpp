@@ -7,10 +7,10 @@
 #include "app/gui/DrawingWindow.h"
 #include "app/gui/GuiText.h"
 #include "app/gui/SheetPainter.h"
+#include "base/Message.h"
 #include "headless/samples/KindSamples.h"
 #include "maps/MapError.h"
 #include "sheet/SheetPdf.h"
-#include "tool/JapaneseReason.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -122,7 +122,7 @@ void DrawingWindow::BuildPrintActions(QMenu& file)
                 sheet::WriteSheetsPdf(sheet->request, sheet->pages, path.toStdString());
                 ShowMessage(QStringLiteral("%1 に書き出しました").arg(path), 5000);
             } catch (const std::exception& e) {
-                Report(QString::fromStdString(tool::JapaneseReason(e.what())));
+                Report(QString::fromStdString(JapaneseOf(e)));
             }
         })->setObjectName("exportSheetPdf");
     file.addAction(QStringLiteral("印刷プレビュー(&W)..."), this, [this] {
@@ -208,7 +208,7 @@ std::optional<DrawingWindow::PreparedSheet> DrawingWindow::PrepareSheet(const QS
     } catch (const maps::MapError& e) {
         Report(Utf8Text(e.JapaneseText()));
     } catch (const std::exception& e) {
-        Report(QString::fromStdString(tool::JapaneseReason(e.what())));
+        Report(QString::fromStdString(JapaneseOf(e)));
     }
     return std::nullopt;
 }

@@ -3,7 +3,7 @@
 // copy, which then fails.
 #include "app/gui/GuiSession.h"
 
-#include "tool/JapaneseReason.h"
+#include "base/Message.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -27,13 +27,15 @@ QString GuiSession::TakeHandedFiles(const QStringList& drawings, const QStringLi
         QStringList lines;
         for (const QString& path : missing) {
             lines << QString::fromStdString(
-                tool::JapaneseReason((path + QStringLiteral(": no such file")).toStdString()));
+                Placed(path.toStdString(), Message(MessageId::NoSuchFile)).Japanese());
         }
         QTimer::singleShot(0, this, [this, lines] {
             drawing_->Report(
                 QStringLiteral("次のファイルがないため、何も開いていません。\n%1").arg(lines.join('\n')));
         });
-        QString reason = missing.first() + QStringLiteral(": no such file");
+        // The second copy says it on its terminal, in English.
+        QString reason = QString::fromStdString(
+            Placed(missing.first().toStdString(), Message(MessageId::NoSuchFile)).English());
         if (missing.size() > 1) {
             reason += QStringLiteral(" (and %1 more)").arg(missing.size() - 1);
         }

@@ -1,7 +1,7 @@
 // The tool window's widgets, built from the control table and kept in step
 // with the window model.
 #include "app/gui/ToolWindow.h"
-#include "tool/JapaneseReason.h"
+#include "base/Message.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -121,7 +121,7 @@ template <typename Handler> void ToolWindow::Guarded(Handler&& handler)
     try {
         handler();
     } catch (const std::exception& e) {
-        emit failed(QString::fromStdString(tool::JapaneseReason(e.what())));
+        emit failed(QString::fromStdString(JapaneseOf(e)));
     }
     if (!closing_) {
         emit controlsChanged();
@@ -443,12 +443,12 @@ void ToolWindow::ControlsChanged()
     Refresh();
 }
 
-void ToolWindow::SettingsNotSaved(std::string_view reason)
+void ToolWindow::SettingsNotSaved(const Message& reason)
 {
     emit settingsNotSaved(
         QStringLiteral(
             "設定 (曲線の種類、倍率、方向) を保存できませんでした。凡例線は描きました: %1")
-            .arg(QString::fromStdString(tool::JapaneseReason(reason))));
+            .arg(QString::fromStdString(reason.Japanese())));
 }
 
 } // namespace quillane::gui

@@ -63,7 +63,7 @@ public:
     void SendKeys(std::string_view keys) override;
     void WindowClosed() override;
     void ControlsChanged() override;
-    void SettingsNotSaved(std::string_view reason) override;
+    void SettingsNotSaved(const Message& reason) override;
 
 signals:
     // The window has closed because the model closed it.

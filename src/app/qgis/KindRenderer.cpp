@@ -1,5 +1,6 @@
 // The categorised renderer by legend kind (see KindRenderer.h).
 #include "app/qgis/KindRenderer.h"
+#include "base/Message.h"
 
 #include "app/qgis/LegendFallback.h"
 #include "app/qgis/LegendSymbolLayer.h"
@@ -31,9 +32,10 @@ std::unique_ptr<QgsCategorizedSymbolRenderer> KindRenderer(const QgsVectorLayer&
 {
     const int index = layer.fields().lookupField(field);
     if (index < 0) {
-        throw std::runtime_error(QStringLiteral("レイヤ「%1」に属性「%2」がありません。")
-                                     .arg(layer.name(), field)
-                                     .toStdString());
+        throw Failure(Message(MessageId::HostSentence,
+                              {QStringLiteral("レイヤ「%1」に属性「%2」がありません。")
+                                   .arg(layer.name(), field)
+                                   .toStdString()}));
     }
     const QSet<QVariant> values = layer.uniqueValues(index);
     QSet<QString> names;

@@ -1,4 +1,5 @@
 #include "app/qgis/LegendLayer.h"
+#include "base/Message.h"
 
 #include "app/qgis/LegendFallback.h"
 #include "app/qgis/LegendRule.h"
@@ -29,7 +30,7 @@ namespace {
 
 [[noreturn]] void Fail(const QString& message)
 {
-    throw host::HostError(message.toStdString());
+    throw Raised<host::HostError>(Message(MessageId::HostSentence, {message.toStdString()}));
 }
 
 QString Name(const QgsVectorLayer& layer)

@@ -1,5 +1,6 @@
 // Legend lines as features styled by a rule (see LegendRule.h).
 #include "app/qgis/LegendRule.h"
+#include "base/Message.h"
 
 #include "app/qgis/LegendFallback.h"
 #include "app/qgis/LegendLayer.h"
@@ -24,7 +25,7 @@ namespace {
 
 [[noreturn]] void Fail(const QString& message)
 {
-    throw host::HostError(message.toStdString());
+    throw Raised<host::HostError>(Message(MessageId::HostSentence, {message.toStdString()}));
 }
 
 struct LineField {

@@ -1,8 +1,10 @@
 // Legend lines into their legends' geometry (see LegendShapes.h).
 #include "app/qgis/LegendShapes.h"
+#include "base/Message.h"
 
 #include "app/qgis/LegendLayer.h"
 #include "app/qgis/LegendRule.h"
+#include "base/Message.h"
 #include "cad/legend/LegendFeatures.h"
 #include "cad/model/BuiltinHost.h"
 #include "headless/HeadlessRun.h"
@@ -10,7 +12,6 @@
 #include "headless/LegendPicking.h"
 #include "host/HostGeometry.h"
 #include "tool/F_Main.h"
-#include "tool/JapaneseReason.h"
 
 #include <qgsexpression.h>
 #include <qgsfeatureiterator.h>
@@ -27,7 +28,7 @@ namespace {
 
 [[noreturn]] void Fail(const QString& message)
 {
-    throw host::HostError(message.toStdString());
+    throw Raised<host::HostError>(Message(MessageId::HostSentence, {message.toStdString()}));
 }
 
 // Curves stay this close to the true circle on paper.
@@ -105,7 +106,7 @@ QgsVectorLayer& ConvertLegendLines(QgsProject& project, QgsVectorLayer& legend, 
             } catch (const std::exception& e) {
                 Fail(QStringLiteral("凡例 %1 (%2) を形状に変換できません。%3")
                          .arg(number)
-                         .arg(kind, QString::fromStdString(tool::JapaneseReason(e.what()))));
+                         .arg(kind, QString::fromStdString(JapaneseOf(e))));
             }
             firstScale = firstScale > 0 ? firstScale : scale;
         }

@@ -1,4 +1,5 @@
 #include "app/qgis/QgisHost.h"
+#include "base/Message.h"
 
 #include "app/qgis/LegendLayer.h"
 #include "app/qgis/LegendRule.h"
@@ -20,7 +21,7 @@ namespace {
 
 [[noreturn]] void Fail(const QString& message)
 {
-    throw host::HostError(message.toStdString());
+    throw Raised<host::HostError>(Message(MessageId::HostSentence, {message.toStdString()}));
 }
 
 class QgisView final : public host::HostView {
@@ -157,7 +158,7 @@ std::int32_t QgisDocument::QueryLayer(std::int32_t n) const
 void QgisDocument::SetLayerName(std::int32_t n, const std::string& name, std::int32_t)
 {
     if (n < 0) {
-        throw host::HostError("layer number " + std::to_string(n) + " is negative");
+        throw Raised<host::HostError>(Message(MessageId::LayerNumberNegative, {n}));
     }
     layerNames_[n] = name;
 }
@@ -171,7 +172,7 @@ std::string QgisDocument::LayerName(std::int32_t n) const
 void QgisDocument::SetCurrentLayer(std::int32_t n)
 {
     if (n < 0) {
-        throw host::HostError("layer number " + std::to_string(n) + " is negative");
+        throw Raised<host::HostError>(Message(MessageId::LayerNumberNegative, {n}));
     }
     currentLayer_ = n;
 }

@@ -2,7 +2,7 @@
 #include "app/qgis/QgisTool.h"
 
 #include "app/qgis/QgisHost.h"
-#include "tool/JapaneseReason.h"
+#include "base/Message.h"
 
 #include <qgsgeometry.h>
 #include <qgslinestring.h>
@@ -117,7 +117,7 @@ template <typename Call> void QgisTool::Deliver(Call&& call)
     try {
         call(*events_, host_.Document()->View());
     } catch (const std::exception& e) {
-        host_.ShowMessage(QString::fromStdString(tool::JapaneseReason(e.what())));
+        host_.ShowMessage(QString::fromStdString(JapaneseOf(e)));
     }
 }
 
@@ -148,7 +148,7 @@ void QgisTool::EndTool()
         try {
             events_->DisConnect(host_.Document()->View());
         } catch (const std::exception& e) {
-            host_.ShowMessage(QString::fromStdString(tool::JapaneseReason(e.what())));
+            host_.ShowMessage(QString::fromStdString(JapaneseOf(e)));
         }
     }
     started_ = false;

@@ -2,6 +2,7 @@
 // evaluated and fitted with fixed-size arithmetic so that the rubber band of a
 // long pick can be rebuilt on every mouse move, and drawn with as many
 // straight pieces per span as its bending needs.
+#include "base/Message.h"
 #include "cad/curves/CurveBuilder.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ std::vector<host::HostPoint> WithoutRepeats(const host::HostPointList& points)
     kept.reserve(points.Points().size());
     for (const auto& p : points.Points()) {
         if (!std::isfinite(p.X()) || !std::isfinite(p.Y())) {
-            throw host::HostError("a curve cannot be built through a point that is not a number");
+            throw Raised<host::HostError>(Message(MessageId::CurveThroughNotANumber));
         }
         if (kept.empty() || !(kept.back() == p)) {
             kept.push_back(p);
@@ -36,12 +37,12 @@ std::vector<host::HostPoint> WithoutRepeats(const host::HostPointList& points)
 
 [[noreturn]] void ThrowOverflow()
 {
-    throw host::HostError("the curve overflows: its points are too far apart");
+    throw Raised<host::HostError>(Message(MessageId::CurveOverflows));
 }
 
 [[noreturn]] void ThrowUnsolvable()
 {
-    throw host::HostError("the curve through the points cannot be computed");
+    throw Raised<host::HostError>(Message(MessageId::CurveNotComputed));
 }
 
 // The derivatives of a spline of degree Degree, for judging how much each of
@@ -670,8 +671,7 @@ double CurveTolerance(const host::HostPointList& points)
 host::HostPointList BuildCurve(std::int32_t curveType, const host::HostPointList& points)
 {
     if (curveType < 0 || curveType > 2) {
-        throw host::HostError("unknown curve type " + std::to_string(curveType) +
-                              " (0 polyline, 1 curve near the points, 2 curve through them)");
+        throw Raised<host::HostError>(Message(MessageId::UnknownCurveType, {curveType}));
     }
     if (curveType == 0) {
         return points;

@@ -4,6 +4,7 @@
 #include "cad/drawing/DrawingJsonSax.h"
 
 #include "base/InputFile.h"
+#include "base/Message.h"
 #include "base/NumberFormat.h"
 #include "cad/look/LegendParts.h"
 #include "cad/primitives/Primitives.h"
@@ -24,6 +25,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include <fcntl.h>
@@ -51,11 +53,12 @@ public:
     {
     }
 
-    [[noreturn]] void Fail(const std::string& what) const
+    [[noreturn]] void Fail(Message what) const
     {
         const std::string path = Path();
-        throw DrawingFormatError(std::string(source_) + ": " +
-                                 (path.empty() ? std::string("top level") : path) + ": " + what);
+        throw Raised<DrawingFormatError>(
+            path.empty() ? Placed(Message(MessageId::TopLevel, {source_}), std::move(what))
+                         : Placed(std::string(source_) + ": " + path, std::move(what)));
     }
 
     const Json& Value() const { return value_; }
@@ -78,7 +81,7 @@ public:
         const Json& object = Object();
         const auto it = object.find(key);
         if (it == object.end()) {
-            Fail(std::string("missing \"") + key + "\"");
+            Fail(Message(MessageId::MissingKey, {key}));
         }
         return Node(*it, this, key, 0, false);
     }
@@ -95,14 +98,14 @@ public:
     const Json& Object() const
     {
         if (!value_.is_object()) {
-            Fail("expected an object");
+            Fail(Message(MessageId::ExpectedObject));
         }
         return value_;
     }
     std::size_t ArraySize() const
     {
         if (!value_.is_array()) {
-            Fail("expected an array");
+            Fail(Message(MessageId::ExpectedArray));
         }
         return value_.size();
     }
@@ -111,37 +114,37 @@ public:
     std::string String() const
     {
         if (!value_.is_string()) {
-            Fail("expected a string");
+            Fail(Message(MessageId::ExpectedString));
         }
         return value_.get<std::string>();
     }
     double Number() const
     {
         if (!value_.is_number()) {
-            Fail("expected a number");
+            Fail(Message(MessageId::ExpectedNumber));
         }
         const double v = value_.get<double>();
         if (!std::isfinite(v)) {
-            Fail("the number is out of range");
+            Fail(Message(MessageId::NumberOutOfRange));
         }
         return v;
     }
     std::int32_t Int32() const
     {
         if (!value_.is_number_integer()) {
-            Fail("expected a whole number");
+            Fail(Message(MessageId::ExpectedWholeNumber));
         }
         if (value_.is_number_unsigned()) {
             const auto v = value_.get<std::uint64_t>();
             if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-                Fail("the number is out of range");
+                Fail(Message(MessageId::NumberOutOfRange));
             }
             return static_cast<std::int32_t>(v);
         }
         const auto v = value_.get<std::int64_t>();
         if (v < std::numeric_limits<std::int32_t>::min() ||
             v > std::numeric_limits<std::int32_t>::max()) {
-            Fail("the number is out of range");
+            Fail(Message(MessageId::NumberOutOfRange));
         }
         return static_cast<std::int32_t>(v);
     }
@@ -149,14 +152,14 @@ public:
     {
         const auto v = Int32();
         if (v < 0) {
-            Fail("expected a number of at least 0, not " + std::to_string(v));
+            Fail(Message(MessageId::ExpectedNotNegative, {v}));
         }
         return v;
     }
     host::HostPoint Point() const
     {
         if (!value_.is_array() || value_.size() != 2) {
-            Fail("expected a point [x, y]");
+            Fail(Message(MessageId::ExpectedPoint));
         }
         return host::HostPoint(Element(0).Number(), Element(1).Number());
     }
@@ -193,8 +196,7 @@ template <typename T> std::shared_ptr<T> WithAttributes(const Node& node)
         const std::string name = partNode->String();
         const auto part = ParseLegendPart(name);
         if (!part) {
-            partNode->Fail("unknown legend part \"" + name +
-                           "\" (pattern, centre line, offset line 1 or offset line 2)");
+            partNode->Fail(Message(MessageId::UnknownLegendPart, {name}));
         }
         primitive->SetPart(*part);
     }
@@ -206,7 +208,7 @@ double Radius(const Node& node)
     const auto field = node.Field("radius");
     const double r = field.Number();
     if (r < 0) {
-        field.Fail("a radius cannot be negative");
+        field.Fail(Message(MessageId::RadiusCannotBeNegative));
     }
     return r;
 }
@@ -225,25 +227,23 @@ std::shared_ptr<const host::LegendSource> ReadLegendSource(const Node& node)
         source->points.Add(p.X(), p.Y());
     }
     if (source->points.Count() < 2) {
-        points.Fail("a legend line has at least two picks, not " +
-                    std::to_string(source->points.Count()));
+        points.Fail(Message(MessageId::LegendTwoPicks, {source->points.Count()}));
     }
     const auto curve = node.Field("curve");
     source->curve = curve.Int32();
     if (source->curve < 0 || source->curve > 2) {
-        curve.Fail("a curve type is 0, 1 or 2, not " + std::to_string(source->curve));
+        curve.Fail(Message(MessageId::CurveTypeRange, {source->curve}));
     }
     const auto mag = node.Field("mag");
     source->mag = mag.Int32();
     if (source->mag < host::kLegendMagMin || source->mag > host::kLegendMagMax) {
-        mag.Fail("a magnification is a whole percent from " + std::to_string(host::kLegendMagMin) +
-                 " to " + std::to_string(host::kLegendMagMax) + ", not " +
-                 std::to_string(source->mag));
+        mag.Fail(Message(MessageId::MagnificationRange,
+                         {host::kLegendMagMin, host::kLegendMagMax, source->mag}));
     }
     const auto dir = node.Field("dir");
     source->dir = dir.Int32();
     if (source->dir != 0 && source->dir != 1) {
-        dir.Fail("a direction is 0 or 1, not " + std::to_string(source->dir));
+        dir.Fail(Message(MessageId::DirectionRange, {source->dir}));
     }
     return source;
 }
@@ -267,7 +267,7 @@ std::shared_ptr<host::HostPrimitive> ReadPrimitive(const Node& node,
         const auto curveNode = node.Field("curveType");
         const auto curveType = curveNode.Int32();
         if (curveType < 0 || curveType > 2) {
-            curveNode.Fail("a curve type is 0, 1 or 2, not " + std::to_string(curveType));
+            curveNode.Fail(Message(MessageId::CurveTypeRange, {curveType}));
         }
         const auto points = node.Field("points");
         host::HostPointList curve;
@@ -298,7 +298,7 @@ std::shared_ptr<host::HostPrimitive> ReadPrimitive(const Node& node,
         const auto sizeNode = node.Field("size");
         const double size = sizeNode.Number();
         if (size < 0) {
-            sizeNode.Fail("a mark size cannot be negative");
+            sizeNode.Fail(Message(MessageId::MarkSizeCannotBeNegative));
         }
         mark->Place(0, node.Field("position").Point(), size, "");
         return mark;
@@ -335,7 +335,7 @@ std::shared_ptr<host::HostPrimitive> ReadPrimitive(const Node& node,
         const std::size_t count = membersNode.ArraySize();
         if (members != nullptr) {
             if (members->fault) {
-                throw DrawingFormatError(*members->fault);
+                throw Raised<DrawingFormatError>(*members->fault);
             }
             group->Reserve(members->items.size());
             for (auto& member : members->items) {
@@ -349,8 +349,7 @@ std::shared_ptr<host::HostPrimitive> ReadPrimitive(const Node& node,
         }
         return group;
     }
-    typeNode.Fail("unknown primitive type \"" + type +
-                  "\" (line, polyline, circle, arc, mark, text or group)");
+    typeNode.Fail(Message(MessageId::UnknownPrimitiveType, {type}));
 }
 
 // A drawing as its file describes it, before it goes into the host.
@@ -362,7 +361,7 @@ struct LoadedDocument {
 bool Boolean(const Node& node)
 {
     if (!node.Value().is_boolean()) {
-        node.Fail("expected true or false");
+        node.Fail(Message(MessageId::ExpectedTrueOrFalse));
     }
     return node.Value().get<bool>();
 }
@@ -374,13 +373,13 @@ LayerLook ReadLook(const Node& layer)
     if (const auto colour = layer.OptionalField("colour")) {
         look.colour = colour->String();
         if (!IsLookColour(look.colour)) {
-            colour->Fail("a layer's colour is written #rrggbb, not \"" + look.colour + "\"");
+            colour->Fail(Message(MessageId::LayerColourForm, {look.colour}));
         }
     }
     if (const auto width = layer.OptionalField("width")) {
         look.width = width->Number();
         if (!(look.width >= 0 && look.width <= kMaxLookWidth)) {
-            width->Fail("a layer's width is a number of pixels from 0 to 20");
+            width->Fail(Message(MessageId::LayerWidthRange));
         }
     }
     return look;
@@ -392,7 +391,7 @@ ReferenceMap ReadMap(const Node& node)
     ReferenceMap map;
     map.path = node.Field("path").String();
     if (map.path.empty()) {
-        node.Field("path").Fail("a map's path is not empty");
+        node.Field("path").Fail(Message(MessageId::MapPathEmpty));
     }
     if (const auto layers = node.OptionalField("layers")) {
         for (std::size_t i = 0; i < layers->ArraySize(); ++i) {
@@ -412,7 +411,7 @@ ReferenceMap ReadMap(const Node& node)
             if (const auto side = layer.OptionalField("side")) {
                 const std::string text = side->String();
                 if (text != "inside" && text != "outside") {
-                    side->Fail("a side is \"inside\" or \"outside\", not \"" + text + "\"");
+                    side->Fail(Message(MessageId::SideRange, {text}));
                 }
                 entry.outside = text == "outside";
             }
@@ -426,7 +425,7 @@ ReferenceMap ReadMap(const Node& node)
     if (const auto opacity = node.OptionalField("opacity")) {
         map.opacity = opacity->Number();
         if (map.opacity < 0 || map.opacity > 1) {
-            opacity->Fail("an opacity is a number from 0 to 1");
+            opacity->Fail(Message(MessageId::OpacityRange));
         }
     }
     return map;
@@ -441,21 +440,21 @@ LoadedDocument ReadDocument(const Node& node, StreamedPrimitives* streamed)
 
     const auto scale = node.Field("scale");
     if (scale.ArraySize() != 2) {
-        scale.Fail("expected [numerator, denominator]");
+        scale.Fail(Message(MessageId::ExpectedRatio));
     }
     document.head.numerator = scale.Element(0).Int32();
     document.head.denominator = scale.Element(1).Int32();
     if (document.head.numerator <= 0 || document.head.denominator <= 0) {
-        scale.Fail("a scale is a ratio of positive whole numbers");
+        scale.Fail(Message(MessageId::ScaleIsRatio));
     }
     if (const auto units = node.OptionalField("units")) {
         const auto name = units->String();
         const auto unit = ParseUnitName(name);
         if (!unit) {
-            units->Fail("\"" + name + "\" is not a unit (\"mm\", \"m\" or \"ft\")");
+            units->Fail(Message(MessageId::NotAUnit, {name}));
         }
         if (!ReportedScale({document.head.numerator, document.head.denominator}, *unit)) {
-            scale.Fail("the numerator is too large for a drawing in " + name);
+            scale.Fail(Message(MessageId::NumeratorTooLarge, {name}));
         }
         document.head.unit = *unit;
     }
@@ -469,10 +468,10 @@ LoadedDocument ReadDocument(const Node& node, StreamedPrimitives* streamed)
         const auto nameNode = layer.Field("name");
         auto name = nameNode.String();
         if (name.empty()) {
-            nameNode.Fail("a listed layer has a name; this one is empty");
+            nameNode.Fail(Message(MessageId::LayerNameEmpty));
         }
         if (!seen.insert(number).second) {
-            layer.Fail("layer " + std::to_string(number) + " is listed twice");
+            layer.Fail(Message(MessageId::LayerListedTwice, {number}));
         }
         if (const LayerLook look = ReadLook(layer); !look.Empty()) {
             document.head.looks[number] = look;
@@ -483,7 +482,7 @@ LoadedDocument ReadDocument(const Node& node, StreamedPrimitives* streamed)
     if (const auto grid = node.OptionalField("grid")) {
         document.head.grid = grid->Number();
         if (document.head.grid < 0) {
-            grid->Fail("a grid spacing is a positive number");
+            grid->Fail(Message(MessageId::GridSpacingPositive));
         }
     }
     if (const auto crs = node.OptionalField("crs")) {
@@ -499,7 +498,7 @@ LoadedDocument ReadDocument(const Node& node, StreamedPrimitives* streamed)
     const std::size_t count = primitives.ArraySize();
     if (streamed != nullptr) {
         if (streamed->fault) {
-            throw DrawingFormatError(*streamed->fault);
+            throw Raised<DrawingFormatError>(*streamed->fault);
         }
         document.primitives = std::move(streamed->items);
         return document;
@@ -520,13 +519,12 @@ std::vector<LoadedDocument> ReadDrawing(StreamedDrawing& drawing, std::string_vi
     top.Object();
     const auto format = top.Field("format");
     if (format.String() != kDrawingFormatName) {
-        format.Fail("\"" + format.String() + "\" is not a drawing of this program (expected \"" +
-                    std::string(kDrawingFormatName) + "\")");
+        format.Fail(Message(MessageId::NotOurDrawing, {format.String(), kDrawingFormatName}));
     }
     const auto version = top.Field("version");
     if (version.Int32() != kDrawingFormatVersion) {
-        version.Fail("version " + version.Value().dump() + " cannot be read; this program reads " +
-                     std::to_string(kDrawingFormatVersion));
+        version.Fail(
+            Message(MessageId::VersionUnreadable, {version.Value().dump(), kDrawingFormatVersion}));
     }
     const auto documents = top.Field("documents");
     std::vector<LoadedDocument> loaded;
@@ -553,10 +551,27 @@ std::string WithoutExceptionTag(const std::string& message)
     return message;
 }
 
+// The line and column (1-based) of the byte before `end`, as the JSON
+// reader counts them: a newline starts the next line at column 0, and the
+// end of the text is read as one character more.
+std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view json, std::size_t end)
+{
+    const auto before = json.substr(0, std::min(end, json.size()));
+    const auto line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+    const auto lineStart = before.rfind('\n');
+    // The end of the text counts as one more column, as the reader counts it.
+    const auto column = end - (lineStart == std::string_view::npos ? 0 : lineStart + 1);
+    return {line, column};
+}
+
 // A number too large for a double is reported without a place ("number
 // overflow parsing '1e999'"); the place is found from the number's text.
-std::string WhereTheNumberIs(std::string_view json, const std::string& message)
+// `line` and `column` get it too (0 when it is not found).
+std::string WhereTheNumberIs(std::string_view json, const std::string& message, std::size_t& line,
+                             std::size_t& column)
 {
+    line = 0;
+    column = 0;
     const std::string lead = "parsing '";
     const auto start = message.find(lead);
     const auto end = start == std::string::npos ? start : message.find('\'', start + lead.size());
@@ -568,10 +583,7 @@ std::string WhereTheNumberIs(std::string_view json, const std::string& message)
     if (token.empty() || at == std::string_view::npos) {
         return "";
     }
-    const auto before = json.substr(0, at);
-    const auto line = std::count(before.begin(), before.end(), '\n') + 1;
-    const auto lineStart = before.rfind('\n');
-    const auto column = at - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+    std::tie(line, column) = LineAndColumn(json, at + 1);
     return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
 }
 
@@ -608,22 +620,23 @@ std::string ReadDrawingFile(const std::string& path)
 {
     const int fd = OpenInputFile(path);
     if (fd < 0) {
-        throw DrawingFormatError(path + ": cannot open: " + std::strerror(errno));
+        throw Raised<DrawingFormatError>(
+            Placed(path, Message(MessageId::CannotOpen, {SystemReason{errno}})));
     }
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    if (const std::string kind = NotRegularFile(fd); !kind.empty()) {
-        throw DrawingFormatError(path + ": is " + kind + ", not a drawing file");
+    if (auto kind = NotRegularFile(fd)) {
+        throw Raised<DrawingFormatError>(
+            Placed(path, Message(MessageId::NotADrawingFile, {std::move(*kind)})));
     }
     const std::uint64_t limit = DrawingFileLimit();
-    const std::string tooLarge = path + ": larger than " + std::to_string(limit >> 20) +
-                                 " MiB, the largest drawing file that is read";
+    const Message tooLarge = Placed(path, Message(MessageId::DrawingFileTooLarge, {limit >> 20}));
     struct stat status {};
     if (::fstat(fd, &status) == 0 &&
         static_cast<std::uint64_t>(status.st_size) > limit) {
-        throw DrawingFormatError(tooLarge);
+        throw Raised<DrawingFormatError>(tooLarge);
     }
     // Read in pieces up to one byte past the limit, so that a file that
     // grows while it is read is refused as well.
@@ -636,14 +649,15 @@ std::string ReadDrawingFile(const std::string& path)
             if (errno == EINTR) {
                 continue;
             }
-            throw DrawingFormatError(path + ": cannot read: " + std::strerror(errno));
+            throw Raised<DrawingFormatError>(
+                Placed(path, Message(MessageId::CannotRead, {SystemReason{errno}})));
         }
         if (got == 0) {
             return bytes;
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
         if (bytes.size() > limit) {
-            throw DrawingFormatError(tooLarge);
+            throw Raised<DrawingFormatError>(tooLarge);
         }
     }
 }
@@ -670,11 +684,20 @@ std::vector<std::shared_ptr<BuiltinDocument>> LoadDrawingJson(BuiltinHost& host,
                 return {std::move(operation), ReadPrimitive(node, element.members)};
             });
     } catch (const Json::out_of_range& e) {
-        throw DrawingFormatError(std::string(source) + ": not readable as JSON: " +
-                                 WhereTheNumberIs(json, e.what()) + WithoutExceptionTag(e.what()));
+        std::size_t line = 0;
+        std::size_t column = 0;
+        const std::string text =
+            WhereTheNumberIs(json, e.what(), line, column) + WithoutExceptionTag(e.what());
+        throw Raised<DrawingFormatError>(
+            Placed(source, line > 0 ? Message(MessageId::NotJsonAt, {line, column, text})
+                                    : Message(MessageId::NotJson, {text})));
+    } catch (const Json::parse_error& e) {
+        const auto [line, column] = LineAndColumn(json, e.byte);
+        throw Raised<DrawingFormatError>(Placed(
+            source, Message(MessageId::NotJsonAt, {line, column, WithoutExceptionTag(e.what())})));
     } catch (const Json::exception& e) {
-        throw DrawingFormatError(std::string(source) +
-                                 ": not readable as JSON: " + WithoutExceptionTag(e.what()));
+        throw Raised<DrawingFormatError>(
+            Placed(source, Message(MessageId::NotJson, {WithoutExceptionTag(e.what())})));
     }
     auto loaded = ReadDrawing(parsed, source);
 

@@ -2,6 +2,7 @@
 // the values around the primitives are built as nlohmann builds them, and
 // each primitive is read as soon as it ends. The depth of the nesting is
 // counted on the way, not found by looking back over what was parsed.
+#include "base/Message.h"
 #include "cad/drawing/DrawingJsonSax.h"
 
 #include "cad/drawing/DrawingJson.h"
@@ -81,9 +82,8 @@ private:
     void CheckDepth() const
     {
         if (depth_ > maxDepth_) {
-            throw DrawingFormatError(std::string(source_) + ": values nested more than " +
-                                     std::to_string(maxDepth_) +
-                                     " levels deep; a drawing never nests so deep");
+            throw Raised<DrawingFormatError>(
+                Placed(source_, Message(MessageId::NestedTooDeep, {maxDepth_})));
         }
     }
 
@@ -212,7 +212,7 @@ private:
                     streamed.element, streamed.path, streamed.count - 1, streamed.topLevel,
                     streamed.hasMembers ? &streamed.members : nullptr}));
             } catch (const DrawingFormatError& e) {
-                target.fault = e.what();
+                target.fault = AsMessage(e);
                 target.items.clear();
             }
         }

@@ -4,6 +4,7 @@
 // it has become the host's primitive. Internal to the JSON reader.
 #pragma once
 
+#include "base/Message.h"
 #include "host/HostPrimitive.h"
 
 #include <nlohmann/json.hpp>
@@ -26,7 +27,7 @@ namespace quillane::cad {
 // parsed for the JSON's sake but not read.
 struct StreamedPrimitives {
     std::vector<std::pair<std::string, std::shared_ptr<host::HostPrimitive>>> items;
-    std::optional<std::string> fault;
+    std::optional<Message> fault;
 };
 
 // The parsed values: objects keep their members in a short list, looked

@@ -1,6 +1,7 @@
 // Drawings written as JSON, by hand so that numbers come out in the
 // shortest round-trip form (nlohmann's dump is not always the shortest) and
 // one primitive stands on a line.
+#include "base/Message.h"
 #include "cad/drawing/DrawingJson.h"
 #include "cad/primitives/DrawingWalk.h"
 
@@ -70,7 +71,7 @@ public:
     JsonWriter& Number(double value)
     {
         if (!std::isfinite(value)) {
-            throw std::runtime_error(Where() + "holds a value that is not a finite number");
+            throw Failure(Message(MessageId::HoldsNotFinite, {Holder()}));
         }
         AppendNumber(out_, value);
         return *this;
@@ -96,7 +97,7 @@ public:
         try {
             out_.append(nlohmann::json(text).dump());
         } catch (const nlohmann::json::exception&) {
-            throw std::runtime_error(Where() + "holds text that is not valid UTF-8");
+            throw Failure(Message(MessageId::HoldsNotUtf8, {Holder()}));
         }
         return *this;
     }
@@ -113,7 +114,7 @@ public:
         const auto y = std::bit_cast<std::uint64_t>(p.Y());
         if (lastLength_ == 0 || x != lastX_ || y != lastY_) {
             if (!std::isfinite(p.X()) || !std::isfinite(p.Y())) {
-                throw std::runtime_error(Where() + "holds a value that is not a finite number");
+                throw Failure(Message(MessageId::HoldsNotFinite, {Holder()}));
             }
             char* end = last_;
             *end++ = '[';
@@ -150,6 +151,14 @@ public:
     }
 
 private:
+    // Where() without its closing space: what "holds" the bad value.
+    std::string Holder() const
+    {
+        std::string where = Where();
+        where.pop_back();
+        return where;
+    }
+
     std::string Where() const
     {
         if (place_.empty()) {
@@ -513,9 +522,7 @@ std::string FileHead(const DrawingHead& head)
 void CheckDrawingBytes(std::uint64_t bytes, std::uint64_t limit)
 {
     if (bytes > limit) {
-        throw DrawingTooLarge("the drawing would be larger than " +
-                                 std::to_string(limit >> 20) +
-                                 " MiB, the largest drawing file that is read");
+        throw Raised<DrawingTooLarge>(Message(MessageId::DrawingTooLargeToSave, {limit >> 20}));
     }
 }
 

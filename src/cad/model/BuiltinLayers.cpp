@@ -1,3 +1,4 @@
+#include "base/Message.h"
 #include "cad/model/BuiltinLayers.h"
 
 #include "host/HostGeometry.h"
@@ -7,7 +8,7 @@ namespace quillane::cad {
 void CheckLayerNumber(std::int32_t n)
 {
     if (n < 0) {
-        throw host::HostError("layer number " + std::to_string(n) + " is negative");
+        throw Raised<host::HostError>(Message(MessageId::LayerNumberNegative, {n}));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "base/Message.h"
 #include "cad/model/BuiltinSnapper.h"
 
 #include "cad/model/BuiltinInternal.h"
@@ -18,7 +19,7 @@ double ToGrid(double value, double spacing)
 {
     const double snapped = std::round(value / spacing) * spacing + 0.0;
     if (!std::isfinite(snapped)) {
-        throw host::HostError("the point is too far out to snap to the grid");
+        throw Raised<host::HostError>(Message(MessageId::SnapTooFar));
     }
     return snapped;
 }

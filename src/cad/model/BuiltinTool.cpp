@@ -1,5 +1,6 @@
 // The built-in host's tool object: what the tool shows (name, prompt,
 // marks, rubber band) and the events front ends raise at it.
+#include "base/Message.h"
 #include "cad/model/BuiltinInternal.h"
 
 namespace quillane::cad {
@@ -53,7 +54,7 @@ void BuiltinTool::StartTool()
 {
     const auto document = Host().ActiveDocument();
     if (!document) {
-        throw host::HostError("the tool cannot start: no drawing is open");
+        throw Raised<host::HostError>(Message(MessageId::NoDrawingOpen));
     }
     const auto self = weak_from_this().lock();
     Notify([](HostObserver& o) { o.StartTool(); });

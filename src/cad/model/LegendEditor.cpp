@@ -1,3 +1,4 @@
+#include "base/Message.h"
 #include "cad/model/LegendEditor.h"
 
 #include "cad/model/DrawingExtent.h"
@@ -71,10 +72,6 @@ double LeafDistance(const host::HostPrimitive& leaf, const host::HostPoint& p)
     }
     return std::numeric_limits<double>::infinity();
 }
-
-constexpr std::string_view kNoSource =
-    "the legend line keeps no source (a drawing of an earlier version, or geometry from "
-    "elsewhere); it can be selected and deleted, not edited";
 
 } // namespace
 
@@ -166,13 +163,13 @@ void LegendEditor::SelectBox(const host::HostPoint& a, const host::HostPoint& b,
     selection_.erase(std::unique(selection_.begin(), selection_.end()), selection_.end());
 }
 
-std::string LegendEditor::NotEditableReason(std::int32_t index) const
+std::optional<Message> LegendEditor::NotEditableReason(std::int32_t index) const
 {
     const auto group = LegendGroup(index);
     if (!group) {
-        return "primitive " + std::to_string(index) + " is no legend line";
+        return Message(MessageId::NotALegendLine, {index});
     }
-    return group->Source() ? std::string() : std::string(kNoSource);
+    return group->Source() ? std::nullopt : std::optional<Message>(Message(MessageId::NoSource));
 }
 
 std::vector<LegendEditor::Outcome> LegendEditor::DeleteSelection()
@@ -205,21 +202,20 @@ LegendEditor::RedrawLegends(const std::vector<std::int32_t>& indices,
     // as it was.
     for (const std::int32_t index : indices) {
         const auto group = LegendGroup(index);
-        if (const std::string reason = NotEditableReason(index); !reason.empty()) {
-            outcomes.push_back({index, false, reason});
+        if (auto reason = NotEditableReason(index)) {
+            outcomes.push_back({index, false, std::move(reason)});
             continue;
         }
         host::LegendSource source = *group->Source();
         change(source);
         if (!always && source == *group->Source()) {
-            outcomes.push_back({index, false, "it is drawn so already"});
+            outcomes.push_back({index, false, Message(MessageId::DrawnSoAlready)});
             continue;
         }
         auto drawn = redraw_(*document_, source);
         if (!drawn) {
-            outcomes.push_back({index, false,
-                                "the legend kind \"" + source.kind +
-                                    "\" is not in Combination.ini; the line is kept as it was"});
+            outcomes.push_back(
+                {index, false, Message(MessageId::KindNotInCombination, {source.kind})});
             continue;
         }
         step.push_back({index, group, std::move(drawn), {}});
@@ -264,7 +260,7 @@ std::vector<LegendEditor::Outcome> LegendEditor::SetKind(const std::string& kind
 std::vector<LegendEditor::Outcome> LegendEditor::SetCurve(std::int32_t curve)
 {
     if (curve < 0 || curve > 2) {
-        throw std::invalid_argument("a curve type is 0, 1 or 2, not " + std::to_string(curve));
+        throw Raised<std::invalid_argument>(Message(MessageId::CurveTypeRange, {curve}));
     }
     return ChangeSelection([&](host::LegendSource& source) { source.curve = curve; });
 }
@@ -272,9 +268,8 @@ std::vector<LegendEditor::Outcome> LegendEditor::SetCurve(std::int32_t curve)
 std::vector<LegendEditor::Outcome> LegendEditor::SetMagnification(std::int32_t mag)
 {
     if (mag < host::kLegendMagMin || mag > host::kLegendMagMax) {
-        throw std::invalid_argument(
-            "a magnification is a whole percent from " + std::to_string(host::kLegendMagMin) +
-            " to " + std::to_string(host::kLegendMagMax) + ", not " + std::to_string(mag));
+        throw Raised<std::invalid_argument>(Message(
+            MessageId::MagnificationRange, {host::kLegendMagMin, host::kLegendMagMax, mag}));
     }
     return ChangeSelection([&](host::LegendSource& source) { source.mag = mag; });
 }
@@ -283,22 +278,19 @@ LegendEditor::Outcome
 LegendEditor::EditPicks(std::size_t which, const std::function<void(host::HostPointList&)>& change)
 {
     if (which >= selection_.size()) {
-        throw std::invalid_argument("legend " + std::to_string(which) +
-                                    " of the selection does not exist (" +
-                                    std::to_string(selection_.size()) + " selected)");
+        throw Raised<std::invalid_argument>(
+            Message(MessageId::SelectionMissing, {which, selection_.size()}));
     }
     const std::int32_t index = selection_[which];
-    if (const std::string reason = NotEditableReason(index); !reason.empty()) {
-        throw std::invalid_argument(reason);
+    if (auto reason = NotEditableReason(index)) {
+        throw Raised<std::invalid_argument>(std::move(*reason));
     }
     const auto group = LegendGroup(index);
     host::LegendSource source = *group->Source();
     change(source.points);
     auto drawn = redraw_(*document_, source);
     if (!drawn) {
-        return {index, false,
-                "the legend kind \"" + source.kind +
-                    "\" is not in Combination.ini; the line is kept as it was"};
+        return {index, false, Message(MessageId::KindNotInCombination, {source.kind})};
     }
     Step step{{index, group, std::move(drawn), {}}};
     Apply(step, true);
@@ -311,9 +303,8 @@ namespace {
 void CheckPick(const host::HostPointList& points, std::int32_t pick, std::int32_t last)
 {
     if (pick < 0 || pick > last) {
-        throw std::invalid_argument("pick " + std::to_string(pick) + " is out of range 0.." +
-                                    std::to_string(last) + " (the line has " +
-                                    std::to_string(points.Count()) + " picks)");
+        throw Raised<std::invalid_argument>(
+            Message(MessageId::PickOutOfRange, {pick, last, points.Count()}));
     }
 }
 
@@ -342,7 +333,7 @@ LegendEditor::Outcome LegendEditor::RemovePick(std::size_t which, std::int32_t p
     return EditPicks(which, [&](host::HostPointList& points) {
         CheckPick(points, pick, points.Count() - 1);
         if (points.Count() <= 2) {
-            throw std::invalid_argument("a legend line keeps at least two picks");
+            throw Raised<std::invalid_argument>(Message(MessageId::KeepsTwoPicks));
         }
         points.Remove(pick);
     });
@@ -351,8 +342,8 @@ LegendEditor::Outcome LegendEditor::RemovePick(std::size_t which, std::int32_t p
 LegendEditor::Outcome LegendEditor::InsertPickNear(const host::HostPoint& p)
 {
     if (selection_.size() != 1) {
-        throw std::invalid_argument("a pick is inserted into one selected legend line, not " +
-                                    std::to_string(selection_.size()));
+        throw Raised<std::invalid_argument>(
+            Message(MessageId::PickIntoOneLine, {selection_.size()}));
     }
     return EditPicks(0, [&](host::HostPointList& points) {
         const auto& picks = points.Points();

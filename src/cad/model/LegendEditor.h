@@ -10,6 +10,8 @@
 #include "cad/model/BuiltinDocument.h"
 #include "host/LegendSource.h"
 
+#include "base/Message.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,8 +58,8 @@ public:
     struct Outcome {
         std::int32_t index = 0;
         bool changed = false;
-        // Why a legend was left as it was.
-        std::string reason;
+        // Why a legend was left as it was (none when it changed).
+        std::optional<Message> reason;
     };
 
     // Deletes the selected legends (those without a source too); one step.
@@ -100,7 +102,7 @@ public:
     bool Redo();
 
     // Why the legend at `index` cannot be edited; empty when it can.
-    std::string NotEditableReason(std::int32_t index) const;
+    std::optional<Message> NotEditableReason(std::int32_t index) const;
 
 private:
     // One change of one place in the drawing's primitives.

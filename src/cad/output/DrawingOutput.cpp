@@ -1,4 +1,5 @@
 // The list of output formats and writing by file extension.
+#include "base/Message.h"
 #include "cad/output/DrawingOutput.h"
 
 #include "base/FileOutput.h"
@@ -29,7 +30,7 @@ template <typename Make> auto NamingThePdf(const std::string& path, Make&& make)
     try {
         return make();
     } catch (const DrawingDoesNotFit& e) {
-        throw DrawingDoesNotFit(path + ": " + e.what());
+        throw Raised<DrawingDoesNotFit>(PlacedBefore(path, e));
     }
 }
 
@@ -40,9 +41,13 @@ template <typename Do> auto NamingTheFile(const std::string& path, Do&& work)
     try {
         return work();
     } catch (const ScratchError& e) {
-        throw std::runtime_error(path + ": " + e.what());
+        throw Failure(PlacedBefore(path, e));
     } catch (const DrawingTooLarge& e) {
-        throw std::runtime_error(path + ": " + e.what());
+        // Said as the file that is not written, not the drawing not saved.
+        const Message* said = MessageOf(e);
+        throw Failure(said
+                          ? Placed(path, Message(MessageId::DrawingTooLargeToWrite, said->Fields()))
+                          : PlacedBefore(path, e));
     }
 }
 
@@ -198,7 +203,7 @@ std::shared_ptr<BuiltinDocument> DrawingToExport(const DrawingsToWrite& drawings
     if (drawings.one) {
         return drawings.one;
     }
-    throw std::runtime_error(path + ": there is no drawing to write");
+    throw Failure(Placed(path, Message(MessageId::NoDrawingToWrite)));
 }
 
 } // namespace
@@ -279,7 +284,7 @@ std::string DrawingBytes(OutputFormat format, const Drawings& drawings,
         return info.writeDrawings(drawings);
     }
     if (drawings.empty() || !drawings.front()) {
-        throw std::runtime_error("there is no drawing to write");
+        throw Failure(Message(MessageId::NoDrawingToWrite));
     }
     if (info.WritesItsFile()) {
         throw std::runtime_error(std::string(info.name) + " is written to a file, not as bytes");
@@ -296,7 +301,7 @@ void WriteDrawingsFile(OutputFormat format, const Drawings& drawings, const std:
         return;
     }
     if (drawings.empty() || !drawings.front()) {
-        throw std::runtime_error("there is no drawing to write");
+        throw Failure(Message(MessageId::NoDrawingToWrite));
     }
     info.writeFile(*drawings.front(), path, options);
 }

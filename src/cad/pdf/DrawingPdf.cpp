@@ -5,6 +5,7 @@
 // size and transformation, the pens at the drawing's scale, the marks, the
 // font's subset), the cross-reference table and the trailer are written at
 // the end. What is held does not grow with the drawing.
+#include "base/Message.h"
 #include "cad/pdf/DrawingPdf.h"
 
 #include "base/NumberFormat.h"
@@ -126,16 +127,16 @@ PageLayout LayOutPage(const std::optional<Extent>& drawn, ScaleRatio scale, Draw
         pageWidth = landscape ? portrait.height : portrait.width;
         pageHeight = landscape ? portrait.width : portrait.height;
         if (!(landscape ? landscapeFits : portraitFits)) {
-            throw DrawingDoesNotFit("the drawing measures " +
-                                    DescribeSize(drawingWidth, drawingHeight) + " at " +
-                                    std::to_string(scale.numerator) + ":" +
-                                    std::to_string(scale.denominator) +
-                                    " and does not fit " + std::string(PaperSizeName(*page.paper)) +
-                                    (page.orientation == PaperOrientation::Either ? std::string()
-                                     : landscape                                  ? " landscape"
-                                                                                  : " portrait") +
-                                    " (" + DescribeSize(pageWidth - margins, pageHeight - margins) +
-                                    " inside the margins)");
+            const MessageId turned = page.orientation == PaperOrientation::Either
+                                         ? MessageId::Nothing
+                                     : landscape ? MessageId::Landscape
+                                                 : MessageId::Portrait;
+            throw Raised<DrawingDoesNotFit>(
+                Message(MessageId::DrawingDoesNotFitPaper,
+                        {DescribeSize(drawingWidth, drawingHeight),
+                         std::to_string(scale.numerator) + ":" + std::to_string(scale.denominator),
+                         std::string(PaperSizeName(*page.paper)), Message(turned),
+                         DescribeSize(pageWidth - margins, pageHeight - margins)}));
         }
     }
 

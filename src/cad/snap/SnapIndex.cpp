@@ -1,3 +1,4 @@
+#include "base/Message.h"
 #include "cad/snap/SnapIndex.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ void SnapIndex::Builder::AddPoint(const maps::MapPoint& point)
         return;
     }
     if (points_.size() >= std::numeric_limits<std::uint32_t>::max()) {
-        throw std::length_error("too many vertices to snap to");
+        throw Raised<std::length_error>(Message(MessageId::TooManySnapVertices));
     }
     const auto index = static_cast<std::uint32_t>(points_.size());
     points_.push_back(point);
@@ -100,7 +101,7 @@ void SnapIndex::Builder::AddPolyline(std::span<const maps::MapPoint> points)
             continue;
         }
         if (points_.size() >= std::numeric_limits<std::uint32_t>::max()) {
-            throw std::length_error("too many vertices to snap to");
+            throw Raised<std::length_error>(Message(MessageId::TooManySnapVertices));
         }
         const auto index = static_cast<std::uint32_t>(points_.size());
         points_.push_back(point);

@@ -118,11 +118,11 @@ private:
 
 } // namespace
 
-std::string DxfInsertsPast(const std::string& path, const MapBudget& budget)
+MapLimit DxfInsertsPast(const std::string& path, const MapBudget& budget)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return "";
+        return {};
     }
     std::map<std::string, Block> blocks;
     Block drawing; // the entities section
@@ -148,7 +148,7 @@ std::string DxfInsertsPast(const std::string& path, const MapBudget& budget)
         const std::string codeCopy(codeText);
         const long code = std::strtol(codeCopy.c_str(), &end, 10);
         if (end == codeCopy.c_str() || *end != '\0') {
-            return ""; // not DXF text (a binary DXF): GDAL says what it is
+            return {}; // not DXF text (a binary DXF): GDAL says what it is
         }
         if (code == 0) {
             endInsert();
@@ -215,12 +215,12 @@ std::string DxfInsertsPast(const std::string& path, const MapBudget& budget)
     Unfolding unfolding(blocks, budget);
     const auto made = unfolding.Of(drawing.inserts, drawing.entities);
     if (made.placements > budget.inserts) {
-        return "more than " + std::to_string(budget.inserts) + " block inserts";
+        return {budget.inserts, MessageId::MapBlockInserts};
     }
     if (made.entities > budget.features) {
-        return "more than " + std::to_string(budget.features) + " features";
+        return {budget.features, MessageId::MapFeatures};
     }
-    return "";
+    return {};
 }
 
 } // namespace quillane::maps::gdal

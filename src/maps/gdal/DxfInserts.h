@@ -15,6 +15,6 @@ namespace quillane::maps::gdal {
 // unfolded; else the limit it passes ("more than 1000000 block inserts",
 // "more than 10000000 features"). A file that cannot be read as DXF text
 // is left to GDAL.
-std::string DxfInsertsPast(const std::string& path, const MapBudget& budget);
+MapLimit DxfInsertsPast(const std::string& path, const MapBudget& budget);
 
 } // namespace quillane::maps::gdal

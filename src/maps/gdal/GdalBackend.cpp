@@ -153,12 +153,12 @@ private:
         if (GDALDriverH driver = GDALIdentifyDriverEx(request.path.c_str(), flags, drivers, nullptr);
             driver != nullptr) {
             const std::string_view name = GDALGetDescription(driver);
-            std::string past = name == "DXF"    ? DxfInsertsPast(request.path, request.budget)
-                               : name == "GPKG" ? GpkgViewsPast(request.path, request.budget)
-                                                : std::string();
-            if (!past.empty()) {
+            const MapLimit past = name == "DXF"    ? DxfInsertsPast(request.path, request.budget)
+                                  : name == "GPKG" ? GpkgViewsPast(request.path, request.budget)
+                                                   : MapLimit{};
+            if (past) {
                 CPLErrorReset();
-                return {MapProblem::TooLarge, std::move(past)};
+                return {MapProblem::TooLarge, {}, past};
             }
         }
         CPLErrorReset();

@@ -329,7 +329,7 @@ BackendStatus ReadVector(GDALDataset& dataset, const BackendRequest& request, Ma
             if (geometry == nullptr) {
                 ++result.passedOver;
                 if (!count.Feature(0)) {
-                    return {MapProblem::TooLarge, count.Passed()};
+                    return {MapProblem::TooLarge, {}, count.Passed()};
                 }
                 continue;
             }
@@ -348,7 +348,7 @@ BackendStatus ReadVector(GDALDataset& dataset, const BackendRequest& request, Ma
                 ++result.passedOver;
             }
             if (!count.Feature(collector.Vertices())) {
-                return {MapProblem::TooLarge, count.Passed()};
+                return {MapProblem::TooLarge, {}, count.Passed()};
             }
             if (request.progress && count.Features() % kProgressStep == 0) {
                 request.progress(count.Features());
@@ -466,7 +466,7 @@ public:
                     vertices = collector.Vertices();
                 }
                 if (!count.Feature(vertices)) {
-                    return {MapProblem::TooLarge, count.Passed()};
+                    return {MapProblem::TooLarge, {}, count.Passed()};
                 }
                 // The first failure of the reading is kept aside: what the
                 // sink has GDAL do on this thread (an output written as the

@@ -166,7 +166,7 @@ public:
             Head head;
             parser.File(head, [&](std::int64_t fid) {
                 if (!count.Feature(parser.X().size())) {
-                    failed = {MapProblem::TooLarge, count.Passed()};
+                    failed = {MapProblem::TooLarge, {}, count.Passed()};
                     return false;
                 }
                 lines.clear();

@@ -54,11 +54,11 @@ std::string Quoted(const std::string& name)
 
 } // namespace
 
-std::string GpkgViewsPast(const std::string& path, const MapBudget& budget)
+MapLimit GpkgViewsPast(const std::string& path, const MapBudget& budget)
 {
     Database database;
     if (sqlite3_open_v2(path.c_str(), &database.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        return "";
+        return {};
     }
     std::vector<std::string> views;
     {
@@ -67,7 +67,7 @@ std::string GpkgViewsPast(const std::string& path, const MapBudget& budget)
                                "SELECT c.table_name FROM gpkg_contents c JOIN sqlite_master m "
                                "ON m.name = c.table_name WHERE m.type = 'view'",
                                -1, &listed.statement, nullptr) != SQLITE_OK) {
-            return "";
+            return {};
         }
         while (sqlite3_step(listed.statement) == SQLITE_ROW) {
             if (const auto* name = sqlite3_column_text(listed.statement, 0); name != nullptr) {
@@ -75,7 +75,7 @@ std::string GpkgViewsPast(const std::string& path, const MapBudget& budget)
             }
         }
     }
-    const std::string past = "more than " + std::to_string(budget.features) + " features";
+    const MapLimit past{budget.features, MessageId::MapFeatures};
     for (const std::string& view : views) {
         Work work;
         work.allowed = (budget.features + 1) * kStepsPerFeature / kStepsPerCall + 1;
@@ -94,7 +94,7 @@ std::string GpkgViewsPast(const std::string& path, const MapBudget& budget)
             return past;
         }
     }
-    return "";
+    return {};
 }
 
 } // namespace quillane::maps::gdal

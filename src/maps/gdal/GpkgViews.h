@@ -14,6 +14,6 @@ namespace quillane::maps::gdal {
 // `path` gives at most `budget.features` rows, counted within a bounded
 // amount of work; else the limit ("more than 10000000 features"). A file
 // that SQLite cannot read as a GeoPackage is left to GDAL.
-std::string GpkgViewsPast(const std::string& path, const MapBudget& budget);
+MapLimit GpkgViewsPast(const std::string& path, const MapBudget& budget);
 
 } // namespace quillane::maps::gdal
