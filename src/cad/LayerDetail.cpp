@@ -88,9 +88,11 @@ LayerDetail::LayerDetail(std::shared_ptr<const maps::MapFile> map, const maps::M
     lineBounds_.reserve(layer.lines.size());
     full_.runs.reserve(layer.lines.size());
     double largest = 0.0; // the widest or tallest line
+    maps::MapBounds all;
     for (const maps::MapPolyline& line : layer.lines) {
         lineBounds_.push_back(BoundsOf(line.points));
         const maps::MapBounds& bounds = lineBounds_.back();
+        all.Add(bounds);
         if (line.points.size() >= 2) {
             full_.runs.push_back({line.points, line.colour, bounds});
             full_.vertices += line.points.size();
@@ -103,13 +105,14 @@ LayerDetail::LayerDetail(std::shared_ptr<const maps::MapFile> map, const maps::M
     }
     // A line is a dot at every level whose cell is wider and taller than
     // the line: above 2^coarsest_ every line is, and the levels are one.
-    if (!std::isfinite(largest)) {
-        coarsest_ = 1023;
-    } else if (largest > 0.0) {
-        coarsest_ = static_cast<int>(std::floor(std::log2(largest))) + 1;
-    } else {
-        coarsest_ = -1074;
-    }
+    const auto above = [](double size) {
+        if (!std::isfinite(size)) {
+            return 1023;
+        }
+        return size > 0.0 ? static_cast<int>(std::floor(std::log2(size))) + 1 : -1074;
+    };
+    coarsest_ = above(largest);
+    whole_ = all.Empty() ? coarsest_ : above(std::max(all.maxX - all.minX, all.maxY - all.minY));
 }
 
 double LayerDetail::CellOf(int k)
@@ -164,6 +167,53 @@ DetailLevel LayerDetail::Thinned(double cell, const std::atomic<bool>* stop) con
     }
     level.vertices = level.store.size() + level.dots.size();
     return level;
+}
+
+void LayerDetail::MakeQuick(int q)
+{
+    const double cell = CellOf(q);
+    auto level = std::make_unique<DetailLevel>();
+    struct Pending {
+        std::size_t first;
+        std::size_t count;
+        const DetailRun* run;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(full_.runs.size());
+    for (const DetailRun& run : full_.runs) {
+        if (run.bounds.maxX - run.bounds.minX < cell && run.bounds.maxY - run.bounds.minY < cell) {
+            level->dots.push_back(run.points.front());
+            level->dotColours.push_back(run.colour);
+            continue;
+        }
+        const std::size_t first = level->store.size();
+        maps::MapPoint last = run.points.front();
+        level->store.push_back(last);
+        for (std::size_t i = 1; i + 1 < run.points.size(); ++i) {
+            const maps::MapPoint& p = run.points[i];
+            if (std::abs(p.x - last.x) >= cell || std::abs(p.y - last.y) >= cell) {
+                level->store.push_back(p);
+                last = p;
+            }
+        }
+        level->store.push_back(run.points.back());
+        pending.push_back({first, level->store.size() - first, &run});
+    }
+    level->dots.insert(level->dots.end(), full_.dots.begin(), full_.dots.end());
+    level->dotColours.insert(level->dotColours.end(), full_.dotColours.begin(),
+                             full_.dotColours.end());
+    // The store no longer grows: the runs may point into it.
+    level->store.shrink_to_fit();
+    level->runs.reserve(pending.size());
+    for (const Pending& p : pending) {
+        level->runs.push_back(
+            {std::span<const maps::MapPoint>(level->store).subspan(p.first, p.count),
+             p.run->colour, p.run->bounds});
+    }
+    level->vertices = level->store.size() + level->dots.size();
+    const std::lock_guard lock(mutex_);
+    quick_ = std::move(level);
+    quickLevel_ = q;
 }
 
 std::optional<int> LayerDetail::LevelFor(double unitsPerPixel) const
@@ -271,10 +321,13 @@ const DetailLevel& LayerDetail::Shown(double unitsPerPixel, bool& exact) const
     exact = false;
     // A level a step or two coarser draws lines at most a few pixels off;
     // a finer one draws them exactly, with more vertices.
-    for (int up = 1; up <= 2; ++up) {
-        if (const DetailLevel* made = Made(*k + up)) {
+    for (const int step : {1, -1, 2, -2}) {
+        if (const DetailLevel* made = Made(*k + step)) {
             return *made;
         }
+    }
+    if (quick_ && quickLevel_ <= *k + 2) {
+        return *quick_;
     }
     const auto finer = levels_.lower_bound(*k);
     if (finer != levels_.begin()) {

@@ -49,10 +49,15 @@ public:
     // no larger than a pixel, or the layer's own vertices when thinning
     // would leave most of them. Made now when it is not made yet.
     const DetailLevel& ForPixel(double unitsPerPixel);
-    // The same level when it is made (`exact` set); else, without waiting,
-    // a level a step or two coarser when one is made, or else the nearest
-    // finer one, the layer's own at the finest (`exact` cleared).
+    // The same level when it is made (`exact` set); else, without waiting
+    // (`exact` cleared), the nearest made level at most two steps coarser
+    // or finer, else the quick level when it is at most two steps coarser,
+    // else the nearest finer level, the layer's own at the finest.
     const DetailLevel& Shown(double unitsPerPixel, bool& exact) const;
+    // Makes the quick level: the lines cut down in one pass to a vertex
+    // per cell of 2^q (a vertex is kept where it leaves the cell of the
+    // last one kept), drawn while the exact levels are still being made.
+    void MakeQuick(int q);
 
     // The level number k that a pixel of `unitsPerPixel` map units is drawn
     // from (levels coarser than every line are all one level); none when
@@ -67,6 +72,8 @@ public:
 
     // The coarsest level: every line is a dot in it, and in every coarser.
     int Coarsest() const { return coarsest_; }
+    // The level whose cell is wider and taller than the whole layer.
+    int Whole() const { return whole_; }
     // Levels below this one are the layer's own vertices (known once a
     // level kept most of them); the lowest int while not known.
     int FinestThinned() const;
@@ -90,8 +97,11 @@ private:
     std::vector<maps::MapBounds> lineBounds_;
     DetailLevel full_;
     int coarsest_ = 0;
+    int whole_ = 0;
     // Levels made so far; two that keep the same vertices share one.
     std::map<int, std::shared_ptr<const DetailLevel>> levels_;
+    std::unique_ptr<const DetailLevel> quick_;
+    int quickLevel_ = 0;
     int finestThinned_; // below: the layer's own vertices
     mutable std::mutex mutex_;
 };

@@ -12,12 +12,17 @@ namespace quillane::cad {
 namespace {
 
 // The sequence of a layer's levels ends where this many levels in a row
-// kept no vertex more than the one above (finer ones are made when wanted)
-// or this far below the coarsest (past the finest zoom of any window).
-constexpr int kSameLevels = 4;
+// kept hardly more vertices than the one above (finer ones are made when
+// wanted) or this far below the coarsest (past the finest zoom of any
+// window).
+constexpr int kSameLevels = 3;
+constexpr double kHardlyMore = 1.01;
 constexpr int kDeepestLevel = 64;
 // How many levels wanted by the screen are remembered.
 constexpr std::size_t kWishes = 16;
+// The quick level has a cell of 1/2^kQuickCells of the layer's size: the
+// whole layer in a window of 2048 pixels.
+constexpr int kQuickCells = 11;
 // 2^-1074, the smallest cell a double holds.
 constexpr int kSmallestCell = -1074;
 
@@ -29,10 +34,11 @@ MapPrebuild::MapPrebuild(std::shared_ptr<const maps::MapFile> map) : map_(std::m
     details_.reserve(layers);
     for (std::size_t i = 0; i < layers; ++i) {
         details_.push_back(std::make_unique<LayerDetail>(map_, map_->layers[i]));
+        // Something to draw the whole map from at once, made in one pass.
+        details_.back()->MakeQuick(details_.back()->Whole() - kQuickCells);
         Sequence sequence;
         sequence.next = details_.back()->Coarsest();
-        sequence.lastVertices = std::numeric_limits<std::size_t>::max();
-        sequences_.push_back(sequence);
+                sequences_.push_back(sequence);
     }
     indexes_.resize(layers);
     indexThread_ = std::thread([this] { BuildIndexes(); });
@@ -203,7 +209,9 @@ void MapPrebuild::BuildLevels()
         }
         bool exact = false;
         const std::size_t vertices = detail.Shown(LayerDetail::CellOf(k), exact).vertices;
-        sequence.same = vertices == sequence.lastVertices ? sequence.same + 1 : 0;
+        const bool hardlyMore =
+            static_cast<double>(vertices) <= kHardlyMore * static_cast<double>(sequence.lastVertices);
+        sequence.same = hardlyMore ? sequence.same + 1 : 0;
         sequence.lastVertices = vertices;
         sequence.done = sequence.same >= kSameLevels;
         --sequence.next;

@@ -25,7 +25,7 @@ namespace {
 // Wandering lines like a coastline's: `lines` of `vertices` each, some
 // closed, a few of one vertex, some with a vertex that is not a number,
 // and markers, in two layers.
-std::shared_ptr<maps::MapFile> Coast(int lines, int vertices, unsigned seed = 3)
+std::shared_ptr<maps::MapFile> Coast(int lines, int vertices, unsigned seed = 3, int cut = 1)
 {
     auto map = std::make_shared<maps::MapFile>();
     map->kind = maps::MapKind::Vector;
@@ -42,9 +42,14 @@ std::shared_ptr<maps::MapFile> Coast(int lines, int vertices, unsigned seed = 3)
         double y = place(random);
         const int count = n % 17 == 5 ? 1 : vertices;
         for (int i = 0; i < count; ++i) {
-            line.points.push_back({x, y});
-            x += 8.0 + step(random);
-            y += step(random);
+            const double dx = 8.0 + step(random);
+            const double dy = step(random);
+            // Cut into `cut` pieces along the way, as a densified line is.
+            for (int c = 0; c < (i + 1 < count ? cut : 1); ++c) {
+                line.points.push_back({x + dx * c / cut, y + dy * c / cut});
+            }
+            x += dx;
+            y += dy;
         }
         if (n % 5 == 1 && count > 2) {
             line.points.push_back(line.points.front());
@@ -197,9 +202,26 @@ void ExpectSamePicture(const Picture& got, const Picture& want, const std::strin
 // the level the background made (the screen's) and the one made on the
 // spot (a printout's) draw what thinning the layer's lines at that zoom
 // draws, and the layer's own lines where thinning would keep most.
-TEST(MapPrebuild, LevelsDrawWhatThinningTheLinesAtThatZoomDraws)
+struct LevelsCase {
+    const char* name;
+    int lines;
+    int vertices;
+    int cut;
+};
+
+class MapLevels : public ::testing::TestWithParam<LevelsCase> {};
+
+// Where the lines are densified, thinning never keeps most vertices: the
+// levels made unasked end where the next keeps hardly more, and a finer
+// one is made when the screen wants it.
+INSTANTIATE_TEST_SUITE_P(Maps, MapLevels,
+                         ::testing::Values(LevelsCase{"wandering", 300, 400, 1},
+                                           LevelsCase{"densified", 200, 150, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(MapLevels, DrawWhatThinningTheLinesAtThatZoomDraws)
 {
-    const auto map = Coast(300, 400);
+    const auto map = Coast(GetParam().lines, GetParam().vertices, 3, GetParam().cut);
     cad::MapPrebuild prebuild(map);
     prebuild.WaitDone();
     for (std::size_t l = 0; l < map->layers.size(); ++l) {
@@ -207,6 +229,7 @@ TEST(MapPrebuild, LevelsDrawWhatThinningTheLinesAtThatZoomDraws)
         cad::LayerDetail& background = prebuild.Detail(l);
         const std::size_t own = layer.VertexCount() - layer.markers.size();
         bool reachedOwn = false;
+        int wanted = 0;
         for (int k = background.Coarsest() + 4; k > background.Coarsest() - 30; --k) {
             const double unitsPerPixel = cad::LayerDetail::CellOf(k) * 1.5;
             Picture want = Expected(layer, cad::LayerDetail::CellOf(k));
@@ -216,13 +239,21 @@ TEST(MapPrebuild, LevelsDrawWhatThinningTheLinesAtThatZoomDraws)
             }
             const std::string where = layer.name + " at 2^" + std::to_string(k);
             bool exact = false;
+            background.Shown(unitsPerPixel, exact);
+            if (!exact) {
+                // Finer than the levels made unasked: wanted, then made.
+                EXPECT_LT(k, background.Coarsest() - 6) << where;
+                prebuild.Want(l, *background.LevelFor(unitsPerPixel));
+                ++wanted;
+                prebuild.WaitDone();
+            }
             ExpectSamePicture(Drawn(background.Shown(unitsPerPixel, exact)), want, where);
             EXPECT_TRUE(exact) << where;
             cad::LayerDetail onTheSpot(map, layer);
             ExpectSamePicture(Drawn(onTheSpot.ForPixel(unitsPerPixel)), want, where);
         }
-        EXPECT_TRUE(reachedOwn) << layer.name;
-        EXPECT_LT(background.LevelsMade(), 30u) << "levels that keep as many vertices are shared";
+        EXPECT_EQ(reachedOwn, GetParam().cut == 1) << layer.name;
+        EXPECT_EQ(wanted > 0, GetParam().cut > 1) << layer.name;
     }
 }
 
@@ -243,6 +274,22 @@ TEST(MapPrebuild, ScreenGetsALevelAtOnceAndTheWantedOneFirst)
               &detail.Shown(cad::LayerDetail::CellOf(k + 2), exact))
         << "a level two steps coarser is drawn meanwhile";
     EXPECT_FALSE(detail.Make(k + 2)) << "made once";
+    // The quick level, made in one pass, stands in where no level near is
+    // made: fewer vertices, every line kept with its ends.
+    const int far = k - 6;
+    detail.MakeQuick(far + 2);
+    const cad::DetailLevel& quick = detail.Shown(cad::LayerDetail::CellOf(far), exact);
+    EXPECT_FALSE(exact);
+    EXPECT_NE(&quick, &detail.Full());
+    EXPECT_LT(quick.vertices, detail.Full().vertices);
+    ASSERT_EQ(quick.runs.size() + quick.dots.size(),
+              detail.Full().runs.size() + detail.Full().dots.size());
+    for (std::size_t i = 0; i < quick.runs.size(); ++i) {
+        EXPECT_TRUE(Same(quick.runs[i].points.front(), detail.Full().runs[i].points.front()));
+        EXPECT_TRUE(Same(quick.runs[i].points.back(), detail.Full().runs[i].points.back()));
+    }
+    EXPECT_EQ(&detail.Shown(cad::LayerDetail::CellOf(far - 1), exact), &detail.Full())
+        << "three steps coarser is too coarse";
 
     cad::MapPrebuild prebuild(map);
     prebuild.Want(0, k);
