@@ -120,42 +120,38 @@ double LayerDetail::CellOf(int k)
     return std::ldexp(1.0, k);
 }
 
-DetailLevel LayerDetail::Thinned(double cell, const std::atomic<bool>* stop) const
+namespace {
+
+// A level of `full`'s lines with cells of `cell`: a line smaller than a
+// cell is a dot, of every other `keep(points, store)` appends the vertices
+// kept to the level's store (false: given up, none is made).
+template <typename Keep>
+std::optional<DetailLevel> CutLines(const DetailLevel& full, double cell, Keep&& keep)
 {
     DetailLevel level;
-    level.store.reserve(full_.vertices / 4 + 16);
+    level.store.reserve(full.vertices / 4 + 16);
     struct Pending {
         std::size_t first;
         std::size_t count;
         const DetailRun* run;
     };
     std::vector<Pending> pending;
-    pending.reserve(full_.runs.size());
-    std::vector<char> keep;
-    std::vector<std::pair<std::size_t, std::size_t>> stack;
-    for (const DetailRun& run : full_.runs) {
-        // A line smaller than a cell is a dot.
+    pending.reserve(full.runs.size());
+    for (const DetailRun& run : full.runs) {
         if (run.bounds.maxX - run.bounds.minX < cell && run.bounds.maxY - run.bounds.minY < cell) {
             level.dots.push_back(run.points.front());
             level.dotColours.push_back(run.colour);
             continue;
         }
         const std::size_t first = level.store.size();
-        if (!Simplify(run.points, cell, keep, stack, stop)) {
-            return {};
-        }
-        for (std::size_t i = 0; i < run.points.size(); ++i) {
-            if (keep[i]) {
-                level.store.push_back(run.points[i]);
-            }
+        if (!keep(run.points, level.store)) {
+            return std::nullopt;
         }
         pending.push_back({first, level.store.size() - first, &run});
     }
-    for (const maps::MapPoint& dot : full_.dots) {
-        level.dots.push_back(dot);
-    }
-    level.dotColours.insert(level.dotColours.end(), full_.dotColours.begin(),
-                            full_.dotColours.end());
+    level.dots.insert(level.dots.end(), full.dots.begin(), full.dots.end());
+    level.dotColours.insert(level.dotColours.end(), full.dotColours.begin(),
+                            full.dotColours.end());
     // The store no longer grows: the runs may point into it. A level kept
     // while the map is open holds no more than it needs.
     level.store.shrink_to_fit();
@@ -169,50 +165,45 @@ DetailLevel LayerDetail::Thinned(double cell, const std::atomic<bool>* stop) con
     return level;
 }
 
+} // namespace
+
+DetailLevel LayerDetail::Thinned(double cell, const std::atomic<bool>* stop) const
+{
+    std::vector<char> keep;
+    std::vector<std::pair<std::size_t, std::size_t>> stack;
+    auto level = CutLines(full_, cell,
+                          [&](std::span<const maps::MapPoint> points, auto& store) {
+                              if (!Simplify(points, cell, keep, stack, stop)) {
+                                  return false;
+                              }
+                              for (std::size_t i = 0; i < points.size(); ++i) {
+                                  if (keep[i]) {
+                                      store.push_back(points[i]);
+                                  }
+                              }
+                              return true;
+                          });
+    return level ? std::move(*level) : DetailLevel{};
+}
+
 void LayerDetail::MakeQuick(int q)
 {
     const double cell = CellOf(q);
-    auto level = std::make_unique<DetailLevel>();
-    struct Pending {
-        std::size_t first;
-        std::size_t count;
-        const DetailRun* run;
-    };
-    std::vector<Pending> pending;
-    pending.reserve(full_.runs.size());
-    for (const DetailRun& run : full_.runs) {
-        if (run.bounds.maxX - run.bounds.minX < cell && run.bounds.maxY - run.bounds.minY < cell) {
-            level->dots.push_back(run.points.front());
-            level->dotColours.push_back(run.colour);
-            continue;
-        }
-        const std::size_t first = level->store.size();
-        maps::MapPoint last = run.points.front();
-        level->store.push_back(last);
-        for (std::size_t i = 1; i + 1 < run.points.size(); ++i) {
-            const maps::MapPoint& p = run.points[i];
+    auto level = CutLines(full_, cell, [cell](std::span<const maps::MapPoint> points, auto& store) {
+        maps::MapPoint last = points.front();
+        store.push_back(last);
+        for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+            const maps::MapPoint& p = points[i];
             if (std::abs(p.x - last.x) >= cell || std::abs(p.y - last.y) >= cell) {
-                level->store.push_back(p);
+                store.push_back(p);
                 last = p;
             }
         }
-        level->store.push_back(run.points.back());
-        pending.push_back({first, level->store.size() - first, &run});
-    }
-    level->dots.insert(level->dots.end(), full_.dots.begin(), full_.dots.end());
-    level->dotColours.insert(level->dotColours.end(), full_.dotColours.begin(),
-                             full_.dotColours.end());
-    // The store no longer grows: the runs may point into it.
-    level->store.shrink_to_fit();
-    level->runs.reserve(pending.size());
-    for (const Pending& p : pending) {
-        level->runs.push_back(
-            {std::span<const maps::MapPoint>(level->store).subspan(p.first, p.count),
-             p.run->colour, p.run->bounds});
-    }
-    level->vertices = level->store.size() + level->dots.size();
+        store.push_back(points.back());
+        return true;
+    });
     const std::lock_guard lock(mutex_);
-    quick_ = std::move(level);
+    quick_ = std::make_unique<const DetailLevel>(std::move(*level));
     quickLevel_ = q;
 }
 
