@@ -243,9 +243,10 @@ bool LayerDetail::Make(int k, const std::atomic<bool>* stop)
     }
     if (level->vertices > kWorthThinning * static_cast<double>(full_.vertices)) {
         // So close that thinning keeps most vertices: this level and
-        // every finer one draw the layer's own.
-        finestThinned_ = k + 1;
-        std::erase_if(levels_, [k](const auto& made) { return made.first <= k; });
+        // every finer one draw the layer's own. (No finer level is made:
+        // it would keep as many or more. Levels made stay while the layer
+        // does, for the screen may be drawing from one.)
+        finestThinned_ = std::max(finestThinned_, k + 1);
         return true;
     }
     // A finer level keeps every vertex that a coarser one keeps (and a line
