@@ -127,14 +127,14 @@ void MapPainter::PaintVector(QImage& image, const cad::ReferenceMap& map, const 
                             : 1);
         cad::LayerDetail& detail = cache_.Of(map, i);
         bool exact = true;
-        const cad::DetailLevel& level = levels_ == Levels::Wait ? detail.ForPixel(unitsPerPixel)
-                                                                : detail.Shown(unitsPerPixel, exact);
+        // Only a map made in the background gets its levels without waiting.
+        const cad::DetailLevel& level = levels_ == Levels::Wait || !map.prebuild
+                                            ? detail.ForPixel(unitsPerPixel)
+                                            : detail.Shown(unitsPerPixel, exact);
         if (!exact) {
             provisional_ = true;
-            if (map.prebuild) {
-                if (const std::optional<int> k = detail.LevelFor(unitsPerPixel)) {
-                    map.prebuild->Want(i, *k);
-                }
+            if (const std::optional<int> k = detail.LevelFor(unitsPerPixel)) {
+                map.prebuild->Want(i, *k);
             }
         }
         for (const cad::DetailRun& run : level.runs) {

@@ -21,7 +21,8 @@ class MapPainter {
 public:
     // How a level of detail not made yet is drawn: made first (a printout),
     // or the best one made drawn now and the exact one wanted from the
-    // map's background making (the screen, which never waits).
+    // map's background making (the screen, which never waits; a map made
+    // in no background has its level made first there too).
     enum class Levels { Wait, Ready };
     explicit MapPainter(MapDetailCache& cache, Levels levels = Levels::Wait)
         : cache_(cache), levels_(levels)
