@@ -102,11 +102,32 @@ std::shared_ptr<const maps::MapFile> CoastMap()
     return made;
 }
 
-cad::ReferenceMap Entry()
+// The worst case for snapping before the index is there: the whole
+// 5 million vertices in one line.
+std::shared_ptr<const maps::MapFile> OneLineMap()
+{
+    static const std::shared_ptr<const maps::MapFile> made = [] {
+        auto map = std::make_shared<maps::MapFile>();
+        map->path = "mainland.gpkg";
+        map->kind = maps::MapKind::Vector;
+        map->layers.resize(1);
+        map->layers[0].name = "mainland";
+        std::mt19937 random(13);
+        map->layers[0].lines.push_back(Outline(0.0, 0.0, 600000.0, 1000000, 5, random));
+        for (const auto& p : map->layers[0].lines[0].points) {
+            map->layers[0].bounds.Add(p);
+        }
+        map->bounds = map->layers[0].bounds;
+        return map;
+    }();
+    return made;
+}
+
+cad::ReferenceMap Entry(std::shared_ptr<const maps::MapFile> map = CoastMap())
 {
     cad::ReferenceMap entry;
-    entry.path = "coast.gpkg";
-    entry.data = CoastMap();
+    entry.path = map->path;
+    entry.data = std::move(map);
     for (const auto& layer : entry.data->layers) {
         entry.layers.push_back({layer.name, true});
     }
@@ -132,13 +153,13 @@ gui::ViewMapping ZoomedView(double zoom)
 // A drawing as the window holds one: its maps made in the background (as
 // the canvas asks) or, `background` false, as before.
 struct Drawing {
-    explicit Drawing(bool background)
+    explicit Drawing(bool background, std::shared_ptr<const maps::MapFile> map = CoastMap())
     {
         document = host.AddDocument("coast");
         if (background) {
             document->Maps().BuildInBackground();
         }
-        document->Maps().Insert(0, Entry());
+        document->Maps().Insert(0, Entry(std::move(map)));
     }
     cad::MapPrebuild* Prebuild() const { return document->Maps().At(0).prebuild.get(); }
 
@@ -214,9 +235,9 @@ BENCHMARK(BM_FirstPaintAtNewZoomBefore)->DenseRange(0, 7)->Unit(benchmark::kMill
 
 // Where the pointer is when the first snap is asked: beside the mainland's
 // coast, and in open sea.
-host::HostPoint SnapPoint(int where)
+host::HostPoint SnapPoint(int where, const maps::MapFile& map = *CoastMap())
 {
-    const auto& coast = CoastMap()->layers[0].lines[0].points;
+    const auto& coast = map.layers[0].lines[0].points;
     const maps::MapPoint& p = coast[coast.size() / 7];
     return where == 0 ? host::HostPoint(p.x + 3.0, p.y - 2.0) : host::HostPoint(-900000, 950000);
 }
@@ -251,6 +272,23 @@ BENCHMARK(BM_FirstSnapAfterOpen)
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The same on a map of one line of 5 million vertices.
+void BM_FirstSnapAfterOpenOneLine(benchmark::State& state)
+{
+    const host::HostPoint at = SnapPoint(0, *OneLineMap());
+    const unsigned objects = SnapObjects(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto drawing = std::make_unique<Drawing>(true, OneLineMap());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(cad::SnapToObjects(*drawing->document, objects, at, 10.0));
+        state.PauseTiming();
+        drawing.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstSnapAfterOpenOneLine)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A snap once the index is there.
 void BM_SnapIndexed(benchmark::State& state)

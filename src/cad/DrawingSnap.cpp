@@ -94,7 +94,7 @@ template <typename Visit> void ForEachShownIndex(const BuiltinDocument& document
             }
             if (!maps.LayerIndexReady(i, layer)) {
                 visit(SnapSource{nullptr, LayerWalk{map.data->layers[layer],
-                                                    map.prebuild->Detail(layer).LineBounds()}});
+                                                    &map.prebuild->Detail(layer)}});
             } else if (const auto index = maps.LayerIndex(i, layer)) {
                 visit(SnapSource{index.get()});
             }

@@ -89,8 +89,25 @@ LayerDetail::LayerDetail(std::shared_ptr<const maps::MapFile> map, const maps::M
     full_.runs.reserve(layer.lines.size());
     double largest = 0.0; // the widest or tallest line
     maps::MapBounds all;
+    firstStretch_.reserve(layer.lines.size() + 1);
     for (const maps::MapPolyline& line : layer.lines) {
-        lineBounds_.push_back(BoundsOf(line.points));
+        // A line's bounds from those of its stretches, which share their
+        // ends: each piece lies within one stretch.
+        firstStretch_.push_back(stretchBounds_.size());
+        maps::MapBounds whole;
+        const std::size_t n = line.points.size();
+        for (std::size_t from = 0; from == 0 || from + 1 < n; from += kStretch) {
+            const std::size_t to = std::min(n, from + kStretch + 1);
+            stretchBounds_.push_back(
+                BoundsOf(std::span<const maps::MapPoint>(line.points).subspan(from, to - from)));
+            const maps::MapBounds& b = stretchBounds_.back();
+            whole = {std::min(whole.minX, b.minX), std::min(whole.minY, b.minY),
+                     std::max(whole.maxX, b.maxX), std::max(whole.maxY, b.maxY)};
+            if (to >= n) {
+                break;
+            }
+        }
+        lineBounds_.push_back(whole);
         const maps::MapBounds& bounds = lineBounds_.back();
         all.Add(bounds);
         if (line.points.size() >= 2) {
@@ -103,6 +120,7 @@ LayerDetail::LayerDetail(std::shared_ptr<const maps::MapFile> map, const maps::M
             ++full_.vertices;
         }
     }
+    firstStretch_.push_back(stretchBounds_.size());
     // A line is a dot at every level whose cell is wider and taller than
     // the line: above 2^coarsest_ every line is, and the levels are one.
     const auto above = [](double size) {

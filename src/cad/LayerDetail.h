@@ -83,6 +83,13 @@ public:
     const maps::MapLayer& Layer() const { return layer_; }
     // The bounds of each of the layer's lines, in the layer's order.
     const std::vector<maps::MapBounds>& LineBounds() const { return lineBounds_; }
+    // The bounds of each stretch of a line: stretch s of line i (s from 0)
+    // runs from its vertex s * kStretch to vertex (s + 1) * kStretch or
+    // its last, and is StretchBounds()[FirstStretch()[i] + s]; FirstStretch()
+    // has one more entry, the end.
+    static constexpr std::size_t kStretch = 256;
+    const std::vector<maps::MapBounds>& StretchBounds() const { return stretchBounds_; }
+    const std::vector<std::size_t>& FirstStretch() const { return firstStretch_; }
 
     // The cell size of level k: 2^k.
     static double CellOf(int k);
@@ -95,6 +102,8 @@ private:
     std::shared_ptr<const maps::MapFile> map_;
     const maps::MapLayer& layer_;
     std::vector<maps::MapBounds> lineBounds_;
+    std::vector<maps::MapBounds> stretchBounds_;
+    std::vector<std::size_t> firstStretch_;
     DetailLevel full_;
     int coarsest_ = 0;
     int whole_ = 0;

@@ -38,24 +38,26 @@ double Squared(double dx, double dy)
     return dx * dx + dy * dy;
 }
 
+bool Beyond(const maps::MapBounds& b, const maps::MapPoint& p, double reach)
+{
+    return p.x < b.minX - reach || p.x > b.maxX + reach || p.y < b.minY - reach ||
+           p.y > b.maxY + reach;
+}
+
 // Calls `piece(a, b)` on each straight piece and `point(a)` on each point
 // of its own (a line of one vertex, a marker) that the snapping index holds,
-// leaving out lines whose bounds lie farther than `reach` from `p`. A
-// piece joins two finite vertices that follow one another; a vertex
+// leaving out stretches of lines whose bounds lie farther than `reach` from
+// `p`. A piece joins two finite vertices that follow one another; a vertex
 // between two that are not finite is in no piece, as in the index.
 template <typename Piece, typename Point>
 void ForEachItemNear(const LayerWalk& walk, const maps::MapPoint& p, double reach, Piece&& piece,
                      Point&& point)
 {
     const auto& lines = walk.layer.lines;
-    const bool bounded = walk.lineBounds.size() == lines.size();
+    const LayerDetail* detail = walk.bounds;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (bounded) {
-            const maps::MapBounds& b = walk.lineBounds[i];
-            if (p.x < b.minX - reach || p.x > b.maxX + reach || p.y < b.minY - reach ||
-                p.y > b.maxY + reach) {
-                continue;
-            }
+        if (detail != nullptr && Beyond(detail->LineBounds()[i], p, reach)) {
+            continue;
         }
         const auto& points = lines[i].points;
         if (points.size() == 1) {
@@ -64,9 +66,27 @@ void ForEachItemNear(const LayerWalk& walk, const maps::MapPoint& p, double reac
             }
             continue;
         }
-        for (std::size_t k = 1; k < points.size(); ++k) {
-            if (Finite(points[k - 1]) && Finite(points[k])) {
-                piece(points[k - 1], points[k]);
+        if (points.empty()) {
+            continue;
+        }
+        // The pieces ending at vertices from..to: a stretch's, or all.
+        const auto pieces = [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k <= to; ++k) {
+                if (Finite(points[k - 1]) && Finite(points[k])) {
+                    piece(points[k - 1], points[k]);
+                }
+            }
+        };
+        if (detail == nullptr) {
+            pieces(1, points.size() - 1);
+            continue;
+        }
+        const std::size_t first = detail->FirstStretch()[i];
+        const std::size_t end = detail->FirstStretch()[i + 1];
+        for (std::size_t s = first; s < end; ++s) {
+            if (!Beyond(detail->StretchBounds()[s], p, reach)) {
+                const std::size_t from = (s - first) * LayerDetail::kStretch;
+                pieces(from + 1, std::min(points.size() - 1, from + LayerDetail::kStretch));
             }
         }
     }

@@ -1,10 +1,12 @@
 // Snapping to one vector layer of a reference map: its snapping index,
 // built in one go, and the same questions answered by walking the layer's
 // lines, for while the index is still being built on another thread. The
-// walk skips every line whose bounds lie farther than the tolerance, and
-// finds what the index would (the nearest; of two as near, either).
+// walk skips every stretch of a line whose bounds lie farther than the
+// tolerance, and finds what the index would (the nearest; of two as near,
+// either).
 #pragma once
 
+#include "cad/LayerDetail.h"
 #include "cad/SnapIndex.h"
 #include "maps/MapData.h"
 
@@ -22,12 +24,12 @@ namespace quillane::cad {
 std::shared_ptr<const SnapIndex> IndexLayer(const maps::MapLayer& layer,
                                             const std::atomic<bool>* stop = nullptr);
 
-// What SnapIndex answers, found by walking `layer`. `lineBounds` holds the
-// bounds of each of its lines in order (LayerDetail::LineBounds), or is
-// empty (every line is looked at).
+// What SnapIndex answers, found by walking `layer`: with `bounds` (the
+// layer's levels of detail, which know the bounds of each stretch of each
+// line) only the stretches within reach, else every line.
 struct LayerWalk {
     const maps::MapLayer& layer;
-    std::span<const maps::MapBounds> lineBounds = {};
+    const LayerDetail* bounds = nullptr;
 
     std::optional<maps::MapPoint> NearestVertex(const maps::MapPoint& p, double tolerance) const;
     std::optional<maps::MapPoint> NearestOnLine(const maps::MapPoint& p, double tolerance) const;

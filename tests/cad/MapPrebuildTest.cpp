@@ -303,7 +303,8 @@ TEST(MapPrebuild, ScreenGetsALevelAtOnceAndTheWantedOneFirst)
 // vertex, the same nearest point on a line, the same pieces near.
 TEST(MapPrebuild, WalkingALayerFindsWhatItsIndexFinds)
 {
-    const auto map = Coast(400, 120, 11);
+    // Lines of many stretches of the walk, pieces across their ends.
+    const auto map = Coast(150, 700, 11);
     std::mt19937 random(5);
     std::uniform_real_distribution<double> place(-500.0, 51000.0);
     for (const maps::MapLayer& layer : map->layers) {
@@ -311,9 +312,7 @@ TEST(MapPrebuild, WalkingALayerFindsWhatItsIndexFinds)
         ASSERT_NE(index, nullptr);
         cad::LayerDetail detail(map, layer);
         for (const bool bounded : {false, true}) {
-            const cad::LayerWalk walk{layer, bounded ? std::span<const maps::MapBounds>(
-                                                           detail.LineBounds())
-                                                     : std::span<const maps::MapBounds>()};
+            const cad::LayerWalk walk{layer, bounded ? &detail : nullptr};
             int found = 0;
             for (int n = 0; n < 3000; ++n) {
                 const maps::MapPoint p{place(random), place(random)};
