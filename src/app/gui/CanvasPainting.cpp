@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QTimer>
 
 #include <cmath>
 #include <utility>
@@ -136,10 +137,18 @@ void DrawingCanvas::PaintMaps(QPainter& painter)
     }
     const ViewMapping& view = View();
     // While the view moves the last picture follows it; painted anew once
-    // the view is still, or at once when the maps themselves changed.
-    if (!mapPicture_.Shows(maps.Revision(), view) &&
+    // the view is still, or at once when the maps themselves changed. A
+    // picture drawn from levels other than its zoom's (not made yet) is
+    // painted again when the background has made more.
+    const std::uint64_t made = maps.PiecesMade();
+    const bool better = mapPicture_.Provisional() && made != mapPiecesPainted_;
+    if ((better || !mapPicture_.Shows(maps.Revision(), view)) &&
         (!mapsMoving_ || !mapPicture_.Holds(maps.Revision()))) {
         mapPicture_.Render(mapPainter_, maps.Items(), maps.Revision(), view, devicePixelRatioF());
+        mapPiecesPainted_ = made;
+        if (mapPicture_.Provisional() && !levelWatch_->isActive()) {
+            levelWatch_->start();
+        }
     }
     mapPicture_.Draw(painter, view);
 }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace quillane::gui {
 
@@ -29,6 +30,9 @@ constexpr double kDefaultPixelsPerUnit = 20.0;
 constexpr double kOriginMargin = 40.0;
 // The view is still once it has not moved for this long.
 constexpr int kSettleMilliseconds = 150;
+// How often a picture of maps drawn from other levels than its zoom's
+// looks whether the right ones are made.
+constexpr int kLevelWatchMilliseconds = 40;
 
 // What the drawing holds, its own primitives and its visible maps.
 std::optional<cad::Extent> ShownExtent(const cad::BuiltinDocument& document)
@@ -68,6 +72,18 @@ DrawingCanvas::DrawingCanvas(cad::BuiltinHost& host, std::shared_ptr<cad::Builti
     connect(settle_, &QTimer::timeout, this, [this] {
         mapsMoving_ = false;
         update();
+    });
+    // Large maps get their snapping indexes and levels of detail made in
+    // the background: opening one, zooming and snapping never wait.
+    document_->Maps().BuildInBackground();
+    levelWatch_ = new QTimer(this);
+    levelWatch_->setInterval(kLevelWatchMilliseconds);
+    connect(levelWatch_, &QTimer::timeout, this, [this] {
+        if (!mapPicture_.Provisional()) {
+            levelWatch_->stop();
+        } else if (std::as_const(*document_).Maps().PiecesMade() != mapPiecesPainted_) {
+            update();
+        }
     });
 }
 

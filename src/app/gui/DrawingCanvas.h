@@ -102,6 +102,10 @@ public:
     bool MapsMoving() const { return mapsMoving_; }
     // How many times the maps were painted anew (not from their picture).
     int MapRenders() const { return mapPicture_.Renders(); }
+    // True while the maps' picture is drawn from levels of detail other
+    // than its zoom's, which the background is still making: it is painted
+    // again, without a move of the user, as they come.
+    bool MapsProvisional() const { return mapPicture_.Provisional(); }
     // The maps changed (one added, a layer hidden): drawn again.
     void MapsChanged();
 
@@ -244,9 +248,14 @@ private:
     void ApplyView(double centerX, double centerY, double pixelsPerUnit);
 
     MapDetailCache mapDetail_;
-    MapPainter mapPainter_{mapDetail_};
+    MapPainter mapPainter_{mapDetail_, MapPainter::Levels::Ready};
     MapPicture mapPicture_;
     QTimer* settle_ = nullptr;
+    // While the picture is drawn from levels other than its zoom's, looks
+    // now and then whether the maps' background made more (the count of
+    // pieces made when it was painted) and paints it again.
+    QTimer* levelWatch_ = nullptr;
+    std::uint64_t mapPiecesPainted_ = 0;
     bool mapsMoving_ = false;
     std::optional<host::HostPoint> snapMarker_;
     unsigned snapKind_ = 0;

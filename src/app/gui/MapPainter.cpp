@@ -2,6 +2,7 @@
 #include "app/gui/MapPainter.h"
 
 #include "app/gui/PixelLines.h"
+#include "cad/refmaps/MapPrebuild.h"
 
 #include <QFont>
 #include <QPainter>
@@ -67,6 +68,7 @@ maps::MapBounds ShownArea(const ViewMapping& view)
 void MapPainter::Paint(QImage& image, const std::vector<cad::ReferenceMap>& maps,
                        const ViewMapping& view)
 {
+    provisional_ = false;
     std::vector<const maps::MapFile*> shown;
     for (const cad::ReferenceMap& map : maps) {
         if (map.data) {
@@ -123,8 +125,19 @@ void MapPainter::PaintVector(QImage& image, const cad::ReferenceMap& map, const 
         pixels.SetWidth(look != nullptr && look->width > 0
                             ? static_cast<int>(std::lround(look->width * ratio))
                             : 1);
-        const DetailLevel& level = cache_.Of(map.data, i).ForPixel(unitsPerPixel);
-        for (const DetailRun& run : level.runs) {
+        cad::LayerDetail& detail = cache_.Of(map, i);
+        bool exact = true;
+        // Only a map made in the background gets its levels without waiting.
+        const cad::DetailLevel& level = levels_ == Levels::Wait || !map.prebuild
+                                            ? detail.ForPixel(unitsPerPixel)
+                                            : detail.Shown(unitsPerPixel, exact);
+        if (!exact) {
+            provisional_ = true;
+            if (const std::optional<int> k = detail.LevelFor(unitsPerPixel)) {
+                map.prebuild->Want(i, *k);
+            }
+        }
+        for (const cad::DetailRun& run : level.runs) {
             if (!Overlaps(run.bounds, area)) {
                 continue;
             }
@@ -257,6 +270,7 @@ void MapPicture::Render(MapPainter& painter, const std::vector<cad::ReferenceMap
     image_.setDevicePixelRatio(pixelRatio);
     image_.fill(Qt::transparent);
     painter.Paint(image_, maps, view);
+    provisional_ = painter.Provisional();
     ++renders_;
     view_ = view;
     revision_ = revision;

@@ -1,10 +1,15 @@
 #include "cad/model/DrawingSnap.h"
 
 #include "cad/model/BuiltinDocument.h"
+#include "cad/model/BuiltinHost.h"
 #include "cad/primitives/DrawingWalk.h"
+#include "cad/refmaps/LayerSnap.h"
+#include "cad/refmaps/MapPrebuild.h"
 #include "cad/refmaps/ReferenceMaps.h"
 
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace quillane::cad {
@@ -48,12 +53,36 @@ void AddPrimitive(const host::HostPrimitive& primitive, SnapIndex::Builder& buil
     }
 }
 
+// One thing to snap to: a snapping index, or a map layer whose index is
+// still being built, walked line by line.
+struct SnapSource {
+    const SnapIndex* index = nullptr;
+    std::optional<LayerWalk> walk = {};
+
+    std::optional<maps::MapPoint> NearestVertex(const maps::MapPoint& p, double tolerance) const
+    {
+        return walk ? walk->NearestVertex(p, tolerance) : index->NearestVertex(p, tolerance);
+    }
+    std::optional<maps::MapPoint> NearestOnLine(const maps::MapPoint& p, double tolerance) const
+    {
+        return walk ? walk->NearestOnLine(p, tolerance) : index->NearestOnLine(p, tolerance);
+    }
+    std::vector<std::pair<maps::MapPoint, maps::MapPoint>>
+    PiecesNear(const maps::MapPoint& p, double tolerance, std::size_t limit) const
+    {
+        return walk ? walk->PiecesNear(p, tolerance, limit)
+                    : index->PiecesNear(p, tolerance, limit);
+    }
+};
+
 // Calls `visit` with the snapping index of the drawing's own primitives
 // first (on a tie they win), then of each shown layer of each shown vector
 // map, the top map first.
 template <typename Visit> void ForEachShownIndex(const BuiltinDocument& document, Visit& visit)
 {
-    visit(document.PrimitiveIndex().get());
+    if (const auto own = document.PrimitiveIndex()) {
+        visit(SnapSource{own.get()});
+    }
     const ReferenceMaps& maps = document.Maps();
     for (std::size_t i = maps.Count(); i-- > 0;) {
         const ReferenceMap& map = maps.At(i);
@@ -61,8 +90,14 @@ template <typename Visit> void ForEachShownIndex(const BuiltinDocument& document
             continue;
         }
         for (std::size_t layer = 0; layer < map.data->layers.size(); ++layer) {
-            if (map.LayerShown(map.data->layers[layer].name)) {
-                visit(maps.LayerIndex(i, layer).get());
+            if (!map.LayerShown(map.data->layers[layer].name)) {
+                continue;
+            }
+            if (!maps.LayerIndexReady(i, layer)) {
+                visit(SnapSource{nullptr, LayerWalk{map.data->layers[layer],
+                                                    &map.prebuild->Detail(layer)}});
+            } else if (const auto index = maps.LayerIndex(i, layer)) {
+                visit(SnapSource{index.get()});
             }
         }
     }
@@ -90,12 +125,9 @@ std::optional<host::HostPoint> SnapInDrawing(const BuiltinDocument& document, Sn
     const maps::MapPoint p{point.X(), point.Y()};
     std::optional<maps::MapPoint> best;
     double bestDistance = tolerance;
-    const auto consider = [&](const SnapIndex* index) {
-        if (index == nullptr) {
-            return;
-        }
-        const auto found = target == SnapTarget::Vertex ? index->NearestVertex(p, bestDistance)
-                                                        : index->NearestOnLine(p, bestDistance);
+    const auto consider = [&](const SnapSource& source) {
+        const auto found = target == SnapTarget::Vertex ? source.NearestVertex(p, bestDistance)
+                                                        : source.NearestOnLine(p, bestDistance);
         if (found) {
             const double d = std::hypot(found->x - p.x, found->y - p.y);
             if (!best || d < bestDistance) {
@@ -187,9 +219,9 @@ std::optional<SnapHit> SnapToObjects(const BuiltinDocument& document, unsigned o
     if (objects & (kSnapIntersection | kSnapMidpoint)) {
         std::vector<Piece> pieces;
         const maps::MapPoint p{point.X(), point.Y()};
-        const auto collect = [&](const SnapIndex* index) {
-            if (index != nullptr && pieces.size() < kPiecesNear) {
-                for (auto& piece : index->PiecesNear(p, tolerance, kPiecesNear - pieces.size())) {
+        const auto collect = [&](const SnapSource& source) {
+            if (pieces.size() < kPiecesNear) {
+                for (auto& piece : source.PiecesNear(p, tolerance, kPiecesNear - pieces.size())) {
                     pieces.push_back(piece);
                 }
             }

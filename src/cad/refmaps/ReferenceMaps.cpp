@@ -1,5 +1,7 @@
 #include "cad/refmaps/ReferenceMaps.h"
 
+#include "cad/refmaps/LayerSnap.h"
+#include "cad/refmaps/MapPrebuild.h"
 #include "cad/snap/SnapIndex.h"
 #include "maps/MapReader.h"
 
@@ -73,6 +75,7 @@ const ReferenceMap& ReferenceMaps::Add(const std::string& path, maps::MapSource 
     if (crs_.Empty() && !entry.data->crs.Empty()) {
         crs_ = entry.data->crs;
     }
+    Prebuild(entry);
     items_.push_back(std::move(entry));
     ++revision_;
     return items_.back();
@@ -116,6 +119,7 @@ const ReferenceMap& ReferenceMaps::Restore(ReferenceMap saved, const std::string
         if (crs_.Empty() && !entry.data->crs.Empty()) {
             crs_ = entry.data->crs;
         }
+        Prebuild(entry);
         items_.push_back(std::move(entry));
     } catch (const maps::MapError& error) {
         saved.data.reset();
@@ -196,6 +200,10 @@ ReferenceMap ReferenceMaps::Remove(std::size_t i)
     ReferenceMap removed = std::move(Entry(i));
     const auto* data = removed.data.get();
     std::erase_if(indexes_, [data](const auto& cached) { return cached.first.first == data; });
+    // A map taken out is no longer worked on: its threads are stopped (and
+    // waited for) now, unless a copy of the entry still uses them. Put
+    // back, it is made again.
+    removed.prebuild.reset();
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
     ++revision_;
     return removed;
@@ -208,6 +216,7 @@ void ReferenceMaps::Insert(std::size_t at, ReferenceMap entry)
                                 " is past the end; the drawing has " +
                                 std::to_string(items_.size()));
     }
+    Prebuild(entry);
     items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
     ++revision_;
 }
@@ -242,26 +251,50 @@ std::shared_ptr<const SnapIndex> ReferenceMaps::LayerIndex(std::size_t i, std::s
     if (!entry.data || layer >= entry.data->layers.size()) {
         return nullptr;
     }
+    if (entry.prebuild) {
+        return entry.prebuild->Index(layer);
+    }
     const auto key = std::make_pair(entry.data.get(), layer);
     const auto cached = indexes_.find(key);
     if (cached != indexes_.end()) {
         return cached->second;
     }
-    const maps::MapLayer& source = entry.data->layers[layer];
-    SnapIndex::Builder builder;
-    builder.Reserve(source.VertexCount());
-    for (const auto& line : source.lines) {
-        builder.AddPolyline(line.points);
-    }
-    for (const auto& marker : source.markers) {
-        builder.AddPoint(marker.position);
-    }
-    auto index = std::make_shared<const SnapIndex>(builder.Build());
-    if (index->Empty()) {
-        index.reset();
-    }
+    auto index = IndexLayer(entry.data->layers[layer]);
     indexes_.emplace(key, index);
     return index;
+}
+
+bool ReferenceMaps::LayerIndexReady(std::size_t i, std::size_t layer) const
+{
+    const auto& entry = At(i);
+    return !entry.prebuild || entry.prebuild->IndexReady(layer);
+}
+
+void ReferenceMaps::Prebuild(ReferenceMap& entry) const
+{
+    if (background_ && !entry.prebuild && entry.data &&
+        entry.data->kind == maps::MapKind::Vector) {
+        entry.prebuild = std::make_shared<MapPrebuild>(entry.data);
+    }
+}
+
+void ReferenceMaps::BuildInBackground()
+{
+    background_ = true;
+    for (auto& entry : items_) {
+        Prebuild(entry);
+    }
+}
+
+std::uint64_t ReferenceMaps::PiecesMade() const
+{
+    std::uint64_t made = 0;
+    for (const auto& entry : items_) {
+        if (entry.prebuild) {
+            made += entry.prebuild->Made();
+        }
+    }
+    return made;
 }
 
 } // namespace quillane::cad

@@ -22,6 +22,7 @@
 
 namespace quillane::cad {
 
+class MapPrebuild;
 class SnapIndex;
 
 struct ReferenceMapLayer {
@@ -54,6 +55,10 @@ struct ReferenceMap {
     // For a map restored from a drawing file, its path as the file gave it:
     // a map that could not be opened is saved again under that name.
     std::string given;
+    // The snapping indexes and levels of detail of a vector map, made in the
+    // background while the drawing shows it on screen; none otherwise.
+    // Shared by the copies of the entry (the one an undo step keeps).
+    std::shared_ptr<MapPrebuild> prebuild = {};
 
     // True when the map is visible and the layer is one of its visible ones.
     bool LayerShown(const std::string& layer) const;
@@ -126,8 +131,20 @@ public:
     std::uint64_t Revision() const { return revision_; }
 
     // The snapping index of one layer of entry `i` (built on first use, kept
-    // while the map stays); none for a layer that has no vertex.
+    // while the map stays); none for a layer that has no vertex. For a map
+    // made in the background, none until it is built (LayerIndexReady).
     std::shared_ptr<const SnapIndex> LayerIndex(std::size_t i, std::size_t layer) const;
+    // False while the layer's index is still being built in the background:
+    // then snapping walks the layer's lines.
+    bool LayerIndexReady(std::size_t i, std::size_t layer) const;
+
+    // From now on every vector map of the drawing (those it has and those
+    // added later) has its snapping indexes and levels of detail made on
+    // threads of its own (ReferenceMap::prebuild), as the screen wants
+    // them: opening a map never waits for them.
+    void BuildInBackground();
+    // How many pieces the background has made so far, over all maps.
+    std::uint64_t PiecesMade() const;
 
 private:
     ReferenceMap& Entry(std::size_t i);
@@ -137,6 +154,9 @@ private:
     std::vector<ReferenceMap> items_;
     maps::MapCrs crs_;
     std::uint64_t revision_ = 0;
+    bool background_ = false;
+    // Starts the background making of the entry's pieces where wanted.
+    void Prebuild(ReferenceMap& entry) const;
     mutable std::map<std::pair<const maps::MapFile*, std::size_t>, std::shared_ptr<const SnapIndex>>
         indexes_;
 };

@@ -112,8 +112,9 @@ void SnapIndex::Builder::AddPolyline(std::span<const maps::MapPoint> points)
     }
 }
 
-SnapIndex SnapIndex::Builder::Build()
+SnapIndex SnapIndex::Builder::Build(const std::atomic<bool>* stop)
 {
+    const auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
     SnapIndex index;
     index.points_ = std::move(points_);
     const std::size_t n = items_.size();
@@ -140,7 +141,13 @@ SnapIndex SnapIndex::Builder::Build()
         const auto hy = height > 0 ? static_cast<std::uint32_t>(my / height * 65535.0) : 0u;
         keys[i] = (static_cast<std::uint64_t>(Hilbert(hx, hy)) << 32) | i;
     }
+    if (stopped()) {
+        return {};
+    }
     std::sort(keys.begin(), keys.end());
+    if (stopped()) {
+        return {};
+    }
     index.items_.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const auto& item = items_[keys[i] & 0xFFFFFFFFu];

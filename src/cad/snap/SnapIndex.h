@@ -5,6 +5,7 @@
 
 #include "maps/MapData.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,7 +22,9 @@ public:
         // Its vertices and the pieces between them; one vertex is a point.
         void AddPolyline(std::span<const maps::MapPoint> points);
         void Reserve(std::size_t vertices);
-        SnapIndex Build();
+        // The index of what was added; an empty one when `stop` is set
+        // while it is built (on another thread).
+        SnapIndex Build(const std::atomic<bool>* stop = nullptr);
 
     private:
         friend class SnapIndex;
