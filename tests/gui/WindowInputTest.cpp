@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QDir>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -35,6 +37,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <sys/stat.h>
 
 using namespace quillane;
 using namespace quillane::gui;
@@ -137,6 +141,7 @@ private slots:
     void opacityIsTypedIntoTheBoxClicked();
     void keysOfTheMenusReachTheActiveWindow();
     void rightClickMenuFinishesTheLine();
+    void secondStartOfTheCommandEndsAsItsFilesAreTaken();
 
 private:
     GuiSession& Session();
@@ -486,6 +491,66 @@ void WindowInputTest::rightClickMenuFinishesTheLine()
                                  QStringLiteral("全体表示")}));
     QCOMPARE(canvas.Document()->Primitives().Count(), 1);
     QCOMPARE(Session().Tool().Model().PointCount(), 0);
+}
+
+// ---------------------------------------------------------------- second start
+
+// `quillane gui` started twice, as from a file manager: the second copy
+// hands its files to the first and ends, 0 when they are there, 1 with one
+// line naming the missing one; the first goes on running.
+void WindowInputTest::secondStartOfTheCommandEndsAsItsFilesAreTaken()
+{
+    WriteDxf(File("roads.dxf"), 0, 0);
+    QFile drawing(File("other.json"));
+    QVERIFY(drawing.open(QIODevice::WriteOnly));
+    drawing.close();
+    // A runtime folder of the test's own, where the copies find each other.
+    const QString runtime = File("runtime");
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime);
+    const QStringList definitions{"gui", "--definitions", folder_->path()};
+
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.setWorkingDirectory(folder_->path());
+    first.start(QStringLiteral(QUILLANE_COMMAND), definitions);
+    QVERIFY(first.waitForStarted());
+    // Listening once its socket is there.
+    const auto listening = [&] {
+        for (const QFileInfo& entry : QDir(runtime).entryInfoList(QDir::System | QDir::Files)) {
+            struct stat status {};
+            if (::stat(QFile::encodeName(entry.filePath()).constData(), &status) == 0 &&
+                S_ISSOCK(status.st_mode)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listening() || first.state() != QProcess::Running, 20000);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    const auto secondStart = [&](const QStringList& files) {
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.setWorkingDirectory(folder_->path());
+        second.start(QStringLiteral(QUILLANE_COMMAND), definitions + files);
+        second.waitForFinished(20000);
+        return std::pair{second.exitCode(), QString::fromUtf8(second.readAllStandardError())};
+    };
+    const auto [handed, handedErrors] = secondStart({"other.json", "--map", "roads.dxf"});
+    QCOMPARE(handed, 0);
+    QVERIFY2(handedErrors.trimmed().isEmpty(), qPrintable(handedErrors));
+    const auto [missing, missingErrors] = secondStart({"gone.json", "--map", "roads.dxf"});
+    QCOMPARE(missing, 1);
+    QCOMPARE(missingErrors.trimmed().count('\n'), 0);
+    QVERIFY2(missingErrors.contains(File("gone.json")) && missingErrors.contains("no such file"),
+             qPrintable(missingErrors));
+    QCOMPARE(first.state(), QProcess::Running);
+    first.terminate();
+    QVERIFY(first.waitForFinished(20000));
 }
 
 namespace {
