@@ -15,11 +15,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
+#include <QMenuBar>
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
@@ -142,6 +147,8 @@ private slots:
     void keysOfTheMenusReachTheActiveWindow();
     void rightClickMenuFinishesTheLine();
     void secondStartOfTheCommandEndsAsItsFilesAreTaken();
+    void pointsAreImportedWithTheKeyboardThroughMenuAndDialog();
+    void eachMenuItemHasAKeyOfItsOwn();
 
 private:
     GuiSession& Session();
@@ -551,6 +558,83 @@ void WindowInputTest::secondStartOfTheCommandEndsAsItsFilesAreTaken()
     QCOMPARE(first.state(), QProcess::Running);
     first.terminate();
     QVERIFY(first.waitForFinished(20000));
+}
+
+// ---------------------------------------------------------------- points import
+
+// ファイル → 点の読み込み with the keyboard alone: Alt+F, I, the dialog's
+// Alt+F to its file box, the survey list's name, Enter. The list is read
+// northing first, as the dialog proposes in a plane rectangular system.
+void WindowInputTest::pointsAreImportedWithTheKeyboardThroughMenuAndDialog()
+{
+    DrawingCanvas& canvas = Start();
+    QFile list(File("survey.txt"));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("# X(北) Y(東)\n-37950 -11980\n-37940,-11960\n-37955.5\t-11930\n");
+    list.close();
+    bool swapProposed = false;
+    WhileShown<QDialog>(
+        [&] {
+            Key(Qt::Key_F, Qt::AltModifier);
+            QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+            Key(Qt::Key_I);
+        },
+        [&](QDialog& dialog) {
+            auto* path = dialog.findChild<QLineEdit*>("pointsPath");
+            QVERIFY(path != nullptr);
+            swapProposed = dialog.findChild<QCheckBox*>("pointsSwapXY")->isChecked();
+            Key(Qt::Key_F, Qt::AltModifier);
+            QTRY_VERIFY(path->hasFocus());
+            Key(Qt::Key_A, Qt::ControlModifier);
+            Type(File("survey.txt"));
+            Key(Qt::Key_Return);
+        },
+        [] { return QApplication::activeModalWidget(); });
+    QVERIFY(swapProposed);
+    QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+    QCOMPARE(canvas.Document()->Primitives().Count(), 1);
+    // Its picks are the survey points, X(北) -37950 Y(東) -11980 first.
+    QVERIFY(Session().Drawing().SaveCurrentAs(File("legend.json")));
+    QFile saved(File("legend.json"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QJsonArray points = QJsonDocument::fromJson(saved.readAll())["documents"][0]
+                                                                      ["primitives"][0]["legend"]
+                                                                      ["points"]
+                                                                          .toArray();
+    QCOMPARE(points.size(), 3);
+    QCOMPARE(points[0].toArray()[0].toDouble(), -11980.0);
+    QCOMPARE(points[0].toArray()[1].toDouble(), -37950.0);
+    QCOMPARE(points[2].toArray()[1].toDouble(), -37955.5);
+}
+
+// Alt and a letter opens a menu, a letter then chooses its item: two items
+// of one menu with the same letter can only be gone through, not chosen.
+void WindowInputTest::eachMenuItemHasAKeyOfItsOwn()
+{
+    Start();
+    QStringList clashes;
+    std::function<void(const QString&, const QList<QAction*>&)> check =
+        [&](const QString& where, const QList<QAction*>& actions) {
+            QMap<QString, QString> taken;
+            for (QAction* action : actions) {
+                if (action->isSeparator() || !action->isVisible()) {
+                    continue;
+                }
+                const QString key = QKeySequence::mnemonic(action->text()).toString();
+                if (!key.isEmpty()) {
+                    if (taken.contains(key)) {
+                        clashes << QStringLiteral("%1: %2 and %3 (%4)")
+                                       .arg(where, taken[key], action->text(), key);
+                    }
+                    taken[key] = action->text();
+                }
+                if (action->menu() != nullptr) {
+                    check(where + " > " + action->text(), action->menu()->actions());
+                }
+            }
+        };
+    check(QStringLiteral("menu bar"), Session().Drawing().menuBar()->actions());
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join('\n')));
 }
 
 namespace {

@@ -125,7 +125,7 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
     file.addAction(QStringLiteral("終了(&X)"), QKeySequence(Qt::CTRL | Qt::Key_Q), this,
                    [this] { close(); })
         ->setObjectName("quit");
-    file.addAction(QStringLiteral("ウィンドウを閉じる(&X)"), this, [this] { close(); });
+    file.addAction(QStringLiteral("ウィンドウを閉じる(&L)"), this, [this] { close(); });
 }
 
 bool DrawingWindow::OpenFile(const QString& path)
