@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -149,6 +150,7 @@ private slots:
     void secondStartOfTheCommandEndsAsItsFilesAreTaken();
     void pointsAreImportedWithTheKeyboardThroughMenuAndDialog();
     void eachMenuItemHasAKeyOfItsOwn();
+    void measureAndIdentifyAreChosenByKeysAndClicked();
 
 private:
     GuiSession& Session();
@@ -635,6 +637,53 @@ void WindowInputTest::eachMenuItemHasAKeyOfItsOwn()
         };
     check(QStringLiteral("menu bar"), Session().Drawing().menuBar()->actions());
     QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join('\n')));
+}
+
+// ---------------------------------------------------------------- measure, identify
+
+// ツール → 距離を測る and 地物の属性 by their letters, the points clicked in
+// the window: the right-click that ends a measurement opens no menu.
+void WindowInputTest::measureAndIdentifyAreChosenByKeysAndClicked()
+{
+    DrawingCanvas& canvas = Start();
+    DrawingWindow& drawing = Session().Drawing();
+    drawing.SetSnapping(cad::SnapMode::Vertex, 1.0);
+    canvas.SetView(-11900, -37950, 2.0);
+    Key(Qt::Key_T, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    Key(Qt::Key_D);
+    QTRY_COMPARE(canvas.Use(), DrawingCanvas::ClickUse::Distance);
+    // Each click a point off the corner, snapped onto it: 100 m of ground,
+    // 20 mm of paper at 1:5000.
+    Click(canvas, PixelOf(canvas, -12001, -38001));
+    Click(canvas, PixelOf(canvas, -11901, -37999));
+    QCOMPARE(drawing.MeasureShown(), QStringLiteral("距離 100.00 m  図上 20.00 mm  2 点"));
+    bool menuShown = false;
+    QTimer::singleShot(2000, &canvas, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            menuShown = true;
+            popup->close();
+        }
+    });
+    Click(canvas, PixelOf(canvas, -11850, -37850), Qt::RightButton);
+    QVERIFY(!menuShown);
+    QVERIFY(QApplication::activePopupWidget() == nullptr);
+    QVERIFY2(drawing.MeasureShown().endsWith(QStringLiteral("2 点（確定）")),
+             qPrintable(drawing.MeasureShown()));
+    QCOMPARE(Session().Tool().Model().PointCount(), 0);
+
+    Key(Qt::Key_T, Qt::AltModifier);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    Key(Qt::Key_I);
+    QTRY_COMPARE(canvas.Use(), DrawingCanvas::ClickUse::Identify);
+    // The right edge of the second compartment, a pixel off.
+    Click(canvas, PixelOf(canvas, -11800.5, -37950));
+    auto* table = drawing.findChild<QTableWidget*>("featureAttributes");
+    QVERIFY(table != nullptr);
+    QTRY_VERIFY(table->isVisible());
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("2"));
+    QCOMPARE(canvas.Document()->Primitives().Count(), 0);
 }
 
 namespace {
