@@ -288,6 +288,7 @@ void DesktopTest::keysAndMenusOfADesktopProgram()
         return true;
     });
     drawing.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&drawing));
     QTest::keyClick(&canvas, Qt::Key_F1);
     QCOMPARE(opened.size(), 1);
     QVERIFY2(opened.front().isLocalFile() && QFile::exists(opened.front().toLocalFile()) &&

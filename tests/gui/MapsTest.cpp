@@ -364,7 +364,9 @@ void MapsTest::apertureIsSetInPixelsAndF3TurnsSnappingOff()
 
     // F3: off, then back to 頂点.
     bar->SetAperturePixels(10);
+    // F3 is a key of the window: it works once the window is active.
     window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     canvas.setFocus();
     QTest::keyClick(&canvas, Qt::Key_F3);
     QCOMPARE(bar->Mode(), cad::SnapMode::Free);

@@ -629,6 +629,8 @@ void SessionMapsTest::typedPointsAreTakenAsClicks()
              QStringLiteral("X(北) -37900.000  Y(東) -11950.000"));
 
     // Typing on the drawing goes into the box; Enter takes the point.
+    drawing.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&drawing));
     canvas.setFocus();
     QTest::keyClick(&canvas, '-');
     QVERIFY(box.Edit().hasFocus());

@@ -80,6 +80,9 @@ DrawingSetupDialog::DrawingSetupDialog(Purpose purpose, const DrawingSetup& prop
     scale_->setObjectName("drawingScale");
     scale_->setEditable(true);
     scale_->setInsertPolicy(QComboBox::NoInsert);
+    // No completion from the list: "1:2000" typed stays 1:2000 rather than
+    // becoming the 1:20000 it begins.
+    scale_->setCompleter(nullptr);
     if (purpose == Purpose::MapScale) {
         for (const DrawingScale& offered : kMapScales) {
             scale_->addItem(ScaleText(offered));

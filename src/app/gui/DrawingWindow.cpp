@@ -110,14 +110,17 @@ DrawingWindow::DrawingWindow(cad::BuiltinHost& host, QWidget* parent)
     });
 
     BuildMenus();
-    snapBar_ = new SnapBar(host_.Snapping(), this);
-    addToolBar(snapBar_);
-    // The coordinate box beside the snapping bar, where the eye is while
-    // picking.
+    // The coordinate box beside the tools, where the eye is while picking,
+    // and the snapping bar on a row of its own: beside the others it does
+    // not fit the window's first width, and its aperture box went into the
+    // bar's overflow menu.
     auto* coordinateBar = new QToolBar(QStringLiteral("座標入力"), this);
     coordinateBar->setObjectName("coordinateBar");
     coordinateBar->addWidget(coordinates_);
     addToolBar(coordinateBar);
+    addToolBarBreak();
+    snapBar_ = new SnapBar(host_.Snapping(), this);
+    addToolBar(snapBar_);
     connect(snapBar_, &SnapBar::changed, this, [this] {
         SetGridSpacing(snapBar_->GridSpacing());
         ApplySnapping();
@@ -129,6 +132,10 @@ DrawingWindow::DrawingWindow(cad::BuiltinHost& host, QWidget* parent)
             host_.SetActiveDocument(tab->document);
             undoGroup_->setActiveStack(tab->undo);
             ShowGrid(*tab);
+            // The keyboard is the drawing's when the window comes to the
+            // front, so that a point can be typed at once; it went to the
+            // tab bar, the first in the window to take it.
+            tab->canvas->setFocus(Qt::OtherFocusReason);
         }
         RefreshTitles();
         RefreshScale();

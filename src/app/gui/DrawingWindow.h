@@ -507,7 +507,8 @@ private:
     const cad::ReferenceMapLayer* CurrentMapLayer(std::size_t map, const QString& layer) const;
     bool WriteJson(const QString& path, const std::vector<Tab*>& tabs);
     bool SaveTab(Tab& tab, QString path);
-    QString AskSaveAsPath();
+    // The file dialog's start is `proposal` (empty: the working folder).
+    QString AskSaveAsPath(const QString& proposal = {});
     // False when the user cancels saving over a file changed on disk; a
     // new `path` when they chose another name.
     bool ConfirmOverwrite(const Tab& tab, QString& path);

@@ -45,11 +45,9 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
                    [this] { SaveCurrent(); });
     // Ctrl+Shift+S on every desktop (Qt's SaveAs has no key on some).
     file.addAction(QStringLiteral("名前を付けて保存(&A)..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this, [this] {
-        const QString path =
-            QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"),
-                                         PathOf(CurrentCanvas()), QStringLiteral("図面 (*.json)"));
+        const QString path = AskSaveAsPath(PathOf(CurrentCanvas()));
         if (!path.isEmpty()) {
-            SaveCurrentAs(QFileInfo(path).suffix().isEmpty() ? path + ".json" : path);
+            SaveCurrentAs(path);
         }
     });
     file.addSeparator();
@@ -127,7 +125,7 @@ void DrawingWindow::BuildFileMenu(QMenu& file)
     file.addAction(QStringLiteral("終了(&X)"), QKeySequence(Qt::CTRL | Qt::Key_Q), this,
                    [this] { close(); })
         ->setObjectName("quit");
-    file.addAction(QStringLiteral("ウィンドウを閉じる(&X)"), this, [this] { close(); });
+    file.addAction(QStringLiteral("ウィンドウを閉じる(&L)"), this, [this] { close(); });
 }
 
 bool DrawingWindow::OpenFile(const QString& path)
@@ -214,12 +212,12 @@ std::optional<DrawingWindow::FileStamp> DrawingWindow::StampOf(const QString& pa
     return FileStamp{file.lastModified(), file.size()};
 }
 
-QString DrawingWindow::AskSaveAsPath()
+QString DrawingWindow::AskSaveAsPath(const QString& proposal)
 {
     QString path = askSaveAs_
                        ? askSaveAs_()
                        : QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"),
-                                                      QString(), QStringLiteral("図面 (*.json)"));
+                                                      proposal, QStringLiteral("図面 (*.json)"));
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
         path += ".json";
     }

@@ -108,7 +108,7 @@ void DrawingWindow::BuildPrintActions(QMenu& file)
                 ShowMessage(QStringLiteral("印刷する範囲をドラッグしてください"), 5000);
             }
         })->setObjectName("printArea");
-    file.addAction(QStringLiteral("地図として PDF 出力(&M)..."), this, [this] {
+    file.addAction(QStringLiteral("地図として PDF 出力(&H)..."), this, [this] {
             const auto sheet = PrepareSheet(QStringLiteral("地図として PDF 出力"));
             if (!sheet) {
                 return;
@@ -137,7 +137,7 @@ void DrawingWindow::BuildPrintActions(QMenu& file)
                     [&](QPrinter* target) { PaintSheets(*target, *sheet); });
             preview.exec();
         })->setObjectName("printPreview");
-    file.addAction(QStringLiteral("印刷(&I)..."), QKeySequence::Print, this, [this] {
+    file.addAction(QStringLiteral("印刷(&T)..."), QKeySequence::Print, this, [this] {
             const auto sheet = PrepareSheet(QStringLiteral("印刷"));
             if (!sheet) {
                 return;

@@ -79,10 +79,12 @@ SnapBar::SnapBar(const cad::SnapSettings& initial, QWidget* parent)
     toggle_->setShortcut(Qt::Key_F3);
     toggle_->setShortcutContext(Qt::WindowShortcut);
     connect(toggle_, &QAction::triggered, this, &SnapBar::ToggleSnapping);
-    // Not shown as a button: the key works while the bar is in the window.
-    QToolBar::addAction(toggle_);
-    if (QWidget* button = widgetForAction(toggle_)) {
-        button->hide();
+    // Not shown as a button (the bar's layout shows every action it holds,
+    // hidden or not): the key is the window's, or the bar's own without one.
+    if (parent != nullptr) {
+        parent->addAction(toggle_);
+    } else {
+        QToolBar::addAction(toggle_);
     }
     connect(aperture_, &QSpinBox::valueChanged, this, &SnapBar::changed);
     connect(modes_, &QActionGroup::triggered, this, &SnapBar::changed);
