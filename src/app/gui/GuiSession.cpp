@@ -2,6 +2,7 @@
 #include "app/gui/GuiSession.h"
 
 #include "along/KindRules.h"
+#include "base/Message.h"
 #include "tool/F_Main.h"
 
 #include <QAbstractSpinBox>
@@ -79,7 +80,7 @@ GuiSession::GuiSession(GuiOptions options)
                         codes = along::ReadKindMap(kindMap.toStdString(), entries);
                     } catch (const along::AlongUsageError& error) {
                         *problem = QStringLiteral("コードの表を使えません: %1")
-                                       .arg(QString::fromStdString(error.what()));
+                                       .arg(QString::fromStdString(JapaneseOf(error)));
                         return;
                     }
                 }
