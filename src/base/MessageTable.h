@@ -277,6 +277,25 @@ QUILLANE_MESSAGE(SheetTemplateUnreadable, "cannot read the sheet template",
                  "地図の様式のファイルを読めません")
 QUILLANE_MESSAGE(SheetMillimetres, "[{0}] {1}={2}: write a number of millimetres from {3} to {4}",
                  "[{0}] {1}={2}: {3}〜{4} のミリメートルの数を書いてください")
+QUILLANE_MESSAGE(SheetPanelSide, "[Sheet] Panel={0}: write Right or Left",
+                 "[Sheet] Panel={0}: Right か Left を書いてください")
+QUILLANE_MESSAGE(SheetTitlePlace, "[Sheet] TitleBlock={0}: write Bottom or Top",
+                 "[Sheet] TitleBlock={0}: Bottom か Top を書いてください")
+QUILLANE_MESSAGE(SheetTitleRow, "[TitleBlock] {0}={1}: write the label, a comma and the value",
+                 "[TitleBlock] {0}={1}: 項目名、コンマ、値の順に書いてください")
+QUILLANE_MESSAGE(PrintExtentEmpty, "the extent to print is empty", "印刷する範囲が空です")
+QUILLANE_MESSAGE(KokudoNeedsPlaneSystem,
+                 "--sheet-grid kokudo needs a drawing in a Japanese plane rectangular system "
+                 "(EPSG:6669..6687 or 2443..2461); the drawing's is {0}",
+                 "国土基本図の図郭で分けるには、図面が平面直角座標系 (EPSG:6669〜6687 または "
+                 "2443〜2461) でなければなりません。図面の座標系は {0} です")
+QUILLANE_MESSAGE(NoSystem, "none", "ありません")
+QUILLANE_MESSAGE(KokudoNeedsMetres, "--sheet-grid kokudo needs a drawing in metres",
+                 "国土基本図の図郭で分けるには、図面の単位がメートルでなければなりません")
+QUILLANE_MESSAGE(KokudoNoSheet, "no sheet of the grid holds anything of the drawing",
+                 "図面のどこも国土基本図の図郭に入りません")
+QUILLANE_MESSAGE(PaperNoRoom, "the paper leaves no room for a frame beside the panel",
+                 "この用紙では凡例欄の横に図郭を置く余地がありません")
 
 // --- Maps (maps/MapError.h): "PATH: reason (detail)" / "PATH：理由（detail）".
 QUILLANE_MESSAGE(MapFailed, "{0}: {1}{2}", "{0}：{1}{2}")
