@@ -204,10 +204,22 @@ BackendStatus CheckTiffData(GDALDataset& dataset)
     if (furthest == nullptr) {
         return {};
     }
-    const QuietGdal quiet;
+    // The reader's first complaint says what is missing ("Read error at
+    // scanline ...; got 0 bytes, expected 4096"); the last is GDAL's own
+    // summary with its function names.
+    std::string reason;
+    CPLPushErrorHandlerEx(
+        [](CPLErr level, CPLErrorNum, const char* message) {
+            auto* first = static_cast<std::string*>(CPLGetErrorHandlerUserData());
+            if (level >= CE_Failure && first->empty() && message != nullptr) {
+                *first = message;
+            }
+        },
+        &reason);
     GDALRasterBlock* block = furthest->GetLockedBlockRef(furthestX, furthestY);
+    CPLPopErrorHandler();
+    CPLErrorReset();
     if (block == nullptr) {
-        const std::string reason = QuietGdal::LastMessage();
         return {MapProblem::ReadFailed,
                 !reason.empty() ? reason : "its picture data stops short of byte " + std::to_string(furthestEnd)};
     }
