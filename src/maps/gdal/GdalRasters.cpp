@@ -172,7 +172,11 @@ BackendStatus CheckTiffData(GDALDataset& dataset)
     int furthestX = 0;
     int furthestY = 0;
     unsigned long long furthestEnd = 0;
-    for (int i = 1; i <= dataset.GetRasterCount(); ++i) {
+    // Bands stored pixel by pixel share their blocks: the first tells them all.
+    const char* interleave = dataset.GetMetadataItem("INTERLEAVE", "IMAGE_STRUCTURE");
+    const bool bandByBand = interleave != nullptr && std::string_view(interleave) == "BAND";
+    const int bands = bandByBand ? dataset.GetRasterCount() : std::min(1, dataset.GetRasterCount());
+    for (int i = 1; i <= bands; ++i) {
         GDALRasterBand* band = dataset.GetRasterBand(i);
         int blockWidth = 0;
         int blockHeight = 0;
