@@ -357,6 +357,8 @@ QUILLANE_MESSAGE(KindMapUnknownKind, "'{0}' is no legend kind (quillane kinds li
                  "「{0}」という凡例の種類はありません (Combination.ini にありません)")
 QUILLANE_MESSAGE(KindMapCodeTwice, "the code {0} is given twice", "コード {0} が二度書かれています")
 QUILLANE_MESSAGE(KindMapNoHeader, "holds no header code,kind", "見出しの行 code,kind がありません")
+// A table of codes refused, as the windows say it.
+QUILLANE_MESSAGE(KindMapUnusable, "{0}", "コードの表を使えません: {0}")
 // A feature's code that the table lacks (the QGIS symbol layer draws its line plain).
 QUILLANE_MESSAGE(KindMapCodeInNoRow,
                  "kind_map {0}: the code '{1}' of the field {2} is in no row; the line is drawn plain",

@@ -45,7 +45,7 @@ bool DrawingWindow::SetMapLayerKindMap(std::size_t map, const QString& layer,
         try {
             along::ReadKindMap(chosen, kinds_ ? kinds_() : std::vector<std::string>{});
         } catch (const along::AlongUsageError& error) {
-            Report(QStringLiteral("コードの表を使えません: %1").arg(QString::fromStdString(JapaneseOf(error))));
+            Report(QString::fromStdString(Message(MessageId::KindMapUnusable, {AsMessage(error)}).Japanese()));
             return false;
         }
     }

@@ -79,8 +79,8 @@ GuiSession::GuiSession(GuiOptions options)
                     try {
                         codes = along::ReadKindMap(kindMap.toStdString(), entries);
                     } catch (const along::AlongUsageError& error) {
-                        *problem = QStringLiteral("コードの表を使えません: %1")
-                                       .arg(QString::fromStdString(JapaneseOf(error)));
+                        *problem = QString::fromStdString(
+                            Message(MessageId::KindMapUnusable, {AsMessage(error)}).Japanese());
                         return;
                     }
                 }

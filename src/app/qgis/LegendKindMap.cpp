@@ -11,7 +11,7 @@ LegendKindMap::LegendKindMap(const QString& path, const std::vector<std::string>
     try {
         rules_ = along::KindRules::FromField(kinds, along::ReadKindMap(path.toStdString(), kinds));
     } catch (const along::AlongUsageError& refused) {
-        unusable_ = QStringLiteral("コードの表を使えません: %1").arg(QString::fromStdString(JapaneseOf(refused)));
+        unusable_ = QString::fromStdString(Message(MessageId::KindMapUnusable, {AsMessage(refused)}).Japanese());
     }
 }
 
