@@ -1,6 +1,7 @@
 #include "along/KindRules.h"
 
 #include "base/Cp932.h"
+#include "base/Message.h"
 #include "definitions/SavedEncoding.h"
 
 #include <algorithm>
@@ -12,6 +13,12 @@
 namespace quillane::along {
 
 namespace {
+
+// "--kind-map FILE[:LINE]: reason", a value said in either language.
+[[noreturn]] void Refuse(Message where, MessageId reason, std::vector<MessageField> fields = {})
+{
+    throw Raised<AlongUsageError>(Placed(std::move(where), Message(reason, std::move(fields))));
+}
 
 std::string_view Trim(std::string_view text)
 {
@@ -62,7 +69,7 @@ std::map<std::string, std::string> ReadKindMap(const std::string& path,
 {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        throw AlongUsageError("--kind-map " + path + ": cannot open the file");
+        Refuse(Message(MessageId::KindMapFile, {path}), MessageId::KindMapCannotOpen);
     }
     std::ostringstream content;
     content << file.rdbuf();
@@ -70,16 +77,14 @@ std::map<std::string, std::string> ReadKindMap(const std::string& path,
     std::string text;
     switch (definitions::EncodingOf(bytes)) {
     case definitions::SavedEncoding::Utf16:
-        throw AlongUsageError("--kind-map " + path +
-                              ": the file is saved as UTF-16; save it as UTF-8 or CP932");
+        Refuse(Message(MessageId::KindMapFile, {path}), MessageId::KindMapUtf16);
     case definitions::SavedEncoding::Utf8:
         text = bytes.substr(definitions::Utf8MarkLength(bytes));
         break;
     case definitions::SavedEncoding::Cp932: {
         auto converted = Cp932ToUtf8(bytes);
         if (!converted) {
-            throw AlongUsageError("--kind-map " + path +
-                                  ": is neither UTF-8 nor CP932 (Shift_JIS) text");
+            Refuse(Message(MessageId::KindMapFile, {path}), MessageId::KindMapNotText);
         }
         text = std::move(*converted);
         break;
@@ -95,35 +100,34 @@ std::map<std::string, std::string> ReadKindMap(const std::string& path,
         if (Trim(line).empty()) {
             continue;
         }
-        const std::string where = "--kind-map " + path + ":" + std::to_string(number) + ": ";
+        const Message where(MessageId::KindMapLine, {path, number});
         const auto cells = Cells(line);
         if (!header) {
             std::string first = cells.size() == 2 ? cells[0] + "," + cells[1] : std::string();
             std::transform(first.begin(), first.end(), first.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             if (first != "code,kind") {
-                throw AlongUsageError(where + "the first line must be the header code,kind");
+                Refuse(where, MessageId::KindMapHeader);
             }
             header = true;
             continue;
         }
         if (cells.size() != 2) {
-            throw AlongUsageError(where + "write one code and one kind, separated by a comma");
+            Refuse(where, MessageId::KindMapCells);
         }
         if (cells[0].empty()) {
-            throw AlongUsageError(where + "a row without a code");
+            Refuse(where, MessageId::KindMapNoCode);
         }
         if (std::find(kinds.begin(), kinds.end(), cells[1]) == kinds.end()) {
-            throw AlongUsageError(where + "'" + cells[1] +
-                                  "' is no legend kind (quillane kinds lists them)");
+            Refuse(where, MessageId::KindMapUnknownKind, {cells[1]});
         }
         const auto [at, added] = codes.emplace(cells[0], cells[1]);
         if (!added) {
-            throw AlongUsageError(where + "the code " + cells[0] + " is given twice");
+            Refuse(where, MessageId::KindMapCodeTwice, {cells[0]});
         }
     }
     if (!header) {
-        throw AlongUsageError("--kind-map " + path + ": holds no header code,kind");
+        Refuse(Message(MessageId::KindMapFile, {path}), MessageId::KindMapNoHeader);
     }
     return codes;
 }

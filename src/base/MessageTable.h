@@ -181,6 +181,11 @@ QUILLANE_MESSAGE(DirectionRange, "a direction is 0 or 1, not {0}", "方向は 0 
 QUILLANE_MESSAGE(UnknownPrimitiveType,
                  "unknown primitive type \"{0}\" (line, polyline, circle, arc, mark, text or group)",
                  "図形要素の種類「{0}」はありません")
+QUILLANE_MESSAGE(ScaleNotPositive, "scale {0}:{1} is not a ratio of positive numbers",
+                 "縮尺 {0}:{1} は正の数の比ではありません")
+QUILLANE_MESSAGE(ScaleNumeratorTooLarge,
+                 "scale {0}:{1} cannot be used in a drawing in {2}: the numerator is too large",
+                 "縮尺 {0}:{1} は単位が {2} の図面では使えません。分子が大きすぎます")
 QUILLANE_MESSAGE(ScaleIsRatio, "a scale is a ratio of positive whole numbers", "縮尺は正の整数の比です")
 QUILLANE_MESSAGE(LayerNameEmpty, "a listed layer has a name; this one is empty",
                  "レイヤーの名前が空です")
@@ -272,6 +277,25 @@ QUILLANE_MESSAGE(SheetTemplateUnreadable, "cannot read the sheet template",
                  "地図の様式のファイルを読めません")
 QUILLANE_MESSAGE(SheetMillimetres, "[{0}] {1}={2}: write a number of millimetres from {3} to {4}",
                  "[{0}] {1}={2}: {3}〜{4} のミリメートルの数を書いてください")
+QUILLANE_MESSAGE(SheetPanelSide, "[Sheet] Panel={0}: write Right or Left",
+                 "[Sheet] Panel={0}: Right か Left を書いてください")
+QUILLANE_MESSAGE(SheetTitlePlace, "[Sheet] TitleBlock={0}: write Bottom or Top",
+                 "[Sheet] TitleBlock={0}: Bottom か Top を書いてください")
+QUILLANE_MESSAGE(SheetTitleRow, "[TitleBlock] {0}={1}: write the label, a comma and the value",
+                 "[TitleBlock] {0}={1}: 項目名、コンマ、値の順に書いてください")
+QUILLANE_MESSAGE(PrintExtentEmpty, "the extent to print is empty", "印刷する範囲が空です")
+QUILLANE_MESSAGE(KokudoNeedsPlaneSystem,
+                 "--sheet-grid kokudo needs a drawing in a Japanese plane rectangular system "
+                 "(EPSG:6669..6687 or 2443..2461); the drawing's is {0}",
+                 "国土基本図の図郭で分けるには、図面が平面直角座標系 (EPSG:6669〜6687 または "
+                 "2443〜2461) でなければなりません。図面の座標系は {0} です")
+QUILLANE_MESSAGE(NoSystem, "none", "ありません")
+QUILLANE_MESSAGE(KokudoNeedsMetres, "--sheet-grid kokudo needs a drawing in metres",
+                 "国土基本図の図郭で分けるには、図面の単位がメートルでなければなりません")
+QUILLANE_MESSAGE(KokudoNoSheet, "no sheet of the grid holds anything of the drawing",
+                 "図面のどこも国土基本図の図郭に入りません")
+QUILLANE_MESSAGE(PaperNoRoom, "the paper leaves no room for a frame beside the panel",
+                 "この用紙では凡例欄の横に図郭を置く余地がありません")
 
 // --- Maps (maps/MapError.h): "PATH: reason (detail)" / "PATH：理由（detail）".
 QUILLANE_MESSAGE(MapFailed, "{0}: {1}{2}", "{0}：{1}{2}")
@@ -315,6 +339,35 @@ QUILLANE_MESSAGE(MapLimit, "more than {0} {1}", "{1}が {0} 個を超えます")
 QUILLANE_MESSAGE(MapFeatures, "features", "地物")
 QUILLANE_MESSAGE(MapVertices, "vertices", "頂点")
 QUILLANE_MESSAGE(MapBlockInserts, "block inserts", "ブロックの挿入")
+
+// --- Tables of codes of legend kinds ("--kind-map FILE:LINE: reason").
+QUILLANE_MESSAGE(KindMapFile, "--kind-map {0}", "{0}")
+QUILLANE_MESSAGE(KindMapLine, "--kind-map {0}:{1}", "{0} の {1} 行目")
+QUILLANE_MESSAGE(KindMapCannotOpen, "cannot open the file", "ファイルを開けません")
+QUILLANE_MESSAGE(KindMapUtf16, "the file is saved as UTF-16; save it as UTF-8 or CP932",
+                 "UTF-16 で保存されています。UTF-8 か CP932 (シフト JIS) で保存し直してください")
+QUILLANE_MESSAGE(KindMapNotText, "is neither UTF-8 nor CP932 (Shift_JIS) text",
+                 "UTF-8 の文字列でも CP932 (シフト JIS) の文字列でもありません")
+QUILLANE_MESSAGE(KindMapHeader, "the first line must be the header code,kind",
+                 "最初の行には見出し code,kind を書いてください")
+QUILLANE_MESSAGE(KindMapCells, "write one code and one kind, separated by a comma",
+                 "コードと凡例の種類を一つずつ、コンマで区切って書いてください")
+QUILLANE_MESSAGE(KindMapNoCode, "a row without a code", "コードのない行です")
+QUILLANE_MESSAGE(KindMapUnknownKind, "'{0}' is no legend kind (quillane kinds lists them)",
+                 "「{0}」という凡例の種類はありません (Combination.ini にありません)")
+QUILLANE_MESSAGE(KindMapCodeTwice, "the code {0} is given twice", "コード {0} が二度書かれています")
+QUILLANE_MESSAGE(KindMapNoHeader, "holds no header code,kind", "見出しの行 code,kind がありません")
+// A table of codes refused, as the windows say it.
+QUILLANE_MESSAGE(KindMapUnusable, "{0}", "コードの表を使えません: {0}")
+// A feature's code that the table lacks (the QGIS symbol layer draws its line plain).
+QUILLANE_MESSAGE(KindMapCodeInNoRow,
+                 "kind_map {0}: the code '{1}' of the field {2} is in no row; the line is drawn plain",
+                 "コードの表 {0}: 属性 {2} のコード「{1}」はどの行にもありません。この線は凡例なしで描きます")
+QUILLANE_MESSAGE(LegendDrewNothing, "the legend line drew nothing",
+                 "凡例線を描けませんでした (図形が一つもできません)")
+// A kind asked for by name that Combination.ini does not list.
+QUILLANE_MESSAGE(NoKindNamed, "no legend kind named \"{0}\" in {1}",
+                 "凡例の種類「{0}」は {1} にありません")
 
 // --- Input files read whole (points files, replay scripts, drawings to redraw).
 QUILLANE_MESSAGE(InputPointsFile, "points file", "点のファイル")

@@ -1,6 +1,8 @@
 // Legends composed along lines drawn elsewhere (see LegendAlong.h).
 #include "headless/LegendAlong.h"
 
+#include "base/Message.h"
+
 #include "cad/model/BuiltinHost.h"
 #include "cad/primitives/ArcAngles.h"
 #include "cad/primitives/DrawingWalk.h"
@@ -142,8 +144,7 @@ std::vector<LegendStroke> LegendComposer::Compose(const std::vector<std::array<d
     const auto& kinds = run.Window().CombinationEntries();
     const auto kind = std::find(kinds.begin(), kinds.end(), options.kind);
     if (kind == kinds.end()) {
-        throw std::runtime_error("no legend kind named \"" + options.kind + "\" in " +
-                                 files_.combination);
+        throw Failure(Message(MessageId::NoKindNamed, {options.kind, files_.combination}));
     }
     run.Window().SelectCombination(static_cast<int>(kind - kinds.begin()));
     auto& drawing = *run.Host().ActiveDocument();

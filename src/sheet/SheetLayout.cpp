@@ -463,7 +463,7 @@ std::vector<SheetPage> LayOutSheets(const SheetRequest& request, SeriesKind kind
     }
     // A straight line or a point still has a middle to print about.
     if (!(extent->maxX >= extent->minX) || !(extent->maxY >= extent->minY)) {
-        throw SheetError("the extent to print is empty");
+        throw Raised<SheetError>(Message(MessageId::PrintExtentEmpty));
     }
     const double extentWidth = (extent->maxX - extent->minX) * paperPerUnit;
     const double extentHeight = (extent->maxY - extent->minY) * paperPerUnit;
@@ -531,12 +531,12 @@ std::vector<SheetPage> LayOutSheets(const SheetRequest& request, SeriesKind kind
     if (kind == SeriesKind::Kokudo) {
         const auto zone = PlaneRectangularZone(crs.name);
         if (!zone) {
-            throw SheetError("--sheet-grid kokudo needs a drawing in a Japanese plane "
-                             "rectangular system (EPSG:6669..6687 or 2443..2461); the drawing's "
-                             "is " + (crs.Empty() ? std::string("none") : crs.name));
+            throw Raised<SheetError>(Message(
+                MessageId::KokudoNeedsPlaneSystem,
+                {crs.Empty() ? MessageField(Message(MessageId::NoSystem)) : MessageField(crs.name)}));
         }
         if (document.Units() != cad::DrawingUnit::Metre) {
-            throw SheetError("--sheet-grid kokudo needs a drawing in metres");
+            throw Raised<SheetError>(Message(MessageId::KokudoNeedsMetres));
         }
         std::optional<Paper> chosen;
         const double sheetWidth = 4000.0 * paperPerUnit;
@@ -566,7 +566,7 @@ std::vector<SheetPage> LayOutSheets(const SheetRequest& request, SeriesKind kind
             pages.push_back(std::move(page));
         }
         if (pages.empty()) {
-            throw SheetError("no sheet of the grid holds anything of the drawing");
+            throw Raised<SheetError>(Message(MessageId::KokudoNoSheet));
         }
         return pages;
     }
@@ -595,7 +595,7 @@ std::vector<SheetPage> LayOutSheets(const SheetRequest& request, SeriesKind kind
         }
     }
     if (!best) {
-        throw SheetError("the paper leaves no room for a frame beside the panel");
+        throw Raised<SheetError>(Message(MessageId::PaperNoRoom));
     }
     const double blockWidth = best->columns * best->tileWidth;
     const double blockHeight = best->rows * best->tileHeight;

@@ -52,7 +52,7 @@ SheetTemplate ReadSheetTemplate(const std::string& path)
     } else if (side == "Left" || side == "left") {
         sheet.panelSide = PanelSide::Left;
     } else {
-        throw std::runtime_error(path + ": [Sheet] Panel=" + side + ": write Right or Left");
+        throw Failure(Placed(path, Message(MessageId::SheetPanelSide, {side})));
     }
     const std::string place = ini.GetString("Sheet", "TitleBlock", "Bottom");
     if (place == "Bottom" || place == "bottom") {
@@ -60,7 +60,7 @@ SheetTemplate ReadSheetTemplate(const std::string& path)
     } else if (place == "Top" || place == "top") {
         sheet.titlePlace = TitlePlace::Top;
     } else {
-        throw std::runtime_error(path + ": [Sheet] TitleBlock=" + place + ": write Bottom or Top");
+        throw Failure(Placed(path, Message(MessageId::SheetTitlePlace, {place})));
     }
     sheet.office = ini.GetString("TitleBlock", "Office", "");
     for (int n = 1; n <= 20; ++n) {
@@ -71,8 +71,7 @@ SheetTemplate ReadSheetTemplate(const std::string& path)
         }
         const auto comma = row.find(',');
         if (comma == std::string::npos) {
-            throw std::runtime_error(path + ": [TitleBlock] " + key + "=" + row +
-                                     ": write the label, a comma and the value");
+            throw Failure(Placed(path, Message(MessageId::SheetTitleRow, {key, row})));
         }
         sheet.rows.push_back({row.substr(0, comma), row.substr(comma + 1)});
     }

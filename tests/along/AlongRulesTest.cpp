@@ -3,10 +3,17 @@
 // sheet keeps of a legend.
 #include "along/AlongFeatures.h"
 #include "along/AreaSide.h"
+#include "along/KindRules.h"
 #include "along/SheetClip.h"
 #include "cad/model/BuiltinHost.h"
+#include "base/Message.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -163,6 +170,52 @@ TEST(SheetClip, SheetsAreReadAsFourNumbers)
     for (const char* bad : {"", "1,2,3", "1,2,3,4,5", "3,0,1,4", "0,0,0,1", "a,0,1,1", "0,0,inf,1"}) {
         EXPECT_FALSE(along::ParseSheet(bad)) << bad;
     }
+}
+
+// A table of codes that cannot be used is refused naming the file and the
+// line, in the command's English (as the command prints it) and in
+// Japanese for the windows, from one value.
+TEST(KindMap, RefusalsAreSaidInBothLanguages)
+{
+    const auto folder = quillane::testing::FreshFolder("kind-maps");
+    const std::vector<std::string> kinds = {"水源かん養保安林", "土砂流出防備保安林"};
+    struct Row {
+        const char* name;
+        std::string text; // the file's bytes; empty: no file
+        std::string english;
+        std::string japanese;
+    };
+    const Row rows[] = {
+        {"missing", "", "cannot open the file", "ファイルを開けません"},
+        {"header", "kind,code\n", "1: the first line must be the header code,kind",
+         "の 1 行目: 最初の行には見出し code,kind を書いてください"},
+        {"twice", "code,kind\n1,水源かん養保安林\n1,土砂流出防備保安林\n", "3: the code 1 is given twice",
+         "の 3 行目: コード 1 が二度書かれています"},
+        {"unknown", "code,kind\n7,防風保安林\n",
+         "2: '防風保安林' is no legend kind (quillane kinds lists them)",
+         "の 2 行目: 「防風保安林」という凡例の種類はありません (Combination.ini にありません)"},
+        {"cells", "code,kind\n1\n", "2: write one code and one kind, separated by a comma",
+         "の 2 行目: コードと凡例の種類を一つずつ、コンマで区切って書いてください"},
+        {"utf16", std::string("\xff\xfe" "c\0o\0", 6), "the file is saved as UTF-16; save it as UTF-8 or CP932",
+         "UTF-16 で保存されています。UTF-8 か CP932 (シフト JIS) で保存し直してください"},
+        {"blank", "\n\n", "holds no header code,kind", "見出しの行 code,kind がありません"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = (folder / (std::string(row.name) + ".csv")).string();
+        if (!row.text.empty()) {
+            std::ofstream(path, std::ios::binary) << row.text;
+        }
+        try {
+            quillane::along::ReadKindMap(path, kinds);
+            ADD_FAILURE() << "taken";
+        } catch (const quillane::along::AlongUsageError& error) {
+            const bool atLine = std::isdigit(static_cast<unsigned char>(row.english[0])) != 0;
+            EXPECT_EQ(std::string(error.what()), "--kind-map " + path + (atLine ? ":" : ": ") + row.english);
+            EXPECT_EQ(quillane::JapaneseOf(error), path + (atLine ? " " : ": ") + row.japanese);
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

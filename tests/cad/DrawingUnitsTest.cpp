@@ -2,6 +2,7 @@
 // unit of a coordinate system's linear unit.
 #include "cad/units/DrawingUnits.h"
 #include "cad/model/BuiltinHost.h"
+#include "base/Message.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,16 @@ TEST(DrawingUnits, TheHostReportsTheScaleInTheDrawingsUnit)
     EXPECT_EQ(doc->MapScale(), (ScaleRatio{1, 500}));
     doc->SetUnits(DrawingUnit::Millimetre);
     doc->SetScale(3000000, 1);
-    EXPECT_THROW(doc->SetUnits(DrawingUnit::Metre), host::HostError);
+    try {
+        doc->SetUnits(DrawingUnit::Metre);
+        ADD_FAILURE() << "the unit was changed";
+    } catch (const host::HostError& error) {
+        // The desktop program says it in Japanese when a map brings the unit.
+        EXPECT_EQ(std::string(error.what()),
+                  "scale 3000000:1 cannot be used in a drawing in m: the numerator is too large");
+        EXPECT_EQ(quillane::JapaneseOf(error),
+                  "縮尺 3000000:1 は単位が m の図面では使えません。分子が大きすぎます");
+    }
     EXPECT_EQ(doc->Units(), DrawingUnit::Millimetre);
     EXPECT_THROW(host.AddDocument("big", 3000000, 1, DrawingUnit::Metre), host::HostError);
     EXPECT_EQ(host.Documents().size(), 1u);

@@ -107,6 +107,9 @@ void MapMessagesTest::brokenMapsAreNamedWithoutTheLibrarysInsides_data()
     QTest::newRow("DXF of noise") << "noise.dxf" << QByteArray("  0\nSECTION\n  2\nENTITIES\n999\n")
                                   << "" << none;
     QTest::newRow("GeoTIFF cut short") << "cut.tif" << tif.left(300) << "" << none;
+    // Its header and directory whole, half its picture gone: it opened and
+    // showed nothing, without a word.
+    QTest::newRow("GeoTIFF cut after its header") << "half.tif" << tif.left(tif.size() / 2) << "" << none;
     QTest::newRow("GeoTIFF header only") << "header.tif" << QByteArray("II*\0\x08\0\0\0", 8) << ""
                                          << none;
     QTest::newRow("GeoTIFF of noise") << "noise.tif" << QByteArray(2048, '\x11') << "" << none;
@@ -162,6 +165,19 @@ void MapMessagesTest::unknownReferenceSystemIsNamed()
     QVERIFY(!window.AddMaps({under_.File("odd.shp")}));
     QCOMPARE(under_.failures.size(), 1);
     CheckMessage(under_.failures.front(), QStringLiteral("odd.shp"));
+
+    // A GeoJSON naming a system that PROJ does not know is refused naming
+    // it, not taken for longitude and latitude.
+    under_.failures.clear();
+    Write(under_.File("odd.geojson"),
+          "{\"type\": \"FeatureCollection\", \"crs\": {\"type\": \"name\", \"properties\": "
+          "{\"name\": \"EPSG:999999\"}}, \"features\": [{\"type\": \"Feature\", \"properties\": {}, "
+          "\"geometry\": {\"type\": \"LineString\", \"coordinates\": [[-12000, -38000], [-11900, -38000]]}}]}");
+    QVERIFY(!window.AddMaps({under_.File("odd.geojson")}));
+    QCOMPARE(under_.failures.size(), 1);
+    QVERIFY2(under_.failures.front().contains(
+                 QStringLiteral("odd.geojson：座標系を図面の座標系に変換できません（EPSG:999999 -> EPSG:6677）")),
+             qPrintable(under_.failures.front()));
 }
 
 void MapMessagesTest::CheckMessage(const QString& message, const QString& name)

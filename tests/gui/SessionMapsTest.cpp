@@ -342,7 +342,10 @@ void SessionMapsTest::codesSideAndKindFieldAreKeptWithTheDrawing()
     QVERIFY(drawing.SetMapLayerKindField(0, layer, QStringLiteral("code")));
     QVERIFY(!drawing.SetMapLayerKindMap(0, layer, File("bad.csv")));
     QCOMPARE(failures_.size(), 1);
-    QVERIFY2(failures_.front().contains(QStringLiteral("松林")), qPrintable(failures_.front()));
+    // The table's own reason in Japanese, naming the file and the line.
+    QCOMPARE(failures_.front(), QStringLiteral("コードの表を使えません: %1 の 2 行目: 「松林」という凡例の種類は"
+                                               "ありません (Combination.ini にありません)")
+                                    .arg(File("bad.csv")));
     failures_.clear();
     QVERIFY(drawing.SetMapLayerKindMap(0, layer, File("codes.csv")));
 
@@ -394,6 +397,17 @@ void SessionMapsTest::codesSideAndKindFieldAreKeptWithTheDrawing()
     QVERIFY(kept.outside);
     reopened->SetView(-11900, -37950, 2.5);
     pickBoth(*reopened, -10000);
+
+    // The table spoilt after it was chosen: a feature picked whole says why
+    // the codes cannot be read, and picks nothing.
+    WriteCp932(File("codes.csv"), "code,kind\r\n12,土砂流出防備保安林\r\n12,土砂流出防備保安林\r\n");
+    QTest::mouseClick(reopened, Qt::LeftButton, Qt::ControlModifier,
+                      PixelOf(*reopened, -12000, -37950) + QPoint(2, 1));
+    QCOMPARE(failures_.size(), 1);
+    QCOMPARE(failures_.front(), QStringLiteral("コードの表を使えません: %1 の 3 行目: コード 12 が二度書かれています")
+                                    .arg(QString::fromStdString(kept.kindMap)));
+    failures_.clear();
+    QCOMPARE(Session().Tool().Model().PointCount(), 0);
 }
 
 void SessionMapsTest::drawingWithAMissingMapOpensAndNamesIt()

@@ -276,6 +276,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadMap{"VectorWhereRasterAsked", "empty.geojson", MapProblem::Unreadable, RasterOnly()},
         BadMap{"LocalGridCannotBeTransformed", "local.gpkg", MapProblem::CannotTransform,
                Into("EPSG:6677")},
+        BadMap{"UnknownSystemCannotBeTransformed", "unknown_crs.geojson",
+               MapProblem::CannotTransform, Into("EPSG:6677")},
+        BadMap{"UnknownSystemOfItsOwn", "unknown_crs.geojson", MapProblem::CannotTransform, {}},
+        BadMap{"GeoTiffCutShort", "cut.tif", MapProblem::ReadFailed, {}},
+        BadMap{"GeoTiffCutShortWarped", "cut.tif", MapProblem::ReadFailed, Into("EPSG:4326")},
         BadMap{"FileNamingAUrl", "remote.vrt", MapProblem::ReferringFormat, {}},
         BadMap{"Folder", "/tmp", MapProblem::Folder, {}},
         BadMap{"Device", "/dev/zero", MapProblem::Device, {}},
@@ -286,6 +291,41 @@ INSTANTIATE_TEST_SUITE_P(
         BadMap{"ConnectionString", "PG:dbname=forest", MapProblem::ConnectionString, {}},
         BadMap{"InlineXml", "<OGRVRTDataSource/>:", MapProblem::ConnectionString, {}}),
     [](const auto& info) { return info.param.name; });
+
+// A system the file names but PROJ does not know is named in both
+// languages, not taken for WGS 84 and then failed on as bad coordinates.
+TEST_F(MapFiles, AnUnknownSystemIsNamedInBothLanguages)
+{
+    try {
+        OpenMap(Fixture("unknown_crs.geojson"), Into("EPSG:6677"));
+        ADD_FAILURE() << "opened";
+    } catch (const MapError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  Fixture("unknown_crs.geojson") +
+                      ": its reference system cannot be transformed into the drawing's "
+                      "(EPSG:999999 -> EPSG:6677)");
+        EXPECT_EQ(error.JapaneseText(), Fixture("unknown_crs.geojson") +
+                                            "：座標系を図面の座標系に変換できません（EPSG:999999 -> EPSG:6677）");
+    }
+    // Read line by line (as a large map is), the same.
+    try {
+        OpenMapLines(Fixture("unknown_crs.geojson"), Into("EPSG:6677"));
+        ADD_FAILURE() << "opened line by line";
+    } catch (const MapError& error) {
+        EXPECT_EQ(error.Problem(), MapProblem::CannotTransform) << error.what();
+        EXPECT_EQ(error.Detail(), "EPSG:999999 -> EPSG:6677");
+    }
+}
+
+// The GeoTIFF that cut.tif is broken off from opens and gives its picture:
+// the check at opening refuses only a file that is truly short.
+TEST_F(MapFiles, AWholeGeoTiffGivesItsPicture)
+{
+    const MapFile whole = OpenMap(Fixture("whole.tif"));
+    const RasterImage image = whole.raster->ReadWindow(0, 0, 64, 64, 8, 8);
+    ASSERT_EQ(image.pixels.size(), 64u);
+    EXPECT_EQ(image.pixels[0] & 0xffffffu, 0xc8c8c8u);
+}
 
 TEST(MapSource, NamesThatArePlainFilesPass)
 {

@@ -58,6 +58,23 @@ feature.SetGeometry(ogr.CreateGeometryFromWkt("LINESTRING (0 0, 10 0)"))
 layer.CreateFeature(feature)
 dataset = None
 
+# A line in a system that PROJ does not know (GDAL's driver would take it
+# for WGS 84), and a GeoTIFF in the plane system broken off after its header
+# and the first part of its picture.
+with open(path("unknown_crs.geojson"), "w") as out:
+    out.write('{"type": "FeatureCollection", "crs": {"type": "name", "properties": {"name": "EPSG:999999"}},'
+              ' "features": [{"type": "Feature", "properties": {},'
+              ' "geometry": {"type": "LineString", "coordinates": [[-12000, -38000], [-11820.5, -38000]]}}]}')
+sheet = gdal.GetDriverByName("GTiff").Create(path("whole.tif"), 64, 64, 1, gdal.GDT_Byte)
+sheet.SetGeoTransform((1000, 1, 0, 2000, 0, -1))
+sheet.SetProjection(plane.ExportToWkt())
+sheet.GetRasterBand(1).WriteArray(numpy.full((64, 64), 200, dtype=numpy.uint8))
+sheet = None
+with open(path("whole.tif"), "rb") as whole:
+    data = whole.read()
+with open(path("cut.tif"), "wb") as out:
+    out.write(data[: len(data) - 3000])
+
 # No features at all; a file of another reader's lines that names a URL.
 with open(path("empty.geojson"), "w") as out:
     out.write('{"type": "FeatureCollection", "features": []}')

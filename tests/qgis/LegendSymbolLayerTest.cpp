@@ -274,13 +274,52 @@ TEST(LegendSymbolLayer, TakesEachFeaturesKindFromItsFieldAndSaysWhichKindIsUnkno
             ExpectSameStrokes(render, layer->LastStrokes(), BuiltinLegend(kBend, kinds[1], 0, 100, 5000), 0.01);
         } else {
             EXPECT_TRUE(layer->LastStrokes().empty());
-            EXPECT_NE(layer->LastFailure().indexOf(QStringLiteral("no such kind")), -1)
+            // Said in Japanese, as QGIS's log shows it to the user.
+            EXPECT_TRUE(layer->LastFailure().startsWith(QStringLiteral("凡例の種類「no such kind」は ")))
                 << layer->LastFailure().toStdString();
             // The line itself is still drawn.
             EXPECT_GT(Ink(render.image), 100);
         }
         delete layer;
     }
+}
+
+// A table of codes written into `folder`: its path, or empty when it
+// could not be written.
+QString WrittenKindMap(const QTemporaryDir& folder, const char* name, const std::string& text)
+{
+    const QString path = QDir(folder.path()).filePath(QString::fromUtf8(name));
+    QFile table(path);
+    if (!table.open(QIODevice::WriteOnly) || table.write(text.c_str()) != static_cast<qint64>(text.size())) {
+        return {};
+    }
+    return path;
+}
+
+// A table of codes that cannot be used draws every line plain and says
+// why in Japanese, naming the file and the line (QGIS's log shows it).
+TEST(LegendSymbolLayer, AnUnusableKindMapIsSaidInJapanese)
+{
+    const auto kinds = Kinds();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = WrittenKindMap(folder, "twice.csv", "code,kind\n1," + kinds[1] + "\n1," + kinds[2] + "\n");
+    ASSERT_FALSE(path.isEmpty());
+    QgsFields fields;
+    fields.append(QgsField(QStringLiteral("purpose"), QVariant::Int));
+    QgsFeature feature(fields);
+    feature.setAttribute(0, 1);
+    auto* layer = new LegendSymbolLayer();
+    layer->kind = QString::fromStdString(kinds[0]);
+    layer->kindField = QStringLiteral("purpose");
+    layer->kindMap = path;
+    Render render(5000);
+    Draw(render, layer, kBend, false, &feature);
+    EXPECT_TRUE(layer->LastStrokes().empty());
+    EXPECT_EQ(layer->LastFailure(),
+              QStringLiteral("コードの表を使えません: %1 の 3 行目: コード 1 が二度書かれています").arg(path));
+    EXPECT_GT(Ink(render.image), 100);
+    delete layer;
 }
 
 // A field of codes (a register's purpose numbers) selects kinds through a
@@ -291,12 +330,9 @@ TEST(LegendSymbolLayer, TakesEachFeaturesKindFromItsCodeThroughTheKindMap)
     const auto kinds = Kinds();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString path = QDir(folder.path()).filePath(QStringLiteral("codes.csv"));
-    {
-        QFile table(path);
-        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
-        table.write(("code,kind\n2," + kinds[1] + "\n3,\"" + kinds[2] + "\"\n").c_str());
-    }
+    const QString path =
+        WrittenKindMap(folder, "codes.csv", "code,kind\n2," + kinds[1] + "\n3,\"" + kinds[2] + "\"\n");
+    ASSERT_FALSE(path.isEmpty());
     QStringList said;
     const auto connection = QObject::connect(
         QgsApplication::messageLog(), qOverload<const QString&, const QString&, Qgis::MessageLevel>(&QgsMessageLog::messageReceived),
@@ -333,13 +369,16 @@ TEST(LegendSymbolLayer, TakesEachFeaturesKindFromItsCodeThroughTheKindMap)
                               BuiltinLegend(kBend, kinds[static_cast<std::size_t>(c.kind)], 0, 100, 5000), 0.01);
         } else {
             EXPECT_TRUE(layer->LastStrokes().empty());
-            EXPECT_NE(layer->LastFailure().indexOf(QStringLiteral("'99'")), -1)
+            EXPECT_EQ(layer->LastFailure(),
+                      QStringLiteral("コードの表 %1: 属性 purpose のコード「99」はどの行にもありません。"
+                                     "この線は凡例なしで描きます")
+                          .arg(path))
                 << layer->LastFailure().toStdString();
             EXPECT_GT(Ink(render.image), 100);
         }
     }
     QObject::disconnect(connection);
-    EXPECT_EQ(said.filter(QStringLiteral("'99'")).size(), 1) << said.join('\n').toStdString();
+    EXPECT_EQ(said.filter(QStringLiteral("「99」")).size(), 1) << said.join('\n').toStdString();
     delete layer;
 }
 

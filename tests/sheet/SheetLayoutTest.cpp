@@ -4,10 +4,15 @@
 #include "cad/model/BuiltinHost.h"
 #include "sheet/KokudoGrid.h"
 #include "sheet/SheetLayout.h"
+#include "sheet/SheetTemplate.h"
+#include "base/Message.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -130,6 +135,42 @@ TEST(SheetLayout, TicksComeAtOneTwoOrFiveTimesAPowerOfTen)
     for (const auto& [minimum, expected] : cases) {
         EXPECT_DOUBLE_EQ(sheet::RoundInterval(minimum), expected) << minimum;
     }
+}
+
+// A sheet template the program cannot use is refused naming the file, the
+// section and the entry: in English on the command line, in Japanese in
+// the desktop program's print.
+TEST(SheetTemplate, RefusalsNameTheEntryInBothLanguages)
+{
+    const auto folder = quillane::testing::FreshFolder("sheet-template");
+    struct Row {
+        const char* name;
+        const char* ini;
+        const char* english;
+        const char* japanese;
+    };
+    const Row rows[] = {
+        {"panel", "[Sheet]\r\nPanel=Middle\r\n", "[Sheet] Panel=Middle: write Right or Left",
+         "[Sheet] Panel=Middle: Right か Left を書いてください"},
+        {"title", "[Sheet]\r\nTitleBlock=Side\r\n", "[Sheet] TitleBlock=Side: write Bottom or Top",
+         "[Sheet] TitleBlock=Side: Bottom か Top を書いてください"},
+        {"row", "[TitleBlock]\r\nRow1=Surveyor\r\n",
+         "[TitleBlock] Row1=Surveyor: write the label, a comma and the value",
+         "[TitleBlock] Row1=Surveyor: 項目名、コンマ、値の順に書いてください"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = (folder / (std::string(row.name) + ".ini")).string();
+        std::ofstream(path, std::ios::binary) << row.ini;
+        try {
+            sheet::ReadSheetTemplate(path);
+            ADD_FAILURE() << "taken";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(std::string(error.what()), path + ": " + row.english);
+            EXPECT_EQ(JapaneseOf(error), path + ": " + row.japanese);
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

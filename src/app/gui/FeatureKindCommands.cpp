@@ -5,6 +5,7 @@
 // program gets the legend the command would draw along it.
 
 #include "along/KindRules.h"
+#include "base/Message.h"
 #include "app/gui/DrawingWindow.h"
 #include "cad/refmaps/ReferenceMaps.h"
 
@@ -44,7 +45,7 @@ bool DrawingWindow::SetMapLayerKindMap(std::size_t map, const QString& layer,
         try {
             along::ReadKindMap(chosen, kinds_ ? kinds_() : std::vector<std::string>{});
         } catch (const along::AlongUsageError& error) {
-            Report(QStringLiteral("コードの表を使えません: %1").arg(QString::fromStdString(error.what())));
+            Report(QString::fromStdString(Message(MessageId::KindMapUnusable, {AsMessage(error)}).Japanese()));
             return false;
         }
     }

@@ -2,6 +2,7 @@
 #include "app/gui/GuiSession.h"
 
 #include "along/KindRules.h"
+#include "base/Message.h"
 #include "tool/F_Main.h"
 
 #include <QAbstractSpinBox>
@@ -78,8 +79,8 @@ GuiSession::GuiSession(GuiOptions options)
                     try {
                         codes = along::ReadKindMap(kindMap.toStdString(), entries);
                     } catch (const along::AlongUsageError& error) {
-                        *problem = QStringLiteral("コードの表を使えません: %1")
-                                       .arg(QString::fromStdString(error.what()));
+                        *problem = QString::fromStdString(
+                            Message(MessageId::KindMapUnusable, {AsMessage(error)}).Japanese());
                         return;
                     }
                 }

@@ -4,6 +4,7 @@
 #include "app/gui/DrawingWindow.h"
 
 #include "app/gui/GuiText.h"
+#include "base/Message.h"
 #include "cad/refmaps/ReferenceMaps.h"
 
 #include <QFileDialog>
@@ -127,7 +128,7 @@ std::optional<maps::MapError> DrawingWindow::AddMapTo(Tab& tab, const QString& p
     } catch (const host::HostError& error) {
         // A unit the drawing's scale cannot be reported in: the map stays,
         // the unit does not change.
-        ShowMessage(Utf8Text(error.what()), 8000);
+        ShowMessage(QString::fromStdString(JapaneseOf(error)), 8000);
     }
     // A picture goes in beneath the line maps (above the other pictures);
     // the user may move it up.

@@ -1,6 +1,8 @@
 // The table of codes of a QuillaneLegend symbol layer (see LegendKindMap.h).
 #include "app/qgis/LegendKindMap.h"
 
+#include "base/Message.h"
+
 namespace quillane::qgis {
 
 LegendKindMap::LegendKindMap(const QString& path, const std::vector<std::string>& kinds)
@@ -9,7 +11,7 @@ LegendKindMap::LegendKindMap(const QString& path, const std::vector<std::string>
     try {
         rules_ = along::KindRules::FromField(kinds, along::ReadKindMap(path.toStdString(), kinds));
     } catch (const along::AlongUsageError& refused) {
-        unusable_ = QString::fromStdString(refused.what());
+        unusable_ = QString::fromStdString(Message(MessageId::KindMapUnusable, {AsMessage(refused)}).Japanese());
     }
 }
 
@@ -31,8 +33,9 @@ LegendKindMap::Found LegendKindMap::Kind(const QString& code, const QString& fie
         return found;
     }
     found.first = rules_->Unmatched().size() > unknown;
-    found.failure = QStringLiteral("kind_map %1: the code '%2' of the field %3 is in no row; the line is drawn plain")
-                        .arg(path_, code.trimmed(), field);
+    found.failure = QString::fromStdString(
+        Message(MessageId::KindMapCodeInNoRow, {path_.toStdString(), code.trimmed().toStdString(), field.toStdString()})
+            .Japanese());
     return found;
 }
 

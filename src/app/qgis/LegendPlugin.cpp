@@ -8,6 +8,7 @@
 #include "app/qgis/PanelKeys.h"
 #include "app/qgis/LegendSymbolLayer.h"
 #include "app/qgis/QgisTool.h"
+#include "base/Message.h"
 #include "cad/units/DrawingUnits.h"
 #include "tool/F_Main.h"
 
@@ -188,7 +189,7 @@ void LegendPlugin::OpenToolWindow()
     try {
         CanvasUnit(*iface_->mapCanvas());
     } catch (const std::exception& e) {
-        iface_->messageBar()->pushWarning(kMenu, QString::fromStdString(e.what()));
+        iface_->messageBar()->pushWarning(kMenu, QString::fromStdString(JapaneseOf(e)));
     }
     if (window_) {
         if (host_->Tool() != nullptr) {
@@ -226,7 +227,7 @@ void LegendPlugin::OpenToolWindow()
             return;
         }
     } catch (const std::exception& e) {
-        iface_->messageBar()->pushCritical(kMenu, QString::fromStdString(e.what()));
+        iface_->messageBar()->pushCritical(kMenu, QString::fromStdString(JapaneseOf(e)));
         delete window;
         return;
     }
@@ -280,7 +281,7 @@ void LegendPlugin::ChooseActiveLayer()
     try {
         CheckLegendLayer(*QgsProject::instance(), *layer);
     } catch (const std::exception& e) {
-        iface_->messageBar()->pushWarning(kMenu, QString::fromStdString(e.what()));
+        iface_->messageBar()->pushWarning(kMenu, QString::fromStdString(JapaneseOf(e)));
         return;
     }
     host_->SetTargetLayer(layer);
@@ -322,7 +323,7 @@ void LegendPlugin::ClassifyByKind()
         headless::LegendComposer composer(PluginProgramFiles());
         qgis::ClassifyByKind(*layer, field, composer.Kinds());
     } catch (const std::exception& e) {
-        iface_->messageBar()->pushWarning(kMenu, QString::fromStdString(e.what()));
+        iface_->messageBar()->pushWarning(kMenu, QString::fromStdString(JapaneseOf(e)));
         return;
     }
     layer->triggerRepaint();
@@ -345,7 +346,7 @@ void LegendPlugin::ConvertToShapes()
         iface_->messageBar()->pushInfo(
             kMenu, QStringLiteral("凡例の形状を「%1」に書きました (%2 個)。").arg(shapes.name()).arg(shapes.featureCount()));
     } catch (const std::exception& e) {
-        iface_->messageBar()->pushWarning(kMenu, QString::fromStdString(e.what()));
+        iface_->messageBar()->pushWarning(kMenu, QString::fromStdString(JapaneseOf(e)));
     }
 }
 

@@ -50,14 +50,14 @@ std::vector<cad::LegendFeature> LegendOf(const tool::ProgramFiles& files, cad::D
         const auto& entries = window.CombinationEntries();
         const auto found = std::find(entries.begin(), entries.end(), kind);
         if (found == entries.end()) {
-            throw host::HostError("unknown legend kind " + kind);
+            throw Raised<host::HostError>(Message(MessageId::NoKindNamed, {kind, "Combination.ini"}));
         }
         window.SelectCombination(static_cast<int>(found - entries.begin()));
     });
     headless::PickLine(run, line, "legend line");
     auto& drawing = *run.Host().ActiveDocument();
     if (drawing.Primitives().Count() == 0) {
-        throw host::HostError("the legend line drew nothing");
+        throw Raised<host::HostError>(Message(MessageId::LegendDrewNothing));
     }
     cad::LegendFeatureOptions options;
     // A legend line's pieces are named by part only under a number; the

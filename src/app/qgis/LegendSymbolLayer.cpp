@@ -2,6 +2,7 @@
 #include "app/qgis/LegendSymbolLayer.h"
 
 #include "app/qgis/LegendFallback.h"
+#include "base/Message.h"
 
 #include "cad/look/LineStyle.h"
 
@@ -309,7 +310,7 @@ void LegendSymbolLayer::Paint(const QPolygonF& points, QgsSymbolRenderContext& c
             strokes = composer_->Compose(line, options);
             Cache().Keep(key, strokes);
         } catch (const std::exception& failure) {
-            lastFailure_ = QString::fromStdString(failure.what());
+            lastFailure_ = QString::fromStdString(JapaneseOf(failure));
             QgsMessageLog::logMessage(lastFailure_, QStringLiteral("Quillane"), Qgis::MessageLevel::Warning);
         }
     }
@@ -365,7 +366,7 @@ QString LegendSymbolLayer::FeatureKind(QgsSymbolRenderContext& context)
             kindTable_ = std::make_shared<LegendKindMap>(kindMap, composer_->Kinds());
         }
     } catch (const std::exception& failure) {
-        lastFailure_ = QString::fromStdString(failure.what());
+        lastFailure_ = QString::fromStdString(JapaneseOf(failure));
         QgsMessageLog::logMessage(lastFailure_, QStringLiteral("Quillane"), Qgis::MessageLevel::Warning);
         return {};
     }

@@ -2,6 +2,8 @@
 #include "cad/model/BuiltinInternal.h"
 #include "cad/model/DrawingSnap.h"
 
+#include "base/Message.h"
+
 #include <cmath>
 
 namespace quillane::cad {
@@ -13,15 +15,14 @@ namespace quillane::cad {
 
 ScaleRatio CheckScale(ScaleRatio scale, DrawingUnit unit)
 {
-    const std::string text =
-        "scale " + std::to_string(scale.numerator) + ":" + std::to_string(scale.denominator);
     if (scale.numerator <= 0 || scale.denominator <= 0) {
-        throw host::HostError(text + " is not a ratio of positive numbers");
+        throw Raised<host::HostError>(
+            Message(MessageId::ScaleNotPositive, {scale.numerator, scale.denominator}));
     }
     const auto reported = ReportedScale(scale, unit);
     if (!reported) {
-        throw host::HostError(text + " cannot be used in a drawing in " +
-                              std::string(UnitName(unit)) + ": the numerator is too large");
+        throw Raised<host::HostError>(Message(MessageId::ScaleNumeratorTooLarge,
+                                              {scale.numerator, scale.denominator, UnitName(unit)}));
     }
     return *reported;
 }

@@ -180,6 +180,13 @@ private:
         }
         // Probing the drivers on the way to the right one may leave errors behind.
         CPLErrorReset();
+        if (request.vector && dataset->GetDriver() != nullptr &&
+            std::string_view(dataset->GetDriver()->GetDescription()) == "GeoJSON") {
+            if (BackendStatus crs = CheckGeoJsonCrs(request.path, request.target);
+                crs.problem != MapProblem::None) {
+                return crs;
+            }
+        }
         opened = std::move(dataset);
         return {};
     }

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -154,6 +157,80 @@ private:
     mutable std::mutex mutex_;
 };
 
+// A TIFF cut short (a copy broken off, a download not finished) opens, its
+// header being whole, but its picture is not there: every window read would
+// give nothing and the map would show blank without a word. The block of
+// picture data that lies furthest into the file is read once, so that such
+// a file is refused as it is opened, with the reader's own reason.
+BackendStatus CheckTiffData(GDALDataset& dataset)
+{
+    GDALDriver* driver = dataset.GetDriver();
+    if (driver == nullptr || std::string_view(driver->GetDescription()) != "GTiff") {
+        return {};
+    }
+    GDALRasterBand* furthest = nullptr;
+    int furthestX = 0;
+    int furthestY = 0;
+    unsigned long long furthestEnd = 0;
+    // Bands stored pixel by pixel share their blocks: the first tells them all.
+    const char* interleave = dataset.GetMetadataItem("INTERLEAVE", "IMAGE_STRUCTURE");
+    const bool bandByBand = interleave != nullptr && std::string_view(interleave) == "BAND";
+    const int bands = bandByBand ? dataset.GetRasterCount() : std::min(1, dataset.GetRasterCount());
+    for (int i = 1; i <= bands; ++i) {
+        GDALRasterBand* band = dataset.GetRasterBand(i);
+        int blockWidth = 0;
+        int blockHeight = 0;
+        band->GetBlockSize(&blockWidth, &blockHeight);
+        if (blockWidth <= 0 || blockHeight <= 0) {
+            continue;
+        }
+        const int across = (band->GetXSize() + blockWidth - 1) / blockWidth;
+        const int down = (band->GetYSize() + blockHeight - 1) / blockHeight;
+        for (int y = 0; y < down; ++y) {
+            for (int x = 0; x < across; ++x) {
+                const std::string at = std::to_string(x) + "_" + std::to_string(y);
+                const char* offset = band->GetMetadataItem(("BLOCK_OFFSET_" + at).c_str(), "TIFF");
+                const char* size = band->GetMetadataItem(("BLOCK_SIZE_" + at).c_str(), "TIFF");
+                if (offset == nullptr || size == nullptr) {
+                    // A block the file leaves out (a sparse file) is blank on purpose.
+                    continue;
+                }
+                const unsigned long long end = std::strtoull(offset, nullptr, 10) + std::strtoull(size, nullptr, 10);
+                if (end > furthestEnd) {
+                    furthestEnd = end;
+                    furthest = band;
+                    furthestX = x;
+                    furthestY = y;
+                }
+            }
+        }
+    }
+    if (furthest == nullptr) {
+        return {};
+    }
+    // The reader's first complaint says what is missing ("Read error at
+    // scanline ...; got 0 bytes, expected 4096"); the last is GDAL's own
+    // summary with its function names.
+    std::string reason;
+    CPLPushErrorHandlerEx(
+        [](CPLErr level, CPLErrorNum, const char* message) {
+            auto* first = static_cast<std::string*>(CPLGetErrorHandlerUserData());
+            if (level >= CE_Failure && first->empty() && message != nullptr) {
+                *first = message;
+            }
+        },
+        &reason);
+    GDALRasterBlock* block = furthest->GetLockedBlockRef(furthestX, furthestY);
+    CPLPopErrorHandler();
+    CPLErrorReset();
+    if (block == nullptr) {
+        return {MapProblem::ReadFailed,
+                !reason.empty() ? reason : "its picture data stops short of byte " + std::to_string(furthestEnd)};
+    }
+    block->DropLock();
+    return {};
+}
+
 } // namespace
 
 BackendStatus ReadRaster(DatasetPtr dataset, const BackendRequest& request, MapFile& map)
@@ -165,6 +242,9 @@ BackendStatus ReadRaster(DatasetPtr dataset, const BackendRequest& request, MapF
     }
     if (dataset->GetRasterCount() == 0) {
         return {MapProblem::NoLayers, {}};
+    }
+    if (BackendStatus data = CheckTiffData(*dataset); data.problem != MapProblem::None) {
+        return data;
     }
     MapFile result;
     result.kind = MapKind::Raster;

@@ -18,6 +18,7 @@
 
 #include "base/FileRules.h"
 
+#include <cpl_json.h>
 #include <ogrsf_frmts.h>
 
 #include <fcntl.h>
@@ -28,6 +29,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -81,6 +83,38 @@ struct FdCloser {
         }
     }
 };
+
+// The system a file's "crs" member names ({"type": "name", "properties":
+// {"name": "EPSG:999999"}}) when it is not one PROJ knows: GDAL's driver
+// then says so only as an error and gives the layer WGS 84 in its place,
+// so the file's coordinates would be taken for degrees.
+std::optional<std::string> UnknownCrsName(const std::string& member)
+{
+    CPLJSONDocument document;
+    if (member.empty() || !document.LoadMemory(member)) {
+        return std::nullopt;
+    }
+    const CPLJSONObject crs = document.GetRoot();
+    if (crs.GetString("type") != "name") {
+        return std::nullopt;
+    }
+    const std::string name = crs.GetString("properties/name");
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    const QuietGdal quiet;
+    OGRSpatialReference srs;
+    if (srs.SetFromUserInput(name.c_str(), OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get()) ==
+        OGRERR_NONE) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+BackendStatus UnknownCrs(const std::string& name, const MapCrs& target)
+{
+    return {MapProblem::CannotTransform, target.Empty() ? name : name + " -> " + target.name};
+}
 
 // The layer GDAL's GeoJSON driver makes of the file's head: its name (from
 // the "name" member or the file's name) and system, from a copy of the
@@ -289,6 +323,10 @@ GeoJsonOutcome OpenGeoJsonLines(const BackendRequest& request,
         why = refused.reason;
         return GeoJsonOutcome::NotTaken;
     }
+    if (const auto unknown = UnknownCrsName(head.crs)) {
+        status = UnknownCrs(*unknown, request.target);
+        return GeoJsonOutcome::Refused;
+    }
     std::string layerName;
     OGRSpatialReference srs;
     if (!LayerOfHead(request.path, head, layerName, srs, why)) {
@@ -308,6 +346,29 @@ GeoJsonOutcome OpenGeoJsonLines(const BackendRequest& request,
                                                    std::move(transformedTo), std::move(transform),
                                                    request.budget);
     return GeoJsonOutcome::Taken;
+}
+
+BackendStatus CheckGeoJsonCrs(const std::string& path, const MapCrs& target)
+{
+    FdCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        return {};
+    }
+    // The head members as far as the first feature: the "crs" member comes
+    // before the features in the files GDAL and others write.
+    Head head;
+    try {
+        FileCursor in(file.fd);
+        in.Rewind();
+        GeoJsonParser parser(in, false);
+        parser.File(head, [](std::int64_t) { return false; });
+    } catch (const NotTaken&) {
+        // What was read before the parser gave up still tells the system.
+    }
+    if (const auto unknown = UnknownCrsName(head.crs)) {
+        return UnknownCrs(*unknown, target);
+    }
+    return {};
 }
 
 } // namespace quillane::maps::gdal

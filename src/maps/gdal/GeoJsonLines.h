@@ -22,4 +22,9 @@ GeoJsonOutcome OpenGeoJsonLines(const BackendRequest& request,
                                 std::unique_ptr<LineReading>& reading, BackendStatus& status,
                                 std::string& why);
 
+// A GeoJSON file whose "crs" member names a system PROJ does not know is
+// refused (CannotTransform, naming it) before GDAL's reading takes it for
+// WGS 84; any other file passes.
+BackendStatus CheckGeoJsonCrs(const std::string& path, const MapCrs& target);
+
 } // namespace quillane::maps::gdal
