@@ -129,8 +129,10 @@ case "${1:-}" in
     # intercept_tls_get_addr=0: the leak checker's walk of the thread-local
     # blocks of libraries loaded later (GDAL's, in the map module) reads a
     # bogus block on this glibc and crashes the process at its exit.
+    # print_suppressions=0: a program's stderr stays its own (tests read a
+    # second start's one line), without the list of leaks suppressed.
     ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+      LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
       ctest --test-dir build-sanitize --output-on-failure -j "$(jobs)"
     ;;
   bench)
