@@ -3,6 +3,7 @@
 
 #include "app/gui/FontAliases.h"
 #include "base/Cp932.h"
+#include "tool/ProgramFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,6 +101,20 @@ void MoveTo(DrawingCanvas& canvas, double x, double y)
     QMouseEvent move(QEvent::MouseMove, at, canvas.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(&canvas, &move);
+}
+
+bool SessionHome::Reset()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    if (!folder->isValid()) {
+        return false;
+    }
+    WriteDefinitions(folder->path());
+    options = GuiOptions{};
+    options.files = tool::ProgramFiles::InFolder(folder->path().toStdString());
+    options.lockPath = File(QStringLiteral("instance.lock"));
+    failures.clear();
+    return true;
 }
 
 } // namespace quillane::gui::testing

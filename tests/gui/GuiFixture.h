@@ -3,13 +3,16 @@
 #pragma once
 
 #include "app/gui/DrawingCanvas.h"
+#include "app/gui/GuiSession.h"
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 
+#include <memory>
 #include <string>
 
-class QTemporaryDir;
 class QWidget;
 
 namespace quillane::gui::testing {
@@ -23,6 +26,20 @@ void InstallFontAliasesIn(const QTemporaryDir& config);
 void WriteDefinitions(const QString& folder);
 // Writes UTF-8 text to `path` in CP932, as the definition files are kept.
 void WriteCp932(const QString& path, const std::string& utf8);
+
+// A program folder of a test function's own: the definitions, the settings
+// and the instance lock in a fresh temporary folder, the options that point
+// the program at it, and the failures its windows report.
+struct SessionHome {
+    // Makes the folder and the options anew (a test's init()); false when
+    // no temporary folder can be made.
+    bool Reset();
+    QString File(const QString& name) const { return folder->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> folder;
+    GuiOptions options;
+    QStringList failures;
+};
 
 // The widget pixel of drawing point (x, y).
 QPoint PixelOf(const DrawingCanvas& canvas, double x, double y);

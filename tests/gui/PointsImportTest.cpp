@@ -81,23 +81,15 @@ private:
     // The program opened with the fixtures' compartments (a metre drawing
     // in EPSG:6677 at 1:5000), the pick not started.
     GuiSession& Open();
-    QString File(const QString& name) const { return folder_->filePath(name); }
+    QString File(const QString& name) const { return home_.File(name); }
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    GuiOptions options_;
+    SessionHome home_;
     std::unique_ptr<GuiSession> session_;
-    QStringList failures_;
 };
 
 void PointsImportTest::init()
 {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    WriteDefinitions(folder_->path());
-    options_ = GuiOptions{};
-    options_.files = tool::ProgramFiles::InFolder(folder_->path().toStdString());
-    options_.lockPath = File("instance.lock");
-    failures_.clear();
+    QVERIFY(home_.Reset());
 }
 
 void PointsImportTest::cleanup()
@@ -108,9 +100,9 @@ void PointsImportTest::cleanup()
 GuiSession& PointsImportTest::Open()
 {
     WriteGeoJson(File("compartments.geojson"), TwoCompartments(-12000, -38000));
-    options_.mapPaths = {File("compartments.geojson")};
-    session_ = std::make_unique<GuiSession>(options_);
-    session_->Drawing().SetFailureReport([this](const QString& m) { failures_ << m; });
+    home_.options.mapPaths = {File("compartments.geojson")};
+    session_ = std::make_unique<GuiSession>(home_.options);
+    session_->Drawing().SetFailureReport([this](const QString& m) { home_.failures << m; });
     session_->Drawing().SetSetupQuestion(
         [](DrawingSetupDialog::Purpose, const DrawingSetup& proposal) { return proposal; });
     [&] { QVERIFY(session_->Open()); }();
@@ -152,7 +144,7 @@ void PointsImportTest::importDrawsTheLineOfDraw()
         return true;
     });
     drawing.AskPointsImport();
-    QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+    QVERIFY2(home_.failures.isEmpty(), qPrintable(home_.failures.join('\n')));
     QVERIFY2(legendShown.startsWith(kind + QStringLiteral("、")), qPrintable(legendShown));
 
     // One legend line, one step to undo.
@@ -164,7 +156,7 @@ void PointsImportTest::importDrawsTheLineOfDraw()
     // The same file through the command, as the same kind, curve and
     // magnification at the drawing's scale and unit.
     QStringList arguments{QStringLiteral("draw"),        QStringLiteral("--definitions"),
-                          folder_->path(),               QStringLiteral("--kind-index"),
+                          home_.folder->path(),          QStringLiteral("--kind-index"),
                           QStringLiteral("1"),           QStringLiteral("--curve"),
                           QString::number(curve),        QStringLiteral("--mag"),
                           QString::fromStdString(model.MagText()),
@@ -236,7 +228,7 @@ void PointsImportTest::faultsAreNamedAndDrawNothing()
     QVERIFY(!drawing.ImportPoints(PointsImport{points, true}));
     const QString expected = message.contains(QStringLiteral("%1")) ? message.arg(points)
                                                                      : points + message;
-    QCOMPARE(failures_, QStringList{expected});
+    QCOMPARE(home_.failures, QStringList{expected});
     QCOMPARE(drawing.CurrentCanvas()->Document()->Primitives().Count(), 0);
     // A fault of the file starts no pick; one going on keeps its point.
     QCOMPARE(drawing.PickGoingOn(), picking);

@@ -62,35 +62,27 @@ private:
     // With `compartments` (a file of the fixtures' two compartments at
     // -12000, -38000), that map is opened with the program and shown.
     void StartTool(DrawingCanvas*& canvas, const QString& compartments = {});
-    QString File(const QString& name) const { return folder_->filePath(name); }
+    QString File(const QString& name) const { return home_.File(name); }
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    GuiOptions options_;
+    SessionHome home_;
     std::unique_ptr<GuiSession> session_;
-    QStringList failures_;
 };
 
 void SessionMapsTest::init()
 {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    WriteDefinitions(folder_->path());
-    options_ = GuiOptions{};
-    options_.files = tool::ProgramFiles::InFolder(folder_->path().toStdString());
-    options_.lockPath = File("instance.lock");
-    failures_.clear();
+    QVERIFY(home_.Reset());
 }
 
 void SessionMapsTest::cleanup()
 {
     session_.reset();
-    QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+    QVERIFY2(home_.failures.isEmpty(), qPrintable(home_.failures.join('\n')));
 }
 
 void SessionMapsTest::StartTool(DrawingCanvas*& canvas, const QString& compartments)
 {
     if (!compartments.isEmpty()) {
-        options_.mapPaths = {compartments};
+        home_.options.mapPaths = {compartments};
     }
     GuiSession& session = Session();
     QVERIFY(session.Open());
@@ -106,8 +98,8 @@ void SessionMapsTest::StartTool(DrawingCanvas*& canvas, const QString& compartme
 GuiSession& SessionMapsTest::Session()
 {
     if (!session_) {
-        session_ = std::make_unique<GuiSession>(options_);
-        session_->Drawing().SetFailureReport([this](const QString& m) { failures_ << m; });
+        session_ = std::make_unique<GuiSession>(home_.options);
+        session_->Drawing().SetFailureReport([this](const QString& m) { home_.failures << m; });
         session_->Drawing().SetSetupQuestion(
             [](DrawingSetupDialog::Purpose, const DrawingSetup& proposal) { return proposal; });
     }
@@ -134,22 +126,22 @@ void SessionMapsTest::badMapOnTheCommandLineEndsWithOneLine()
     WriteGeoJson(File("empty.geojson"), {});
     WritePlacedPicture(File("bare.png"), 0, 0, false);
     // The good map before it changes nothing: the program does not start.
-    options_.mapPaths = {File("compartments.geojson"), File(name)};
+    home_.options.mapPaths = {File("compartments.geojson"), File(name)};
     QVERIFY(!Session().Open());
     const QString failure = Session().Failure();
     QVERIFY2(failure.contains(File(name)) && failure.contains(reason), qPrintable(failure));
     QVERIFY(!failure.contains('\n'));
     QVERIFY(!Session().Tool().isVisible());
     // Said once, on the command line, not in a window as well.
-    QVERIFY(failures_.isEmpty());
+    QVERIFY(home_.failures.isEmpty());
 }
 
 void SessionMapsTest::legendAlongACompartmentBoundary()
 {
     WriteGeoJson(File("compartments.geojson"), TwoCompartments(-12000, -38000));
     WriteDxf(File("roads.dxf"), -12000, -37850);
-    options_.drawingPath = File("legend.json");
-    options_.mapPaths = {File("compartments.geojson"), File("roads.dxf")};
+    home_.options.drawingPath = File("legend.json");
+    home_.options.mapPaths = {File("compartments.geojson"), File("roads.dxf")};
     GuiSession& session = Session();
     DrawingCanvas* started = nullptr;
     StartTool(started);
@@ -197,7 +189,7 @@ void SessionMapsTest::legendAlongACompartmentBoundary()
 
     // Opened again: the maps are back beneath the legend, as they were left.
     session_.reset();
-    options_.mapPaths.clear();
+    home_.options.mapPaths.clear();
     GuiSession& again = Session();
     QVERIFY(again.Open());
     QCOMPARE(again.Drawing().TabCount(), 1);
@@ -229,8 +221,8 @@ void SessionMapsTest::ctrlClickTakesAWholeFeatureAsThePick()
 
     QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ControlModifier,
                       PixelOf(canvas, -11700, -37700));
-    QCOMPARE(failures_.size(), 1);
-    failures_.clear();
+    QCOMPARE(home_.failures.size(), 1);
+    home_.failures.clear();
     QCOMPARE(session.Tool().Model().PointCount(), 0);
 
     // Near the left edge, which only the first compartment has.
@@ -307,9 +299,10 @@ void SessionMapsTest::aLayersKindFieldGivesThePickedFeaturesKind()
 
     QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ControlModifier,
                       PixelOf(canvas, -11800, -37950) + QPoint(-2, 1));
-    QCOMPARE(failures_.size(), 1);
-    QVERIFY2(failures_.front().contains(QStringLiteral("松林")), qPrintable(failures_.front()));
-    failures_.clear();
+    QCOMPARE(home_.failures.size(), 1);
+    QVERIFY2(home_.failures.front().contains(QStringLiteral("松林")),
+             qPrintable(home_.failures.front()));
+    home_.failures.clear();
     QCOMPARE(session.Tool().Model().PointCount(), 0);
 }
 
@@ -333,7 +326,7 @@ void SessionMapsTest::codesSideAndKindFieldAreKeptWithTheDrawing()
     file.close();
     WriteCp932(File("codes.csv"), "code,kind\r\n12,土砂流出防備保安林\r\n");
     WriteCp932(File("bad.csv"), "code,kind\n12,松林\n");
-    options_.drawingPath = File("legend.json");
+    home_.options.drawingPath = File("legend.json");
     DrawingCanvas* started = nullptr;
     StartTool(started, File("compartments.geojson"));
     QVERIFY(started != nullptr);
@@ -341,12 +334,13 @@ void SessionMapsTest::codesSideAndKindFieldAreKeptWithTheDrawing()
     const QString layer = QStringLiteral("compartments");
     QVERIFY(drawing.SetMapLayerKindField(0, layer, QStringLiteral("code")));
     QVERIFY(!drawing.SetMapLayerKindMap(0, layer, File("bad.csv")));
-    QCOMPARE(failures_.size(), 1);
+    QCOMPARE(home_.failures.size(), 1);
     // The table's own reason in Japanese, naming the file and the line.
-    QCOMPARE(failures_.front(), QStringLiteral("コードの表を使えません: %1 の 2 行目: 「松林」という凡例の種類は"
-                                               "ありません (Combination.ini にありません)")
-                                    .arg(File("bad.csv")));
-    failures_.clear();
+    QCOMPARE(home_.failures.front(),
+             QStringLiteral("コードの表を使えません: %1 の 2 行目: 「松林」という凡例の種類は"
+                            "ありません (Combination.ini にありません)")
+                 .arg(File("bad.csv")));
+    home_.failures.clear();
     QVERIFY(drawing.SetMapLayerKindMap(0, layer, File("codes.csv")));
 
     // The signed area of the pick: positive when it runs counter-clockwise.
@@ -370,11 +364,11 @@ void SessionMapsTest::codesSideAndKindFieldAreKeptWithTheDrawing()
         QCOMPARE(Session().Tool().Model().PointCount(), 0);
         QTest::mouseClick(&canvas, Qt::LeftButton, Qt::ControlModifier,
                           PixelOf(canvas, -11800, -37950) + QPoint(-2, 1));
-        QCOMPARE(failures_.size(), 1);
-        QVERIFY2(failures_.front().contains(QStringLiteral("「99」")) &&
-                     failures_.front().contains(QStringLiteral("codes.csv")),
-                 qPrintable(failures_.front()));
-        failures_.clear();
+        QCOMPARE(home_.failures.size(), 1);
+        QVERIFY2(home_.failures.front().contains(QStringLiteral("「99」")) &&
+                     home_.failures.front().contains(QStringLiteral("codes.csv")),
+                 qPrintable(home_.failures.front()));
+        home_.failures.clear();
         QCOMPARE(Session().Tool().Model().PointCount(), 0);
     };
     pickBoth(*started, 10000);
@@ -383,7 +377,7 @@ void SessionMapsTest::codesSideAndKindFieldAreKeptWithTheDrawing()
     QVERIFY(drawing.SaveCurrent());
 
     session_.reset();
-    options_.mapPaths.clear();
+    home_.options.mapPaths.clear();
     QVERIFY(Session().Open());
     auto* start = qobject_cast<QPushButton*>(Session().Tool().ControlWidget("cmdStart"));
     QTest::mouseClick(start, Qt::LeftButton);
@@ -403,10 +397,11 @@ void SessionMapsTest::codesSideAndKindFieldAreKeptWithTheDrawing()
     WriteCp932(File("codes.csv"), "code,kind\r\n12,土砂流出防備保安林\r\n12,土砂流出防備保安林\r\n");
     QTest::mouseClick(reopened, Qt::LeftButton, Qt::ControlModifier,
                       PixelOf(*reopened, -12000, -37950) + QPoint(2, 1));
-    QCOMPARE(failures_.size(), 1);
-    QCOMPARE(failures_.front(), QStringLiteral("コードの表を使えません: %1 の 3 行目: コード 12 が二度書かれています")
-                                    .arg(QString::fromStdString(kept.kindMap)));
-    failures_.clear();
+    QCOMPARE(home_.failures.size(), 1);
+    QCOMPARE(home_.failures.front(),
+             QStringLiteral("コードの表を使えません: %1 の 3 行目: コード 12 が二度書かれています")
+                 .arg(QString::fromStdString(kept.kindMap)));
+    home_.failures.clear();
     QCOMPARE(Session().Tool().Model().PointCount(), 0);
 }
 
@@ -414,20 +409,20 @@ void SessionMapsTest::drawingWithAMissingMapOpensAndNamesIt()
 {
     WriteGeoJson(File("compartments.geojson"), TwoCompartments(0, 0));
     WriteDxf(File("roads.dxf"), 0, 0);
-    options_.drawingPath = File("legend.json");
-    options_.mapPaths = {File("compartments.geojson"), File("roads.dxf")};
+    home_.options.drawingPath = File("legend.json");
+    home_.options.mapPaths = {File("compartments.geojson"), File("roads.dxf")};
     QVERIFY(Session().Open());
     QVERIFY(Session().Drawing().SaveCurrent());
     session_.reset();
 
     QVERIFY(QFile::remove(File("roads.dxf")));
-    options_.mapPaths.clear();
+    home_.options.mapPaths.clear();
     QVERIFY(Session().Open());
-    QCOMPARE(failures_.size(), 1);
-    QVERIFY2(failures_.front().contains("roads.dxf") &&
-                 failures_.front().contains(QStringLiteral("見つかりません")),
-             qPrintable(failures_.front()));
-    failures_.clear();
+    QCOMPARE(home_.failures.size(), 1);
+    QVERIFY2(home_.failures.front().contains("roads.dxf") &&
+                 home_.failures.front().contains(QStringLiteral("見つかりません")),
+             qPrintable(home_.failures.front()));
+    home_.failures.clear();
     const cad::BuiltinDocument& opened = *Session().Drawing().CurrentCanvas()->Document();
     // The missing map is kept, so that saving again does not drop it.
     QCOMPARE(opened.Maps().Count(), std::size_t{2});
@@ -478,13 +473,13 @@ void SessionMapsTest::mapsReachNoNetwork()
                           << R"({"type": "LineString", "coordinates": [[0, 0], [100, 0]]}}]})";
     }
     // gui --map, then the drawing that keeps it as its reference map.
-    options_.drawingPath = File("legend.json");
-    options_.mapPaths = {File("linked.geojson")};
+    home_.options.drawingPath = File("legend.json");
+    home_.options.mapPaths = {File("linked.geojson")};
     QVERIFY2(Session().Open(), qPrintable(Session().Failure()));
     QCOMPARE(Session().Drawing().CurrentCanvas()->Document()->Maps().Count(), std::size_t{1});
     QVERIFY(Session().Drawing().SaveCurrent());
     session_.reset();
-    options_.mapPaths.clear();
+    home_.options.mapPaths.clear();
     QVERIFY2(Session().Open(), qPrintable(Session().Failure()));
     const auto& maps = Session().Drawing().CurrentCanvas()->Document()->Maps();
     QCOMPARE(maps.Count(), std::size_t{1});
@@ -520,9 +515,9 @@ void SessionMapsTest::secondStartHandsItsFilesToTheRunningCopy()
     QVERIFY(!window.isVisible());
 
     // The second start, from another folder, with relative paths.
-    GuiOptions second = options_;
+    GuiOptions second = home_.options;
     const QString before = QDir::currentPath();
-    QDir::setCurrent(folder_->path());
+    QDir::setCurrent(home_.folder->path());
     second.drawingPath = drawing;
     second.mapPaths = {map};
     QString failure;
@@ -542,11 +537,11 @@ void SessionMapsTest::secondStartHandsItsFilesToTheRunningCopy()
         QVERIFY2(failure.contains(File(missing)) && failure.contains("no such file") &&
                      !failure.contains('\n'),
                  qPrintable(failure));
-        QTRY_COMPARE(failures_.size(), 1);
-        QVERIFY2(failures_.front().contains(File(missing)) &&
-                     failures_.front().contains(QStringLiteral("ファイルがありません")),
-                 qPrintable(failures_.front()));
-        failures_.clear();
+        QTRY_COMPARE(home_.failures.size(), 1);
+        QVERIFY2(home_.failures.front().contains(File(missing)) &&
+                     home_.failures.front().contains(QStringLiteral("ファイルがありません")),
+                 qPrintable(home_.failures.front()));
+        home_.failures.clear();
         QCOMPARE(window.TabCount(), 0);
         return;
     }
@@ -587,7 +582,7 @@ void SessionMapsTest::mapInMetresAsksTheNewDrawingsScale()
     WriteGeoJson(File("compartments.geojson"), TwoCompartments(-12000, -38000));
     WriteDxf(File("roads.dxf"), 0, 0);
     // As `quillane gui --map FILE` starts it.
-    options_.mapPaths = {File(map)};
+    home_.options.mapPaths = {File(map)};
     GuiSession& session = Session();
     QStringList questions;
     session.Drawing().SetSetupQuestion(
@@ -624,7 +619,7 @@ void SessionMapsTest::typedPointsAreTakenAsClicks()
 {
     // A plane rectangular zone: X is the northing, Y the easting.
     WriteGeoJson(File("compartments.geojson"), TwoCompartments(-12000, -38000));
-    options_.mapPaths = {File("compartments.geojson")};
+    home_.options.mapPaths = {File("compartments.geojson")};
     GuiSession& session = Session();
     QVERIFY(session.Open());
     QTest::mouseClick(qobject_cast<QPushButton*>(session.Tool().ControlWidget("cmdStart")),

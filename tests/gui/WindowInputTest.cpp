@@ -157,39 +157,31 @@ private:
     // The program opened with the fixtures' compartments (EPSG:6677, a
     // metre drawing), Start clicked, the drawing window in front.
     DrawingCanvas& Start();
-    QString File(const QString& name) const { return folder_->filePath(name); }
+    QString File(const QString& name) const { return home_.File(name); }
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    GuiOptions options_;
+    SessionHome home_;
     std::unique_ptr<GuiSession> session_;
-    QStringList failures_;
     bool realSetupQuestion_ = false;
 };
 
 void WindowInputTest::init()
 {
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    WriteDefinitions(folder_->path());
-    options_ = GuiOptions{};
-    options_.files = tool::ProgramFiles::InFolder(folder_->path().toStdString());
-    options_.lockPath = File("instance.lock");
-    failures_.clear();
+    QVERIFY(home_.Reset());
     realSetupQuestion_ = false;
 }
 
 void WindowInputTest::cleanup()
 {
     session_.reset();
-    QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+    QVERIFY2(home_.failures.isEmpty(), qPrintable(home_.failures.join('\n')));
 }
 
 GuiSession& WindowInputTest::Session()
 {
     if (!session_) {
-        session_ = std::make_unique<GuiSession>(options_);
+        session_ = std::make_unique<GuiSession>(home_.options);
         DrawingWindow& drawing = session_->Drawing();
-        drawing.SetFailureReport([this](const QString& m) { failures_ << m; });
+        drawing.SetFailureReport([this](const QString& m) { home_.failures << m; });
         drawing.SetSaveQuestion([](const QString&) { return QMessageBox::Discard; });
         if (!realSetupQuestion_) {
             drawing.SetSetupQuestion(
@@ -202,7 +194,7 @@ GuiSession& WindowInputTest::Session()
 DrawingCanvas& WindowInputTest::Start()
 {
     WriteGeoJson(File("compartments.geojson"), TwoCompartments(-12000, -38000));
-    options_.mapPaths = {File("compartments.geojson")};
+    home_.options.mapPaths = {File("compartments.geojson")};
     GuiSession& session = Session();
     [&] { QVERIFY(session.Open()); }();
     ToolWindow& tool = session.Tool();
@@ -370,7 +362,7 @@ void WindowInputTest::scaleQuestionIsAnsweredInItsDialog()
     // As `quillane gui --map FILE` starts with a map in metres: the dialog
     // the user sees, answered with the keyboard.
     WriteGeoJson(File("compartments.geojson"), TwoCompartments(-12000, -38000));
-    options_.mapPaths = {File("compartments.geojson")};
+    home_.options.mapPaths = {File("compartments.geojson")};
     realSetupQuestion_ = true;
     GuiSession& session = Session();
     QString offered;
@@ -520,11 +512,11 @@ void WindowInputTest::secondStartOfTheCommandEndsAsItsFilesAreTaken()
                                                QFileDevice::ExeOwner));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", runtime);
-    const QStringList definitions{"gui", "--definitions", folder_->path()};
+    const QStringList definitions{"gui", "--definitions", home_.folder->path()};
 
     QProcess first;
     first.setProcessEnvironment(environment);
-    first.setWorkingDirectory(folder_->path());
+    first.setWorkingDirectory(home_.folder->path());
     first.start(QStringLiteral(QUILLANE_COMMAND), definitions);
     QVERIFY(first.waitForStarted());
     // Listening once its socket is there.
@@ -544,7 +536,7 @@ void WindowInputTest::secondStartOfTheCommandEndsAsItsFilesAreTaken()
     const auto secondStart = [&](const QStringList& files) {
         QProcess second;
         second.setProcessEnvironment(environment);
-        second.setWorkingDirectory(folder_->path());
+        second.setWorkingDirectory(home_.folder->path());
         second.start(QStringLiteral(QUILLANE_COMMAND), definitions + files);
         second.waitForFinished(20000);
         return std::pair{second.exitCode(), QString::fromUtf8(second.readAllStandardError())};
@@ -593,7 +585,7 @@ void WindowInputTest::pointsAreImportedWithTheKeyboardThroughMenuAndDialog()
         },
         [] { return QApplication::activeModalWidget(); });
     QVERIFY(swapProposed);
-    QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join('\n')));
+    QVERIFY2(home_.failures.isEmpty(), qPrintable(home_.failures.join('\n')));
     QCOMPARE(canvas.Document()->Primitives().Count(), 1);
     // Its picks are the survey points, X(北) -37950 Y(東) -11980 first.
     QVERIFY(Session().Drawing().SaveCurrentAs(File("legend.json")));
