@@ -25,9 +25,7 @@ class FileOutputTest : public ::testing::Test {
 protected:
     FileOutputTest()
     {
-        folder = quillane::testing::FreshFolder(
-            std::string("fileoutput-") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = quillane::testing::FreshFolderForThisTest("fileoutput-");
     }
     ~FileOutputTest() override { fs::remove_all(folder); }
 

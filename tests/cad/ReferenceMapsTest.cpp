@@ -40,9 +40,7 @@ protected:
         if (!maps::MapReadingAvailable()) {
             GTEST_SKIP() << "built without GDAL";
         }
-        work_ = quillane::testing::FreshFolder(
-            std::string("refmaps-") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        work_ = quillane::testing::FreshFolderForThisTest("refmaps-");
     }
     void TearDown() override
     {

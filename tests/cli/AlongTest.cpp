@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 using quillane::testing::CommandResult;
-using quillane::testing::FreshFolder;
+using quillane::testing::FreshFolderForThisTest;
 using quillane::testing::ReadText;
 using quillane::testing::RunQuillane;
 using quillane::testing::ShellQuote;
@@ -121,8 +121,7 @@ protected:
 #ifndef QUILLANE_HAVE_GDAL
         GTEST_SKIP() << "built without GDAL";
 #endif
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        work_ = FreshFolder(std::string("along-") + info->name());
+        work_ = FreshFolderForThisTest("along-");
         program_ = work_ / "program";
         quillane::testing::CopyDefinitions(quillane::testing::kTestDefinitions, program_);
     }

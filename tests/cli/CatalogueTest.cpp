@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 using quillane::testing::CommandResult;
-using quillane::testing::FreshFolder;
+using quillane::testing::FreshFolderForThisTest;
 using quillane::testing::ReadText;
 using quillane::testing::RunQuillane;
 using quillane::testing::ShellQuote;
@@ -67,8 +67,7 @@ class Catalogue : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        work_ = FreshFolder(std::string("catalogue-") + info->name());
+        work_ = FreshFolderForThisTest("catalogue-");
         program_ = work_ / "program";
         fs::create_directories(program_);
     }

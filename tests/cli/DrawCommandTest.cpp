@@ -19,6 +19,7 @@
 
 namespace fs = std::filesystem;
 using quillane::testing::FreshFolder;
+using quillane::testing::FreshFolderForThisTest;
 using quillane::testing::ReadText;
 using quillane::testing::RunQuillane;
 using quillane::testing::ShellQuote;
@@ -29,8 +30,7 @@ class DrawCommand : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        work_ = FreshFolder(std::string("draw-") + info->name());
+        work_ = FreshFolderForThisTest("draw-");
         program_ = work_ / "program";
         quillane::testing::CopyDefinitions(quillane::testing::kTestDefinitions, program_);
         Write("line.txt", "# a boundary\n0 0\n\n1000,0\r\n 1000 1000 \n");

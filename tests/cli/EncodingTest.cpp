@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using quillane::testing::FreshFolder;
+using quillane::testing::FreshFolderForThisTest;
 using quillane::testing::ReadText;
 using quillane::testing::RunQuillane;
 using quillane::testing::ShellQuote;
@@ -42,8 +42,7 @@ class Encoding : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        work_ = FreshFolder(std::string("encoding-") +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        work_ = FreshFolderForThisTest("encoding-");
         program_ = work_ / "program";
         std::ofstream(work_ / "line.txt", std::ios::binary) << "0 0\n1000 0\n";
         std::ofstream(work_ / "session.replay", std::ios::binary)

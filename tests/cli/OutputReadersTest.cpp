@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 using quillane::testing::CommandResult;
-using quillane::testing::FreshFolder;
+using quillane::testing::FreshFolderForThisTest;
 using quillane::testing::ReadText;
 using quillane::testing::RunQuillane;
 using quillane::testing::ShellQuote;
@@ -27,8 +27,7 @@ class OutputReaders : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        work_ = FreshFolder(std::string("readers-") + info->name());
+        work_ = FreshFolderForThisTest("readers-");
         quillane::testing::CopyDefinitions(fs::path(QUILLANE_SOURCE_DIR) / "data",
                                            work_ / "program");
         // A bend and a turn back, so that curves have something to follow.

@@ -11,7 +11,7 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using quillane::testing::FreshFolder;
+using quillane::testing::FreshFolderForThisTest;
 using quillane::testing::ReadText;
 using quillane::testing::RunQuillane;
 using quillane::testing::ShellQuote;
@@ -25,8 +25,7 @@ class PrintTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        work_ = FreshFolder(std::string("print-") +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        work_ = FreshFolderForThisTest("print-");
         program_ = work_ / "program";
         fs::create_directories(program_);
         for (const char* name : {"Pattern.ini", "Combination.ini", "SheetTemplate.ini"}) {

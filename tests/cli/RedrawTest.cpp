@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 using quillane::testing::CommandResult;
-using quillane::testing::FreshFolder;
+using quillane::testing::FreshFolderForThisTest;
 using quillane::testing::ReadText;
 using quillane::testing::RunQuillane;
 using quillane::testing::ShellQuote;
@@ -22,10 +22,7 @@ class Redraw : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("redraw-") + info->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        work_ = FreshFolder(name);
+        work_ = FreshFolderForThisTest("redraw-");
         program_ = work_ / "program";
         // The shipped library: patterns of lines, polylines, circles and arcs.
         quillane::testing::CopyDefinitions(fs::path(QUILLANE_SOURCE_DIR) / "data", program_);

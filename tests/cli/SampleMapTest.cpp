@@ -14,7 +14,7 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using quillane::testing::FreshFolder;
+using quillane::testing::FreshFolderForThisTest;
 using quillane::testing::ReadText;
 using quillane::testing::RunQuillane;
 using quillane::testing::ShellQuote;
@@ -31,8 +31,7 @@ protected:
 #ifndef QUILLANE_HAVE_GDAL
         GTEST_SKIP() << "built without GDAL";
 #endif
-        work_ = FreshFolder(std::string("sample-map-") +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        work_ = FreshFolderForThisTest("sample-map-");
         program_ = work_ / "program";
         quillane::testing::CopyDefinitions(quillane::testing::kTestDefinitions, program_);
     }

@@ -20,7 +20,7 @@
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using quillane::testing::FreshFolder;
+using quillane::testing::FreshFolderForThisTest;
 using quillane::testing::ReadText;
 using quillane::testing::RunQuillane;
 using quillane::testing::ShellQuote;
@@ -74,8 +74,7 @@ class Units : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        work_ = FreshFolder(std::string("units-") + info->name());
+        work_ = FreshFolderForThisTest("units-");
         // The shipped library: real patterns, circles and arcs included.
         program_ = work_ / "program";
         quillane::testing::CopyDefinitions(fs::path(QUILLANE_SOURCE_DIR) / "data", program_);

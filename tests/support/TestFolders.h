@@ -2,6 +2,9 @@
 // command on real files.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +29,15 @@ inline std::filesystem::path FreshFolder(const std::string& name)
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
+}
+
+// A fresh empty folder for the test running now: `prefix` and the test's
+// name, the '/' of a parametrised test's name made '-'.
+inline std::filesystem::path FreshFolderForThisTest(const std::string& prefix)
+{
+    std::string name = prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    return FreshFolder(name);
 }
 
 // The small definitions of the tool and command tests.

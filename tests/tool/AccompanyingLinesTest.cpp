@@ -35,9 +35,7 @@ class LegendLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = quillane::testing::FreshFolder(
-            std::string("lines-") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = quillane::testing::FreshFolderForThisTest("lines-");
         // A bar across the line at the start of each 10-unit pattern (at
         // 1:1 and 100 %), then a blank of 5.
         std::ofstream(folder_ / "Pattern.ini", std::ios::binary)

@@ -39,8 +39,7 @@ class ToolWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = quillane::testing::FreshFolder(
-            std::string("tool-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = quillane::testing::FreshFolderForThisTest("tool-");
         quillane::testing::CopyDefinitions(quillane::testing::kTestDefinitions, folder_);
     }
     void TearDown() override

@@ -221,9 +221,7 @@ class ProgramFilesOnDisk : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = quillane::testing::FreshFolder(
-            std::string("files-") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = quillane::testing::FreshFolderForThisTest("files-");
     }
     void TearDown() override { RemoveScratch(root_); }
     fs::path root_;
