@@ -117,22 +117,6 @@ bool Usable(const maps::MapPoint& p, double tolerance)
     return tolerance >= 0 && Finite(p);
 }
 
-// The point on the piece a-b nearest to p.
-maps::MapPoint OnPiece(const maps::MapPoint& a, const maps::MapPoint& b, const maps::MapPoint& p)
-{
-    const double vx = b.x - a.x;
-    const double vy = b.y - a.y;
-    const double length = Squared(vx, vy);
-    const double t = length > 0 ? ((p.x - a.x) * vx + (p.y - a.y) * vy) / length : 0.0;
-    if (t <= 0) {
-        return a;
-    }
-    if (t >= 1) {
-        return b;
-    }
-    return {a.x + t * vx, a.y + t * vy};
-}
-
 // True when the box of the piece a-b lies farther than `reach` from p.
 bool Beyond(const maps::MapPoint& a, const maps::MapPoint& b, const maps::MapPoint& p, double reach)
 {
@@ -175,7 +159,7 @@ std::optional<maps::MapPoint> LayerWalk::NearestOnLine(const maps::MapPoint& p,
         *this, p, tolerance,
         [&](const maps::MapPoint& a, const maps::MapPoint& b) {
             if (!Beyond(a, b, p, tolerance)) {
-                const maps::MapPoint at = OnPiece(a, b, p);
+                const maps::MapPoint at = NearestOnPiece(a, b, p);
                 nearest.Offer(at, Squared(at.x - p.x, at.y - p.y));
             }
         },
@@ -197,7 +181,7 @@ LayerWalk::PiecesNear(const maps::MapPoint& p, double tolerance, std::size_t lim
             if (found.size() >= limit || Beyond(a, b, p, tolerance)) {
                 return;
             }
-            const maps::MapPoint at = OnPiece(a, b, p);
+            const maps::MapPoint at = NearestOnPiece(a, b, p);
             if (Squared(at.x - p.x, at.y - p.y) <= reach) {
                 found.emplace_back(a, b);
             }

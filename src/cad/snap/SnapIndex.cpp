@@ -265,19 +265,7 @@ std::optional<maps::MapPoint> SnapIndex::NearestOnLine(const maps::MapPoint& p,
                                                        double tolerance) const
 {
     return Nearest(p, tolerance, [&](const Item& item, maps::MapPoint& at) {
-        const auto& a = points_[item.first];
-        const auto& b = points_[item.second];
-        const double vx = b.x - a.x;
-        const double vy = b.y - a.y;
-        const double length = Squared(vx, vy);
-        const double t = length > 0 ? ((p.x - a.x) * vx + (p.y - a.y) * vy) / length : 0.0;
-        if (t <= 0) {
-            at = a;
-        } else if (t >= 1) {
-            at = b;
-        } else {
-            at = {a.x + t * vx, a.y + t * vy};
-        }
+        at = NearestOnPiece(points_[item.first], points_[item.second], p);
         return Squared(at.x - p.x, at.y - p.y);
     });
 }
@@ -335,6 +323,22 @@ SnapIndex::PiecesNear(const maps::MapPoint& p, double tolerance, std::size_t lim
         }
     }
     return found;
+}
+
+maps::MapPoint NearestOnPiece(const maps::MapPoint& a, const maps::MapPoint& b,
+                              const maps::MapPoint& p)
+{
+    const double vx = b.x - a.x;
+    const double vy = b.y - a.y;
+    const double length = Squared(vx, vy);
+    const double t = length > 0 ? ((p.x - a.x) * vx + (p.y - a.y) * vy) / length : 0.0;
+    if (t <= 0) {
+        return a;
+    }
+    if (t >= 1) {
+        return b;
+    }
+    return {a.x + t * vx, a.y + t * vy};
 }
 
 } // namespace quillane::cad

@@ -71,4 +71,10 @@ private:
     std::vector<std::size_t> levelStart_; // where each level begins in boxes_, and the end
 };
 
+// The point on the straight piece a-b nearest to p: what the index answers
+// for a piece, and what a walk over a layer's lines before its index is
+// made must answer alike.
+maps::MapPoint NearestOnPiece(const maps::MapPoint& a, const maps::MapPoint& b,
+                              const maps::MapPoint& p);
+
 } // namespace quillane::cad
